@@ -1,0 +1,27 @@
+// Appends one line to a log file, flushed and synced.
+#include <stdio.h>
+#include <unistd.h>
+
+#include "private/vemo_log.h"
+
+extern "C" int VLIBCErrorLogSet(const char *path, const char *text)
+{
+    if (!path || !text) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    FILE *fp = fopen(path, "a+");
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    if (fputs(text, fp) == EOF || fputc('\n', fp) == EOF) {
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        fclose(fp);
+        return -1;
+    }
+    fflush(fp);
+    fsync(fileno(fp));
+    fclose(fp);
+    return 0;
+}

@@ -1,0 +1,96 @@
+// The sandbox itself: writes to the box's real paths stay inside it (the
+// host_guard fixture checks the machine's files after the whole run), and the
+// kit's helpers do what the tests rely on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "testkit.h"
+
+using namespace vemo::test;
+
+TEST(Sandbox, WritesToSystemPathsStayInside)
+{
+    // Exactly what the product does on a box; host_guard_check proves the
+    // machine's own copies are untouched afterwards.
+    WriteFile("/etc/crontab", "0 0 * * * root /bin/true\n");
+    WriteFile("/etc/resolv.conf", "nameserver 192.0.2.1\n");
+    WriteFile("/etc/vemoinfo.conf", "hostname=\"sandbox\"\n");
+    WriteFile("/etc.defaults/VERSION", "buildnumber=\"1\"\n");
+    WriteFile("/usr/vemo/etc/smb.conf", "[global]\n");
+    MakeDirs("/tmp/lock");
+    WriteFile("/tmp/lock/lock_pw", "");
+    EXPECT_EQ(ReadFile("/etc/crontab").value(), "0 0 * * * root /bin/true\n");
+    EXPECT_EQ(ReadFile("/etc/resolv.conf").value(), "nameserver 192.0.2.1\n");
+}
+
+TEST(Sandbox, FreshTmpAndPrivateDev)
+{
+    // /tmp holds nothing of the machine's own /tmp.
+    for (auto &n : ListDir("/tmp")) EXPECT_TRUE(n.rfind(".vemo", 0) == 0) << n;
+    EXPECT_TRUE(Exists("/dev/null"));
+    EXPECT_FALSE(Exists("/dev/sda"));
+    EXPECT_FALSE(Exists("/dev/loop0"));
+    AddLoopDevices();
+    EXPECT_TRUE(Exists("/dev/loop-control"));
+    EXPECT_TRUE(Exists("/dev/loop0"));
+}
+
+TEST(Sandbox, SourceAndBuildTreesVisible)
+{
+    EXPECT_TRUE(Exists(SourceDir() + "/CMakeLists.txt"));
+    EXPECT_TRUE(Exists(BinaryDir() + "/CMakeCache.txt"));
+}
+
+TEST(Sandbox, TmpfsOfChosenSize)
+{
+    MountTmpfs("/volume1", 8 << 20, "vol1src");
+    struct statfs sf;
+    ASSERT_EQ(statfs("/volume1", &sf), 0);
+    EXPECT_EQ((unsigned long long)sf.f_blocks * sf.f_bsize, 8ull << 20);
+    auto mounts = ReadFile("/proc/mounts").value();
+    EXPECT_NE(mounts.find("vol1src /volume1 tmpfs"), std::string::npos);
+}
+
+TEST(Sandbox, FakeToolRecordsArgumentsEnvironmentAndInput)
+{
+    auto tool = InstallFakeTool("/usr/bin/vemo-test-tool",
+                                {.output = "hello\n", .status = 3, .env = {"SECRET", "ABSENT"},
+                                 .read_stdin = true, .shell = "echo ran >> /tmp/shell-ran"});
+    int st = system("printf 'pass\\nword' | SECRET=s3 /usr/bin/vemo-test-tool -a 'b c' '' "
+                    "> /tmp/out");
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 3);
+    EXPECT_EQ(ReadFile("/tmp/out").value(), "hello\n");
+    EXPECT_EQ(ReadFile("/tmp/shell-ran").value(), "ran\n");
+    auto calls = tool.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].argv, (std::vector<std::string>{"/usr/bin/vemo-test-tool", "-a", "b c", ""}));
+    EXPECT_EQ(calls[0].env["SECRET"], std::optional<std::string>("s3"));
+    EXPECT_EQ(calls[0].env["ABSENT"], std::nullopt);
+    EXPECT_EQ(calls[0].input, "pass\nword");
+    EXPECT_EQ(tool.CommandLines(), (std::vector<std::string>{"-a b c "}));
+}
+
+TEST(Sandbox, SyslogCaptureSeesLinesOfParentAndChildren)
+{
+    SyslogCapture log;
+    syslog(LOG_ERR, "%s:%d parent line", "x.cpp", 1);
+    RunInChild([] {
+        syslog(LOG_ERR, "child line");
+        return 0;
+    });
+    EXPECT_TRUE(log.Contains("x.cpp:1 parent line"));
+    EXPECT_TRUE(log.Contains("child line"));
+}
+
+TEST(Sandbox, LoopbackNetworkNamespace)
+{
+    EnterLoopbackNetns();
+    auto dev = ReadFile("/proc/net/dev").value();
+    EXPECT_NE(dev.find("lo:"), std::string::npos);
+    EXPECT_EQ(dev.find("eth0:"), std::string::npos);
+}

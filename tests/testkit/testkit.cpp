@@ -1,0 +1,317 @@
+#include "testkit.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <syslog.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sandbox.h"
+
+namespace vemo::test {
+
+std::string SourceDir() { return VEMO_SOURCE_DIR; }
+std::string BinaryDir() { return VEMO_BINARY_DIR; }
+bool SandboxReady() { return vemo::sandbox::InSandbox(); }
+
+void MakeDirs(const std::string &path, mode_t mode)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    ASSERT_FALSE(ec) << "mkdir -p " << path << ": " << ec.message();
+    chmod(path.c_str(), mode);
+}
+
+void WriteFile(const std::string &path, const std::string &content, mode_t mode)
+{
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.substr(0, slash), ec);
+    }
+    unlink(path.c_str());
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << "create " << path << ": " << strerror(errno);
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        ASSERT_GT(n, 0) << "write " << path;
+        done += n;
+    }
+    fchmod(fd, mode);
+    close(fd);
+}
+
+std::optional<std::string> ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void RemoveTree(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void WriteTree(const std::string &root,
+               const std::vector<std::pair<std::string, std::string>> &files)
+{
+    for (auto &[rel, content] : files) WriteFile(root + "/" + rel, content);
+}
+
+std::vector<std::string> ListDir(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MountTmpfs(const std::string &path, unsigned long long size_bytes, const std::string &source)
+{
+    std::string why;
+    ASSERT_TRUE(vemo::sandbox::MountTmpfs(path, size_bytes, source, &why)) << why;
+}
+
+void AddLoopDevices()
+{
+    std::string why;
+    ASSERT_TRUE(vemo::sandbox::AddLoopDevices(&why)) << why;
+}
+
+void MountRealSysfs()
+{
+    std::string why;
+    ASSERT_TRUE(vemo::sandbox::MountRealSysfs(&why)) << why;
+}
+
+void EnterLoopbackNetns()
+{
+    std::string why;
+    ASSERT_TRUE(vemo::sandbox::EnterLoopbackNetns(&why)) << why;
+}
+
+// ---- fake tools -----------------------------------------------------------
+
+namespace {
+
+std::string ShellQuote(const std::string &s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// Reads "<len>\n<bytes>\n" (len -1: absent).
+bool ReadField(std::istream &in, std::optional<std::string> *out)
+{
+    long long len;
+    if (!(in >> len)) return false;
+    in.get();
+    if (len < 0) {
+        *out = std::nullopt;
+        return true;
+    }
+    std::string s(static_cast<size_t>(len), '\0');
+    in.read(s.data(), len);
+    in.get();
+    *out = s;
+    return static_cast<bool>(in);
+}
+
+}  // namespace
+
+FakeTool InstallFakeTool(const std::string &path, const FakeToolOptions &opt)
+{
+    static int serial = 0;
+    std::string dir = "/tmp/.vemo-fake/" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    MakeDirs(dir);
+    WriteFile(dir + "/output", opt.output);
+    std::string env;
+    for (auto &e : opt.env) env += e + "\n";
+    WriteFile(dir + "/env", env);
+    WriteFile(dir + "/stdin", opt.read_stdin ? "1" : "0");
+    WriteFile(dir + "/log", "");
+    std::string script = "#!/bin/sh\n" + ShellQuote(BinaryDir() + "/tests/vemo-fake-tool") + " " +
+                         ShellQuote(dir) + " " + ShellQuote(path) + " \"$@\"\n" + opt.shell + "\n" +
+                         "exit " + std::to_string(opt.status) + "\n";
+    WriteFile(path, script, 0755);
+    return FakeTool(path, dir + "/log");
+}
+
+std::vector<FakeToolCall> FakeTool::Calls() const
+{
+    std::vector<FakeToolCall> calls;
+    std::ifstream in(log_, std::ios::binary);
+    std::string tag;
+    while (in >> tag && tag == "CALL") {
+        FakeToolCall c;
+        size_t argc = 0, envc = 0;
+        in >> argc;
+        for (size_t i = 0; i < argc; i++) {
+            std::optional<std::string> a;
+            if (!ReadField(in, &a)) return calls;
+            c.argv.push_back(a.value_or(""));
+        }
+        in >> tag >> envc;
+        for (size_t i = 0; i < envc; i++) {
+            std::string name;
+            std::optional<std::string> v;
+            in >> name;
+            if (!ReadField(in, &v)) return calls;
+            c.env[name] = v;
+        }
+        std::optional<std::string> input;
+        in >> tag;
+        if (!ReadField(in, &input)) return calls;
+        c.input = input.value_or("");
+        calls.push_back(std::move(c));
+    }
+    return calls;
+}
+
+std::vector<std::string> FakeTool::CommandLines() const
+{
+    std::vector<std::string> lines;
+    for (auto &c : Calls()) {
+        std::string l;
+        for (size_t i = 1; i < c.argv.size(); i++) l += (i > 1 ? " " : "") + c.argv[i];
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+void FakeTool::Clear() const { truncate(log_.c_str(), 0); }
+
+// ---- syslog capture ---------------------------------------------------------
+
+SyslogCapture::SyslogCapture()
+{
+    unlink("/dev/log");
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    strcpy(sa.sun_path, "/dev/log");
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+        ADD_FAILURE() << "cannot listen on /dev/log: " << strerror(errno);
+        return;
+    }
+    chmod("/dev/log", 0666);
+    if (pipe2(stop_, O_CLOEXEC) != 0) return;
+    reader_ = std::thread([this] {
+        for (;;) {
+            struct pollfd p[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[0].revents & POLLIN) Drain(0);
+            if (p[1].revents) return;
+        }
+    });
+}
+
+SyslogCapture::~SyslogCapture()
+{
+    if (reader_.joinable()) {
+        (void)!write(stop_[1], "x", 1);
+        reader_.join();
+    }
+    for (int fd : {fd_, stop_[0], stop_[1]})
+        if (fd >= 0) close(fd);
+    unlink("/dev/log");
+    closelog();
+}
+
+void SyslogCapture::Drain(int timeout_ms)
+{
+    char buf[65536];
+    for (;;) {
+        struct pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return;
+        // Taken and kept while a datagram is between the queue and lines_,
+        // so Lines() never misses one that already left the queue.
+        std::lock_guard<std::mutex> g(mu_);
+        ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) return;
+        std::string msg(buf, static_cast<size_t>(n));
+        // "<pri>Mmm dd hh:mm:ss tag[pid]: text"
+        size_t colon = msg.find(": ");
+        if (msg.rfind("<", 0) == 0 && colon != std::string::npos) msg = msg.substr(colon + 2);
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\0')) msg.pop_back();
+        lines_.push_back(std::move(msg));
+    }
+}
+
+std::vector<std::string> SyslogCapture::Lines()
+{
+    // syslog() on a datagram socket returns once the datagram is queued, so
+    // everything logged before this call is in the queue or in lines_.
+    for (int i = 0; i < 500; i++) {
+        struct pollfd p = {fd_, POLLIN, 0};
+        if (fd_ < 0 || poll(&p, 1, 0) <= 0) break;
+        usleep(1000);
+    }
+    std::lock_guard<std::mutex> g(mu_);
+    return lines_;
+}
+
+bool SyslogCapture::Contains(const std::string &part)
+{
+    for (auto &l : Lines())
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string SyslogCapture::Joined()
+{
+    std::string all;
+    for (auto &l : Lines()) all += l + "\n";
+    return all;
+}
+
+void SyslogCapture::Clear()
+{
+    Lines();
+    std::lock_guard<std::mutex> g(mu_);
+    lines_.clear();
+}
+
+int RunInChild(const std::function<int()> &fn)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(fn());
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace vemo::test

@@ -1,0 +1,113 @@
+// The test kit every test binary links: its main() puts each test process
+// into the sandbox (a private copy-on-write copy of this machine, see
+// tools/sandbox/sandbox.h) before any test case runs, so tests may write the
+// real paths of the box (/etc, /tmp/lock, /usr/vemo, /dev ...) freely.
+#ifndef VEMO_TESTKIT_H
+#define VEMO_TESTKIT_H
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vemo::test {
+
+// Where the project's sources and build output are (absolute).
+std::string SourceDir();
+std::string BinaryDir();
+
+// True when this process runs inside the sandbox. Without it main() skips
+// every test case with the reason (they never run unsandboxed).
+bool SandboxReady();
+
+// Files. Parent directories are created as needed; an existing file is
+// replaced. ReadFile of a missing file gives std::nullopt.
+void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
+std::optional<std::string> ReadFile(const std::string &path);
+bool Exists(const std::string &path);
+void MakeDirs(const std::string &path, mode_t mode = 0755);
+void RemoveTree(const std::string &path);
+// Writes every {relative path, content} pair below root.
+void WriteTree(const std::string &root,
+               const std::vector<std::pair<std::string, std::string>> &files);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string &dir);
+
+// Mounts (only inside the sandbox). They fail the current test on error.
+void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0,
+                const std::string &source = "tmpfs");
+void AddLoopDevices();
+void MountRealSysfs();
+void EnterLoopbackNetns();
+
+// A fake program installed at a real path. Every run appends one record of
+// its argument vector (argv[0] first), the chosen environment variables and,
+// when asked, what it read on standard input; it then prints `output`, runs
+// `shell` (a /bin/sh snippet, may be empty) and exits with `status`.
+struct FakeToolCall {
+    std::vector<std::string> argv;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string input;
+};
+
+struct FakeToolOptions {
+    std::string output;
+    int status = 0;
+    std::vector<std::string> env;
+    bool read_stdin = false;
+    std::string shell;
+};
+
+class FakeTool {
+public:
+    FakeTool() = default;
+    FakeTool(std::string path, std::string log) : path_(std::move(path)), log_(std::move(log)) {}
+    const std::string &Path() const { return path_; }
+    std::vector<FakeToolCall> Calls() const;
+    // Each call's argv joined by single blanks, without argv[0].
+    std::vector<std::string> CommandLines() const;
+    void Clear() const;
+
+private:
+    std::string path_, log_;
+};
+
+FakeTool InstallFakeTool(const std::string &path, const FakeToolOptions &opt = {});
+
+// Collects what the process sends to syslog: binds /dev/log in the sandbox
+// and reads datagrams on a thread of its own until destroyed.
+class SyslogCapture {
+public:
+    SyslogCapture();
+    ~SyslogCapture();
+    SyslogCapture(const SyslogCapture &) = delete;
+    SyslogCapture &operator=(const SyslogCapture &) = delete;
+    // The message texts (after the "<pri>date tag: " header), oldest first.
+    std::vector<std::string> Lines();
+    bool Contains(const std::string &part);
+    std::string Joined();
+    void Clear();
+
+private:
+    void Drain(int timeout_ms);
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::mutex mu_;
+    std::vector<std::string> lines_;
+    std::thread reader_;
+};
+
+// Runs fn in a forked child and returns its wait status (-1 on fork failure).
+// The child ends with _exit(fn()).
+int RunInChild(const std::function<int()> &fn);
+
+}  // namespace vemo::test
+
+#endif
