@@ -29,8 +29,12 @@ TEST(Sandbox, WritesToSystemPathsStayInside)
 
 TEST(Sandbox, FreshTmpAndPrivateDev)
 {
-    // /tmp holds nothing of the machine's own /tmp.
-    for (auto &n : ListDir("/tmp")) EXPECT_TRUE(n.rfind(".vemo", 0) == 0) << n;
+    // /tmp holds nothing of the machine's own /tmp but the bound trees.
+    for (auto &n : ListDir("/tmp")) {
+        std::string p = "/tmp/" + n;
+        bool kept = (SourceDir() + "/").rfind(p + "/", 0) == 0 || (BinaryDir() + "/").rfind(p + "/", 0) == 0;
+        EXPECT_TRUE(n.rfind(".vemo", 0) == 0 || kept) << n;
+    }
     EXPECT_TRUE(Exists("/dev/null"));
     EXPECT_FALSE(Exists("/dev/sda"));
     EXPECT_FALSE(Exists("/dev/loop0"));
