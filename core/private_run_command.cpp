@@ -1,0 +1,147 @@
+// vemo::RunCommand: fork, exec without a shell, optional captured output,
+// input and time limit.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_run.h"
+
+namespace vemo {
+namespace {
+
+long long NowMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+[[noreturn]] void Child(const std::vector<std::string> &argv, const RunOptions &opt, int in_fd,
+                        int out_fd)
+{
+    setsid();
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(in_fd >= 0 ? in_fd : devnull, 0);
+    dup2(out_fd >= 0 ? out_fd : devnull, 1);
+    dup2(opt.merge_stderr && out_fd >= 0 ? out_fd : devnull, 2);
+    for (int fd = 3; fd < 1024; fd++) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGCHLD, SIG_DFL);
+    if (opt.cwd && chdir(opt.cwd) != 0) _exit(127);
+    std::vector<char *> args;
+    for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    if (opt.env) {
+        std::vector<char *> envp;
+        for (auto &e : *opt.env) envp.push_back(const_cast<char *>(e.c_str()));
+        envp.push_back(nullptr);
+        if (argv[0].find('/') == std::string::npos) execvpe(args[0], args.data(), envp.data());
+        else execve(args[0], args.data(), envp.data());
+    } else {
+        execvp(args[0], args.data());
+    }
+    _exit(127);
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
+{
+    if (argv.empty() || argv[0].empty()) return -1;
+    int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
+    if (opt.input && pipe2(in_pipe, O_CLOEXEC) != 0) return -1;
+    UniqueFd in_r(in_pipe[0]), in_w(in_pipe[1]);
+    if (opt.output && pipe2(out_pipe, O_CLOEXEC) != 0) return -1;
+    UniqueFd out_r(out_pipe[0]), out_w(out_pipe[1]);
+
+    // A caller that ignores SIGCHLD would lose the child's status.
+    struct sigaction dfl = {}, old_chld;
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &dfl, &old_chld);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        sigaction(SIGCHLD, &old_chld, nullptr);
+        return -1;
+    }
+    if (pid == 0) Child(argv, opt, in_r.get(), out_w.get());
+    in_r.reset();
+    out_w.reset();
+    if (opt.output) opt.output->clear();
+    if (opt.timed_out) *opt.timed_out = false;
+
+    size_t written = 0;
+    if (opt.input && opt.input->empty()) in_w.reset();
+    if (in_w.valid()) fcntl(in_w.get(), F_SETFL, O_NONBLOCK);
+    long long deadline = opt.timeout_seconds > 0 ? NowMs() + opt.timeout_seconds * 1000LL : 0;
+    bool killed = false;
+    int status = 0;
+    for (;;) {
+        struct pollfd p[2];
+        int n = 0;
+        if (out_r.valid()) p[n++] = {out_r.get(), POLLIN, 0};
+        if (in_w.valid()) p[n++] = {in_w.get(), POLLOUT, 0};
+        if (n == 0) break;
+        int wait_ms = -1;
+        if (deadline) {
+            long long left = deadline - NowMs();
+            if (left <= 0) {
+                killed = true;
+                break;
+            }
+            wait_ms = static_cast<int>(left);
+        }
+        int r = poll(p, n, wait_ms);
+        if (r < 0 && errno != EINTR) break;
+        for (int i = 0; i < n && r > 0; i++) {
+            if (!p[i].revents) continue;
+            if (p[i].fd == out_r.get()) {
+                char buf[4096];
+                ssize_t got = read(out_r.get(), buf, sizeof buf);
+                if (got > 0) opt.output->append(buf, got);
+                else if (got == 0 || errno != EINTR) out_r.reset();
+            } else {
+                ssize_t put = write(in_w.get(), opt.input->data() + written,
+                                    opt.input->size() - written);
+                if (put > 0) written += put;
+                if (put < 0 && errno != EAGAIN && errno != EINTR) in_w.reset();
+                if (written >= opt.input->size()) in_w.reset();
+            }
+        }
+    }
+    in_w.reset();
+    // Output closed (or never captured): wait for the end, within the limit.
+    while (!killed) {
+        pid_t w = waitpid(pid, &status, deadline ? WNOHANG : 0);
+        if (w == pid) break;
+        if (w < 0 && errno != EINTR) {
+            sigaction(SIGCHLD, &old_chld, nullptr);
+            return -1;
+        }
+        if (deadline) {
+            if (NowMs() >= deadline) killed = true;
+            else usleep(10000);
+        }
+    }
+    if (killed) {
+        kill(-pid, SIGTERM);
+        kill(pid, SIGTERM);
+        usleep(500);
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (opt.timed_out) *opt.timed_out = true;
+    }
+    sigaction(SIGCHLD, &old_chld, nullptr);
+    if (killed || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace vemo

@@ -1,0 +1,29 @@
+// Running an outside program from an argument vector, without a shell.
+// For the project's own sources; the public process functions of the core
+// library stay the callers' interface.
+#ifndef VEMO_PRIVATE_RUN_H
+#define VEMO_PRIVATE_RUN_H
+
+#include <string>
+#include <vector>
+
+namespace vemo {
+
+struct RunOptions {
+    std::string *output = nullptr;      // standard output captured here (else /dev/null)
+    bool merge_stderr = false;          // standard error into `output` too (else /dev/null)
+    const std::string *input = nullptr; // written to standard input (else /dev/null); secrets go here
+    const std::vector<std::string> *env = nullptr;  // "NAME=value" list; NULL keeps the caller's
+    const char *cwd = "/";              // the child's working directory
+    int timeout_seconds = 0;            // 0: no limit; at the limit the child's group is killed
+    bool *timed_out = nullptr;          // set when the limit ended the child
+};
+
+// argv[0] is the program's path (absolute, or looked up in PATH when it has
+// no '/'). Returns the exit status 0..255; -1 when the program could not be
+// started or waited for, or when a signal ended it (a time-out included).
+int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt = {});
+
+}  // namespace vemo
+
+#endif

@@ -1,0 +1,39 @@
+#include <time.h>
+
+#include "private/vemo_run.h"
+#include "testkit.h"
+
+using namespace vemo::test;
+
+TEST(RunCommand, StatusOutputInputAndEnvironment)
+{
+    std::string out;
+    std::string in = "secret\n";
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "ONLY=1"};
+    vemo::RunOptions opt;
+    opt.output = &out;
+    opt.input = &in;
+    opt.env = &env;
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "read x; echo \"$x $ONLY $(pwd)\"; exit 7"}, opt), 7);
+    EXPECT_EQ(out, "secret 1 /\n");
+    EXPECT_EQ(vemo::RunCommand({"/no/such/program"}), 127);
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "kill -9 $$"}), -1);
+    EXPECT_EQ(vemo::RunCommand({}), -1);
+}
+
+TEST(RunCommand, TimeLimitEndsChildAndGrandchildren)
+{
+    bool timed_out = false;
+    vemo::RunOptions opt;
+    opt.timeout_seconds = 1;
+    opt.timed_out = &timed_out;
+    time_t start = time(nullptr);
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "sleep 30 & echo $! > /tmp/grandchild; wait"}, opt), -1);
+    EXPECT_TRUE(timed_out);
+    EXPECT_LE(time(nullptr) - start, 5);
+    usleep(100000);
+    std::string pid = ReadFile("/tmp/grandchild").value();
+    pid.pop_back();
+    EXPECT_FALSE(Exists("/proc/" + pid + "/cmdline") &&
+                 ReadFile("/proc/" + pid + "/stat").value().find(" Z ") == std::string::npos);
+}
