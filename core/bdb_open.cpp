@@ -1,0 +1,112 @@
+// VLIBCBdbOpen: opens a B-tree file; a regular file that is not one is
+// removed so that its owner can rebuild it.
+#include <db_185.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "private/vemo_bdb.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "vlibc_bdb.h"
+
+namespace {
+
+constexpr mode_t kDbMode = 0644;
+constexpr uint32_t kBtreeMagic = 0x053162;
+
+// False when the path is a readable regular file that plainly is not a
+// B-tree of the library (too short, or another magic number in its meta
+// page). Asking the library about such a file only makes it complain on
+// standard error; everything else is left to the library.
+bool MayBeBtree(const char *path)
+{
+    vemo::UniqueFd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return true;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    unsigned char meta[16];
+    ssize_t n = pread(fd.get(), meta, sizeof meta, 0);
+    if (n < 0) return true;
+    if (n < static_cast<ssize_t>(sizeof meta)) return false;
+    uint32_t le = meta[12] | meta[13] << 8 | meta[14] << 16 | static_cast<uint32_t>(meta[15]) << 24;
+    uint32_t be = meta[15] | meta[14] << 8 | meta[13] << 16 | static_cast<uint32_t>(meta[12]) << 24;
+    return le == kBtreeMagic || be == kBtreeMagic;
+}
+
+}  // namespace
+
+extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates)
+{
+    if (!szPath || !*szPath) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return nullptr;
+    }
+    BdbHandle *pDb = static_cast<BdbHandle *>(calloc(1, sizeof(BdbHandle)));
+    if (!pDb) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    struct stat lst;
+    bool existed = lstat(szPath, &lst) == 0;
+
+    BTREEINFO info;
+    memset(&info, 0, sizeof info);
+    info.flags = R_DUP;
+    DB *db = nullptr;
+    if (existed && !(flags & O_TRUNC) && !MayBeBtree(szPath)) {
+        errno = EINVAL;
+    } else {
+        errno = 0;
+        db = dbopen(szPath, flags, kDbMode, DB_BTREE, duplicates == 1 ? &info : nullptr);
+    }
+    if (!db) {
+        int err = errno;
+        switch (err) {
+        case EACCES:
+            VEMO_SET_ERR(VLIBERR_PERMISSION);
+            break;
+        case ENOENT:
+            VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            break;
+        case ENOSPC:
+            VEMO_SET_ERR(VLIBERR_NO_SPACE);
+            break;
+        case EINVAL:
+            // Not a database of this kind: a regular file is removed so that
+            // its owner rebuilds it; anything else (a link, a device) is
+            // left alone.
+            if (lstat(szPath, &lst) == 0 && S_ISREG(lst.st_mode)) {
+                unlink(szPath);
+                VEMO_LOG("[%s] format error, remove it.", szPath);
+                VEMO_SET_ERR(VLIBERR_DB_OPEN);
+            } else {
+                VEMO_LOG("[%s] format error, not a regular file, keep it.", szPath);
+                VEMO_SET_ERR(VLIBERR_OPEN);
+            }
+            break;
+        default:
+            errno = err;
+            syslog(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, err);
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            break;
+        }
+        free(pDb);
+        return nullptr;
+    }
+    vemo::BdbRouteMessages(db->internal);
+    if (!existed && (flags & O_CREAT) && geteuid() == 0) {
+        // A new file gets its mode whatever the umask; an existing one keeps
+        // the mode its owner gave it.
+        int fd = db->fd(db);
+        if ((fd >= 0 ? fchmod(fd, kDbMode) : chmod(szPath, kDbMode)) != 0)
+            VEMO_LOG("errno=%d/%m, chmod failed.", errno);
+    }
+    pDb->db = db;
+    pDb->cursorType = BDB_CURSOR_NEXT;
+    return pDb;
+}

@@ -1,0 +1,9 @@
+// VLIBCConfSupportRaid: whether the box supports RAID (read once per process).
+#include "private/vemo_info.h"
+#include "vlibc_info.h"
+
+extern "C" int VLIBCConfSupportRaid(void)
+{
+    static vemo::InfoCapabilityCache cache;
+    return vemo::InfoCachedCapability("supportraid", &cache);
+}

@@ -1,0 +1,103 @@
+// VEMOCryptTableInit: build the scrambler's key and tables.
+//
+// The scrambler substitutes every byte through
+//     inv[ rot(-c, pair[ rot(c, perm[b]) ]) ]
+// where rot turns the 255 non-zero values and c depends on the byte's
+// position. Because pair is an involution the whole substitution is its own
+// inverse, and because 0 is left alone by every step a scrambled text never
+// holds a NUL byte.
+#include <stdint.h>
+#include <string.h>
+
+#include "vlibc_encoding.h"
+
+#include "private/vemo_scrambler.h"
+
+namespace vemo {
+
+ScramblerTables g_scrambler;
+
+namespace {
+
+// Fixed texts of our own from which the key is derived.
+const char kKeyTextA[] = "VOS system SDK: configuration secrets";
+const char kKeyTextB[] = "scrambled, never encrypted; keep it that way";
+
+uint32_t Next(uint32_t *s)
+{
+    // xorshift32: small, fixed, the same on every build.
+    uint32_t x = *s;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return *s = x;
+}
+
+// Fisher-Yates over values 1..255 in v[0..254].
+void Shuffle(unsigned char *v, uint32_t *seed)
+{
+    for (int i = 0; i < 255; i++) v[i] = static_cast<unsigned char>(i + 1);
+    for (int i = 254; i > 0; i--) {
+        int j = static_cast<int>(Next(seed) % static_cast<uint32_t>(i + 1));
+        unsigned char t = v[i];
+        v[i] = v[j];
+        v[j] = t;
+    }
+}
+
+// Rotates a non-zero value by k (0..254) among the 255 non-zero values.
+inline unsigned Rot(unsigned v, unsigned k) { return (v - 1 + k) % 255 + 1; }
+
+}  // namespace
+
+unsigned char ScrambleByte(unsigned char b, size_t pos)
+{
+    if (b == 0) return 0;
+    const unsigned n1 = pos & 0xff;         // counts the bytes
+    const unsigned n2 = (pos >> 8) & 0xff;  // counts the wraps of the first
+    const unsigned char *k = reinterpret_cast<const unsigned char *>(g_scrambler.key);
+    const unsigned c = (k[n1 % kScramblerKeyLength] * 7u + n1 * 31u + n2 * 101u +
+                        k[(n2 + 5) % kScramblerKeyLength]) %
+                       255u;
+    unsigned v = Rot(g_scrambler.perm[b], c);
+    v = Rot(g_scrambler.pair[v], 255 - c);
+    return g_scrambler.inv[v];
+}
+
+}  // namespace vemo
+
+extern "C" void VEMOCryptTableInit(void)
+{
+    using vemo::g_scrambler;
+    const size_t la = sizeof vemo::kKeyTextA - 1, lb = sizeof vemo::kKeyTextB - 1;
+    for (size_t i = 0; i < vemo::kScramblerKeyLength; i++) {
+        unsigned v = static_cast<unsigned char>(vemo::kKeyTextA[(i * 5 + 3) % la]) ^
+                     static_cast<unsigned char>(vemo::kKeyTextB[(i * 7 + 1) % lb]);
+        g_scrambler.key[i] = static_cast<char>('!' + v % 94);  // printable
+    }
+    g_scrambler.key[vemo::kScramblerKeyLength] = '\0';
+
+    uint32_t seed = 2166136261u;  // FNV-1a of the key
+    for (size_t i = 0; i < vemo::kScramblerKeyLength; i++) {
+        seed ^= static_cast<unsigned char>(g_scrambler.key[i]);
+        seed *= 16777619u;
+    }
+    if (seed == 0) seed = 0x9e3779b9u;
+
+    unsigned char v[255];
+    vemo::Shuffle(v, &seed);
+    g_scrambler.perm[0] = 0;
+    g_scrambler.inv[0] = 0;
+    for (int i = 1; i < 256; i++) {
+        g_scrambler.perm[i] = v[i - 1];
+        g_scrambler.inv[v[i - 1]] = static_cast<unsigned char>(i);
+    }
+    // 255 non-zero values: 127 pairs and one value that pairs with itself.
+    vemo::Shuffle(v, &seed);
+    g_scrambler.pair[0] = 0;
+    for (int i = 0; i + 1 < 255; i += 2) {
+        g_scrambler.pair[v[i]] = v[i + 1];
+        g_scrambler.pair[v[i + 1]] = v[i];
+    }
+    g_scrambler.pair[v[254]] = v[254];
+}

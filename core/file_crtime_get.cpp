@@ -1,0 +1,30 @@
+// VLIBCFileCrtimeGet: the creation time of a file, or its earliest ordinary
+// time when the file system keeps none.
+#include "platform/vemo_xstat.h"
+#include "private/vemo_log.h"
+#include "private/vemo_stat.h"
+#include "vlibc_stat.h"
+
+extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless,
+                                  struct timespec *pTimeSpec)
+{
+    if (((void *)0) == szFilePath) {
+        VEMO_BAD_ARG(((void *)0) != szFilePath, 0);
+        return -1;
+    }
+    if (NULL == pTimeSpec) {
+        VEMO_BAD_ARG(NULL != pTimeSpec, 0);
+        return -1;
+    }
+    unsigned int flags = VEMOST_CRTIME;
+    if (!pSt) flags |= VEMOST_STAT;
+    if (caseless) flags |= VEMOST_IS_CASELESS;
+    VEMOStat st = {};
+    if (VEMOXStat(szFilePath, flags, &st) != 0) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    if (vemo::CrtimeUnknown(st.st_crtim)) *pTimeSpec = vemo::EarliestTime(pSt ? *pSt : st);
+    else *pTimeSpec = st.st_crtim;
+    return 0;
+}

@@ -1,0 +1,51 @@
+// Lists the section names of a [section] file in file order.
+#include <stdio.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_keyfile.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vlibc_file.h"
+
+namespace {
+
+// Longest header line (its newline included) that is enumerated.
+constexpr size_t kHeaderMax = 1023;
+
+}  // namespace
+
+extern "C" int VLIBCFileEnumSection(const char *szFile, SzList **ppList)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szFile || !ppList || !*ppList) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        vemo::UniqueFile fp(fopen(szFile, "r"));
+        if (!fp) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
+        }
+        std::string line;
+        while (vemo::ReadLine(fp.get(), line)) {
+            if (!VLIBCFileIsSectionLine(line.c_str(), line.size())) continue;
+            if (line.size() > kHeaderMax) {
+                VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+                return -1;
+            }
+            std::string text = vemo::TrimmedText(line);
+            size_t open = text.find('[');
+            size_t close = text.rfind(']');
+            if (open == std::string::npos || close == std::string::npos || close <= open) continue;
+            if (VLIBCSzListPush(ppList, text.substr(open + 1, close - open - 1).c_str()) < 0)
+                return -1;
+        }
+        if (ferror(fp.get())) {
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+        return (*ppList)->nItem;
+    });
+}

@@ -1,0 +1,23 @@
+// VLIBCFileFStat: extended stat of an open descriptor.
+#include "private/vemo_log.h"
+#include "private/vemo_stat.h"
+#include "vlibc_stat.h"
+
+extern "C" int VLIBCFileFStat(int fd, unsigned int flags, VEMOStat *pSt)
+{
+    if (0 > fd) {
+        VEMO_BAD_ARG(0 <= fd, fd);
+        return -1;
+    }
+    if (NULL == pSt) {
+        VEMO_BAD_ARG(NULL != pSt, 0);
+        return -1;
+    }
+    if (flags & VEMOST_IS_CASELESS) {
+        // A descriptor has no path to look up: not supported.
+        VEMO_BAD_ARG(!(flags & VEMOST_IS_CASELESS), 0);
+        VEMO_SET_ERR(VLIBERR_NOT_SUPPORTED);
+        return -1;
+    }
+    return vemo::XStatRun(vemo::XStatCall::kFd, nullptr, fd, flags, pSt);
+}

@@ -1,0 +1,51 @@
+// Reads the first (or last) line of a file that matches a pattern.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_keyfile.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vlibc_file.h"
+
+extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf,
+                                size_t cbBuf, int flags)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szFile || !szPattern || !szBuf || cbBuf < 1 || flags < 0) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        vemo::UniqueFile fp(fopen(szFile, "r"));
+        if (!fp) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
+        }
+        bool found = false;
+        std::string match, line;
+        while (vemo::ReadLine(fp.get(), line)) {
+            if (!VLIBCFileLineMatch(line.c_str(), szPattern, flags)) continue;
+            match.assign(vemo::WithoutNewline(line));
+            found = true;
+            if (!(flags & FILE_MATCH_LAST)) break;
+        }
+        if (ferror(fp.get())) {
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+        if (!found) {
+            VEMO_SET_ERR(VLIBERR_NOT_FOUND);
+            return 0;
+        }
+        size_t need = match.size() + 1;
+        if (need > cbBuf) {
+            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+            return -1;
+        }
+        memset(szBuf, 0, cbBuf);
+        memcpy(szBuf, match.data(), match.size());
+        return static_cast<int>(need);
+    });
+}

@@ -1,0 +1,45 @@
+// Reads every key=value pair of a file into a map.
+#include <stdio.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_keyfile.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vlibc_file.h"
+
+extern "C" int VLIBCFileGetPair(const char *szFile, SzHash **ppHash)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szFile || !ppHash || !*ppHash) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        vemo::UniqueFile fp(fopen(szFile, "r"));
+        if (!fp) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
+        }
+        std::string line;
+        while (vemo::ReadLine(fp.get(), line)) {
+            if (vemo::IsCommentLine(line)) continue;
+            // The split of VLIBCStrSepPair: trimmed key before the first '=',
+            // trimmed value after it.
+            size_t equal = line.find('=');
+            if (equal == std::string::npos) continue;
+            std::string key = vemo::TrimmedText(std::string_view(line).substr(0, equal));
+            if (key.empty()) continue;
+            std::string value = vemo::TrimmedText(std::string_view(line).substr(equal + 1));
+            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                return -1;
+            }
+        }
+        if (ferror(fp.get())) {
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+        return (*ppHash)->nItems;
+    });
+}

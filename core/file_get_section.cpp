@@ -1,0 +1,48 @@
+// Reads the pairs of one [section] into a map.
+#include <stdio.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_keyfile.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vlibc_file.h"
+
+extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHash)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szFile || !szSection || !ppHash || !*ppHash) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        vemo::UniqueFile fp(fopen(szFile, "r"));
+        if (!fp) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
+        }
+        std::string line;
+        bool inside = false;
+        while (vemo::ReadLine(fp.get(), line)) {
+            if (!inside) {
+                inside = VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1;
+                continue;
+            }
+            if (line[0] == '[') break;  // the next section, or a broken header, ends the body
+            size_t equal = line.find('=');
+            if (equal == std::string::npos) continue;
+            std::string key = vemo::TrimmedText(std::string_view(line).substr(0, equal));
+            if (key.empty()) continue;
+            std::string value = vemo::TrimmedText(std::string_view(line).substr(equal + 1));
+            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                return -1;
+            }
+        }
+        if (ferror(fp.get())) {
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+        return (*ppHash)->nItems;
+    });
+}

@@ -1,0 +1,9 @@
+// VLIBCFileUnlock: drop one take of each named lock bit.
+#include "vlibc_lock.h"
+
+#include "private/vemo_lock_table.h"
+
+extern "C" int VLIBCFileUnlock(int lockBits)
+{
+    return vemo::FileLockRelease(static_cast<uint32_t>(lockBits) & ~uint32_t(FILE_LOCK_OP_MASK));
+}

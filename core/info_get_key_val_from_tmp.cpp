@@ -1,0 +1,28 @@
+// VLIBCINFOGetKeyValFromTmp: reads one cached setting from /tmp/<key>.
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_info.h"
+#include "private/vemo_log.h"
+#include "vlibc_info.h"
+
+extern "C" int VLIBCINFOGetKeyValFromTmp(const char *szKey, char *szBuf, size_t cbBuf)
+{
+    if (!szKey || !szBuf || !cbBuf) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    char szPath[64];
+    if (!vemo::InfoTmpPath(szKey, szPath, sizeof szPath, 0)) return -1;
+    vemo::UniqueFile fp(fopen(szPath, "r"));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int size = cbBuf > INT_MAX ? INT_MAX : static_cast<int>(cbBuf);
+    if (!fgets(szBuf, size, fp.get())) szBuf[0] = '\0';
+    szBuf[strcspn(szBuf, "\n")] = '\0';
+    return 0;
+}

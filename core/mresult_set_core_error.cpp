@@ -1,0 +1,18 @@
+// VLIBCMResultSetCoreError: the code of one item.
+#include "vlibc_mresult.h"
+
+#include "private/vemo_log.h"
+
+extern "C" int VLIBCMResultSetCoreError(MResult *pMResult, unsigned int idx, int code)
+{
+    if (!pMResult) {
+        VEMO_BAD_ARG(((void *)0) != pMResult, 0);
+        return -1;
+    }
+    if (!(idx < pMResult->nItems)) {
+        VEMO_BAD_ARG(idx < pMResult->nItems, idx);
+        return -1;
+    }
+    pMResult->coreErrors[idx] = code;
+    return 0;
+}

@@ -1,0 +1,150 @@
+// The Berkeley DB wrapper's value scrambler and small shared helpers.
+#include "private/vemo_bdb.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "private/vemo_log.h"
+
+namespace vemo {
+namespace {
+
+constexpr size_t kKeyLen = 12;
+
+struct Tables {
+    unsigned char key[kKeyLen];
+    unsigned char perm[256];
+    unsigned char inverse[256];
+    unsigned char pair[256];
+};
+
+// The 12-character key, made from two texts of the program's own.
+void BuildKey(unsigned char key[kKeyLen])
+{
+    static const char kPartA[] = "vos-share-cache";
+    static const char kPartB[] = "user@group#db";
+    const size_t la = sizeof kPartA - 1, lb = sizeof kPartB - 1;
+    for (size_t i = 0; i < kKeyLen; i++) {
+        unsigned v = static_cast<unsigned char>(kPartA[(i * 5) % la]) * 31u +
+                     static_cast<unsigned char>(kPartB[(kKeyLen - 1 - i) % lb]) * 17u + i;
+        key[i] = static_cast<unsigned char>(0x21 + v % 94);
+    }
+}
+
+uint32_t Next(uint32_t *s)
+{
+    uint32_t x = *s;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return *s = x;
+}
+
+void Shuffle(unsigned char *v, uint32_t *state)
+{
+    for (int i = 0; i < 256; i++) v[i] = static_cast<unsigned char>(i);
+    for (int i = 255; i > 0; i--) {
+        int j = static_cast<int>(Next(state) % static_cast<uint32_t>(i + 1));
+        unsigned char t = v[i];
+        v[i] = v[j];
+        v[j] = t;
+    }
+}
+
+Tables Build()
+{
+    Tables t;
+    BuildKey(t.key);
+    uint32_t state = 2166136261u;
+    for (unsigned char c : t.key) state = (state ^ c) * 16777619u;
+    if (state == 0) state = 0x9E3779B9u;
+    Shuffle(t.perm, &state);
+    for (int i = 0; i < 256; i++) t.inverse[t.perm[i]] = static_cast<unsigned char>(i);
+    // The pairing: consecutive values of a second shuffle are each other's
+    // partner, so no value is its own.
+    unsigned char order[256];
+    Shuffle(order, &state);
+    for (int i = 0; i < 256; i += 2) {
+        t.pair[order[i]] = order[i + 1];
+        t.pair[order[i + 1]] = order[i];
+    }
+    return t;
+}
+
+const Tables &Get()
+{
+    static const Tables tables = Build();
+    return tables;
+}
+
+}  // namespace
+
+void BdbScramble(const unsigned char *in, unsigned char *out, size_t n)
+{
+    const Tables &t = Get();
+    for (size_t i = 0; i < n; i++) {
+        // Conjugating the pairing (shifted by a position key) with the
+        // permutation keeps the step its own inverse.
+        unsigned char k = static_cast<unsigned char>(t.key[i % kKeyLen] ^ (i * 0x3B) ^ (i >> 8));
+        unsigned char y = static_cast<unsigned char>(t.pair[t.perm[in[i]] ^ k] ^ k);
+        out[i] = t.inverse[y];
+    }
+}
+
+int BdbErrnoCode(int err, int fallback, bool with_nospc, bool with_rofs)
+{
+    switch (err) {
+    case EIO:
+        return VLIBERR_IO;
+    case EINTR:
+        return VLIBERR_INTERRUPTED;
+    case ENOSPC:
+        return with_nospc ? VLIBERR_NO_SPACE : fallback;
+    case EROFS:
+        return with_rofs ? VLIBERR_READ_ONLY_FS : fallback;
+    default:
+        return fallback;
+    }
+}
+
+void BdbStoreInt32(unsigned char out[4], int32_t v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; i++) out[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+int32_t BdbLoadInt32(const unsigned char in[4])
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; i++) u |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+int BdbGetInt32(BdbHandle *db, const void *key, size_t key_size, int32_t *value)
+{
+    void *data = nullptr;
+    size_t size = 0;
+    if (VLIBCBdbGet(db, key, key_size, &data, &size) != 0) {
+        free(data);
+        return -1;
+    }
+    if (size != 4) {
+        free(data);
+        VEMO_LOG("bookkeeping record of %zu bytes refused", size);
+        VEMO_SET_ERR(VLIBERR_BAD_DATA);
+        return -1;
+    }
+    *value = BdbLoadInt32(static_cast<unsigned char *>(data));
+    free(data);
+    return 0;
+}
+
+int BdbSetInt32(BdbHandle *db, const void *key, size_t key_size, int32_t value)
+{
+    unsigned char buf[4];
+    BdbStoreInt32(buf, value);
+    return VLIBCBdbSet(db, key, key_size, buf, sizeof buf);
+}
+
+}  // namespace vemo

@@ -1,0 +1,99 @@
+// Helpers of the process functions: SIGCHLD while waiting, /dev/null set-up
+// of children, the process list.
+#include <ctype.h>
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_proc.h"
+
+namespace vemo {
+
+SigchldWaitGuard::SigchldWaitGuard()
+{
+    if (sigaction(SIGCHLD, nullptr, &old_) != 0) return;
+    saved_ = true;
+    struct sigaction act = old_;
+    act.sa_flags &= ~SA_NOCLDWAIT;
+    if (!(act.sa_flags & SA_SIGINFO) && act.sa_handler == SIG_IGN) act.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &act, nullptr);
+}
+
+SigchldWaitGuard::~SigchldWaitGuard()
+{
+    if (saved_) sigaction(SIGCHLD, &old_, nullptr);
+}
+
+void ChildStdioToDevNull()
+{
+    int fd = open("/dev/null", O_RDWR);
+    if (fd < 0) return;
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    if (fd > 2) close(fd);
+}
+
+pid_t WaitPidRetry(pid_t pid, int *status, int options)
+{
+    pid_t r;
+    do {
+        r = waitpid(pid, status, options);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+namespace {
+
+bool ReadSmallFile(const std::string &path, std::string *out)
+{
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    out->clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        out->append(buf, n);
+    }
+}
+
+}  // namespace
+
+bool ListProcesses(std::vector<ProcessLine> *out)
+{
+    DIR *dir = opendir("/proc");
+    if (!dir) return false;
+    out->clear();
+    while (struct dirent *de = readdir(dir)) {
+        const char *p = de->d_name;
+        if (!isdigit(static_cast<unsigned char>(*p))) continue;
+        char *end = nullptr;
+        long pid = strtol(p, &end, 10);
+        if (*end || pid <= 0) continue;
+        std::string base = std::string("/proc/") + p, text;
+        ProcessLine line{static_cast<int>(pid), {}};
+        if (ReadSmallFile(base + "/cmdline", &text) && !text.empty()) {
+            while (!text.empty() && text.back() == '\0') text.pop_back();
+            for (char &c : text)
+                if (c == '\0') c = ' ';
+            line.command = text;
+        } else if (ReadSmallFile(base + "/comm", &text)) {
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            line.command = "[" + text + "]";
+        } else {
+            continue;  // ended meanwhile
+        }
+        out->push_back(std::move(line));
+    }
+    closedir(dir);
+    return true;
+}
+
+}  // namespace vemo

@@ -1,0 +1,202 @@
+// The safe rewrite shared by the key, section and line files (and by
+// other subsystems that rewrite their own files).
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+
+namespace vemo {
+
+namespace {
+
+// Longest temporary name the rewrite makes, its NUL included.
+constexpr size_t kTempNameMax = 4096;
+
+// Owns the temporary file until it has been renamed over the old one.
+class TempFile {
+public:
+    ~TempFile()
+    {
+        if (fp_) fclose(fp_);
+        else if (fd_ >= 0) close(fd_);
+        if (!name_.empty()) unlink(name_.c_str());
+    }
+    bool Create(const std::string &base)
+    {
+        std::string tmpl = base + ".XXXXXX";
+        if (tmpl.size() >= kTempNameMax) return false;
+        fd_ = mkstemp(tmpl.data());
+        if (fd_ < 0) return false;
+        name_ = tmpl;
+        fp_ = fdopen(fd_, "w");
+        return fp_ != nullptr;
+    }
+    FILE *Stream() const { return fp_; }
+    const std::string &Name() const { return name_; }
+    // Flushes, syncs, sets owner and mode, closes. False on any failure.
+    bool Finish(bool set_owner, uid_t uid, gid_t gid, mode_t mode)
+    {
+        bool ok = fflush(fp_) == 0;
+        ok = ok && fsync(fd_) == 0;
+        ok = ok && (!set_owner || fchown(fd_, uid, gid) == 0);
+        ok = ok && fchmod(fd_, mode & 07777) == 0;
+        ok = (fclose(fp_) == 0) && ok;
+        fp_ = nullptr;
+        fd_ = -1;
+        return ok;
+    }
+    // After the rename the name belongs to the new file.
+    void Keep() { name_.clear(); }
+
+private:
+    int fd_ = -1;
+    FILE *fp_ = nullptr;
+    std::string name_;
+};
+
+}  // namespace
+
+bool ReadLine(FILE *fp, std::string &line)
+{
+    line.clear();
+    if (!fp) return false;
+    char *buf = nullptr;
+    size_t cap = 0;
+    ssize_t n = getline(&buf, &cap, fp);
+    if (n > 0) line.assign(buf, static_cast<size_t>(n));
+    free(buf);
+    return n > 0;
+}
+
+bool WriteText(FILE *fp, std::string_view text)
+{
+    if (text.empty()) return true;
+    return fwrite(text.data(), 1, text.size(), fp) == text.size();
+}
+
+bool RewriteStreams::ReadLine(std::string &line)
+{
+    if (!in) {
+        line.clear();
+        return false;
+    }
+    if (vemo::ReadLine(in, line)) return true;
+    if (ferror(in)) read_failed = true;
+    return false;
+}
+
+bool RewriteStreams::Write(std::string_view text)
+{
+    if (write_failed) return false;
+    if (!WriteText(out, text)) write_failed = true;
+    return !write_failed;
+}
+
+namespace {
+
+int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &options)
+{
+    if (!path || !edit) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+
+    UniqueFile in(fopen(path, "r"));
+    bool set_owner = true;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    if (in) {
+        struct stat st;
+        if (fstat(fileno(in.get()), &st) != 0) {
+            VEMO_SET_ERR(VLIBERR_STAT);
+            return -1;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
+        }
+        uid = st.st_uid;
+        gid = st.st_gid;
+        mode = st.st_mode;
+    } else if (errno == ENOENT && options.create_missing) {
+        mode = options.create_mode;
+        if (options.create_apply_umask) {
+            mode_t mask = umask(0);
+            umask(mask);
+            mode &= ~mask;
+        }
+        set_owner = options.create_real_ids;
+        uid = getuid();
+        gid = getgid();
+    } else {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+
+    TempFile tmp;
+    if (!tmp.Create(path)) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+
+    RewriteStreams streams;
+    streams.in = in.get();
+    streams.out = tmp.Stream();
+    int verdict = edit(streams);
+    if (streams.read_failed) {
+        VEMO_SET_ERR(options.read_error);
+        return -1;
+    }
+    if (streams.write_failed || (verdict == REWRITE_COMMIT && ferror(streams.out))) {
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        return -1;
+    }
+    if (verdict == REWRITE_FAIL) return -1;
+    if (verdict == REWRITE_DISCARD) return 0;
+
+    if (!tmp.Finish(set_owner, uid, gid, mode)) {
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        return -1;
+    }
+    in.reset();
+    if (rename(tmp.Name().c_str(), path) != 0) {
+        VEMO_SET_ERR(VLIBERR_RENAME);
+        return -1;
+    }
+    tmp.Keep();
+    return 1;
+}
+
+}  // namespace
+
+int RewriteFile(const char *path, const RewriteEditor &edit, const RewriteOptions &options)
+{
+    // Running out of memory in the editor fails the rewrite; the temporary
+    // is removed on the way out.
+    try {
+        return Rewrite(path, edit, options);
+    } catch (const std::bad_alloc &) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+}
+
+int RewriteFileContent(const char *path, std::string_view content, const RewriteOptions &options)
+{
+    auto write_all = [content](RewriteStreams &s) {
+        return s.Write(content) ? REWRITE_COMMIT : REWRITE_FAIL;
+    };
+    return RewriteFile(path, write_all, options);
+}
+
+}  // namespace vemo

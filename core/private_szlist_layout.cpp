@@ -1,0 +1,216 @@
+// Helpers shared by the SzList operations: block set-up, comparison,
+// searches, growth, raw insertion, sorting and the packed image.
+#include "private/vemo_szlist_layout.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "private/vemo_log.h"
+#include "vlibc_unicode.h"
+
+namespace vemo {
+
+void SzListInitBlock(SzList *pList, int32_t cb)
+{
+    pList->cbTotal = cb;
+    pList->nItem = 0;
+    pList->cbFree = cb - SZLIST_HEADER_SIZE;
+    pList->sortType = SZLIST_UNSORTED;
+    pList->offFree = cb;
+    pList->offEmpty = cb - 1;
+    reinterpret_cast<char *>(pList)[cb - 1] = '\0';
+}
+
+int SzListCompare(int sortType, const char *a, const char *b)
+{
+    if (sortType == SZLIST_SORT_CASE) return VLIBCUnicodeUTF8StrCaseCmp(a, b);
+    int r = strcmp(a, b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int SzListSearch(const SzList *pList, const char *szText, int sortType)
+{
+    int lo = 0;
+    int hi = pList->nItem - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int r = SzListCompare(sortType, SzListTextAt(pList, mid), szText);
+        if (r == -2) break;
+        if (r == 0) return mid;
+        if (r < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return ~lo;
+}
+
+int SzListScan(const SzList *pList, const char *szText, int sortType, int nLimit)
+{
+    if (nLimit > pList->nItem) nLimit = pList->nItem;
+    for (int i = 0; i < nLimit; i++) {
+        if (SzListIsEmptyMarker(pList, i)) continue;
+        if (SzListCompare(sortType, SzListTextAt(pList, i), szText) == 0) return i;
+    }
+    return -1;
+}
+
+int SzListReserve(SzList **ppList, int64_t cbNeed)
+{
+    while ((*ppList)->cbFree < cbNeed) {
+        SzList *grown = VLIBCSzListExpand(*ppList);
+        if (!grown) return -1;
+        *ppList = grown;
+    }
+    return 0;
+}
+
+int SzListInsertAt(SzList **ppList, int idx, const char *szText)
+{
+    size_t len = strlen(szText);
+    SzList *pList = *ppList;
+    int64_t gap = idx > pList->nItem ? static_cast<int64_t>(idx) - pList->nItem : 0;
+    if (len > INT32_MAX / 2) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    int64_t need = static_cast<int64_t>(len) + 1 + 4 + 4 * gap;
+    if (SzListReserve(ppList, need) < 0) return -1;
+    pList = *ppList;
+
+    pList->offFree -= static_cast<int32_t>(len + 1);
+    memcpy(reinterpret_cast<char *>(pList) + pList->offFree, szText, len + 1);
+    if (idx <= pList->nItem) {
+        memmove(&pList->offItem[idx + 1], &pList->offItem[idx],
+                sizeof(int32_t) * static_cast<size_t>(pList->nItem - idx));
+        pList->nItem++;
+    } else {
+        for (int i = pList->nItem; i < idx; i++) pList->offItem[i] = pList->offEmpty;
+        pList->nItem = idx + 1;
+    }
+    pList->offItem[idx] = pList->offFree;
+    pList->cbFree -= static_cast<int32_t>(need);
+    return idx;
+}
+
+namespace {
+
+struct SortContext {
+    const SzList *list;
+    int sortType;
+};
+
+int CompareItems(const void *a, const void *b, void *ctx)
+{
+    const SortContext *c = static_cast<const SortContext *>(ctx);
+    const char *base = reinterpret_cast<const char *>(c->list);
+    const char *ta = base + *static_cast<const int32_t *>(a);
+    const char *tb = base + *static_cast<const int32_t *>(b);
+    return SzListCompare(c->sortType, ta, tb);
+}
+
+uint32_t LoadLE32(const unsigned char *p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void StoreLE32(unsigned char *p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+int32_t FieldAt(const unsigned char *img, size_t off)
+{
+    return static_cast<int32_t>(LoadLE32(img + off));
+}
+
+}  // namespace
+
+void SzListSortItems(SzList *pList, int sortType)
+{
+    SortContext ctx{pList, sortType};
+    qsort_r(pList->offItem, static_cast<size_t>(pList->nItem), sizeof(int32_t), CompareItems, &ctx);
+}
+
+void SzListKeepOnly(SzList *pList, const std::vector<bool> &keep)
+{
+    int n = 0;
+    for (int i = 0; i < pList->nItem; i++) {
+        if (keep[i]) pList->offItem[n++] = pList->offItem[i];
+    }
+    pList->cbFree += 4 * (pList->nItem - n);
+    pList->nItem = n;
+}
+
+SzList *SzListDuplicate(const SzList *pList)
+{
+    SzList *pCopy = static_cast<SzList *>(malloc(static_cast<size_t>(pList->cbTotal)));
+    if (!pCopy) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    memcpy(pCopy, pList, static_cast<size_t>(pList->cbTotal));
+    return pCopy;
+}
+
+bool SzListImageCheck(const void *img, size_t len)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(img);
+    if (!p || len < SZLIST_HEADER_SIZE + 1 || len > INT32_MAX) return false;
+    int64_t cbTotal = FieldAt(p, 0);
+    int64_t nItem = FieldAt(p, 4);
+    int64_t sortType = FieldAt(p, 12);
+    int64_t offFree = FieldAt(p, 16);
+    int64_t offEmpty = FieldAt(p, 20);
+    if (cbTotal != static_cast<int64_t>(len)) return false;
+    if (nItem < 0 || SZLIST_HEADER_SIZE + 4 * nItem > offFree || offFree > cbTotal) return false;
+    if (offEmpty != cbTotal - 1 || p[offEmpty] != 0) return false;
+    if (sortType != SZLIST_UNSORTED && sortType != SZLIST_SORT_STRCMP && sortType != SZLIST_SORT_CASE)
+        return false;
+    for (int64_t i = 0; i < nItem; i++) {
+        int64_t off = FieldAt(p, static_cast<size_t>(SZLIST_HEADER_SIZE + 4 * i));
+        if (off < offFree || off > offEmpty) return false;
+    }
+    return true;
+}
+
+void SzListImageWrite(const SzList *pList, void *out)
+{
+    unsigned char *p = static_cast<unsigned char *>(out);
+    memcpy(p, pList, static_cast<size_t>(pList->cbTotal));
+    StoreLE32(p + 0, static_cast<uint32_t>(pList->cbTotal));
+    StoreLE32(p + 4, static_cast<uint32_t>(pList->nItem));
+    StoreLE32(p + 8, static_cast<uint32_t>(pList->cbFree));
+    StoreLE32(p + 12, static_cast<uint32_t>(pList->sortType));
+    StoreLE32(p + 16, static_cast<uint32_t>(pList->offFree));
+    StoreLE32(p + 20, static_cast<uint32_t>(pList->offEmpty));
+    for (int i = 0; i < pList->nItem; i++)
+        StoreLE32(p + SZLIST_HEADER_SIZE + 4 * i, static_cast<uint32_t>(pList->offItem[i]));
+}
+
+SzList *SzListImageRead(const void *img, size_t len)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(img);
+    SzList *pList = static_cast<SzList *>(malloc(len));
+    if (!pList) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    memcpy(pList, p, len);
+    pList->cbTotal = FieldAt(p, 0);
+    pList->nItem = FieldAt(p, 4);
+    pList->sortType = FieldAt(p, 12);
+    pList->offFree = FieldAt(p, 16);
+    pList->offEmpty = FieldAt(p, 20);
+    for (int i = 0; i < pList->nItem; i++)
+        pList->offItem[i] = FieldAt(p, static_cast<size_t>(SZLIST_HEADER_SIZE + 4 * i));
+    // The free count follows from the layout; it is not taken on trust.
+    pList->cbFree = pList->offFree - SZLIST_HEADER_SIZE - 4 * pList->nItem;
+    return pList;
+}
+
+}  // namespace vemo

@@ -1,0 +1,12 @@
+// VLIBCSzHashRemoveKey: leaves a tombstone; the pool space is not reclaimed.
+#include "private/vemo_szhash.h"
+
+extern "C" char *VLIBCSzHashRemoveKey(SzHash *pHash, const char *szKey)
+{
+    if (!pHash || !szKey) return nullptr;
+    int i = vemo::SzHashLookup(pHash, szKey);
+    if (i < 0) return nullptr;
+    pHash->slots[i].key = nullptr;
+    pHash->nItems--;
+    return pHash->slots[i].value;
+}

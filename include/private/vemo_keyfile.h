@@ -1,0 +1,60 @@
+// Pieces of the configuration-file grammar shared by the key, section and
+// line files of the core library.
+#ifndef VEMO_PRIVATE_KEYFILE_H
+#define VEMO_PRIVATE_KEYFILE_H
+
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "private/vemo_log.h"
+
+namespace vemo {
+
+// A comment line: its first character is ';' or '#'.
+inline bool IsCommentLine(std::string_view line)
+{
+    return !line.empty() && (line[0] == ';' || line[0] == '#');
+}
+
+// The line without its newline (when it has one).
+inline std::string_view WithoutNewline(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    return line;
+}
+
+// True when the text is empty or ends with a newline.
+inline bool EndsLine(std::string_view text)
+{
+    return text.empty() || text.back() == '\n';
+}
+
+// The text as VLIBCStrTrimSpace leaves it: tab, newline, carriage return and
+// space cut at both ends, then one pair of surrounding double quotes.
+std::string TrimmedText(std::string_view text);
+
+// The trimmed key of a pair line: the text before its first '=' (the whole
+// line when it has none).
+std::string LineKey(std::string_view line);
+
+// The pair line made by a writer's format (NULL: "%s=%s\n"), key first and
+// value second. False when the format cannot be expanded.
+bool FormatPair(const char *format, const char *key, const char *value, std::string &out);
+
+// Runs the body of a public function; running out of memory inside it
+// sets 0x0200 and gives `failure` instead of an exception.
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return failure;
+    }
+}
+
+}  // namespace vemo
+
+#endif

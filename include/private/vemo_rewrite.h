@@ -1,0 +1,90 @@
+// The safe rewrite of a configuration file: the new text goes to a
+// temporary file made from "<file>.XXXXXX" in the same directory, which is
+// flushed, fsynced, given the old file's owner and permission bits and then
+// renamed over the old file. A reader sees either the old or the new file;
+// on every failure the old file stays as it was and the temporary is gone.
+//
+// Failures set the error state:
+//   0x0900  the file cannot be opened (or is a directory), or the
+//           temporary cannot be made
+//   0x2700  fstat of the old file failed
+//   0x0B00  writing, flushing, syncing, fchown, fchmod or close failed
+//   options.read_error  reading the old file stopped before its end
+//   0x2800  the rename failed
+//   0x0200  out of memory (no exception leaves the routine)
+#ifndef VEMO_PRIVATE_REWRITE_H
+#define VEMO_PRIVATE_REWRITE_H
+
+#include <stdio.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vlibc_error.h"
+
+namespace vemo {
+
+// Reads the next line of any length into `line`, its newline kept (the
+// last line may lack one). False at the end of the file or on a read error;
+// ferror() tells them apart.
+bool ReadLine(FILE *fp, std::string &line);
+
+// Writes the whole text; false when the stream reports a failure.
+bool WriteText(FILE *fp, std::string_view text);
+
+struct RewriteOptions {
+    // Code set when reading the old file stops before its end (the key
+    // files report 0x0B00, the section and line files 0x0A00).
+    int read_error = VLIBERR_READ;
+
+    // A file that does not exist (ENOENT) fails with 0x0900 unless
+    // create_missing is set: then the editor starts from an empty file (its
+    // `in` is NULL) and the new file gets create_mode, less the umask when
+    // create_apply_umask is set, owned by the process (its effective ids, or
+    // its real ids with create_real_ids).
+    bool create_missing = false;
+    mode_t create_mode = 0666;
+    bool create_apply_umask = true;
+    bool create_real_ids = false;
+};
+
+// What an editor works with: the old file and the temporary file.
+struct RewriteStreams {
+    FILE *in = nullptr;   // the old file; NULL when it was missing
+    FILE *out = nullptr;  // the temporary file
+    bool read_failed = false;
+    bool write_failed = false;
+
+    // Next line of the old file (false at its end, always false when `in`
+    // is NULL); a read error is remembered and fails the rewrite.
+    bool ReadLine(std::string &line);
+    // Writes to the temporary file; a failure is remembered and fails the
+    // rewrite with 0x0B00.
+    bool Write(std::string_view text);
+};
+
+// What an editor returns.
+enum RewriteResult {
+    REWRITE_FAIL = -1,    // give up; the editor has set its code (or a read
+                          // or write failure was remembered)
+    REWRITE_DISCARD = 0,  // nothing to change: the old file stays
+    REWRITE_COMMIT = 1    // replace the old file by the temporary file
+};
+
+using RewriteEditor = std::function<int(RewriteStreams &)>;
+
+// Runs `edit` over the file. Returns 1 when the new text replaced the file,
+// 0 when the editor discarded it (the error state is the editor's), -1 on
+// failure (the error state names it).
+int RewriteFile(const char *path, const RewriteEditor &edit, const RewriteOptions &options = {});
+
+// Replaces the file's whole content with `content`, with the same
+// guarantees. 1, or -1.
+int RewriteFileContent(const char *path, std::string_view content,
+                       const RewriteOptions &options = {});
+
+}  // namespace vemo
+
+#endif

@@ -1,0 +1,53 @@
+// Inside the SzHash block: the hash of a key, the probe walks, and the
+// allocation and growth of the block.
+//
+// Block: the header of vlibc_szhash.h, nSlots slots, then the pool of
+// cbPool bytes. A slot is empty (key and value NULL), live (key set) or a
+// tombstone (key NULL, value still set).
+#ifndef VEMO_PRIVATE_SZHASH_H
+#define VEMO_PRIVATE_SZHASH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vlibc_szhash.h"
+
+namespace vemo {
+
+// The key's bytes read as consecutive 32-bit little-endian words (the last
+// 1 to 3 bytes zero-padded into one more word), added with wrap-around.
+uint32_t SzHashKeySum(const char *szKey);
+
+inline int SzHashStart(const SzHash *pHash, const char *szKey)
+{
+    return static_cast<int>(SzHashKeySum(szKey) % static_cast<uint32_t>(pHash->nSlots));
+}
+
+inline char *SzHashPool(SzHash *pHash) { return reinterpret_cast<char *>(&pHash->slots[pHash->nSlots]); }
+
+inline bool SzHashHolds(const SzHash *pHash, const void *p)
+{
+    const char *base = reinterpret_cast<const char *>(pHash);
+    const char *end = reinterpret_cast<const char *>(&pHash->slots[pHash->nSlots]) + pHash->cbPool;
+    const char *q = static_cast<const char *>(p);
+    return q >= base && q < end;
+}
+
+// A zeroed map of that shape, or NULL (0x0200).
+SzHash *SzHashNew(int64_t nSlots, int64_t cbPool);
+
+// The slot of a live key equal to szKey, or -1.
+int SzHashLookup(const SzHash *pHash, const char *szKey);
+
+// The slot where szKey is to be set: its live slot, else the first slot of
+// the walk whose key is NULL; -1 when there is none.
+int SzHashChooseSlot(const SzHash *pHash, const char *szKey);
+
+// Makes room for cbNeed more pool bytes and, when fewer than a quarter of
+// the slots are free, for more slots (rebuilding the block; *ppHash follows
+// it). 0, or -1 (0x0200, the old block kept).
+int SzHashGrow(SzHash **ppHash, int64_t cbNeed);
+
+}  // namespace vemo
+
+#endif

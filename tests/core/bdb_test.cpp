@@ -1,0 +1,400 @@
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+#include "vlibc_bdb.h"
+#include "vlibc_error.h"
+
+using namespace vemo::test;
+
+namespace {
+
+const char *kDb = "/tmp/.db.test";
+
+struct Buffers {
+    void *key = nullptr;
+    size_t cbKey = 0;
+    void *data = nullptr;
+    size_t cbData = 0;
+    ~Buffers()
+    {
+        VLIBCBdbDataFree(key);
+        VLIBCBdbDataFree(data);
+    }
+};
+
+std::string Get(BdbHandle *db, const std::string &key)
+{
+    void *data = nullptr;
+    size_t size = 0;
+    if (VLIBCBdbGet(db, key.data(), key.size(), &data, &size) != 0) return "<error>";
+    std::string value(static_cast<char *>(data), size);
+    VLIBCBdbDataFree(data);
+    return value;
+}
+
+int Set(BdbHandle *db, const std::string &key, const std::string &value)
+{
+    return VLIBCBdbSet(db, key.data(), key.size(), value.data(), value.size());
+}
+
+// Every key of the file in cursor order (bookkeeping records included
+// unless skipped).
+std::vector<std::string> Walk(BdbHandle *db, int first, int next, int skip)
+{
+    std::vector<std::string> keys;
+    Buffers b;
+    EXPECT_EQ(VLIBCBdbCursorSetType(db, first), 0);
+    while (VLIBCBdbCursorGet(db, skip, &b.key, &b.cbKey, &b.data, &b.cbData) == 0) {
+        keys.emplace_back(static_cast<char *>(b.key), b.cbKey);
+        EXPECT_EQ(VLIBCBdbCursorSetType(db, next), 0);
+    }
+    EXPECT_EQ(VLIBCErrorStateCode(), 0xB500);
+    return keys;
+}
+
+// Standard error of this process while fn runs.
+std::string StderrOf(const std::function<void()> &fn)
+{
+    fflush(stderr);
+    int saved = dup(2);
+    int fd = open("/tmp/stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    fn();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return ReadFile("/tmp/stderr.txt").value_or("");
+}
+
+}  // namespace
+
+TEST(Bdb, RoundTripScrambledOnDisk)
+{
+    std::string binary;
+    for (int i = 0; i < 256; i++) binary += static_cast<char>(i);
+    const std::string text = "plain-value-that-must-not-show-on-disk";
+    const std::string key("alpha", 6);  // with its NUL, as the caches store names
+
+    umask(077);
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->cursorType, 4);
+    ASSERT_EQ(Set(db, key, text), 0);
+    ASSERT_EQ(Set(db, "binary", binary), 0);
+    ASSERT_EQ(Set(db, "one", "x"), 0);
+    ASSERT_EQ(VLIBCBdbClose(db), 0);
+    struct stat st;
+    ASSERT_EQ(stat(kDb, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "new files get 0644 whatever the umask";
+
+    std::string raw = ReadFile(kDb).value();
+    EXPECT_NE(raw.find("alpha"), std::string::npos) << "keys are stored as they are";
+    EXPECT_EQ(raw.find(text), std::string::npos);
+    EXPECT_EQ(raw.find(binary.substr(32, 64)), std::string::npos);
+
+    // An existing file keeps the mode its owner gave it.
+    ASSERT_EQ(chmod(kDb, 0600), 0);
+    db = VLIBCBdbOpen(kDb, O_RDWR, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Get(db, key), text);
+    EXPECT_EQ(Get(db, "binary"), binary);
+    EXPECT_EQ(Get(db, "one"), "x");
+
+    // A caller's small buffer grows; the size variable gets the value's size
+    // and the value is followed by a NUL.
+    size_t size = 4;
+    void *data = malloc(size);
+    ASSERT_EQ(VLIBCBdbGet(db, key.data(), key.size(), &data, &size), 0);
+    EXPECT_EQ(size, text.size());
+    EXPECT_STREQ(static_cast<char *>(data), text.c_str());
+    VLIBCBdbDataFree(data);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+    ASSERT_EQ(stat(kDb, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(Bdb, ScramblerIsPositionDependentAndItsOwnInverse)
+{
+    std::string same(64, 'A');
+    BdbDbt in;
+    ASSERT_EQ(VLIBCBdbDbtSet(&in, same.data(), same.size()), 0);
+    std::vector<unsigned char> once(80, 0xFF), twice(64);
+    size_t size = once.size();
+    ASSERT_EQ(VLIBCBdbDbtEncode(&in, once.data(), &size), 0);
+    EXPECT_EQ(size, same.size());
+    EXPECT_EQ(once[64], 0) << "the rest of the output is zeroed";
+    std::set<unsigned char> distinct(once.begin(), once.begin() + 64);
+    EXPECT_GT(distinct.size(), 8u) << "equal bytes scramble differently by position";
+    for (size_t i = 0; i < 64; i++) EXPECT_NE(once[i], 'A') << i;
+
+    BdbDbt back;
+    ASSERT_EQ(VLIBCBdbDbtSet(&back, once.data(), 64), 0);
+    size = twice.size();
+    ASSERT_EQ(VLIBCBdbDbtEncode(&back, twice.data(), &size), 0);
+    EXPECT_EQ(std::string(twice.begin(), twice.end()), same);
+
+    void *copy = nullptr;
+    size_t cbCopy = 0;
+    ASSERT_EQ(VLIBCBdbDbtCopyout(&back, &copy, &cbCopy, 1), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(copy), cbCopy), same);
+    ASSERT_EQ(VLIBCBdbDbtCopyout(&back, &copy, &cbCopy, 0), 0);
+    EXPECT_EQ(memcmp(copy, once.data(), 64), 0);
+    VLIBCBdbDataFree(copy);
+
+    SyslogCapture log;
+    size = 10;
+    EXPECT_EQ(VLIBCBdbDbtEncode(&in, twice.data(), &size), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0100);
+    EXPECT_TRUE(log.Contains("iLen is not enough!!"));
+    EXPECT_EQ(VLIBCBdbDbtEncode(&in, nullptr, &size), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    EXPECT_TRUE(log.Contains("Invaild Argument (((void *)0) != ppData)=[0]")) << log.Joined();
+    EXPECT_EQ(VLIBCBdbDbtEncode(&in, twice.data(), nullptr), -1);
+    EXPECT_TRUE(log.Contains("Invaild Argument (NULL != pcbData)=[0]")) << log.Joined();
+    EXPECT_EQ(VLIBCBdbDbtSet(nullptr, "x", 1), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+}
+
+TEST(Bdb, BookkeepingRecordsAreUnique)
+{
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 1);
+    ASSERT_NE(db, nullptr);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbIsNeedToRebuild(db, 100), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x2000);
+
+    ASSERT_EQ(VLIBCBdbConfSyncTimeSet(db, 99), 0);
+    ASSERT_EQ(VLIBCBdbConfSyncTimeSet(db, 100), 0);
+    ASSERT_EQ(VLIBCBdbDeprecatedSet(db, 0), 0);
+    ASSERT_EQ(VLIBCBdbDeprecatedSet(db, 1), 0);
+    ASSERT_EQ(Set(db, "dup", "first"), 0);
+    ASSERT_EQ(Set(db, "dup", "second"), 0);
+
+    EXPECT_EQ(VLIBCBdbIsNeedToRebuild(db, 100), 0);
+    EXPECT_EQ(VLIBCBdbIsNeedToRebuild(db, 101), 1);
+    int t = 0;
+    EXPECT_EQ(VLIBCBdbConfSyncTimeGet(db, &t), 0);
+    EXPECT_EQ(t, 100);
+    EXPECT_EQ(VLIBCBdbDeprecatedGet(db), 1);
+
+    std::vector<std::string> keys = Walk(db, 2, 4, 0);
+    std::vector<std::string> want = {std::string("#VEMO@DEPRECATED", 17), "#VEMO@SYNC@TIME", "dup", "dup"};
+    EXPECT_EQ(keys, want);
+
+    // Stored as 32-bit little-endian numbers (the raw stored value).
+    EXPECT_EQ(Get(db, "#VEMO@SYNC@TIME"), std::string("\x64\0\0\0", 4));
+
+    const char *src = "/tmp/source.conf";
+    WriteFile(src, "x=1\n");
+    struct timespec mt[2] = {{0, UTIME_OMIT}, {1234567, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, src, mt, 0), 0);
+    ASSERT_EQ(VLIBCBdbFileSyncTimeSet(db, src), 0);
+    std::string fileKey = std::string("#VEMO@SYNC@TIME@") + src;
+    fileKey.push_back('\0');
+    EXPECT_EQ(Get(db, fileKey), std::string("\x87\xD6\x12\0", 4));
+
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbFileSyncTimeSet(db, ("/" + std::string(239, 'a')).c_str()), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0100);
+    EXPECT_EQ(VLIBCBdbFileSyncTimeSet(db, "/tmp/no-such-file"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x2700);
+    EXPECT_EQ(VLIBCBdbFileSyncTimeSet(nullptr, src), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+}
+
+// Values read back from files are checked before use.
+TEST(Bdb, BookkeepingValueOfWrongSizeRefused)
+{
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(Set(db, "#VEMO@SYNC@TIME", "12345678"), 0);
+    ASSERT_EQ(Set(db, std::string("#VEMO@DEPRECATED", 17), "1"), 0);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbIsNeedToRebuild(db, 0x34333231), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x4000);
+    int t = 0;
+    EXPECT_EQ(VLIBCBdbConfSyncTimeGet(db, &t), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x4000);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbDeprecatedGet(db), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x4000);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+}
+
+TEST(Bdb, CursorWalks)
+{
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(VLIBCBdbDeprecatedSet(db, 0), 0);  // sorts first
+    for (const char *k : {"cherry", "apple", "banana"}) ASSERT_EQ(Set(db, k, std::string("v-") + k), 0);
+    ASSERT_EQ(Set(db, "~last", "v"), 0);
+    ASSERT_EQ(Set(db, "#zzz", "v"), 0);  // bookkeeping between the others
+
+    EXPECT_EQ(Walk(db, 2, 4, 1), (std::vector<std::string>{"apple", "banana", "cherry", "~last"}));
+    EXPECT_EQ(Walk(db, 3, 5, 1), (std::vector<std::string>{"~last", "cherry", "banana", "apple"}));
+    EXPECT_EQ(Walk(db, 2, 4, 0).size(), 6u);
+
+    // At a key: the smallest key not below it, and the value unscrambled.
+    Buffers b;
+    b.key = strdup("b");
+    b.cbKey = 1;
+    ASSERT_EQ(VLIBCBdbCursorSetType(db, 1), 0);
+    ASSERT_EQ(VLIBCBdbCursorGet(db, 1, &b.key, &b.cbKey, &b.data, &b.cbData), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(b.key), b.cbKey), "banana");
+    EXPECT_EQ(std::string(static_cast<char *>(b.data), b.cbData), "v-banana");
+
+    // Keys stored without a NUL still read as terminated texts.
+    ASSERT_EQ(VLIBCBdbConfSyncTimeSet(db, 1), 0);
+    ASSERT_EQ(VLIBCBdbCursorSetType(db, 1), 0);
+    VLIBCBdbDataFree(b.key);
+    b.key = strdup("#VEMO@SYNC");
+    b.cbKey = 10;
+    ASSERT_EQ(VLIBCBdbCursorGet(db, 0, &b.key, &b.cbKey, &b.data, &b.cbData), 0);
+    EXPECT_EQ(b.cbKey, 15u);
+    EXPECT_STREQ(static_cast<char *>(b.key), "#VEMO@SYNC@TIME");
+
+    EXPECT_EQ(VLIBCBdbCursorSetType(db, 0), -1);
+    EXPECT_EQ(VLIBCBdbCursorSetType(db, 6), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+}
+
+TEST(Bdb, MissingKeysAndBadArguments)
+{
+    static BdbHandle *db;
+    db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(Set(db, "k", "v"), 0);
+    static void *data;
+    static size_t size;
+    struct Case {
+        const char *name;
+        int (*call)();
+        int code;
+    } cases[] = {
+        {"get absent", [] { return VLIBCBdbGet(db, "none", 4, &data, &size); }, 0x2000},
+        {"delete absent", [] { return VLIBCBdbDelete(db, "none", 4); }, 0x2000},
+        {"get NULL key", [] { return VLIBCBdbGet(db, nullptr, 4, &data, &size); }, 0x0D00},
+        {"get zero key", [] { return VLIBCBdbGet(db, "k", 0, &data, &size); }, 0x0D00},
+        {"get NULL size", [] { return VLIBCBdbGet(db, "k", 1, &data, nullptr); }, 0x0D00},
+        {"get NULL handle", [] { return VLIBCBdbGet(nullptr, "k", 1, &data, &size); }, 0x0D00},
+        {"set empty value", [] { return VLIBCBdbSet(db, "k", 1, "", 0); }, 0x0D00},
+        {"set NULL value", [] { return VLIBCBdbSet(db, "k", 1, nullptr, 1); }, 0x0D00},
+        {"cursor NULL buffers", [] { return VLIBCBdbCursorGet(db, 1, nullptr, &size, &data, &size); }, 0x0D00},
+        {"close NULL", [] { return VLIBCBdbClose(nullptr); }, 0x0D00},
+        {"open NULL", [] { return VLIBCBdbOpen(nullptr, O_RDWR, 0) ? 0 : -1; }, 0x0D00},
+        {"open empty", [] { return VLIBCBdbOpen("", O_RDWR, 0) ? 0 : -1; }, 0x0D00},
+        {"open missing", [] { return VLIBCBdbOpen("/tmp/none.db", O_RDWR, 0) ? 0 : -1; }, 0x0700},
+        {"open a directory", [] { return VLIBCBdbOpen("/tmp", O_RDWR, 0) ? 0 : -1; }, 0x0900},
+    };
+    for (const Case &c : cases) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(c.call(), -1) << c.name;
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code) << c.name;
+    }
+    EXPECT_EQ(data, nullptr);
+    EXPECT_TRUE(Exists("/tmp")) << "only regular files are removed";
+
+    ASSERT_EQ(VLIBCBdbDelete(db, "k", 1), 0);
+    EXPECT_EQ(Get(db, "k"), "<error>");
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+}
+
+TEST(Bdb, UnreadableFilesAreRemovedAndRebuilt)
+{
+    SyslogCapture log;
+    std::string oldFormat("\x62\x31\x05\x00\x03\x00\x00\x00\x00\x10\x00\x00", 12);
+    oldFormat += std::string(4084, '\0');
+    struct Case {
+        const char *name;
+        std::string content;
+    } cases[] = {
+        {"text file", "user:x:1024:100::/home:/bin/sh\n"},
+        {"empty file", ""},
+        {"original 1.85 format", oldFormat},
+        {"short file", "abc"},
+    };
+    for (const Case &c : cases) {
+        WriteFile(kDb, c.content);
+        std::string err = StderrOf([&] {
+            VLIBCErrorStateSetCode(0);
+            EXPECT_EQ(VLIBCBdbOpen(kDb, O_RDWR, 0), nullptr) << c.name;
+        });
+        EXPECT_EQ(VLIBCErrorStateCode(), 0xB100) << c.name;
+        EXPECT_FALSE(Exists(kDb)) << c.name;
+        EXPECT_EQ(err, "") << c.name << ": the library's messages stay off standard error";
+
+        // The owner rebuilds it in place.
+        BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+        ASSERT_NE(db, nullptr) << c.name;
+        EXPECT_EQ(Set(db, "k", "v"), 0);
+        EXPECT_EQ(VLIBCBdbClose(db), 0);
+    }
+    EXPECT_TRUE(log.Contains(std::string("[") + kDb + "] format error, remove it.")) << log.Joined();
+}
+
+TEST(Bdb, LinkToUnreadableFileIsKept)
+{
+    WriteFile("/tmp/notes.txt", "keep me\n");
+    ASSERT_EQ(symlink("/tmp/notes.txt", kDb), 0);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0), nullptr);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+    struct stat st;
+    ASSERT_EQ(lstat(kDb, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile("/tmp/notes.txt").value(), "keep me\n");
+
+    // A link to a real database works.
+    unlink(kDb);
+    BdbHandle *db = VLIBCBdbOpen("/tmp/real.db", O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(Set(db, "k", "v"), 0);
+    ASSERT_EQ(VLIBCBdbClose(db), 0);
+    ASSERT_EQ(symlink("/tmp/real.db", kDb), 0);
+    db = VLIBCBdbOpen(kDb, O_RDWR, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Get(db, "k"), "v");
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+}
+
+TEST(Bdb, PermissionDenied)
+{
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(VLIBCBdbClose(db), 0);
+    ASSERT_EQ(chmod(kDb, 0600), 0);
+    int status = RunInChild([] {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 10;
+        if (VLIBCBdbOpen(kDb, O_RDWR, 0) != nullptr) return 11;
+        return VLIBCErrorStateCode() == 0x0300 ? 0 : 12;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Exists(kDb)) << "a file that cannot be read is not removed";
+}
+
+// A close that cannot write the file out is reported, and the handle is
+// freed all the same.
+TEST(Bdb, FailedCloseIsReported)
+{
+    MountTmpfs("/mnt/small", 64 * 1024);
+    BdbHandle *db = VLIBCBdbOpen("/mnt/small/full.db", O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    std::string value(1000, 'v');
+    for (int i = 0; i < 150; i++) {
+        if (Set(db, "key-" + std::to_string(i), value) != 0) break;
+    }
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbClose(db), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x2900);
+}

@@ -1,0 +1,243 @@
+// The safe rewrite: owner, mode, temporaries and failure paths, through the
+// shared routine and through every writer built on it.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "private/vemo_rewrite.h"
+#include "testkit.h"
+#include "vlibc_error.h"
+#include "vlibc_file.h"
+
+using namespace vemo::test;
+
+namespace {
+
+struct stat StatOf(const std::string &path)
+{
+    struct stat st = {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+SzHash *HashOf(std::initializer_list<std::pair<const char *, const char *>> pairs)
+{
+    SzHash *hash = VLIBCSzHashAlloc(512);
+    for (auto &[k, v] : pairs) VLIBCSzHashSetValue(&hash, k, v);
+    return hash;
+}
+
+struct Writer {
+    const char *name;
+    std::function<int(const char *)> run;
+    int expected;
+};
+
+// Every writer that goes through the rewrite, on the fixture below.
+const std::string kFixture = "# settings\nname=box\n[sec]\nkey=1\nline one\n";
+
+std::vector<Writer> Writers()
+{
+    return {
+        {"SetKeyValue", [](const char *f) { return VLIBCFileSetKeyValue(f, "name", "nas", nullptr); }, 1},
+        {"SetKeys",
+         [](const char *f) {
+             SzHash *set = HashOf({{"name", "nas"}});
+             int r = VLIBCFileSetKeys(f, set, nullptr, nullptr);
+             VLIBCSzHashFree(set);
+             return r;
+         },
+         1},
+        {"RemoveKey", [](const char *f) { return VLIBCFileRemoveKey(f, "name"); }, 1},
+        {"SetSection",
+         [](const char *f) {
+             SzHash *h = HashOf({{"key", "2"}});
+             int r = VLIBCFileSetSection(f, "sec", nullptr, h, nullptr);
+             VLIBCSzHashFree(h);
+             return r;
+         },
+         1},
+        {"RemoveSection", [](const char *f) { return VLIBCFileRemoveSection(f, "sec"); }, 1},
+        {"SetSectionValue",
+         [](const char *f) {
+             return VLIBCFileSetSectionValue(f, "sec", "key", "3", "%s=%s\n") == 0 ? 1 : -1;
+         },
+         1},
+        {"SetLine", [](const char *f) { return VLIBCFileSetLine(f, "line one", "line two", 0); }, 1},
+        {"AddLine", [](const char *f) { return VLIBCFileAddLine(f, "line", "first", 0); }, 1},
+    };
+}
+
+}  // namespace
+
+TEST(FileRewrite, WritersKeepOwnerModeAndLeaveNoTemporary)
+{
+    umask(077);
+    for (const Writer &w : Writers()) {
+        SCOPED_TRACE(w.name);
+        RemoveTree("/etc/fixture");
+        WriteFile("/etc/fixture/box.conf", kFixture);
+        ASSERT_EQ(chown("/etc/fixture/box.conf", 1234, 5678), 0);
+        ASSERT_EQ(chmod("/etc/fixture/box.conf", 0640), 0);
+        ino_t before = StatOf("/etc/fixture/box.conf").st_ino;
+
+        EXPECT_EQ(w.run("/etc/fixture/box.conf"), w.expected);
+        struct stat st = StatOf("/etc/fixture/box.conf");
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_NE(st.st_ino, before) << "the file was not replaced by rename";
+        EXPECT_NE(ReadFile("/etc/fixture/box.conf").value(), kFixture);
+        EXPECT_EQ(ListDir("/etc/fixture"), std::vector<std::string>{"box.conf"});
+    }
+}
+
+TEST(FileRewrite, WritersLeaveFileUnchangedWhenTheTemporaryCannotBeMade)
+{
+    // A read-only file system: the old file opens, the temporary cannot be made.
+    MountTmpfs("/etc/ro");
+    WriteFile("/etc/ro/box.conf", kFixture);
+    ASSERT_EQ(mount("none", "/etc/ro", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
+    for (const Writer &w : Writers()) {
+        SCOPED_TRACE(w.name);
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(w.run("/etc/ro/box.conf"), -1);
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+        EXPECT_EQ(ReadFile("/etc/ro/box.conf").value(), kFixture);
+        EXPECT_EQ(ListDir("/etc/ro"), std::vector<std::string>{"box.conf"});
+    }
+}
+
+TEST(FileRewrite, FullDiskFailsWithWriteErrorAndKeepsOldFile)
+{
+    MountTmpfs("/etc/small", 64 * 1024);
+    // Two copies of the file do not fit: the temporary's flush fails.
+    std::string big = "pad=" + std::string(40 * 1024, 'x') + "\nname=box\n";
+    WriteFile("/etc/small/box.conf", big);
+    EXPECT_EQ(VLIBCFileSetKeyValue("/etc/small/box.conf", "name", "nas", nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0B00);
+    EXPECT_EQ(ReadFile("/etc/small/box.conf").value(), big);
+    EXPECT_EQ(ListDir("/etc/small"), std::vector<std::string>{"box.conf"});
+}
+
+TEST(FileRewrite, RenameFailureKeepsOldFileAndRemovesTemporary)
+{
+    // A file that is a mount point cannot be renamed over (EBUSY).
+    WriteFile("/etc/busy/box.conf", kFixture);
+    WriteFile("/tmp/other.conf", kFixture);
+    ASSERT_EQ(mount("/tmp/other.conf", "/etc/busy/box.conf", nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    EXPECT_EQ(VLIBCFileSetKeyValue("/etc/busy/box.conf", "name", "nas", nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x2800);
+    EXPECT_EQ(ReadFile("/etc/busy/box.conf").value(), kFixture);
+    EXPECT_EQ(ListDir("/etc/busy"), std::vector<std::string>{"box.conf"});
+}
+
+TEST(FileRewrite, OpenFailuresOtherThanMissingFileDoNotCreate)
+{
+    // A symbolic link loop (ELOOP) and a path below a regular file (ENOTDIR)
+    // must not be replaced or created.
+    ASSERT_EQ(symlink("/etc/loop.conf", "/etc/loop.conf"), 0);
+    WriteFile("/etc/plain", "x\n");
+    for (const char *path : {"/etc/loop.conf", "/etc/plain/box.conf"}) {
+        SCOPED_TRACE(path);
+        std::vector<std::pair<const char *, std::function<int()>>> calls = {
+            {"SetKeyValue", [&] { return VLIBCFileSetKeyValue(path, "a", "1", nullptr); }},
+            {"SetKeys",
+             [&] {
+                 SzHash *set = HashOf({{"a", "1"}});
+                 int r = VLIBCFileSetKeys(path, set, nullptr, nullptr);
+                 VLIBCSzHashFree(set);
+                 return r;
+             }},
+            {"SetLine", [&] { return VLIBCFileSetLine(path, "a", "a=1", 0); }},
+            {"AddLine", [&] { return VLIBCFileAddLine(path, nullptr, "a=1", 0); }},
+            {"AddLineAppend", [&] { return VLIBCFileAddLine(path, nullptr, "a=1", FILE_INSERT_AFTER); }},
+            {"RemoveKey", [&] { return VLIBCFileRemoveKey(path, "a"); }},
+            {"SetLineDelete", [&] { return VLIBCFileSetLine(path, "a", nullptr, 0); }},
+        };
+        for (auto &[name, call] : calls) {
+            VLIBCErrorStateSetCode(0);
+            EXPECT_EQ(call(), -1) << name;
+            EXPECT_EQ(VLIBCErrorStateCode(), 0x0900) << name;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat("/etc/loop.conf", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile("/etc/plain").value(), "x\n");
+
+    // A directory opens for reading but is no file to rewrite.
+    MakeDirs("/etc/adir");
+    EXPECT_EQ(VLIBCFileSetKeyValue("/etc/adir", "a", "1", nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+    EXPECT_EQ(VLIBCFileRemoveSection("/etc/adir", "s"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+}
+
+TEST(FileRewrite, LinesOfAnyLengthSurvive)
+{
+    std::string longline = "comment " + std::string(200000, 'c') + "\n";
+    std::string longvalue(70000, 'v');
+    WriteFile("/etc/long.conf", longline + "big=" + longvalue + "\nname=box\n" + longline);
+    EXPECT_EQ(VLIBCFileSetKeyValue("/etc/long.conf", "name", "nas", nullptr), 1);
+    EXPECT_EQ(ReadFile("/etc/long.conf").value(),
+              longline + "big=" + longvalue + "\nname=nas\n" + longline);
+    std::string buf(longvalue.size() + 1, '\0');
+    EXPECT_EQ(VLIBCFileGetKeyValue("/etc/long.conf", "big", buf.data(), buf.size(), 0),
+              static_cast<int>(longvalue.size() + 1));
+    EXPECT_EQ(std::string(buf.c_str()), longvalue);
+    EXPECT_EQ(VLIBCFileSetLine("/etc/long.conf", "name=", "name=x", 0), 1);
+    EXPECT_EQ(VLIBCFileAddLine("/etc/long.conf", "name=", "before", 0), 1);
+    EXPECT_EQ(ReadFile("/etc/long.conf").value(),
+              longline + "big=" + longvalue + "\nbefore\nname=x\n" + longline);
+}
+
+TEST(FileRewrite, SharedRoutine)
+{
+    // Commit, discard and failure of an editor; the content form; creation.
+    WriteFile("/etc/r/a.conf", "one\ntwo\n");
+    ASSERT_EQ(chmod("/etc/r/a.conf", 0600), 0);
+    int ret = vemo::RewriteFile("/etc/r/a.conf", [](vemo::RewriteStreams &s) {
+        std::string line, all;
+        while (s.ReadLine(line)) all = line + all;
+        return s.Write(all) ? vemo::REWRITE_COMMIT : vemo::REWRITE_FAIL;
+    });
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(ReadFile("/etc/r/a.conf").value(), "two\none\n");
+    EXPECT_EQ(StatOf("/etc/r/a.conf").st_mode & 07777, 0600u);
+
+    for (int verdict : {vemo::REWRITE_DISCARD, vemo::REWRITE_FAIL}) {
+        ino_t ino = StatOf("/etc/r/a.conf").st_ino;
+        EXPECT_EQ(vemo::RewriteFile("/etc/r/a.conf",
+                                    [verdict](vemo::RewriteStreams &s) {
+                                        s.Write("garbage\n");
+                                        return verdict;
+                                    }),
+                  verdict);
+        EXPECT_EQ(ReadFile("/etc/r/a.conf").value(), "two\none\n");
+        EXPECT_EQ(StatOf("/etc/r/a.conf").st_ino, ino);
+        EXPECT_EQ(ListDir("/etc/r"), std::vector<std::string>{"a.conf"});
+    }
+
+    EXPECT_EQ(vemo::RewriteFileContent("/etc/r/a.conf", "new\n"), 1);
+    EXPECT_EQ(ReadFile("/etc/r/a.conf").value(), "new\n");
+    EXPECT_EQ(StatOf("/etc/r/a.conf").st_mode & 07777, 0600u);
+
+    // Missing files: refused unless creation is asked for.
+    EXPECT_EQ(vemo::RewriteFileContent("/etc/r/b.conf", "b\n"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+    EXPECT_FALSE(Exists("/etc/r/b.conf"));
+    umask(027);
+    vemo::RewriteOptions create;
+    create.create_missing = true;
+    EXPECT_EQ(vemo::RewriteFileContent("/etc/r/b.conf", "b\n", create), 1);
+    EXPECT_EQ(ReadFile("/etc/r/b.conf").value(), "b\n");
+    EXPECT_EQ(StatOf("/etc/r/b.conf").st_mode & 07777, 0640u);
+    EXPECT_EQ(ListDir("/etc/r"), (std::vector<std::string>{"a.conf", "b.conf"}));
+}

@@ -1,0 +1,310 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/vemo_xstat.h"
+#include "testkit.h"
+#include "vlibc_error.h"
+#include "vlibc_stat.h"
+
+using namespace vemo::test;
+
+namespace {
+
+struct timespec Ts(time_t sec, long nsec = 0)
+{
+    struct timespec ts;
+    ts.tv_sec = sec;
+    ts.tv_nsec = nsec;
+    return ts;
+}
+
+void ExpectTs(const struct timespec &got, const struct timespec &want, const char *what)
+{
+    EXPECT_EQ(got.tv_sec, want.tv_sec) << what;
+    EXPECT_EQ(got.tv_nsec, want.tv_nsec) << what;
+}
+
+bool HasBirthTime(const std::string &path)
+{
+    struct statx sx;
+    return statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+}
+
+// A file system that keeps no creation time.
+std::string RamfsDir()
+{
+    std::string dir = "/mnt/ramfs";
+    MakeDirs(dir);
+    if (mount("ramfs", dir.c_str(), "ramfs", 0, nullptr) != 0) return "";
+    return dir;
+}
+
+}  // namespace
+
+TEST(Stat, CreationTimeFromFileSystem)
+{
+    const std::string f = "/tmp/born";
+    WriteFile(f, "x");
+    if (!HasBirthTime(f)) GTEST_SKIP() << "/tmp keeps no birth time here";
+    struct statx sx;
+    ASSERT_EQ(statx(AT_FDCWD, f.c_str(), 0, STATX_BTIME, &sx), 0);
+    // Later ordinary times must not hide the birth time.
+    struct timespec later[2] = {Ts(sx.stx_btime.tv_sec + 1000), Ts(sx.stx_btime.tv_sec + 2000)};
+    ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), later, 0), 0);
+
+    VEMOStat st = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT | VEMOST_CRTIME, &st), 0);
+    ExpectTs(st.st_crtim, Ts(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec), "btime");
+    EXPECT_EQ(st.st_size, 1);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mtime, later[1].tv_sec);
+
+    struct timespec ts = {};
+    ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), nullptr, 0, &ts), 0);
+    ExpectTs(ts, Ts(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec), "CrtimeGet");
+}
+
+// Without a creation time the earliest ordinary time stands in for it.
+TEST(Stat, FallbackToEarliestTime)
+{
+    std::string dir = RamfsDir();
+    if (dir.empty()) GTEST_SKIP() << "no ramfs";
+    const std::string f = dir + "/file";
+    WriteFile(f, "data");
+    ASSERT_FALSE(HasBirthTime(f));
+
+    struct Case {
+        const char *name;
+        struct timespec atime, mtime;
+        struct timespec want;  // the change time (now) is later than all of these
+    } cases[] = {
+        {"access earliest", Ts(1000, 5), Ts(2000), Ts(1000, 5)},
+        {"modification earliest", Ts(3000), Ts(2000, 7), Ts(2000, 7)},
+        {"same second, fewer ns", Ts(2000, 9), Ts(2000, 3), Ts(2000, 3)},
+        {"access at 0 is no time", Ts(0), Ts(5000), Ts(5000)},
+    };
+    for (const Case &c : cases) {
+        struct timespec t[2] = {c.atime, c.mtime};
+        ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), t, 0), 0) << c.name;
+
+        VEMOStat st = {};
+        ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT | VEMOST_CRTIME, &st), 0) << c.name;
+        ExpectTs(st.st_crtim, c.want, c.name);
+
+        // Creation time alone: the ordinary fields stay untouched.
+        VEMOStat only = {};
+        ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_CRTIME, &only), 0) << c.name;
+        ExpectTs(only.st_crtim, c.want, c.name);
+        EXPECT_EQ(only.st_size, 0) << c.name;
+        EXPECT_EQ(only.st_mode, 0u) << c.name;
+
+        struct timespec ts = {};
+        ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &st, 0, &ts), 0) << c.name;
+        ExpectTs(ts, c.want, c.name);
+    }
+
+    // The record given to VLIBCFileCrtimeGet supplies the fallback.
+    VEMOStat given = {};
+    given.st_atim = Ts(42);
+    given.st_mtim = Ts(43);
+    given.st_ctim = Ts(44);
+    struct timespec ts = {};
+    ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &given, 0, &ts), 0);
+    ExpectTs(ts, Ts(42), "given record");
+}
+
+TEST(Stat, SetCreationTimeIsReadBack)
+{
+    const std::string f = "/tmp/stamped";
+    WriteFile(f, "x");
+    struct timespec times[3] = {Ts(1600000000, 1), Ts(1600000500, 2), Ts(1500000000, 123456789)};
+    ASSERT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, times), 0);
+
+    VEMOStat st = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT | VEMOST_CRTIME, &st), 0);
+    ExpectTs(st.st_atim, times[0], "atime");
+    ExpectTs(st.st_mtim, times[1], "mtime");
+    ExpectTs(st.st_crtim, times[2], "crtime");
+
+    // The same through a descriptor, through a link and through the getter.
+    ASSERT_EQ(symlink("stamped", "/tmp/link"), 0);
+    int fd = open(f.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    VEMOStat viaFd = {};
+    EXPECT_EQ(VLIBCFileFStat(fd, VEMOST_CRTIME, &viaFd), 0);
+    close(fd);
+    ExpectTs(viaFd.st_crtim, times[2], "fstat");
+    VEMOStat viaLink = {};
+    EXPECT_EQ(VLIBCFileStat("/tmp/link", VEMOST_CRTIME, &viaLink), 0);
+    ExpectTs(viaLink.st_crtim, times[2], "stat through the link");
+    VEMOStat theLink = {};
+    EXPECT_EQ(VLIBCFileLStat("/tmp/link", VEMOST_STAT, &theLink), 0);
+    EXPECT_TRUE(S_ISLNK(theLink.st_mode));
+    struct timespec ts = {};
+    EXPECT_EQ(VLIBCFileCrtimeGet("/tmp/link", nullptr, 0, &ts), 0);
+    ExpectTs(ts, times[2], "CrtimeGet");
+
+    // The stored value is fixed-width little-endian: 8 bytes seconds, 4 ns.
+    unsigned char raw[16];
+    ASSERT_EQ(getxattr(f.c_str(), VEMO_XATTR_CRTIME, raw, sizeof raw), 12);
+    EXPECT_EQ(raw[0] | raw[1] << 8 | raw[2] << 16 | (uint32_t)raw[3] << 24, 1500000000u);
+    EXPECT_EQ(raw[8] | raw[9] << 8 | raw[10] << 16 | (uint32_t)raw[11] << 24, 123456789u);
+
+    // A damaged stored value is ignored, not trusted.
+    ASSERT_EQ(setxattr(f.c_str(), VEMO_XATTR_CRTIME, "bad", 3, 0), 0);
+    VEMOStat after = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_CRTIME, &after), 0);
+    EXPECT_NE(after.st_crtim.tv_sec, times[2].tv_sec);
+
+    // Access and modification time without times: now.
+    time_t before = time(nullptr);
+    ASSERT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME, nullptr), 0);
+    VEMOStat now = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &now), 0);
+    EXPECT_GE(now.st_mtime, before);
+    EXPECT_GE(now.st_atime, before);
+}
+
+TEST(Stat, CaselessLookup)
+{
+    WriteTree("/tmp/ci", {{"Music/Album One/Track.MP3", "mp3"},
+                          {"Ärger/ÜBER.txt", "umlaut"},
+                          {"exact/a", "lower"},
+                          {"exact/A", "upper"}});
+    ASSERT_EQ(symlink("Track.MP3", "/tmp/ci/Music/Album One/Link"), 0);
+
+    struct Case {
+        const char *asked;
+        const char *real;
+    } cases[] = {
+        {"/tmp/ci/music/ALBUM one/track.mp3", "/tmp/ci/Music/Album One/Track.MP3"},
+        {"/tmp/ci/ärger/über.TXT", "/tmp/ci/Ärger/ÜBER.txt"},
+        {"/tmp/CI/./Music//album one/../Album One/TRACK.mp3", "/tmp/ci/Music/Album One/Track.MP3"},
+        {"/tmp/ci/exact/a", "/tmp/ci/exact/a"},
+        {"/tmp/ci/exact/A", "/tmp/ci/exact/A"},
+    };
+    for (const Case &c : cases) {
+        VEMOStat want = {}, got = {};
+        ASSERT_EQ(VLIBCFileStat(c.real, VEMOST_STAT, &want), 0) << c.real;
+        ASSERT_EQ(VLIBCFileStatCaseless(c.asked, VEMOST_STAT, &got), 0) << c.asked;
+        EXPECT_EQ(got.st_ino, want.st_ino) << c.asked;
+    }
+
+    VLIBCErrorStateSetCode(0);
+    VEMOStat st = {};
+    EXPECT_EQ(VLIBCFileStat("/tmp/ci/music/album one/track.mp3", VEMOST_STAT, &st), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
+    EXPECT_EQ(VLIBCFileStatCaseless("/tmp/ci/music/none.mp3", VEMOST_STAT, &st), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
+    EXPECT_EQ(VLIBCFileStatCaseless("/tmp/ci/music/album one/track.mp3/x", VEMOST_STAT, &st), -1);
+
+    // The link itself, looked up in another case; and followed.
+    VEMOStat link = {}, target = {};
+    ASSERT_EQ(VLIBCFileLStatCaseless("/tmp/ci/MUSIC/album one/LINK", VEMOST_STAT, &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ASSERT_EQ(VLIBCFileStatCaseless("/tmp/ci/MUSIC/album one/LINK", VEMOST_STAT, &target), 0);
+    EXPECT_TRUE(S_ISREG(target.st_mode));
+    EXPECT_EQ(target.st_size, 3);
+
+    // Relative paths resolve from the current directory.
+    ASSERT_EQ(chdir("/tmp/ci/Music"), 0);
+    VEMOStat rel = {};
+    EXPECT_EQ(VLIBCFileStatCaseless("album ONE/track.mp3", VEMOST_STAT, &rel), 0);
+    EXPECT_EQ(rel.st_size, 3);
+    struct timespec ts = {};
+    EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 1, &ts), 0);
+    EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 0, &ts), -1);
+}
+
+TEST(Stat, SmbAttributeWord)
+{
+    const std::string f = "/tmp/attr";
+    WriteFile(f, "x");
+    int fd = open(f.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    VEMOStat st = {};
+    ASSERT_EQ(VLIBCFileFStat(fd, VEMOST_EXTRA, &st), 0);
+    EXPECT_EQ(st.st_smbattr, 0u);
+
+    EXPECT_EQ(VEMOSmbAttrFcntl(fd, F_SETSMB_ARCHIVE), 0);
+    EXPECT_EQ(VEMOSmbAttrFcntl(fd, F_SETSMB_HIDDEN), 0);
+    EXPECT_EQ(VEMOSmbAttrFcntl(fd, F_SETSMB_SYSTEM), 0);
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT | VEMOST_EXTRA, &st), 0);
+    EXPECT_EQ(st.st_smbattr, unsigned(VEMO_SMB_ARCHIVE | VEMO_SMB_HIDDEN | VEMO_SMB_SYSTEM));
+    EXPECT_EQ(st.st_extra0, 0u);
+    EXPECT_EQ(st.st_extra2, 0u);
+
+    EXPECT_EQ(VEMOSmbAttrFcntl(fd, F_CLRSMB_ARCHIVE), 0);
+    uint32_t word = 0;
+    EXPECT_EQ(VEMOSmbAttrGet(fd, &word), 0);
+    EXPECT_EQ(word, unsigned(VEMO_SMB_HIDDEN | VEMO_SMB_SYSTEM));
+    EXPECT_EQ(VEMOSmbAttrUpdatePath(f.c_str(), 0, VEMO_SMB_SYSTEM), 0);
+    VEMOStat again = {};
+    ASSERT_EQ(VLIBCFileStatCaseless("/TMP/ATTR", VEMOST_EXTRA, &again), 0);
+    EXPECT_EQ(again.st_smbattr, unsigned(VEMO_SMB_HIDDEN));
+
+    errno = 0;
+    EXPECT_EQ(VEMOSmbAttrFcntl(fd, 517), -1);
+    EXPECT_EQ(errno, EINVAL);
+    close(fd);
+}
+
+TEST(Stat, BadArguments)
+{
+    SyslogCapture log;
+    VEMOStat st = {};
+    struct timespec ts = {};
+    struct Case {
+        const char *name;
+        int (*call)(VEMOStat *, struct timespec *);
+        int code;
+    } cases[] = {
+        {"stat NULL path", [](VEMOStat *s, struct timespec *) { return VLIBCFileStat(nullptr, 1, s); }, 0x0D00},
+        {"stat NULL record", [](VEMOStat *, struct timespec *) { return VLIBCFileStat("/tmp", 1, nullptr); }, 0x0D00},
+        {"stat with caseless", [](VEMOStat *s, struct timespec *) { return VLIBCFileStat("/tmp", VEMOST_IS_CASELESS | 1, s); }, 0x0D00},
+        {"lstat with caseless", [](VEMOStat *s, struct timespec *) { return VLIBCFileLStat("/tmp", VEMOST_IS_CASELESS, s); }, 0x0D00},
+        {"caseless NULL path", [](VEMOStat *s, struct timespec *) { return VLIBCFileLStatCaseless(nullptr, 1, s); }, 0x0D00},
+        {"fstat negative fd", [](VEMOStat *s, struct timespec *) { return VLIBCFileFStat(-1, 1, s); }, 0x0D00},
+        {"fstat with caseless", [](VEMOStat *s, struct timespec *) { return VLIBCFileFStat(0, VEMOST_IS_CASELESS | 1, s); }, 0xD900},
+        {"crtime NULL result", [](VEMOStat *, struct timespec *) { return VLIBCFileCrtimeGet("/tmp", nullptr, 0, nullptr); }, 0x0D00},
+        {"crtime missing file", [](VEMOStat *, struct timespec *t) { return VLIBCFileCrtimeGet("/tmp/none", nullptr, 0, t); }, 0x0A00},
+        {"utime NULL path", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime(nullptr, 1, nullptr); }, 0x0D00},
+        {"utime creation without times", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime("/tmp", 2, nullptr); }, 0x0D00},
+        {"utime missing file", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime("/tmp/none", 1, nullptr); }, 0x8100},
+    };
+    for (const Case &c : cases) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(c.call(&st, &ts), -1) << c.name;
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code) << c.name;
+    }
+    EXPECT_TRUE(log.Contains("Invaild Argument (((void *)0) != szFilePath)=[0]")) << log.Joined();
+    EXPECT_TRUE(log.Contains("Invaild Argument (!(flags & VEMOST_IS_CASELESS))=[0]")) << log.Joined();
+    EXPECT_TRUE(log.Contains("Invaild Argument (0 <= fd)=[-1]")) << log.Joined();
+}
+
+// Times of a file the caller may not change: refused as not permitted.
+TEST(Stat, SetTimesNotPermitted)
+{
+    const std::string f = "/tmp/roots";
+    WriteFile(f, "x", 0644);
+    SyslogCapture log;
+    int status = RunInChild([&] {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 10;
+        struct timespec t[3] = {Ts(1), Ts(2), Ts(3)};
+        VLIBCErrorStateSetCode(0);
+        if (VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_LOG, t) != -1) return 11;
+        if (VLIBCErrorStateCode() != 0xD900) return 12;
+        VLIBCErrorStateSetCode(0);
+        if (VLIBCFileUTime(f.c_str(), VEMO_UTIME_CRTIME | VEMO_UTIME_LOG, t) != -1) return 13;
+        if (VLIBCErrorStateCode() != 0xD900) return 14;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(log.Contains("failed to __NR_utimensat [/tmp/roots], err: ")) << log.Joined();
+    EXPECT_TRUE(log.Contains("failed to VEMOUtime [/tmp/roots], err: ")) << log.Joined();
+}

@@ -1,0 +1,158 @@
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "testkit.h"
+#include "vlibc_error.h"
+#include "vlibc_unicode.h"
+
+using namespace vemo::test;
+
+TEST(UnicodeUpper, Cases)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"share01", "SHARE01"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89"},                  // été
+        {"\xce\xb1\xce\xb2\xce\xb3", "\xce\x91\xce\x92\xce\x93"},    // αβγ
+        {"stra\xc3\x9f" "e", "STRASSE"},                              // ß becomes two letters
+        {"\xc5\x89", "\xca\xbcN"},                                    // ŉ: 2 bytes become 3
+        // ΐ becomes three code points: more UTF-16 units than the first
+        // guess of the upper-casing buffer.
+        {"\xce\x90\xce\x90\xce\x90", "\xce\x99\xcc\x88\xcc\x81\xce\x99\xcc\x88\xcc\x81\xce\x99\xcc\x88\xcc\x81"},
+        {"\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80X"},  // outside the BMP
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        char out[64];
+        memset(out, 'X', sizeof out);
+        int n = static_cast<int>(strlen(c.out));
+        EXPECT_EQ(VLIBCUnicodeUTF8StrUpper(c.in, out, sizeof out), n) << c.in;
+        EXPECT_STREQ(out, c.out) << c.in;
+        // Size 0 asks only for the length.
+        EXPECT_EQ(VLIBCUnicodeUTF8StrUpper(c.in, nullptr, 0), n) << c.in;
+    }
+}
+
+TEST(UnicodeUpper, OutputThatDoesNotFit)
+{
+    // The result is longer in bytes than the text: a buffer of the text's
+    // size + 1 is left empty and the longer length is returned.
+    const char *text = "\xc5\x89";
+    char out[8];
+    strcpy(out, "junk");
+    EXPECT_EQ(VLIBCUnicodeUTF8StrUpper(text, out, 3), 3);
+    EXPECT_STREQ(out, "");
+    strcpy(out, "junk");
+    EXPECT_EQ(VLIBCUnicodeUTF8StrUpper(text, out, 4), 3);
+    EXPECT_STREQ(out, "\xca\xbcN");
+    // Exactly the length without room for the NUL does not fit either.
+    EXPECT_EQ(VLIBCUnicodeUTF8StrUpper("abc", out, 3), 3);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(VLIBCUnicodeUTF8StrUpper("", out, 1), 0);
+    EXPECT_STREQ(out, "");
+}
+
+TEST(UnicodeUpper, Errors)
+{
+    char out[8];
+    struct Case {
+        const char *text;
+        char *out;
+        int size;
+        int code;
+    } cases[] = {
+        {"abc", out, -1, 0x0D00},
+        {nullptr, out, 8, 0x0D00},
+        {"abc", nullptr, 8, 0x0D00},
+        {"a\xff", out, 8, 0x8000},
+        {"\xc3", out, 8, 0x8000},
+        {"\xed\xa0\x80", out, 8, 0x8000},  // an encoded surrogate
+    };
+    for (const auto &c : cases) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VLIBCUnicodeUTF8StrUpper(c.text, c.out, c.size), -1);
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code);
+    }
+}
+
+TEST(UnicodeCountChar, Cases)
+{
+    struct Case {
+        const char *text;
+        int count;
+    } cases[] = {
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", 3}, {"abc", 3}, {"", 0}, {"\xf0\x9f\x98\x80", 1}, {"\xe4\xb8\xad\xe6\x96\x87", 2},
+    };
+    for (const auto &c : cases) EXPECT_EQ(VLIBCUnicodeUTF8StrCountChar(c.text), c.count) << c.text;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCUnicodeUTF8StrCountChar("\xff"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x8000);
+    EXPECT_EQ(VLIBCUnicodeUTF8StrCountChar(nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+}
+
+TEST(UnicodeCaseCmp, Cases)
+{
+    struct Case {
+        const char *a;
+        const char *b;
+        int result;
+    } cases[] = {
+        {"Public", "pUBLIC", 0},
+        {"a", "B", -1},
+        {"B", "a", 1},
+        {"\xc3\xa4", "\xc3\x84", 0},                         // ä, Ä
+        {"\xc3\xa9" "clair", "zebra", -1},                   // by the collator, not by bytes
+        {"stra\xc3\x9f" "e", "STRASSE", 0},
+        {"", "", 0},
+        {"", "a", -1},
+        {"photo", "photo2", -1},
+    };
+    for (const auto &c : cases) EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(c.a, c.b), c.result) << c.a << " " << c.b;
+
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp("ok", "bad\xff"), -2);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x8000);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(nullptr, "a"), -2);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+}
+
+TEST(UnicodeUTF16Upper, GrowsTheCallersBuffer)
+{
+    const UChar text[] = {'a', 0x00DF, 'b', 0};  // aßb
+    UChar *out = static_cast<UChar *>(malloc(sizeof(UChar)));
+    EXPECT_EQ(VLIBCUnicodeUTF16StrUpper(text, &out, 1), 4);
+    ASSERT_NE(out, nullptr);
+    const UChar want[] = {'A', 'S', 'S', 'B', 0};
+    EXPECT_EQ(memcmp(out, want, sizeof want), 0);
+    // A result that fills the buffer exactly is still terminated.
+    EXPECT_EQ(VLIBCUnicodeUTF16StrUpper(text, &out, 4), 4);
+    EXPECT_EQ(out[4], 0);
+    free(out);
+
+    UChar one = 0;
+    UChar *pone = &one;
+    UChar *null = nullptr;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCUnicodeUTF16StrUpper(text, &pone, 0), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    EXPECT_EQ(VLIBCUnicodeUTF16StrUpper(text, &null, 4), -1);
+    EXPECT_EQ(VLIBCUnicodeUTF16StrUpper(nullptr, &pone, 1), -1);
+}
+
+TEST(UnicodeCollator, LocaleAndOneCollator)
+{
+    const char *locale = "unset";
+    EXPECT_EQ(VLIBCUnicodeGetLocale(nullptr, &locale), 1);
+    EXPECT_STREQ(locale, "");
+    int recheck = 1;
+    EXPECT_EQ(VLIBCUnicodeGetLocale(&recheck, nullptr), 1);
+    UCollator *c = VLIBCUnicodeOpenCollator();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(VLIBCUnicodeOpenCollator(), c);
+}
