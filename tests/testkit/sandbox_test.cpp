@@ -98,3 +98,20 @@ TEST(Sandbox, LoopbackNetworkNamespace)
     EXPECT_NE(dev.find("lo:"), std::string::npos);
     EXPECT_EQ(dev.find("eth0:"), std::string::npos);
 }
+
+TEST(Sandbox, OwnProcessNamespace)
+{
+    // Only the namespace's init and this process: parallel tests cannot see
+    // each other's processes.
+    std::vector<std::string> pids;
+    for (auto &n : ListDir("/proc"))
+        if (n.find_first_not_of("0123456789") == std::string::npos) pids.push_back(n);
+    EXPECT_EQ(getpid(), 2);
+    EXPECT_EQ(pids, (std::vector<std::string>{"1", "2"}));
+    // An orphan is reaped by the namespace's init, not left to the machine.
+    int st = RunInChild([] {
+        if (fork() == 0) _exit(0);
+        return 0;
+    });
+    EXPECT_TRUE(WIFEXITED(st));
+}

@@ -5,10 +5,13 @@
 #include <limits.h>
 #include <net/if.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -84,6 +87,41 @@ bool MakeDev(const std::string &root, std::string *why)
     return true;
 }
 
+// After unshare(CLONE_NEWPID) the caller itself stays outside; its children
+// go in. The caller becomes a waiter that mirrors the sandboxed process's
+// end; its child is the namespace's init, which reaps every orphan; the
+// grandchild (pid 2) returns to go on as the sandboxed process. When the
+// outer process is killed (a test time-out), init dies with it and the
+// kernel ends everything in the namespace.
+int WaitAndMirror(pid_t pid)
+{
+    int status = 0;
+    for (;;) {
+        pid_t w = waitpid(-1, &status, 0);
+        if (w == pid) break;
+        if (w < 0 && errno != EINTR) return 125;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+bool EnterPidNamespace(std::string *why)
+{
+    fflush(nullptr);
+    pid_t init = fork();
+    if (init < 0) return Fail(why, "fork the namespace's init");
+    if (init > 0) _exit(WaitAndMirror(init));
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pid_t worker = fork();
+    if (worker < 0) _exit(125);
+    if (worker > 0) {
+        // init: default signal actions do not apply to it, so it only waits.
+        _exit(WaitAndMirror(worker));
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    return true;
+}
+
 }  // namespace
 
 bool InSandbox() { return g_in_sandbox; }
@@ -96,7 +134,9 @@ bool EnterSandbox(const std::vector<std::string> &keep, std::string *why)
         return Fail(why, "the sandbox needs root");
     }
 
-    if (unshare(CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS) != 0) return Fail(why, "unshare");
+    if (unshare(CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWPID) != 0)
+        return Fail(why, "unshare");
+    if (!EnterPidNamespace(why)) return false;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return Fail(why, "make mounts private");
 

@@ -1,7 +1,9 @@
 // A throwaway copy of this machine for tests and the simulated box.
 //
-// EnterSandbox() moves the calling process into private mount, IPC and UTS
-// namespaces whose root is an overlay: the machine's own "/" below, a fresh
+// EnterSandbox() moves the calling process into private mount, IPC, UTS and
+// PID namespaces (it goes on as pid 2 below a small init that reaps orphans;
+// the original process only waits and exits with its status) whose root is
+// an overlay: the machine's own "/" below, a fresh
 // tmpfs above, so every write lands in memory and disappears with the
 // process. /tmp, /run, /dev, /proc and /sys are made fresh; the source and
 // build trees (and any other directory named in `keep`) stay visible at their
