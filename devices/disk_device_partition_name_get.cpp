@@ -1,0 +1,26 @@
+// The name of partition k of a disk: sda and 3 give sda3.
+#include "vemo_disk.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "private/vemo_log.h"
+
+extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNum,
+                                              char *szPartName, size_t cbPartName)
+{
+    if (!szDiskPath || !szPartName || cbPartName == 0 || partNum <= 0) {
+        VEMO_LOG("out put szPartitionPath can not be NULL and path length can't be zero");
+        return -1;
+    }
+    const char *name = szDiskPath;
+    if (strncmp(name, "/dev/", 5) == 0) name += 5;
+    char szName[32];
+    snprintf(szName, sizeof(szName), "%s", name);
+    if (strncmp(szName, "vemoboot", 8) == 0) {
+        VEMO_LOG("we don't generate vemoboot partition name here");
+        return -1;
+    }
+    snprintf(szPartName, cbPartName, "%s%d", szName, partNum);
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The device path of partition k of a disk: sda and 3 give /dev/sda3.
+#include "vemo_disk.h"
+
+#include <stdio.h>
+
+#include "private/vemo_log.h"
+
+extern "C" int disk_device_partition_path_get(const char *szDiskPath, int partNum,
+                                              char *szPartPath, size_t cbPartPath)
+{
+    if (!szPartPath || cbPartPath == 0) {
+        VEMO_LOG("out put szPartitionPath can not be NULL and path length can't be zero");
+        return -1;
+    }
+    char szName[64];
+    if (disk_device_partition_name_get(szDiskPath, partNum, szName, sizeof(szName)) < 0) {
+        VEMO_LOG("fail to get device partition name");
+        return -1;
+    }
+    snprintf(szPartPath, cbPartPath, "/dev/%s", szName);
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The device of the first data volume.
+#include "vemo_disk.h"
+
+#include <stdio.h>
+
+#include "private/vemo_log.h"
+#include "vlibc_info.h"
+
+extern "C" int disk_first_data_device_path_get(char *szDevPath, size_t cbDevPath)
+{
+    if (!szDevPath || cbDevPath == 0) {
+        VEMO_LOG("out put szDevPath can not be NULL and path length can't be zero");
+        return -1;
+    }
+    if (VLIBCConfSupportRaid())
+        snprintf(szDevPath, cbDevPath, "/dev/md2");
+    else
+        snprintf(szDevPath, cbDevPath, "%s/%sa3", "/dev", "sd");
+    return 0;
+}

@@ -1,0 +1,60 @@
+// The percentage of a running file-system expansion (resize2fs).
+#include "vemo_fs.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_fsutil.h"
+#include "private/vemo_log.h"
+#include "vlibc_proc.h"
+
+static int ExpandProgress(const char *szDevPath, float *pPercent)
+{
+    if (!szDevPath || !pPercent) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    *pPercent = 0;
+    std::string path = "/tmp/resize2fs.progress." + vemo::FsProgressSuffix(szDevPath);
+
+    // Up to five checks a second apart while no resize2fs runs; while one
+    // runs, wait for its progress file to hold a valid percentage.
+    for (int checks = 0;;) {
+        if (!VLIBCProcIsRunning("resize2fs")) {
+            if (checks >= 4) return -1;
+            sleep(1);
+            ++checks;
+            continue;
+        }
+        vemo::UniqueFile fp(fopen(path.c_str(), "re"));
+        if (fp) {
+            char szLine[8] = "";
+            if (!fgets(szLine, sizeof(szLine), fp.get())) szLine[0] = '\0';
+            float percent = static_cast<float>(atof(szLine));
+            if (percent >= 0) {
+                *pPercent = percent;
+                return 0;
+            }
+            VEMO_LOG("percent is illegal after fget and atof, progress file %s, percent=%f, errno=%m",
+                     path.c_str(), static_cast<double>(percent));
+        }
+        *pPercent = 0;
+        sleep(1);
+        checks = 1;
+    }
+}
+
+extern "C" int fs_expand_progress(const char *szDevPath, float *pPercent)
+{
+    try {
+        return ExpandProgress(szDevPath, pPercent);
+    } catch (const std::bad_alloc &) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+}

@@ -1,0 +1,6 @@
+// Frees a file-system record.
+#include "vemo_fs.h"
+
+#include <stdlib.h>
+
+extern "C" void FSInfoFree(FS_INFO *pInfo) { free(pInfo); }

@@ -1,0 +1,73 @@
+#include "private/vemo_sfdisk.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "private/vemo_run.h"
+#include "vemo_partition.h"
+
+namespace vemo::sfdisk {
+
+int Run(const std::vector<std::string> &args, Output output, const std::string &file)
+{
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 1);
+    argv.push_back(PARTITION_SFDISK);
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (output == Output::kDiscard) return RunCommand(argv);
+
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    flags |= output == Output::kAppend ? O_APPEND : O_TRUNC;
+    UniqueFd fd(open(file.c_str(), flags, 0644));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VEMO_LOG("Failed to open %s, errno=%m", file.c_str());
+        return -1;
+    }
+    std::string text;
+    RunOptions opt;
+    opt.output = &text;
+    opt.merge_stderr = true;
+    int rc = RunCommand(argv, opt);
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return rc;
+}
+
+std::string CommandLine(const std::vector<std::string> &args)
+{
+    std::string line = PARTITION_SFDISK;
+    for (const std::string &a : args) line += " " + a;
+    return line;
+}
+
+std::string FileNameOf(const char *szDisk)
+{
+    std::string name = szDisk ? szDisk : "";
+    if (name.compare(0, 5, "/dev/") == 0) name.erase(0, 5);
+    for (char &c : name)
+        if (c == '/') c = '_';
+    return name;
+}
+
+std::string Dec(unsigned long long v) { return std::to_string(v); }
+
+std::string Hex(unsigned int v)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, "%x", v);
+    return buf;
+}
+
+}  // namespace vemo::sfdisk

@@ -1,0 +1,15 @@
+// raid_disk_is_used_by_raid: stands in for the md membership query until
+// the storage-space library is built; it answers as a box whose disks are
+// members of no md array.
+#include "private/vemo_log.h"
+
+extern "C" int raid_disk_is_used_by_raid(const char *szDiskPath, int *pMdNum)
+{
+    (void)pMdNum;
+    if (!szDiskPath) {
+        VEMO_LOG("Bad parameters");
+        return -1;
+    }
+    VEMO_LOG("raid_disk_is_used_by_raid is not built yet: %s counts as no md member", szDiskPath);
+    return 0;
+}
