@@ -1,0 +1,79 @@
+/* Storage spaces: the volumes, iSCSI LUNs, storage pools, SSD caches and
+ * unused arrays of the box, and their enumeration. */
+#ifndef VEMO_SPACE_H
+#define VEMO_SPACE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The kind of a space; one bit each, tested in masks. */
+typedef enum {
+    SPACE_TYPE_VOLUME = 1,
+    SPACE_TYPE_ISCSI_LUN = 2,
+    SPACE_TYPE_STORAGE_POOL = 4,
+    SPACE_TYPE_SSD_CACHE = 8,
+    SPACE_TYPE_UNUSED = 16
+} SPACE_TYPE;
+
+/* Status bits of a space; 0 when sound. */
+typedef enum {
+    SPACE_STATUS_RAID_CRASHED = 0x1,
+    SPACE_STATUS_RAID_DEGRADED = 0x2,
+    SPACE_STATUS_VG_ABNORMAL = 0x4,
+    SPACE_STATUS_BUILDING = 0x8
+} SPACE_STATUS;
+
+/* Where the disks of a space sit. */
+typedef enum {
+    SPACE_CONTAINER_MIXED = 1,
+    SPACE_CONTAINER_INTERNAL = 2,
+    SPACE_CONTAINER_EUNIT = 4
+} SPACE_CONTAINER_TYPE;
+
+struct _tag_LVM_VG_INFO_;
+struct _tag_RAID_LIST_;
+
+/* One storage space; heap record linked into singly linked lists and
+ * released with space_info_free. */
+typedef struct _tag_SPACE_INFO_ {
+    char szPath[128];          /* the space's device path */
+    char szReference[257];     /* what uses it: /volumeN for a volume ... */
+    char szDevice[128];        /* the device under the space */
+    char szSnapOrgDevice[128]; /* the snapshot-origin layer's device, or "" */
+    char szTopDevice[128];     /* the device of the topmost layer, or "" */
+    int32_t deviceType;        /* what the space is built on */
+    int32_t status;            /* SPACE_STATUS bits */
+    int32_t state;             /* 1 ready, 2 synchronising, 3 being built */
+    int32_t step;              /* step code, -1 when nothing runs */
+    int32_t buildTask;         /* the building process's task code */
+    uint64_t ullDone;          /* progress of a running sync, build or copy */
+    uint64_t ullTotal;
+    int32_t pid;               /* the process building the space */
+    int32_t containerType;     /* SPACE_CONTAINER_TYPE */
+    int32_t type;              /* SPACE_TYPE */
+    int32_t redundancy;        /* disks that may fail (VHR spaces) */
+    uint64_t ullSize;          /* bytes */
+    struct _tag_LVM_VG_INFO_ *pVG;       /* shared, counted */
+    struct _tag_RAID_LIST_ *pRaidList;   /* shared, counted */
+    struct _tag_SPACE_INFO_ *next;
+} SPACE_INFO;
+
+/* The spaces whose type shares a bit with `typeMask` into `*ppList` (which
+ * must be NULL on entry). The number of spaces, or -1. */
+int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList);
+
+/* Frees a list of spaces with their shared records; NULL is accepted. */
+void space_info_free(SPACE_INFO *pList);
+
+/* 1 when there is no record, or when its status has a crashed RAID, a VG
+ * not in normal state or a space being built; else 0. */
+int space_is_crashed(const SPACE_INFO *pSpace);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,278 @@
+// Volume roots of paths and the mounted volumes, over tmpfs mounts that
+// stand in for the volumes of the box.
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+#include "vemo_fs.h"
+#include "vemo_space.h"
+#include "vemo_volume.h"
+#include "vlibc_error.h"
+
+using vemo::test::MountTmpfs;
+using vemo::test::SyslogCapture;
+
+// The storage spaces of the fixture box: this test stands in for the space
+// enumeration with the spaces it lists here.
+namespace {
+
+struct FixtureSpace {
+    std::string reference, path, top;
+    int status = 0;
+    int container = SPACE_CONTAINER_INTERNAL;
+};
+std::vector<FixtureSpace> g_spaces;
+bool g_enumFails = false;
+
+void Remount(const char *path, unsigned long flags)
+{
+    ASSERT_EQ(mount(nullptr, path, nullptr, MS_REMOUNT | flags, nullptr), 0) << path;
+}
+
+std::vector<int> Numbers(const VEMOVOLINFOLIST *list)
+{
+    std::vector<int> n;
+    for (; list; list = list->next) n.push_back(list->volNum);
+    return n;
+}
+
+}  // namespace
+
+extern "C" int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList)
+{
+    EXPECT_EQ(typeMask, SPACE_TYPE_VOLUME);
+    if (g_enumFails) return -1;
+    SPACE_INFO *head = nullptr, **tail = &head;
+    for (auto &f : g_spaces) {
+        SPACE_INFO *s = static_cast<SPACE_INFO *>(calloc(1, sizeof *s));
+        snprintf(s->szReference, sizeof s->szReference, "%s", f.reference.c_str());
+        snprintf(s->szPath, sizeof s->szPath, "%s", f.path.c_str());
+        snprintf(s->szDevice, sizeof s->szDevice, "%s", f.path.c_str());
+        snprintf(s->szTopDevice, sizeof s->szTopDevice, "%s", f.top.c_str());
+        s->status = f.status;
+        s->containerType = f.container;
+        s->type = SPACE_TYPE_VOLUME;
+        *tail = s;
+        tail = &s->next;
+    }
+    *ppList = head;
+    return static_cast<int>(g_spaces.size());
+}
+
+TEST(VolumePathParse, RootsAndKinds)
+{
+    const struct {
+        const char *path;
+        const char *root;  // nullptr: not on a volume
+        int type;
+    } cases[] = {
+        {"/volume2.snap_3/share/dir", "/volume2.snap_3", VOLUME_TYPE_INTERNAL},
+        {"/volume2.snap_3", "/volume2.snap_3", VOLUME_TYPE_INTERNAL},
+        {"/volume2/share", "/volume2", VOLUME_TYPE_INTERNAL},
+        {"/volume12", "/volume12", VOLUME_TYPE_INTERNAL},
+        {"/volumeX1", "/volumeX1", VOLUME_TYPE_INTERNAL_X},
+        {"/volumeX1/a/b", "/volumeX1", VOLUME_TYPE_INTERNAL_X},
+        {"/volumeUSB2/usbshare2-1/a", "/volumeUSB2/usbshare2-1", VOLUME_TYPE_USB},
+        {"/volumeUSB2/usbshare2-1", "/volumeUSB2/usbshare2-1", VOLUME_TYPE_USB},
+        {"/volumeUSB3/usbshare/x", "/volumeUSB3/usbshare", VOLUME_TYPE_USB},
+        {"/volumeSATA1/satashare1-2/x", "/volumeSATA1/satashare1-2", VOLUME_TYPE_SATA},
+        {"/volumeSATA1/satashare", "/volumeSATA1/satashare", VOLUME_TYPE_SATA},
+        {"/volumeSATA/satashare3-4/dir", "/volumeSATA/satashare3-4", VOLUME_TYPE_SATA},
+        {"/volumeSATA/satashare", "/volumeSATA/satashare", VOLUME_TYPE_SATA},
+        // Not on a volume.
+        {"/tmp", nullptr, 0},
+        {"/volume", nullptr, 0},
+        {"/volumeUSB1/usbshare1/x", nullptr, 0},
+        {"/volumeUSB1", nullptr, 0},
+        {"/volumeUSB1/other", nullptr, 0},
+        // The number ends its component: these are not on /volume1 ...
+        {"/volume1abc", nullptr, 0},
+        {"/volume1.snap_x", nullptr, 0},
+        {"/volumeX1b/c", nullptr, 0},
+        {"/volumeUSB1/usbshare1-2abc", nullptr, 0},
+        {"/volume-1", nullptr, 0},
+        {"/volume 1", nullptr, 0},
+    };
+    for (auto &c : cases) {
+        VOLUME_PATH v;
+        memset(&v, 0x55, sizeof v);
+        int r = volume_path_parse(c.path, &v);
+        if (!c.root) {
+            EXPECT_EQ(r, -1) << c.path;
+            continue;
+        }
+        ASSERT_EQ(r, 0) << c.path;
+        EXPECT_STREQ(v.szRoot, c.root) << c.path;
+        EXPECT_EQ(v.volType, c.type) << c.path;
+    }
+    VOLUME_PATH v;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(volume_path_parse(nullptr, &v), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    EXPECT_EQ(volume_path_parse("/volume1", nullptr), -1);
+}
+
+TEST(VolumePathNumParse, NumbersAndKinds)
+{
+    const struct {
+        const char *path;
+        int result, num, type;
+    } cases[] = {
+        {"/volume1", 1, 1, VOLUME_TYPE_INTERNAL},
+        {"/volume12/share", 1, 12, VOLUME_TYPE_INTERNAL},
+        {"/volumeX3/a", 1, 3, VOLUME_TYPE_INTERNAL_X},
+        {"/volumeUSB3/usbshare", 1, 3, VOLUME_TYPE_USB},
+        {"/volumeSATA2x", 1, 2, VOLUME_TYPE_SATA},
+        {"/volume/x", 1, 0, VOLUME_TYPE_INTERNAL},
+        {"/volume1.snap_2", 0, 0, 0},
+        {"/volume1abc", 0, 0, 0},
+        {"/tmp/volume1", 0, 0, 0},
+    };
+    for (auto &c : cases) {
+        VOLUME_NUM n = {-7, -7};
+        EXPECT_EQ(volume_path_num_parse(c.path, &n), c.result) << c.path;
+        if (c.result == 1) {
+            EXPECT_EQ(n.volNum, c.num) << c.path;
+            EXPECT_EQ(n.volType, c.type) << c.path;
+        } else {
+            EXPECT_EQ(n.volNum, -7) << c.path;
+        }
+    }
+    VOLUME_NUM n;
+    EXPECT_EQ(volume_path_num_parse(nullptr, &n), -1);
+    EXPECT_EQ(volume_path_num_parse("/volume1", nullptr), -1);
+}
+
+TEST(VolumeMountVolInfo, InternalVolumesFromTheirSpaces)
+{
+    MountTmpfs("/volume1", 4 << 20, "/dev/vg1/lv");
+    MountTmpfs("/volume3", 8 << 20, "/dev/md4");
+    MountTmpfs("/volume5", 1 << 20, "/dev/md5");
+    Remount("/volume5", MS_RDONLY);
+    g_spaces = {
+        {"/volume3", "/dev/md4", "", 0, SPACE_CONTAINER_MIXED},
+        {"/volume1", "/dev/vg1/lv", "/dev/mapper/cachedev1", 0, SPACE_CONTAINER_INTERNAL},
+        {"/volume2", "/dev/md3", "", 0, SPACE_CONTAINER_INTERNAL},                 // not mounted
+        {"/volume4", "/dev/md2", "", SPACE_STATUS_RAID_CRASHED, SPACE_CONTAINER_INTERNAL},
+        {"/volume5", "/dev/md5", "", SPACE_STATUS_RAID_DEGRADED, SPACE_CONTAINER_EUNIT},
+    };
+    MountTmpfs("/volume4", 1 << 20, "/dev/md2");
+
+    VEMOVOLINFOLIST *list = volume_mount_vol_info_enum(0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Numbers(list), (std::vector<int>{1, 2, 3, 4, 5}));
+    const VEMOVOLINFOLIST *v1 = list, *v2 = v1->next, *v3 = v2->next, *v4 = v3->next, *v5 = v4->next;
+    EXPECT_STREQ(v1->szDevice, "/dev/mapper/cachedev1");  // the top layer's device
+    EXPECT_STREQ(v1->szMountPath, "/volume1");
+    EXPECT_EQ(v1->volType, VOLUME_TYPE_INTERNAL);
+    EXPECT_EQ(v1->containerType, SPACE_CONTAINER_INTERNAL);
+    EXPECT_EQ(v1->mounted, 1);
+    EXPECT_EQ(v1->usable, 1);
+    EXPECT_EQ(v1->ullTotal, 4u << 20);
+    EXPECT_EQ(v1->fsType, FS_TYPE_EXT3);  // tmpfs reports as the ext family
+    EXPECT_STREQ(v2->szDevice, "/dev/md3");
+    EXPECT_EQ(v2->mounted, 0);
+    EXPECT_EQ(v2->usable, 0);
+    EXPECT_EQ(v2->fsType, -1);
+    EXPECT_EQ(v2->ullTotal, 0u);
+    EXPECT_EQ(v3->containerType, SPACE_CONTAINER_MIXED);
+    EXPECT_EQ(v3->usable, 1);
+    // Crashed space: mounted but not usable; read-only mount: not usable.
+    EXPECT_EQ(v4->mounted, 1);
+    EXPECT_EQ(v4->usable, 0);
+    EXPECT_EQ(v5->mounted, 1);
+    EXPECT_EQ(v5->usable, 0);
+    volume_mount_vol_info_free(list);
+
+    list = volume_mount_vol_info_enum(1);
+    EXPECT_EQ(Numbers(list), std::vector<int>{3});
+    volume_mount_vol_info_free(list);
+
+    // Only first with internal and USB kinds: the internal volume alone.
+    list = volume_mount_vol_all_enum(1, VOLUME_TYPE_INTERNAL | VOLUME_TYPE_USB);
+    EXPECT_EQ(Numbers(list), std::vector<int>{3});
+    volume_mount_vol_info_free(list);
+    list = volume_mount_vol_all_enum(0, 0);
+    EXPECT_EQ(Numbers(list).size(), 5u);
+    volume_mount_vol_info_free(list);
+
+    // The volume of a path, and whether it can be written.
+    VEMOVOLINFOLIST node;
+    memset(&node, 0, sizeof node);
+    ASSERT_EQ(volume_mount_vol_info_get("/volume3/share/dir", &node), 0);
+    EXPECT_EQ(node.volNum, 3);
+    EXPECT_EQ(node.next, nullptr);
+    EXPECT_STREQ(node.szDevice, "/dev/md4");
+    EXPECT_EQ(volume_mount_vol_info_get("/volume3", nullptr), 0);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(volume_mount_vol_info_get("/volume9/x", &node), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_DEVICE);
+    EXPECT_EQ(volume_is_writable("/volume1/share"), 1);
+    EXPECT_EQ(volume_is_writable("/volume2/share"), 0);
+    EXPECT_EQ(volume_is_writable("/volume4"), 0);
+    EXPECT_EQ(volume_is_writable("/volume5/a"), 0);
+}
+
+TEST(VolumeMountVolInfo, BrokenSpaceListGivesNoList)
+{
+    g_spaces = {{"/volume1", "/dev/md2", ""}, {"/srv/data", "/dev/md3", ""}};
+    SyslogCapture log;
+    EXPECT_EQ(volume_mount_vol_info_enum(0), nullptr);
+    EXPECT_TRUE(log.Contains("Failed to parse volume path: /srv/data")) << log.Joined();
+    // A device name too long for the list is no device of it.
+    g_spaces = {{"/volume1", "/dev/" + std::string(40, 'd'), ""}};
+    EXPECT_EQ(volume_mount_vol_info_enum(0), nullptr);
+    g_spaces.clear();
+    g_enumFails = true;
+    EXPECT_EQ(volume_mount_vol_info_enum(0), nullptr);
+    EXPECT_TRUE(log.Contains("failed to enum volume info"));
+}
+
+TEST(VolumeMountVolInfo, ExternalVolumesFromTheMountTable)
+{
+    MountTmpfs("/volumeUSB1/usbshare1-2", 2 << 20, "/dev/sdq2");
+    MountTmpfs("/volumeUSB2", 2 << 20, "/dev/sdr");
+
+    VEMOVOLINFOLIST node;
+    memset(&node, 0, sizeof node);
+    ASSERT_EQ(volume_mount_vol_info_get("/volumeUSB1/usbshare1-2/photos", &node), 0);
+    EXPECT_EQ(node.volNum, 1);
+    EXPECT_EQ(node.volType, VOLUME_TYPE_USB);
+    EXPECT_EQ(node.containerType, VOLUME_CONTAINER_EXTERNAL);
+    EXPECT_STREQ(node.szMountPath, "/volumeUSB1/usbshare1-2");
+    EXPECT_STREQ(node.szDevice, "/dev/sdq2");
+    EXPECT_EQ(node.mounted, 1);
+    EXPECT_EQ(node.usable, 1);
+    EXPECT_EQ(node.ullTotal, 2u << 20);
+
+    // No mount at the share folder: the volume root is taken.
+    memset(&node, 0, sizeof node);
+    ASSERT_EQ(volume_mount_vol_info_get("/volumeUSB2/usbshare", &node), 0);
+    EXPECT_STREQ(node.szMountPath, "/volumeUSB2");
+    EXPECT_STREQ(node.szDevice, "/dev/sdr");
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(volume_mount_vol_info_get("/volumeUSB3/usbshare3-1", &node), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_DEVICE);
+    EXPECT_EQ(volume_mount_vol_info_get("/volumeUSB1/usbshare1-2", nullptr), -1);
+    EXPECT_EQ(volume_mount_vol_info_get("volumeUSB1", &node), -1);
+
+    EXPECT_EQ(volume_is_writable("/volumeUSB1/usbshare1-2/a"), 1);
+    Remount("/volumeUSB1/usbshare1-2", MS_RDONLY);
+    EXPECT_EQ(volume_is_writable("/volumeUSB1/usbshare1-2/a"), 0);
+
+    SyslogCapture log;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(volume_is_writable("/tmp/x"), 0);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NOT_VOLUME);
+    EXPECT_TRUE(log.Contains("Fail to parse volume path from [/tmp/x]"));
+    EXPECT_EQ(volume_is_writable("/volumeUSB3/usbshare3-1"), 0);
+    EXPECT_TRUE(log.Contains("Fail to get mount volume info of path [/volumeUSB3/usbshare3-1]. [0x0600 "))
+        << log.Joined();
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(volume_is_writable(nullptr), 0);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+}
