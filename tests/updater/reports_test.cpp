@@ -1,0 +1,147 @@
+// The reports of the updater: the progress file rewritten in place under
+// flock, the message file, the update log and the exit-code keys.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "updater_fixture.h"
+#include "updater/updt_report.h"
+
+using namespace updt_test;
+using vemo::test::SyslogCapture;
+
+namespace {
+
+const char kProgress[] = "/tmp/update.progress";
+
+double NowSeconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+TEST(UpdtProgress, LinesAreRewrittenInPlace)
+{
+    vemo::test::RemoveTree(kProgress);
+    EXPECT_EQ(UPDTSetProgress(UPDT_STAGE_PATCH, 100), 0);
+    EXPECT_EQ(Progress(), "P:100:      ");
+    // A shorter line leaves the end of the longer one.
+    UPDTSetProgress(UPDT_STAGE_READY, 0);
+    EXPECT_EQ(Progress(), "R:0:        ");
+    UPDTSetProgress(UPDT_STAGE_PATCH, -20);
+    EXPECT_EQ(Progress(), "P:-20:      ");
+    struct stat st;
+    ASSERT_EQ(stat(kProgress, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST(UpdtProgress, LockHeldByAReaderCostsOnlyThatLine)
+{
+    WriteFile(kProgress, "A:10:      ");
+    int reader = open(kProgress, O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+
+    double start = NowSeconds();
+    EXPECT_EQ(UPDTWriteLockedFile(kProgress, "A:100:      ", 1), -2);
+    double waited = NowSeconds() - start;
+    EXPECT_GT(waited, 20 * 337e-6 * 0.9);
+    EXPECT_LT(waited, 1.0);
+    EXPECT_EQ(UPDTWriteLockedFile(kProgress, "A:100:      ", 0), -2);
+    EXPECT_EQ(Progress(), "A:10:      ");
+
+    close(reader);
+    EXPECT_EQ(UPDTWriteLockedFile(kProgress, "A:100:      ", 0), 0);
+    EXPECT_EQ(Progress(), "A:100:      ");
+}
+
+TEST(UpdtProgress, OnlyRegularFilesAreWritten)
+{
+    SyslogCapture log;
+    WriteFile("/tmp/target", "untouched");
+    const struct {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link to a file", [] { symlink("/tmp/target", kProgress); }},
+        {"a dangling link", [] { symlink("/tmp/created-through-link", kProgress); }},
+        {"a FIFO", [] { mkfifo(kProgress, 0644); }},
+        {"a directory", [] { mkdir(kProgress, 0755); }},
+    };
+    for (auto &c : cases) {
+        vemo::test::RemoveTree(kProgress);
+        c.make();
+        EXPECT_EQ(UPDTWriteLockedFile(kProgress, "A:0:      ", 1), -1) << c.what;
+        EXPECT_EQ(UPDTSetProgress(UPDT_STAGE_ANALYSE, 0), -1) << c.what;
+    }
+    EXPECT_EQ(vemo::test::ReadFile("/tmp/target"), "untouched");
+    EXPECT_FALSE(vemo::test::Exists("/tmp/created-through-link"));
+    vemo::test::RemoveTree(kProgress);
+}
+
+TEST(UpdtMessage, AdviceReplacesItsLineAndKeepsTheRest)
+{
+    const char *file = "/tmp/update.message";
+    vemo::test::RemoveTree(file);
+    EXPECT_EQ(UPDTSetExtraMessage("Please upgrade to VOS 4.0 first."), 0);
+    EXPECT_EQ(Advice(), "extramsg=\"Please upgrade to VOS 4.0 first.\"\n");
+
+    WriteFile(file, "other=\"1\"\nextramsg=\"old\"\nlast=2\n");
+    EXPECT_EQ(UPDTSetExtraMessage("Please reboot the system and upgrade immediately."), 0);
+    EXPECT_EQ(Advice(),
+              "other=\"1\"\nextramsg=\"Please reboot the system and upgrade immediately.\"\nlast=2\n");
+
+    // A link in its place is refused and stays a link.
+    vemo::test::RemoveTree(file);
+    WriteFile("/tmp/secret", "secret=1\n");
+    ASSERT_EQ(symlink("/tmp/secret", file), 0);
+    EXPECT_EQ(UPDTSetExtraMessage("x"), -1);
+    struct stat st;
+    ASSERT_EQ(lstat(file, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(vemo::test::ReadFile("/tmp/secret"), "secret=1\n");
+    vemo::test::RemoveTree(file);
+
+    // The locked writer of the same file.
+    EXPECT_EQ(UPDTSetMessage("extramsg", "text"), 0);
+    EXPECT_EQ(Advice(), "extramsg=\"text\"");
+    EXPECT_EQ(UPDTSetMessage("extramsg", std::string(1020, 'v').c_str()), -1);
+    EXPECT_EQ(Advice(), "extramsg=\"text\"");
+}
+
+TEST(UpdtLog, TimeStampedLinesAndTheLimit)
+{
+    const char *file = "/var/log/vemoupdate.log";
+    vemo::test::RemoveTree(file);
+    UPDTLogAppend("first");
+    UPDTLogAppend(nullptr);
+    UPDTLogAppend("second\twith tab");
+    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{"first", "second\twith tab"}));
+
+    for (auto [size, emptied] : {std::pair{10000, false}, std::pair{10001, true}}) {
+        WriteFile(file, std::string(size, 'x'));
+        UPDTLogRotate();
+        EXPECT_EQ(vemo::test::ReadFile(file)->size(), emptied ? 0u : size_t(size)) << size;
+    }
+    vemo::test::RemoveTree(file);
+    UPDTLogRotate();
+    EXPECT_FALSE(vemo::test::Exists(file));
+}
+
+TEST(UpdtExitCode, MessageKeysOfEveryCode)
+{
+    const std::map<int, std::string> keys = {
+        {0, "upgrade_success"}, {3, "error_dirop"}, {5, "error_bootmediaop"},
+        {7, "error_read_patch_ver"}, {12, "error_company"}, {16, "error_bootmedia_space"},
+        {19, "error_bootmediaop"}, {20, "error_update_unknown"}, {23, "error_memory"},
+        {26, "error_patch"}, {33, "error_patch"}, {41, "error_apply_lock"},
+        {48, "error_upgrade_local_volume_abnormal"}, {49, "error_ha_is_not_healthy"},
+        {50, "error_update_unknown"}};
+    for (auto &[code, key] : keys) EXPECT_EQ(gszUPDTExitCodeKey[code], key) << code;
+    for (int i = 0; i <= 50; i++) EXPECT_STRNE(gszUPDTExitCodeKey[i], "") << i;
+    EXPECT_STREQ(gszUPDTExitCodeKey[51], "");
+}
