@@ -1,0 +1,66 @@
+// Schedule lines of /etc/crontab: finding the line of a command, rewriting
+// the file around it, and telling crond to read the file again.
+#ifndef VEMO_PRIVATE_CRONLINE_H
+#define VEMO_PRIVATE_CRONLINE_H
+
+#include <string>
+#include <string_view>
+
+#include "vemo_crontab.h"
+
+namespace vemo::cron {
+
+// The command field of a schedule line: the text after the six time and
+// user fields (runs of blanks separate them), without the line end. Empty
+// for a comment line or a line with fewer fields.
+std::string_view CommandField(std::string_view line);
+
+// True when the line's command field is `key`, or begins with `key`
+// followed by a blank.
+bool CommandMatches(std::string_view line, std::string_view key);
+
+// True when the text holds a carriage return or a line feed.
+bool HasLineBreak(std::string_view text);
+
+// Reads the first line of `path` whose command matches `key` into `line`
+// (without its line end). 1 found; 0 none (0x2000); -1 the file cannot be
+// read (0x0900 open, 0x0A00 read).
+int FindLine(const char *path, std::string_view key, std::string *line);
+
+enum class Edit {
+    kReplaceOrAppend,  // replace the key's line, or append when there is none
+    kAppend,           // append whether or not the key has a line
+    kRemove            // remove the key's line (none: nothing changes)
+};
+
+// What the edit came to, for the caller's messages.
+enum class Done { kNothing, kReplaced, kAppended, kRemoved };
+
+// One safe rewrite of `path` that applies the edit (`line` is unused for
+// kRemove). Every other line is copied byte for byte; an appended line
+// never joins a last line that lacks its line end; removing from a file
+// that does not exist changes nothing. 0 with *done set, or -1
+// (the rewrite's code; *done tells what the failed write was for, kNothing
+// when the file could not be read).
+int EditLine(const char *path, std::string_view key, std::string_view line, Edit edit,
+             Done *done);
+
+// The line of a schedule, as "%d\t%s\t*\t*\t%s\troot\t%s" of the minute,
+// the hour field, the weekday field and the command (no line end).
+std::string ScheduleLine(const VEMOSCHEDULE &schedule);
+
+// The setters' work: validates the schedule (messages name `func`), writes
+// its line (appended with `append`, else in place of the command's line)
+// and sets mode 0644. 0, or -1.
+int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func);
+
+// Sets the file's mode to 0644.
+void SetMode(const char *path);
+
+// Sends SIGHUP to crond when /var/run/crond.pid is a regular file holding a
+// pid above 1. A failure is logged and otherwise ignored.
+void HupCrond();
+
+}  // namespace vemo::cron
+
+#endif

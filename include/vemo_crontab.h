@@ -1,0 +1,76 @@
+/* Crontab schedules: one line of the system crontab /etc/crontab that runs
+ * a command as root at a fixed minute on a set of weekdays, either at one
+ * hour or at every step hours between a first and a last hour.
+ *
+ * A schedule line is written as "%d\t%s\t*\t*\t%s\troot\t%s" (minute, hour
+ * field, weekday field, command). The command is also the line's key: the
+ * line of a key is the first line of /etc/crontab whose command field (the
+ * text after the user field) is the key, or begins with the key followed by
+ * a blank. Comment lines never match. Every other line of the file is kept
+ * byte for byte by the writers, and the file is left with mode 0644.
+ *
+ * crond rereads the file when it gets SIGHUP: the variants without "NoHup"
+ * send it to the pid written in /var/run/crond.pid. No lock is taken:
+ * callers that change /etc/crontab from several processes serialise
+ * themselves. */
+#ifndef VEMO_CRONTAB_H
+#define VEMO_CRONTAB_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VEMO_CRONTAB_PATH "/etc/crontab"
+#define VEMO_CROND_PID_PATH "/var/run/crond.pid"
+
+/* The weekday mask of every day. */
+#define VEMO_SCHEDULE_EVERY_DAY 0x7f
+/* The size of the command field. */
+#define VEMO_SCHEDULE_COMMAND_SIZE 1024
+
+/* One crontab schedule; caller-owned. */
+typedef struct {
+    int wdayMask;   /* bit d: weekday d (0 Sunday ... 6 Saturday); 127 every day */
+    int firstHour;  /* 0..23 */
+    int hourStep;   /* 0..23; 0: once a day, at the first hour */
+    int lastHour;   /* 0..23, not below the first hour */
+    int minute;     /* 0..59 */
+    int runsPerDay; /* filled by VEMOScheduleGet only */
+    char szCommand[VEMO_SCHEDULE_COMMAND_SIZE]; /* the command, also the line's key */
+} VEMOSCHEDULE, *PVEMOSCHEDULE;
+
+/* Reads the line of `szCommand` into `pSchedule` (its command field gets the
+ * first word of the line's command). 1 when found and parsed, 0 when there
+ * is no such line (0x2000), -1 on error (the record is then left as it
+ * was). */
+int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule);
+
+/* Validates the schedule and writes its line, then signals crond. With
+ * `append` non-zero the line is added at the end of /etc/crontab; with 0
+ * the line of the same command is replaced, or added when there is none.
+ * A command that is empty or holds a line break is refused (0x0D00).
+ * 0, or -1. */
+int VEMOScheduleSet(const VEMOSCHEDULE *pSchedule, int append);
+
+/* VEMOScheduleSet without the signal to crond. */
+int VEMOScheduleSetNoHup(const VEMOSCHEDULE *pSchedule, int append);
+
+/* Removes the line of the command and signals crond; a command without a
+ * line is no error. 0, or -1. */
+int VEMOScheduleRemove(const char *szCommand);
+
+/* VEMOScheduleRemove without the signal to crond. */
+int VEMOScheduleRemoveNoHup(const char *szCommand);
+
+/* The shared writer: replaces the line of `szKey` by `szLine`, appends
+ * `szLine` when no line has the key, or with `szLine` NULL removes the line
+ * of the key (none is no error); then sets mode 0644 and, when `hup` is 1,
+ * signals crond. A key that is empty, or a key or line holding a line
+ * break, is refused (0x0D00). 0, or -1. */
+int crontab_update_crontab(const char *szKey, const char *szLine, int hup);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,30 @@
+// afputil_time_machine_get: the name of the Time Machine share.
+#include <stdio.h>
+#include <syslog.h>
+
+#include "private/vemo_log.h"
+#include "private/vemo_timemachine.h"
+#include "vemo_afp.h"
+
+extern "C" int afputil_time_machine_get(char *szBuf, int size)
+{
+    if (!szBuf || size <= 0) {
+        VEMO_LOG("bad parameters");
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    char share[AFP_TIME_MACHINE_SHARE_SIZE];
+    int ret = vemo::afp::ReadTimeMachineShare(share, sizeof share);
+    if (ret < 0) {
+        VEMO_LOG("Failed to VLIBCFileGetKeyValue 'time_machine_share', errno=0x%X",
+                 VLIBCErrorStateCode());
+        return -1;
+    }
+    if (ret == 0) {
+        szBuf[0] = '\0';
+        syslog(LOG_DEBUG, "%s:%d key time_machine_share is not found", __FILE_NAME__, __LINE__);
+        return 0;
+    }
+    snprintf(szBuf, static_cast<size_t>(size), "%s", share);
+    return 1;
+}

@@ -1,0 +1,11 @@
+// VEMOScheduleSetNoHup: writes a schedule line without telling crond.
+#include "private/vemo_cronline.h"
+#include "private/vemo_keyfile.h"
+#include "vemo_crontab.h"
+
+extern "C" int VEMOScheduleSetNoHup(const VEMOSCHEDULE *pSchedule, int append)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        return vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSetNoHup");
+    });
+}
