@@ -1,0 +1,355 @@
+// The boot lock: the System V semaphore (in the sandbox's own IPC
+// namespace), the install-flag count on a tmpfs over /proc/sys/kernel, and
+// the mount of a real ext2 boot partition on a loop device.
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/ipc.h>
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "private/vemo_run.h"
+#include "testkit.h"
+#include "updater/boot_lock.h"
+
+using vemo::test::Exists;
+using vemo::test::ReadFile;
+using vemo::test::SyslogCapture;
+using vemo::test::WriteFile;
+
+namespace {
+
+const char kDynModule[] = "/proc/sys/kernel/vemo_dyn_module";
+
+// The kernel files of a box: whether it boots from USB, and the install
+// flag (a plain file whose first byte shows the last write; nullopt leaves
+// it missing).
+void KernelFiles(bool usbBoot, const std::optional<std::string> &flag = std::string("x"))
+{
+    vemo::test::MountTmpfs("/proc/sys/kernel");
+    WriteFile(kDynModule, usbBoot ? "1\n" : "0\n");
+    if (flag) WriteFile(VEMO_BOOT_INSTALL_FLAG, *flag);
+}
+
+std::string Flag() { return ReadFile(VEMO_BOOT_INSTALL_FLAG).value_or("<missing>"); }
+
+// The boot semaphore's value; -1 when the set does not exist.
+int SemValue()
+{
+    int id = semget(VEMO_BOOT_SEM_KEY, 1, 0);
+    return id < 0 ? -1 : semctl(id, 0, GETVAL);
+}
+
+// How many processes wait on the boot semaphore.
+int SemWaiters()
+{
+    int id = semget(VEMO_BOOT_SEM_KEY, 1, 0);
+    return id < 0 ? -1 : semctl(id, 0, GETNCNT);
+}
+
+bool WaitFor(const std::function<bool()> &cond, int ms = 5000)
+{
+    for (int i = 0; i < ms / 10; i++) {
+        if (cond()) return true;
+        usleep(10000);
+    }
+    return cond();
+}
+
+bool BootMounted()
+{
+    std::string info = ReadFile("/proc/self/mountinfo").value_or("");
+    return info.find(" " VEMO_BOOT_MOUNT " ") != std::string::npos;
+}
+
+// An ext2 file system on a loop device, reachable as /dev/vemoboot2.
+class BootDevice {
+public:
+    BootDevice()
+    {
+        vemo::test::AddLoopDevices();
+        const char *image = "/var/tmp/vemoboot2.img";
+        unlink(image);
+        int img = open(image, O_RDWR | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(img, 0);
+        EXPECT_EQ(ftruncate(img, 8 << 20), 0);
+        close(img);
+        EXPECT_EQ(vemo::RunCommand({"/usr/sbin/mkfs.ext2", "-q", "-F", image}), 0);
+        img_ = open(image, O_RDWR);
+        int ctl = open("/dev/loop-control", O_RDWR);
+        int n = ioctl(ctl, LOOP_CTL_GET_FREE);
+        close(ctl);
+        EXPECT_GE(n, 0);
+        std::string path = "/dev/loop" + std::to_string(n);
+        loop_ = open(path.c_str(), O_RDWR);
+        EXPECT_GE(loop_, 0);
+        EXPECT_EQ(ioctl(loop_, LOOP_SET_FD, img_), 0);
+        struct loop_info64 info = {};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        ioctl(loop_, LOOP_SET_STATUS64, &info);
+        unlink(VEMO_BOOT_DEVICE);
+        EXPECT_EQ(mknod(VEMO_BOOT_DEVICE, S_IFBLK | 0600, makedev(7, n)), 0);
+    }
+    ~BootDevice()
+    {
+        umount2(VEMO_BOOT_MOUNT, MNT_DETACH);
+        ioctl(loop_, LOOP_CLR_FD, 0);
+        close(loop_);
+        close(img_);
+    }
+
+private:
+    int img_ = -1, loop_ = -1;
+};
+
+// Runs fn in a child that is not waited for yet.
+pid_t Spawn(const std::function<int()> &fn)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30);  // a child that hangs fails the test instead of stalling it
+        _exit(fn());
+    }
+    return pid;
+}
+
+int Reap(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+TEST(BootLock, TakeMountsCountsAndReleaseUndoesIt)
+{
+    KernelFiles(true);
+    BootDevice dev;
+    ASSERT_EQ(SemValue(), -1);  // the first take makes the set
+
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    EXPECT_TRUE(BootMounted());
+    EXPECT_EQ(SemValue(), 0);
+    EXPECT_EQ(Flag(), "1");
+    struct stat st;
+    ASSERT_EQ(stat(VEMO_BOOT_MOUNT, &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    WriteFile(VEMO_BOOT_MOUNT "/zImage", "kernel");
+
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_FALSE(BootMounted());
+    EXPECT_FALSE(Exists(VEMO_BOOT_MOUNT "/zImage"));
+    EXPECT_EQ(SemValue(), 1);
+    EXPECT_EQ(Flag(), "0");
+
+    // The next take finds the set and the partition's file again.
+    ASSERT_EQ(VEMOBootLock(nullptr, VEMO_BOOT_LOCK_TAKE), 0);
+    EXPECT_EQ(ReadFile(VEMO_BOOT_MOUNT "/zImage").value_or(""), "kernel");
+    EXPECT_EQ(Flag(), "1");
+    EXPECT_EQ(VEMOBootLock(nullptr, VEMO_BOOT_LOCK_RELEASE), 0);
+    EXPECT_EQ(SemValue(), 1);
+    EXPECT_EQ(Flag(), "0");
+}
+
+TEST(BootLock, NotUsbBootNeverTouchesInstallFlag)
+{
+    KernelFiles(false, std::string("x"));
+    BootDevice dev;
+    SyslogCapture log;
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    EXPECT_TRUE(BootMounted());
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_EQ(Flag(), "x");
+    EXPECT_EQ(SemValue(), 1);
+    EXPECT_TRUE(log.Lines().empty()) << log.Joined();
+}
+
+TEST(BootLock, SecondTakerWaitsForTheHolder)
+{
+    KernelFiles(true);
+    BootDevice dev;
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+
+    pid_t child = Spawn([] {
+        if (VEMOBootPartitionUnlock() != 0) return 1;
+        // It got the lock only after the holder had put the partition away.
+        if (Exists(VEMO_BOOT_MOUNT "/held")) return 2;
+        VEMOBootPartitionLock();
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitFor([] { return SemWaiters() == 1; }));
+    usleep(200000);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);  // still waiting
+    WriteFile(VEMO_BOOT_MOUNT "/held", "");
+    unlink(VEMO_BOOT_MOUNT "/held");
+
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    int status = Reap(child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(SemValue(), 1);
+    EXPECT_EQ(Flag(), "0");
+}
+
+TEST(BootLock, KilledHolderGivesTheLockBack)
+{
+    KernelFiles(true);
+    BootDevice dev;
+    pid_t child = Spawn([] {
+        if (VEMOBootPartitionUnlock() != 0) return 1;
+        umount(VEMO_BOOT_MOUNT);
+        raise(SIGKILL);
+        return 2;
+    });
+    int status = Reap(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    // The kernel undid the holder's -1; its count stays raised.
+    EXPECT_EQ(SemValue(), 1);
+    EXPECT_EQ(Flag(), "1");
+
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_EQ(SemValue(), 1);
+}
+
+TEST(BootLock, ReleaseGivesBackOnlyWhatThisProcessHolds)
+{
+    KernelFiles(true);
+    BootDevice dev;
+
+    // A release without a take neither signals nor lowers the count.
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_EQ(VEMOBootRelease(), 1);
+    EXPECT_EQ(Flag(), "x");
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_EQ(SemValue(), 1);
+
+    // A forked child of the holder holds nothing.
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    int status = vemo::test::RunInChild([] { return VEMOBootRelease() == 1 ? 0 : 1; });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(SemValue(), 0);
+    EXPECT_EQ(Flag(), "1");
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_EQ(SemValue(), 1);
+    EXPECT_EQ(Flag(), "0");
+}
+
+TEST(BootLock, FailedStepFailsTheTakeAndHoldsNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> before;    // before the kernel files are laid out
+        std::function<void()> setup;     // after the kernel files and the device
+        std::vector<std::string> lines;  // parts of the expected log lines; none: no log at all
+        int semAfter;                    // -1: no set
+        std::optional<std::string> flagAfter;  // nullopt: not a file to read
+        bool mountedAfter;
+    };
+    const std::string flagPath = VEMO_BOOT_INSTALL_FLAG;
+    auto none = [] {};
+    const Case cases[] = {
+        // The semaphore limits belong to the IPC namespace, under the real
+        // /proc/sys/kernel.
+        {"no semaphore", [] { WriteFile("/proc/sys/kernel/sem", "250 0 32 0\n"); }, none,
+         {"VEMOBootSemGet fail", "Wait fail"}, -1, "x", false},
+        {"install flag missing", none, [] { unlink(VEMO_BOOT_INSTALL_FLAG); },
+         {"vemo_boot_lock.cpp(", "failed to open " + flagPath}, 1, "<missing>", false},
+        {"install flag write short", none,
+         [] {
+             unlink(VEMO_BOOT_INSTALL_FLAG);
+             ASSERT_EQ(symlink("/dev/full", VEMO_BOOT_INSTALL_FLAG), 0);
+         },
+         {"failed to inc refcnt on " + flagPath}, 1, std::nullopt, false},
+        {"mount point cannot be made", none,
+         [] { ASSERT_EQ(mount("tmpfs", "/tmp", "tmpfs", MS_RDONLY, "mode=0755"), 0); },
+         {"failed to mkdir."}, 1, "0", false},
+        {"no device", none, [] { unlink(VEMO_BOOT_DEVICE); },
+         {"failed to mount boot device " VEMO_BOOT_DEVICE " " VEMO_BOOT_MOUNT " (errno:"}, 1, "0",
+         false},
+        {"not a file system", none,
+         [] {
+             int fd = open(VEMO_BOOT_DEVICE, O_WRONLY);
+             char zeros[8192] = {};
+             ASSERT_EQ(write(fd, zeros, sizeof zeros), (ssize_t)sizeof zeros);
+             close(fd);
+         },
+         {"failed to mount boot device " VEMO_BOOT_DEVICE " " VEMO_BOOT_MOUNT " (errno:"}, 1, "0",
+         false},
+        {"already mounted there (EBUSY)", none,
+         [] {
+             mkdir(VEMO_BOOT_MOUNT, 0755);
+             ASSERT_EQ(mount(VEMO_BOOT_DEVICE, VEMO_BOOT_MOUNT, "ext2", 0, nullptr), 0);
+         },
+         {}, 1, "0", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case in a child of its own: fresh mounts, a fresh IPC namespace.
+        int status = vemo::test::RunInChild([&] {
+            if (unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0) return 10;
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+            c.before();
+            KernelFiles(true);
+            BootDevice dev;
+            c.setup();
+            if (::testing::Test::HasFailure()) return 11;
+            SyslogCapture log;
+            int rc = VEMOBootPartitionUnlock();
+            bool ok = rc == -1;
+            auto lines = log.Lines();
+            if (c.lines.empty()) ok = ok && lines.empty();
+            for (const auto &part : c.lines) ok = ok && log.Contains(part);
+            std::string flag = c.flagAfter ? Flag() : "";
+            ok = ok && SemValue() == c.semAfter && flag == c.flagAfter.value_or("") &&
+                 BootMounted() == c.mountedAfter;
+            if (!ok)
+                fprintf(stderr, "rc=%d sem=%d flag=%s mounted=%d log:\n%s", rc, SemValue(),
+                        flag.c_str(), BootMounted(), log.Joined().c_str());
+            return ok ? 0 : 1;
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+TEST(BootLock, FailedWaitFailsTheTake)
+{
+    KernelFiles(true);
+    BootDevice dev;
+    // A set that nobody gave the value 1: the taker waits until it is gone.
+    int id = semget(VEMO_BOOT_SEM_KEY, 1, IPC_CREAT | IPC_EXCL | 0666);
+    ASSERT_GE(id, 0);
+    SyslogCapture log;
+    pid_t child = Spawn([] { return VEMOBootPartitionUnlock() == -1 && !BootMounted() ? 0 : 1; });
+    ASSERT_TRUE(WaitFor([] { return SemWaiters() == 1; }));
+    ASSERT_EQ(semctl(id, 0, IPC_RMID), 0);
+    int status = Reap(child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(log.Contains("semop fail semid " + std::to_string(id) + " errno " +
+                             std::to_string(EIDRM)))
+        << log.Joined();
+    EXPECT_TRUE(log.Contains("Wait fail"));
+    EXPECT_EQ(Flag(), "x");
+    EXPECT_FALSE(BootMounted());
+}
