@@ -69,30 +69,11 @@ TEST(DiskSwap, AssignWaitsForTheLockAndGivesUp)
 {
     WritePortConfig();
     WriteFile("/etc/vemoinfo.conf", "swap_disks=\"1\"\n");
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        close(done[1]);
-        int ok = VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 1) == 0;
-        char c = ok ? '1' : '0';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(done[0], &c, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, '1');
+    BackgroundChild holder([] { return VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 1); });
+    ASSERT_TRUE(holder.Ready());
     EXPECT_EQ(disk_assign_to_swap("/dev/sdb", DISK_SWAP_ADD), -1);
     EXPECT_EQ(Conf(), "swap_disks=\"1\"\n");
-    (void)!write(done[1], "x", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    holder.Stop();
     ASSERT_EQ(disk_assign_to_swap("/dev/sdb", DISK_SWAP_ADD), 0);
     EXPECT_EQ(Conf(), "swap_disks=\"1 2\"\n");
     // The call gave its lock back: another process can take it at once.

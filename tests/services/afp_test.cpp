@@ -68,22 +68,12 @@ TEST(AfpNetwork, TransportsOfTheFirstLine)
 TEST(AfpNetwork, WaitsForTheWriterOfAfpdConf)
 {
     WriteFile(AFPD_CONF, "- -tcp -ddp\n");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t writer = fork();
-    if (writer == 0) {
-        VLIBCFileLock(FILE_LOCK_APPLE | FILE_LOCK_EXCLUSIVE, 0);
-        (void)!write(ready[1], "x", 1);
-        sleep(30);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    BackgroundChild writer([] { return VLIBCFileLock(FILE_LOCK_APPLE | FILE_LOCK_EXCLUSIVE, 0); });
+    ASSERT_TRUE(writer.Ready());
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(afputil_query_network(), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0400);
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    writer.Stop();
     EXPECT_EQ(afputil_query_network(), 3);
 }
 

@@ -26,32 +26,6 @@ void Recorder(const std::string &path, const std::string &snippet = "")
 
 std::string Order() { return ReadFile("/tmp/rc.order").value_or(""); }
 
-class FakeProcess {
-public:
-    explicit FakeProcess(const std::string &argv0)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            execl("/bin/sleep", argv0.c_str(), "60", (char *)nullptr);
-            _exit(127);
-        }
-        usleep(100000);
-    }
-    ~FakeProcess() { Stop(); }
-    void Stop()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
 PPPOE_CONF Conf(const char *eth, const char *user, const char *password)
 {
     PPPOE_CONF c = {};

@@ -54,33 +54,6 @@ std::vector<std::string> Order()
 }
 
 // A process whose command line begins with `argv0` (a sleeping process).
-class FakeProcess {
-public:
-    explicit FakeProcess(const std::string &argv0)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            execl("/bin/sleep", argv0.c_str(), "60", (char *)nullptr);
-            _exit(127);
-        }
-        usleep(100000);
-    }
-    ~FakeProcess()
-    {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    pid_t Pid() const { return pid_; }
-    void WritePidFile(const std::string &path) const
-    {
-        WriteFile(path, std::to_string(pid_) + "\n");
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 class NetService : public ::testing::Test {
 protected:
     void SetUp() override
@@ -331,18 +304,8 @@ TEST_F(NetService, HoldsTheServiceLockWhileScriptsRun)
 
 TEST_F(NetService, FailsWhenAnotherProcessHoldsTheLock)
 {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-        char ok = VLIBCFileLock(FILE_LOCK_SRVMGR | FILE_LOCK_EXCLUSIVE, 0) == 0 ? 1 : 0;
-        (void)!write(ready[1], &ok, 1);
-        sleep(8);
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
+    BackgroundChild holder([] { return VLIBCFileLock(FILE_LOCK_SRVMGR | FILE_LOCK_EXCLUSIVE, 0); });
+    ASSERT_TRUE(holder.Ready());
     SyslogCapture log;
     time_t start = time(nullptr);
     EXPECT_EQ(VLIBNetService(0x4, NET_SERVICE_STOP, nullptr), -1);
@@ -352,8 +315,6 @@ TEST_F(NetService, FailsWhenAnotherProcessHoldsTheLock)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0400);
     EXPECT_TRUE(log.Contains("lock failed")) << log.Joined();
     EXPECT_TRUE(Order().empty());
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
 }
 
 TEST_F(NetService, RefusesAMaskWithoutChange)

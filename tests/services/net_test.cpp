@@ -376,22 +376,11 @@ TEST(NetHostname, ShortNameUnderTheHostLock)
     EXPECT_EQ(net_lnx_get_hostname(nullptr), -1);
 
     // A writer holding the lock makes the reader give up after its limit.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t writer = fork();
-    if (writer == 0) {
-        VLIBCFileLock(FILE_LOCK_HOST | FILE_LOCK_EXCLUSIVE, 0);
-        (void)!write(ready[1], "x", 1);
-        sleep(30);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    BackgroundChild writer([] { return VLIBCFileLock(FILE_LOCK_HOST | FILE_LOCK_EXCLUSIVE, 0); });
+    ASSERT_TRUE(writer.Ready());
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(net_lnx_get_hostname(out), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0400);
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
 }
 
 TEST(NetResolve, HostsFileThenNetbios)

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -300,6 +301,66 @@ void SyslogCapture::Clear()
     Lines();
     std::lock_guard<std::mutex> g(mu_);
     lines_.clear();
+}
+
+BackgroundChild::BackgroundChild(const std::function<int()> &setup)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << strerror(errno);
+        return;
+    }
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(ready[0]);
+        char ok = setup() == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    if (pid_ > 0 && read(ready[0], &ok, 1) == 1) ready_ = ok == 'y';
+    close(ready[0]);
+}
+
+void BackgroundChild::Stop()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+FakeProcess::FakeProcess(const std::string &argv0)
+{
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        execl("/bin/sleep", argv0.c_str(), "600", (char *)nullptr);
+        _exit(127);
+    }
+    // Wait until the new program's name shows in the process list.
+    std::string comm = "/proc/" + std::to_string(pid_) + "/cmdline";
+    for (int i = 0; i < 200; i++) {
+        auto line = ReadFile(comm);
+        if (line && line->rfind(argv0 + std::string(1, '\0'), 0) == 0) break;
+        usleep(5000);
+    }
+}
+
+void FakeProcess::WritePidFile(const std::string &path) const
+{
+    WriteFile(path, std::to_string(pid_) + "\n");
+}
+
+void FakeProcess::Stop()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 int RunInChild(const std::function<int()> &fn)

@@ -104,6 +104,41 @@ private:
     std::thread reader_;
 };
 
+// A forked child kept in the background until Stop() or the end of the
+// object (it is then killed and reaped). `setup` runs in the child first;
+// the constructor waits for it, and Ready() tells whether it returned 0 (for
+// example: the child now holds a lock the test wants to find taken).
+class BackgroundChild {
+public:
+    explicit BackgroundChild(const std::function<int()> &setup);
+    ~BackgroundChild() { Stop(); }
+    BackgroundChild(const BackgroundChild &) = delete;
+    BackgroundChild &operator=(const BackgroundChild &) = delete;
+    bool Ready() const { return ready_; }
+    pid_t Pid() const { return pid_; }
+    void Stop();
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// A process whose argv[0] is `argv0` (a sleeping /bin/sleep in a session of
+// its own), for the process-list and pid-file checks of the product.
+class FakeProcess {
+public:
+    explicit FakeProcess(const std::string &argv0);
+    ~FakeProcess() { Stop(); }
+    FakeProcess(const FakeProcess &) = delete;
+    FakeProcess &operator=(const FakeProcess &) = delete;
+    pid_t Pid() const { return pid_; }
+    void WritePidFile(const std::string &path) const;
+    void Stop();
+
+private:
+    pid_t pid_ = -1;
+};
+
 // Runs fn in a forked child and returns its wait status (-1 on fork failure).
 // The child ends with _exit(fn()).
 int RunInChild(const std::function<int()> &fn);
