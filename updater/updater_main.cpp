@@ -16,6 +16,7 @@
 #include "updater/updt_report.h"
 #include "updater/updt_stages.h"
 #include "updater/updt_version.h"
+#include "updater/vemo_boot.h"
 #include "vemo_disk.h"
 #include "vemo_system.h"
 #include "vlibc_proc.h"
@@ -257,11 +258,13 @@ bool InstallAndConfigure(const Run &run, const char *argv0, Plain &p)
     UPDTSetProgress(p.stage, 0);
     if (!run.blBootOnly && !run.blGroup) {
         p.code = UPDTStageNextBoot(&flags);
-        if (p.code != UPDT_OK) {
-            VEMO_LOG("Fail to move/extract hda1 and packages!!");
-            return true;
-        }
+        // On a USB-boot model the boot partition is still held: a failed
+        // staging puts the old images back before it is released.
+        if (run.blUsbBoot) UPDTStageUsbBootRelease(&flags, p.code != UPDT_OK);
+        if (p.code != UPDT_OK) return true;
         UPDTStageSystemMigrationCopy();
+    } else if (run.blUsbBoot) {
+        UPDTStageUsbBootRelease(&flags, 0);
     }
 
     if (!run.blNetInstall && !run.blGroup) MigrateConfiguration();
@@ -294,6 +297,7 @@ int PlainUpdate(const Run &run, const char *argv0)
     Plain p;
     VEMO_LOG("This is X86 platform");
     if (run.blUsbBoot) {
+        UPDTTakePatchInfoTable(gVemoBootUsbTable, VEMO_BOOT_USB_ROWS);
         VEMO_LOG("The VemoBoot partitions exist.");
     } else {
         snprintf(gszDevMtdPartition, sizeof gszDevMtdPartition, "%s", "/dev/mtd5");

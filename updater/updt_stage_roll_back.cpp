@@ -1,11 +1,9 @@
-// UPDTStageRollBack: the flash rollback is not part of this build yet.
-#include "private/vemo_log.h"
+// UPDTStageRollBack: after a failed update, the flash partitions and FIS
+// entries of the plan go back to what the backup folder holds.
+#include "updater/updt_flash.h"
 #include "updater/updt_stages.h"
 
 extern "C" int UPDTStageRollBack(void *pFis, int nFis)
 {
-    (void)pFis;
-    (void)nFis;
-    VEMO_LOG("%s is not built yet", "UPDTStageRollBack");
-    return -1;
+    return UPDTRollBack(static_cast<const VEMOMTDFISRecord *>(pFis), nFis);
 }

@@ -2,7 +2,6 @@
 // loop-backed block devices at /dev/sdX, sysfs entries and S.M.A.R.T. pages.
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/loop.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -47,32 +46,6 @@ unsigned FreeBlockMajor()
     return 0;
 }
 
-// Attaches an image to a free loop device that goes away with its last
-// close; the descriptor is returned (-1 on failure) and the loop number set.
-int AttachLoop(const std::string &image, int *number)
-{
-    int ctl = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    if (ctl < 0) return -1;
-    int n = ioctl(ctl, LOOP_CTL_GET_FREE);
-    close(ctl);
-    if (n < 0) return -1;
-    std::string dev = "/dev/loop" + std::to_string(n);
-    int loop = open(dev.c_str(), O_RDWR | O_CLOEXEC);
-    int img = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    if (loop < 0 || img < 0 || ioctl(loop, LOOP_SET_FD, img) != 0) {
-        if (loop >= 0) close(loop);
-        if (img >= 0) close(img);
-        return -1;
-    }
-    close(img);
-    struct loop_info64 info;
-    memset(&info, 0, sizeof info);
-    info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    ioctl(loop, LOOP_SET_STATUS64, &info);
-    *number = n;
-    return loop;
-}
-
 }  // namespace
 
 TEST(DiskInfo, RecordOfAnImageDisk)
@@ -112,10 +85,9 @@ TEST(DiskInfo, LoopBackedDisk)
     WritePortConfig();
     AddLoopDevices();
     MakeImage("/tmp/disk.img", 64ULL << 20);
-    int n = -1;
-    int loop = AttachLoop("/tmp/disk.img", &n);
-    if (loop < 0) GTEST_SKIP() << "no loop device: " << strerror(errno);
-    ASSERT_EQ(mknod("/dev/sde", S_IFBLK | 0600, makedev(7, n)), 0);
+    LoopDevice loop("/tmp/disk.img");
+    ASSERT_TRUE(loop.Ok());
+    ASSERT_EQ(mknod("/dev/sde", S_IFBLK | 0600, makedev(7, loop.Number())), 0);
     WriteSysBlock("sde", "Loop Disk\n");
 
     DISK_INFO *info = nullptr;
@@ -132,7 +104,6 @@ TEST(DiskInfo, LoopBackedDisk)
     EXPECT_EQ(disk_size_get("/dev/sde", &sectors), 1);
     EXPECT_EQ(sectors, (64ULL << 20) / 512);
     EXPECT_EQ(disk_is_exist("/dev/sde"), 1);
-    close(loop);
 }
 
 TEST(DiskInfo, AbsentAndBadDisks)

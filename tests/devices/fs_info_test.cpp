@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "private/vemo_run.h"
+#include <memory>
+
 #include "testkit.h"
 #include "vemo_fs.h"
 #include "vlibc_error.h"
@@ -32,21 +34,17 @@ void FakeMountTable(const std::string &table)
     ASSERT_EQ(mount("/tmp/fixture.mounts", self, nullptr, MS_BIND, nullptr), 0) << strerror(errno);
 }
 
-// Makes an ext3 or ext4 image, attaches it to a loop device and mounts it.
-// The loop device's path.
-std::string MountExtImage(const std::string &type, const std::string &dir)
+// Makes an ext3 or ext4 image and mounts it from a loop device, which
+// detaches itself once the test is over.
+std::unique_ptr<LoopDevice> MountExtImage(const std::string &type, const std::string &dir)
 {
     AddLoopDevices();
     std::string image = "/tmp/" + type + ".img";
     EXPECT_EQ(vemo::RunCommand({"mkfs." + type, "-q", "-F", image, "16M"}), 0);
-    std::string out;
-    vemo::RunOptions opt;
-    opt.output = &out;
-    EXPECT_EQ(vemo::RunCommand({"losetup", "-f", "--show", image}, opt), 0);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
+    auto loop = std::make_unique<LoopDevice>(image);
     MakeDirs(dir);
-    EXPECT_EQ(vemo::RunCommand({"mount", "-t", type, out, dir}), 0);
-    return out;
+    EXPECT_EQ(vemo::RunCommand({"mount", "-t", type, loop->Path(), dir}), 0);
+    return loop;
 }
 
 std::vector<std::string> ListItems(const SzList *p)
@@ -129,8 +127,9 @@ TEST(FSInfo, AllParallelToTheListAndLastLineWins)
 
 TEST(FSInfo, ExtImagesOnLoopDevices)
 {
-    std::string dev4 = MountExtImage("ext4", "/volume4");
-    std::string dev3 = MountExtImage("ext3", "/volume5");
+    auto loop4 = MountExtImage("ext4", "/volume4");
+    auto loop3 = MountExtImage("ext3", "/volume5");
+    const std::string &dev4 = loop4->Path(), &dev3 = loop3->Path();
 
     FS_INFO *p = nullptr;
     ASSERT_EQ(FSInfoGet("/volume4", &p), 1);

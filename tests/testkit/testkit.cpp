@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
@@ -115,6 +117,48 @@ void EnterLoopbackNetns()
 {
     std::string why;
     ASSERT_TRUE(vemo::sandbox::EnterLoopbackNetns(&why)) << why;
+}
+
+LoopDevice::LoopDevice(const std::string &image)
+{
+    int img = open(image.c_str(), O_RDWR | O_CLOEXEC);
+    int ctl = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (img < 0 || ctl < 0) {
+        ADD_FAILURE() << "loop device for " << image << ": " << strerror(errno);
+        if (img >= 0) close(img);
+        if (ctl >= 0) close(ctl);
+        return;
+    }
+    // Other test processes take loop devices at the same time: a device
+    // found free can be taken before we configure it, so try again.
+    for (int tries = 0; tries < 20 && fd_ < 0; tries++) {
+        int n = ioctl(ctl, LOOP_CTL_GET_FREE);
+        if (n < 0) break;
+        std::string path = "/dev/loop" + std::to_string(n);
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) break;
+        struct loop_config cfg = {};
+        cfg.fd = static_cast<__u32>(img);
+        cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) {
+            fd_ = fd;
+            number_ = n;
+            path_ = path;
+        } else {
+            close(fd);
+            if (errno != EBUSY) break;
+        }
+    }
+    if (fd_ < 0) ADD_FAILURE() << "no loop device for " << image << ": " << strerror(errno);
+    close(ctl);
+    close(img);
+}
+
+LoopDevice::~LoopDevice()
+{
+    if (fd_ < 0) return;
+    ioctl(fd_, LOOP_CLR_FD, 0);  // refused while mounted; autoclear does it then
+    close(fd_);
 }
 
 // ---- fake tools -----------------------------------------------------------

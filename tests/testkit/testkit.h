@@ -47,6 +47,27 @@ void AddLoopDevices();
 void MountRealSysfs();
 void EnterLoopbackNetns();
 
+// An image file attached to a free loop device (AddLoopDevices first) that
+// detaches itself after its last user: the object holds the device open, and
+// once it is gone and no mount of the device is left, the kernel lets the
+// device go (also when the test process dies). Ok() tells whether it worked.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string &image);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice &) = delete;
+    LoopDevice &operator=(const LoopDevice &) = delete;
+    bool Ok() const { return fd_ >= 0; }
+    int Number() const { return number_; }
+    const std::string &Path() const { return path_; }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    int number_ = -1;
+    std::string path_;
+};
+
 // A fake program installed at a real path. Every run appends one record of
 // its argument vector (argv[0] first), the chosen environment variables and,
 // when asked, what it read on standard input; it then prints `output`, runs

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "private/vemo_run.h"
+#include <memory>
+
 #include "testkit.h"
 #include "updater/boot_lock.h"
 
@@ -87,31 +89,18 @@ public:
         EXPECT_EQ(ftruncate(img, 8 << 20), 0);
         close(img);
         EXPECT_EQ(vemo::RunCommand({"/usr/sbin/mkfs.ext2", "-q", "-F", image}), 0);
-        img_ = open(image, O_RDWR);
-        int ctl = open("/dev/loop-control", O_RDWR);
-        int n = ioctl(ctl, LOOP_CTL_GET_FREE);
-        close(ctl);
-        EXPECT_GE(n, 0);
-        std::string path = "/dev/loop" + std::to_string(n);
-        loop_ = open(path.c_str(), O_RDWR);
-        EXPECT_GE(loop_, 0);
-        EXPECT_EQ(ioctl(loop_, LOOP_SET_FD, img_), 0);
-        struct loop_info64 info = {};
-        info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        ioctl(loop_, LOOP_SET_STATUS64, &info);
+        loop_ = std::make_unique<vemo::test::LoopDevice>(image);
+        EXPECT_TRUE(loop_->Ok());
         unlink(VEMO_BOOT_DEVICE);
-        EXPECT_EQ(mknod(VEMO_BOOT_DEVICE, S_IFBLK | 0600, makedev(7, n)), 0);
+        EXPECT_EQ(mknod(VEMO_BOOT_DEVICE, S_IFBLK | 0600, makedev(7, loop_->Number())), 0);
     }
     ~BootDevice()
     {
         umount2(VEMO_BOOT_MOUNT, MNT_DETACH);
-        ioctl(loop_, LOOP_CLR_FD, 0);
-        close(loop_);
-        close(img_);
     }
 
 private:
-    int img_ = -1, loop_ = -1;
+    std::unique_ptr<vemo::test::LoopDevice> loop_;
 };
 
 // Runs fn in a child that is not waited for yet.

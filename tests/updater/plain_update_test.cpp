@@ -1,8 +1,8 @@
 // The plain update, run from the directory of an unpacked patch: the
 // patch directory, the analyse with its outcomes and advice, the MTD buffer
-// calls, the boot-loader script and the run tail. The boot-media installers
-// are not part of this build, so every run that passes the analyse ends
-// where the installer of its model begins.
+// calls, the boot-loader script and the run tail. These boxes have no boot
+// medium, so every run that passes the analyse ends where the installer of
+// its model first touches it (whole runs on a simulated box: usb_road_test).
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -103,7 +103,7 @@ TEST_F(PlainUpdate, AnalysedPatchReachesTheFlashInstaller)
         "This is junior, gszDevMtdPartition=[/dev/mtd5]",
         "orgBuildNumber = 3700, newBuildNumber=3800",
         "fail to malloc mtd driver buffer, error = 38, Function not implemented",
-        "UPDTStageFlashImages is not built yet",
+        "fail to get partition info",
         "Failed to accomplish the update! (errno = 18)",
     };
     for (size_t i = 0; i < order.size(); i++) {
@@ -251,7 +251,8 @@ TEST_F(PlainUpdate, UsbBootModelReachesTheBootDeviceInstaller)
     EXPECT_EQ(Run().status, 21);
     EXPECT_EQ(Progress(), "P:-21:      ");
     EXPECT_TRUE(HasText(log, "The VemoBoot partitions exist."));
-    EXPECT_TRUE(HasText(log, "UPDTStageUsbBootImages is not built yet"));
+    // This box has no boot device to mount.
+    EXPECT_TRUE(HasText(log, "fail to unlock boot partition")) << log.Joined();
     EXPECT_FALSE(log.Contains("This is junior"));
 }
 
@@ -310,7 +311,7 @@ TEST_F(PlainUpdate, RefusedMtdDriverBuffer)
         EXPECT_EQ(Progress(), "A:-23:      ");
         EXPECT_EQ(Advice(), AdviceLine(kReboot));
         EXPECT_TRUE(HasText(log, "fail to malloc mtd driver buffer, error = 1, Operation not permitted"));
-        EXPECT_FALSE(log.Contains("not built yet"));
+        EXPECT_FALSE(log.Contains("fail to get partition info"));
     }
     // Not released after an earlier failure: the advice is added, the
     // earlier code stays.

@@ -236,26 +236,13 @@ TEST(UpdtCheckSysPartitionSize, RaidModelMeasuresMd0)
     int img = open(image, O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(img, 0);
     ASSERT_EQ(ftruncate(img, 64LL << 20), 0);  // 65536 kilobytes
-    int ctl = open("/dev/loop-control", O_RDWR);
-    ASSERT_GE(ctl, 0);
-    int n = ioctl(ctl, LOOP_CTL_GET_FREE);
-    ASSERT_GE(n, 0);
-    std::string loopPath = "/dev/loop" + std::to_string(n);
-    int loop = open(loopPath.c_str(), O_RDWR);
-    ASSERT_GE(loop, 0);
-    ASSERT_EQ(ioctl(loop, LOOP_SET_FD, img), 0);
-    struct loop_info64 info = {};
-    info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    ioctl(loop, LOOP_SET_STATUS64, &info);
-    ASSERT_EQ(mknod("/dev/md0", S_IFBLK | 0600, makedev(7, n)), 0);
+    close(img);
+    vemo::test::LoopDevice loop(image);
+    ASSERT_TRUE(loop.Ok());
+    ASSERT_EQ(mknod("/dev/md0", S_IFBLK | 0600, makedev(7, loop.Number())), 0);
 
     EXPECT_EQ(UPDTCheckSysPartitionSize(65536 - 10240), 1);
     EXPECT_EQ(UPDTCheckSysPartitionSize(65536 - 10239), 0);
-
-    ioctl(loop, LOOP_CLR_FD, 0);
-    close(loop);
-    close(ctl);
-    close(img);
 }
 
 TEST(CheckPackageSize, NetworkInstallChecksTheSystemOnDisk)

@@ -1,0 +1,260 @@
+// The plain update of a flash box, end to end: the simulated box's flash
+// model (tools/simbox.d/flash.sh) makes the box in this test's sandbox, the
+// patch's updater runs on it as a user would, and the cases check the exit
+// code, the last progress line and what the flash holds afterwards: the
+// partitions, the FIS directory and the layout of the emulated kernel.
+#include "flash_box.h"
+#include "private/vemo_run.h"
+#include "updater_fixture.h"
+
+using namespace flash_test;
+using namespace updt_test;
+using vemo::test::Exists;
+using vemo::test::ReadFile;
+using vemo::test::SyslogCapture;
+using vemo::test::WriteFile;
+
+namespace {
+
+const std::string kPatch = "/volume1/upd@te";
+const std::string kOldImages = "/tmp/simbox/flash";
+
+// Makes a fresh flash box (without running its updater).
+void SetUpBox(const std::vector<std::string> &args = {})
+{
+    vemo::test::AddLoopDevices();
+    std::vector<std::string> argv = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh",
+                                     "--build", vemo::test::BinaryDir(), "--quiet", "--setup-only",
+                                     "--model", "flash"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    opt.merge_stderr = true;
+    ASSERT_EQ(vemo::RunCommand(argv, opt), 0) << out;
+}
+
+RunResult Update(const std::vector<std::string> &args = {})
+{
+    return RunUpdater(args, kPatch + "/updater");
+}
+
+// A partition's bytes: the image, then erased flash.
+std::string Holding(const std::string &image, uint32_t size)
+{
+    std::string s = image;
+    s.resize(size, '\xFF');
+    return s;
+}
+
+std::string Old(const std::string &name) { return ReadFile(kOldImages + "/" + name).value_or("<none>"); }
+std::string New(const std::string &file) { return ReadFile(kPatch + "/" + file).value_or("<none>"); }
+
+// Restores the flash of a snapshot, with fault counters for one partition.
+void Restore(const Snapshot &s, const std::string &faulty = "", uint32_t erases = 0, uint32_t writes = 0)
+{
+    for (const auto &[path, bytes] : s.files) WriteFile(path, bytes);
+    vemo::platform::MtdEmuFlash flash = Emulation();
+    for (auto &p : flash.parts) {
+        p.start = s.layout.at(p.name).first;
+        p.size = s.layout.at(p.name).second;
+        p.locked = true;
+        p.erase_faults = p.name == faulty ? erases : 0;
+        p.write_faults = p.name == faulty ? writes : 0;
+    }
+    ASSERT_TRUE(vemo::platform::MtdEmuSave("/dev", flash));
+}
+
+// The kernel's layout agrees with the FIS directory.
+void ExpectLayoutIsDirectory()
+{
+    std::vector<FisEntry> dir = ReadDirectory();
+    vemo::platform::MtdEmuFlash flash = Emulation();
+    ASSERT_EQ(dir.size(), flash.parts.size());
+    for (size_t i = 0; i < dir.size(); i++) {
+        EXPECT_EQ(dir[i].base, flash.parts[i].start) << dir[i];
+        EXPECT_EQ(dir[i].size, flash.parts[i].size) << dir[i];
+    }
+}
+
+}  // namespace
+
+TEST(FlashRoad, ImagesThatFit)
+{
+    SetUpBox();
+    Snapshot before = Take();
+    std::string fisBefore = before.files["/dev/mtd5"];
+    SyslogCapture log;
+    RunResult r = Update();
+    ASSERT_EQ(r.status, 0) << log.Joined();
+    EXPECT_EQ(Progress().substr(0, 10), "R:0:      ");
+    EXPECT_EQ(UpdateLogEvents().back(), "Congratulation!! The update has been completed!!");
+
+    Snapshot after = Take();
+    EXPECT_EQ(after.files["/dev/mtd1"], Holding(New("zImage"), 6 * kBlock));
+    EXPECT_EQ(after.files["/dev/mtd2"], Holding(New("rd.bin"), 6 * kBlock));
+    for (const char *kept : {"/dev/mtd0", "/dev/mtd3", "/dev/mtd4"})
+        EXPECT_EQ(after.files[kept], before.files[kept]) << kept;
+    EXPECT_EQ(after.layout, before.layout);
+
+    // Only the data lengths of the two entries changed in the directory.
+    std::string fis = fisBefore;
+    PutLe32(fis, 1 * 256 + 32, static_cast<uint32_t>(New("zImage").size()));
+    PutLe32(fis, 2 * 256 + 32, static_cast<uint32_t>(New("rd.bin").size()));
+    EXPECT_EQ(after.files["/dev/mtd5"], fis);
+
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    EXPECT_TRUE(Exists("/volume1/VemoUpgrade.tar"));
+    EXPECT_TRUE(log.Contains("number of partitions = [6]"));
+    EXPECT_TRUE(log.Contains("UPDTDoPatch: skip updating [vendor]")) << log.Joined();
+}
+
+TEST(FlashRoad, BlockShifting)
+{
+    const uint32_t B = kBlock;
+    struct Case {
+        std::vector<std::string> args;
+        // FIS entries of zImage and rd.gz afterwards (base, size in blocks)
+        uint32_t zBase, zSize, rdBase, rdSize;
+        bool ramdiskFromPatch;
+    } cases[] = {
+        // rd.bin needs two blocks more; zImage has three to spare.
+        {{"--grow-ramdisk"}, 2, 4, 6, 8, true},
+        // zImage needs one more; rd.gz, only moved, keeps its own bytes.
+        {{"--grow-kernel", "--no-ramdisk"}, 2, 7, 9, 5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        SetUpBox(c.args);
+        std::string rdOld = ReadFile("/dev/mtd2").value();
+        SyslogCapture log;
+        ASSERT_EQ(Update().status, 0) << log.Joined();
+        EXPECT_TRUE(log.Contains("NEED RESIZE THE PARTITION"));
+
+        std::vector<FisEntry> dir = ReadDirectory();
+        ASSERT_EQ(dir.size(), 6u);
+        ExpectNoOverlap(dir, 17 * B);
+        ExpectLayoutIsDirectory();
+        std::string rdImage = c.ramdiskFromPatch ? New("rd.bin") : Old("rd.gz");
+        EXPECT_EQ(dir[1], (FisEntry{"zImage", c.zBase * B, c.zSize * B, static_cast<uint32_t>(New("zImage").size())}));
+        EXPECT_EQ(dir[2], (FisEntry{"rd.gz", c.rdBase * B, c.rdSize * B, static_cast<uint32_t>(rdImage.size())}));
+        EXPECT_EQ(ReadFile("/dev/mtd1").value(), Holding(New("zImage"), c.zSize * B));
+        if (c.ramdiskFromPatch) {
+            EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(rdImage, c.rdSize * B));
+        } else {
+            // Its old partition up to what fits the new size.
+            EXPECT_EQ(ReadFile("/dev/mtd2").value(), rdOld.substr(0, c.rdSize * B));
+        }
+        EXPECT_EQ(dir[3], (FisEntry{"vendor", 14 * B, B, 2048}));
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    }
+}
+
+TEST(FlashRoad, FailedWritesRollEverythingBack)
+{
+    // The boot loader (a running build of 3798), the kernel, the ramdisk
+    // with the block shifting and the fixed vendor partition are written.
+    SetUpBox({"--system-build", "3798", "--with-bootloader", "--with-vendor", "--grow-ramdisk"});
+    Snapshot before = Take();
+    struct Case {
+        const char *what;
+        const char *faulty;
+        uint32_t erases, writes;
+    } cases[] = {
+        {"boot loader", "mtd0", 0, 3},
+        {"kernel, after it gave blocks", "mtd1", 0, 3},
+        {"ramdisk, moved and grown", "mtd2", 0, 3},
+        {"fixed partition", "mtd3", 3, 0},
+        {"FIS entry", "mtd5", 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before, c.faulty, c.erases, c.writes);
+        SyslogCapture log;
+        RunResult r = Update();
+        EXPECT_EQ(r.status, 20);
+        EXPECT_EQ(Progress(), "P:-20:      ");
+        EXPECT_TRUE(log.Contains("fail to patch new binaries!!")) << log.Joined();
+        EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
+        Snapshot after = Take();
+        for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
+        EXPECT_EQ(after.layout, before.layout);
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+        EXPECT_EQ(UpdateLogEvents().back(), "Failed to accomplish the update! (errno = 20)");
+    }
+
+    // No partition can give the blocks: nothing is written, the planned
+    // partitions are rewritten from their dumps.
+    Restore(before);
+    WriteFile(kPatch + "/rd.bin", Pattern(11 * kBlock, 3));
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Update().status, 20);
+        EXPECT_TRUE(log.Contains("negative balance")) << log.Joined();
+        EXPECT_TRUE(Take() == before);
+    }
+
+    // A staging that fails after the partitions were written (a corrupt
+    // hda1.tgz) rolls them back as well.
+    Restore(before);
+    WriteFile(kPatch + "/rd.bin", Pattern(7 * kBlock + 100, 4));
+    std::string hda1 = ReadFile(kPatch + "/hda1.tgz").value_or("");
+    WriteFile(kPatch + "/hda1.tgz", Pattern(4096, 8));
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Update().status, 26);
+        EXPECT_TRUE(log.Contains("UPDTDoPatch: Finish updating [vendor]")) << log.Joined();
+        EXPECT_TRUE(Take() == before);
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    }
+    WriteFile(kPatch + "/hda1.tgz", hda1);
+
+    // One failed write, then the second try: a normal update.
+    Restore(before, "mtd2", 0, 1);
+    SyslogCapture log;
+    ASSERT_EQ(Update().status, 0) << log.Joined();
+    EXPECT_TRUE(log.Contains("Try to Write MTD Partition(/dev/mtd2), [1/3]...")) << log.Joined();
+    EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(New("rd.bin"), 8 * kBlock));
+    EXPECT_EQ(ReadFile("/dev/mtd0").value(), Holding(New("RedBoot.msys"), 2 * kBlock));
+    EXPECT_EQ(ReadFile("/dev/mtd3").value(), Holding(New("vendor"), kBlock));
+    ExpectLayoutIsDirectory();
+}
+
+TEST(FlashRoad, BootImagesOnlyAndGroupUpdate)
+{
+    SetUpBox({"--grow-kernel", "--no-ramdisk"});
+    Snapshot before = Take();
+    std::string rdOld = before.files["/dev/mtd2"];
+    // -r and -g skip the analyse: the patch's VERSION is not needed.
+    vemo::test::RemoveTree(kPatch + "/VERSION");
+
+    {
+        SyslogCapture log;
+        ASSERT_EQ(Update({"-r", "/volume1"}).status, 0) << log.Joined();
+        EXPECT_EQ(ReadFile("/dev/mtd1").value(), Holding(New("zImage"), 7 * kBlock));
+        EXPECT_EQ(ReadFile("/dev/mtd2").value(), rdOld.substr(0, 5 * kBlock));
+        EXPECT_FALSE(Exists("/volume1/VemoUpgrade.tar"));
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    }
+
+    // A group update takes no backup, but keeps the moved partition's bytes.
+    Restore(before);
+    {
+        SyslogCapture log;
+        ASSERT_EQ(Update({"-g"}).status, 0) << log.Joined();
+        EXPECT_EQ(Progress().substr(0, 4), "R:0:");
+        EXPECT_FALSE(log.Contains("UPDTBackupOldPartition"));
+        EXPECT_EQ(ReadFile("/dev/mtd2").value(), rdOld.substr(0, 5 * kBlock));
+        EXPECT_EQ(ReadDirectory()[2], (FisEntry{"rd.gz", 9 * kBlock, 5 * kBlock, static_cast<uint32_t>(Old("rd.gz").size())}));
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    }
+
+    // ... and never rolls back.
+    Restore(before, "mtd1", 0, 3);
+    SyslogCapture log;
+    EXPECT_EQ(Update({"-g"}).status, 20);
+    EXPECT_EQ(Progress(), "P:-20:      ");
+    EXPECT_FALSE(log.Contains("skip recoverying"));
+    EXPECT_NE(ReadFile("/dev/mtd1").value(), before.files["/dev/mtd1"]);
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+}

@@ -1,0 +1,152 @@
+// The staging of hda1.tgz, the packages and the index database on the
+// update volume, in the process: the choice between decompressing and
+// moving by the free room, and what a failed staging leaves behind.
+#include <sys/mount.h>
+#include <sys/statfs.h>
+
+#include "private/vemo_run.h"
+#include "updater/updt_globals.h"
+#include "updater/updt_report.h"
+#include "updater/updt_stages.h"
+#include "updater_fixture.h"
+
+using namespace updt_test;
+using vemo::test::Exists;
+using vemo::test::ListDir;
+using vemo::test::ReadFile;
+using vemo::test::SyslogCapture;
+
+namespace {
+
+const std::string kPatch = "/tmp/patch";
+const std::string kVolume = "/volume1";
+
+class NextBootStaging : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kPatch.c_str());
+        snprintf(gszVolume, sizeof gszVolume, "%s", kVolume.c_str());
+        vemo::test::MountTmpfs(kVolume, 16 << 20);
+        // A small root file system as a tar, and the patch's xz stream of it.
+        vemo::test::WriteTree("/tmp/newroot", {{"etc.defaults/VERSION", "buildnumber=\"3800\"\n"},
+                                               {"bin/tool", std::string(50000, 'x')}});
+        ASSERT_EQ(vemo::RunCommand({"/bin/tar", "-C", "/tmp/newroot", "-cf", "/tmp/hda1.tar", "etc.defaults", "bin"}), 0);
+        std::string xz;
+        vemo::RunOptions opt;
+        opt.output = &xz;
+        ASSERT_EQ(vemo::RunCommand({"/usr/bin/xz", "-c", "/tmp/hda1.tar"}, opt), 0);
+        tgz_ = xz;
+        MakePatch();
+    }
+
+    void MakePatch()
+    {
+        WriteFile(kPatch + "/hda1.tgz", tgz_);
+        WriteFile(kPatch + "/packages/Note.spk", "package\n");
+        WriteFile(kPatch + "/indexdb.tgz", "index\n");
+    }
+
+    // Empties the volume and puts the patch back as it was.
+    void Reset()
+    {
+        for (const std::string &name : ListDir(kVolume)) vemo::test::RemoveTree(kVolume + "/" + name);
+        MakePatch();
+    }
+
+    long long FreeKB()
+    {
+        struct statfs fs;
+        EXPECT_EQ(statfs(kVolume.c_str(), &fs), 0);
+        return static_cast<long long>((static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize) >> 10);
+    }
+
+    int Stage(const UPDTPatchVersion &patch, int forceDecompress = 0)
+    {
+        UPDTRunFlags flags = {0, 0, forceDecompress, 0, &patch};
+        return UPDTStageNextBoot(&flags);
+    }
+
+    std::string tgz_;
+};
+
+}  // namespace
+
+TEST_F(NextBootStaging, DecompressesOnlyWithRoomForAllThreeSizesAndTenMegabytes)
+{
+    UPDTPatchVersion patch = {};
+    patch.packageextractsize = 1;
+    patch.indexdbextractsize = 1;
+    long long freeKB = FreeKB();
+
+    // Free space of exactly the need plus 10240 kilobytes decompresses.
+    patch.extractsize = freeKB - 10240 - 2;
+    ASSERT_EQ(Stage(patch), UPDT_OK);
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar"), ReadFile("/tmp/hda1.tar"));
+    EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar.gz"));
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradePackages/Note.spk"), "package\n");
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradeIndexdb.tgz"), "index\n");
+    EXPECT_EQ(Progress(), "C:70:      ");
+
+    // One kilobyte less moves the archive as it is.
+    Reset();
+    ASSERT_EQ(FreeKB(), freeKB);
+    patch.extractsize += 1;
+    SyslogCapture log;
+    ASSERT_EQ(Stage(patch), UPDT_OK);
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar.gz"), tgz_);
+    EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar"));
+    EXPECT_FALSE(Exists(kPatch + "/hda1.tgz"));
+    EXPECT_TRUE(HasText(log, "Require " + std::to_string(freeKB + 1) + " KB > free space " +
+                                 std::to_string(freeKB) + " KB"))
+        << log.Joined();
+
+    // -x decompresses also without sizes in the patch record.
+    Reset();
+    ASSERT_EQ(Stage(UPDTPatchVersion{}, 1), UPDT_OK);
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar"), ReadFile("/tmp/hda1.tar"));
+}
+
+TEST_F(NextBootStaging, FailedStagingLeavesNothingHalfStagedAndKeepsThePatch)
+{
+    UPDTPatchVersion huge = {};
+    huge.extractsize = 1LL << 40;  // never room: the archive is moved
+
+    // A corrupt stream: the half-written tar goes.
+    WriteFile(kPatch + "/hda1.tgz", "not an xz stream");
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Stage(huge, 1), UPDT_ERR_STAGING);
+        EXPECT_TRUE(HasText(log, "Fail to move/extract hda1 and packages!!"));
+        EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
+        EXPECT_EQ(ListDir(kPatch), (std::vector<std::string>{"hda1.tgz", "indexdb.tgz", "packages"}));
+    }
+
+    // Packages that cannot be moved (their folder is read-only): the
+    // archive already moved goes back into the patch.
+    Reset();
+    std::string packages = kPatch + "/packages";
+    ASSERT_EQ(mount(packages.c_str(), packages.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(mount(nullptr, packages.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Stage(huge), UPDT_ERR_STAGING);
+        EXPECT_TRUE(HasText(log, "mv packages to /volume1/VemoUpgradePackages fail.")) << log.Joined();
+        EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz"), tgz_);
+        EXPECT_EQ(ReadFile(kPatch + "/packages/Note.spk"), "package\n");
+        EXPECT_TRUE(Exists(kPatch + "/indexdb.tgz"));
+    }
+    umount(packages.c_str());
+
+    // What an earlier run left cannot be removed: nothing is staged beside it.
+    Reset();
+    vemo::test::MountTmpfs(kVolume + "/VemoUpgradePackages", 1 << 20);
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Stage(huge), UPDT_ERR_STAGING);
+        EXPECT_TRUE(log.Contains("remove /volume1/VemoUpgradePackages fail")) << log.Joined();
+        EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar.gz"));
+        EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz"), tgz_);
+    }
+}

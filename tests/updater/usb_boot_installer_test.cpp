@@ -1,0 +1,168 @@
+// The steps of the USB boot device installer in the process, on a boot
+// partition that is a plain folder at /tmp/bootmnt: the plan, the backup
+// and restore of single rows, the checksum lines taken from the patch, and
+// the replacement of checksum lines.
+#include <sys/stat.h>
+
+#include "updater/boot_lock.h"
+#include "updater/patch_info.h"
+#include "updater/updt_globals.h"
+#include "updater/vemo_boot.h"
+#include "updater_fixture.h"
+
+using namespace updt_test;
+using vemo::test::Exists;
+using vemo::test::ListDir;
+using vemo::test::ReadFile;
+using vemo::test::SyslogCapture;
+
+namespace {
+
+const std::string kPatch = "/tmp/patch";
+const std::string kBoot = VEMO_BOOT_MOUNT;
+const std::string kBackup = "/volume1/vemob@ckup";
+
+class UsbBootInstaller : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kPatch.c_str());
+        snprintf(gszVolume, sizeof gszVolume, "%s", "/volume1");
+        vemo::test::MakeDirs("/volume1");
+        ASSERT_EQ(UPDTTakePatchInfoTable(gVemoBootUsbTable, VEMO_BOOT_USB_ROWS), 0);
+        Version v;
+        WriteSystem("/", v);
+        v.build = 3800;
+        WritePatch(kPatch, v);
+    }
+
+    // The boot partition and the patch: "old <name>" and "new <name>".
+    void Files(const std::vector<std::string> &boot, const std::vector<std::string> &patch)
+    {
+        for (auto &n : boot) WriteFile(kBoot + "/" + n, "old " + n + "\n");
+        WriteFile(kBoot + "/checksum.vemo", "old list\n");
+        for (auto &n : patch) WriteFile(kPatch + "/" + n, "new " + n + "\n");
+    }
+
+    const PATCHINFO &Row(int i) const { return gPatchInfo[i]; }
+};
+
+}  // namespace
+
+TEST_F(UsbBootInstaller, PlanMarksThePatchsImages)
+{
+    Files({"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin"});
+    ASSERT_EQ(VEMOBootInitPatch(), 0);
+    EXPECT_EQ(Row(0).fneedupdate, 1);
+    EXPECT_EQ(Row(1).fneedupdate, 1);
+    EXPECT_GT(Row(0).datalen, 0u);
+    EXPECT_EQ(Row(0).datalen % 512, 0u);
+    // No vendor in the patch: kept, its length the one on the partition.
+    EXPECT_EQ(Row(2).fneedupdate, 0);
+    EXPECT_GT(Row(2).datalen, 0u);
+    vemo::test::RemoveTree(kBoot + "/vendor");
+    ASSERT_EQ(VEMOBootInitPatch(), 0);
+    EXPECT_EQ(Row(2).datalen, 0u);
+
+    // A mandatory image missing from the patch fails the plan.
+    vemo::test::RemoveTree(kPatch + "/rd.bin");
+    SyslogCapture log;
+    EXPECT_EQ(VEMOBootInitPatch(), -1);
+    EXPECT_TRUE(HasText(log, "Lake of rd.bin for upgrade")) << log.Joined();
+}
+
+TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
+{
+    Files({"zImage", "rd.bin"}, {"zImage", "rd.bin", "vendor"});
+    vemo::test::MakeDirs(kBoot + "/vendor");  // cannot be copied
+    WriteFile(kBackup + "/zImage", "from an earlier run\n");
+    WriteFile(kBackup + "/stale", "from an earlier run\n");
+    ASSERT_EQ(VEMOBootInitPatch(), 0);
+    ASSERT_EQ(VEMOBootBackupImages(), 0);
+    EXPECT_EQ(ListDir(kBackup), (std::vector<std::string>{"checksum.vemo", "rd.bin", "zImage"}));
+    EXPECT_EQ(ReadFile(kBackup + "/zImage"), "old zImage\n");
+
+    // Whatever the install got to, the restore puts back what was saved
+    // and leaves the rest.
+    WriteFile(kBoot + "/zImage", "new zImage\n");
+    WriteFile(kBoot + "/rd.bin", "new rd.bin\n");
+    WriteFile(kBoot + "/checksum.vemo", "new list\n");
+    EXPECT_EQ(VEMOBootRestoreImages(), 0);
+    EXPECT_EQ(ReadFile(kBoot + "/zImage"), "old zImage\n");
+    EXPECT_EQ(ReadFile(kBoot + "/rd.bin"), "old rd.bin\n");
+    EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");
+    struct stat st;
+    EXPECT_EQ(stat((kBoot + "/vendor").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // A mandatory image that cannot be saved fails the backup.
+    vemo::test::RemoveTree(kBoot + "/rd.bin");
+    vemo::test::MakeDirs(kBoot + "/rd.bin");
+    SyslogCapture log;
+    EXPECT_EQ(VEMOBootBackupImages(), -1);
+    EXPECT_TRUE(HasText(log, "fail to backup images. /bin/cp -f /tmp/bootmnt/rd.bin /volume1/vemob@ckup/rd.bin"))
+        << log.Joined();
+}
+
+TEST_F(UsbBootInstaller, InstallTakesEveryLineTheFileNameMatches)
+{
+    Files({"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin"});
+    // The name is a case-insensitive regular expression: "rd.bin" also
+    // takes the line of RDXBIN.
+    WriteFile(kPatch + "/checksum.vemo",
+              "11 9 zImage 9 100\n22 9 rd.bin 9 200\n33 9 RDXBIN 9 300\n#Vemocksum 27 27 600\n");
+    ASSERT_EQ(VEMOBootInitPatch(), 0);
+    ASSERT_EQ(VEMOBootInstallPatch(0), 0);
+    EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "11 9 zImage 9 100\n22 9 rd.bin 9 200\n33 9 RDXBIN 9 300\n");
+    EXPECT_EQ(ReadFile(kBoot + "/zImage"), "new zImage\n");
+    EXPECT_EQ(ReadFile(kBoot + "/vendor"), "old vendor\n");
+    // No scratch list stays behind in /tmp.
+    for (const std::string &name : ListDir("/tmp")) EXPECT_EQ(name.find("checksum.vemo"), std::string::npos) << name;
+
+    // A patch whose list lacks an image's line fails before the partition's
+    // list is touched.
+    WriteFile(kBoot + "/checksum.vemo", "old list\n");
+    WriteFile(kPatch + "/checksum.vemo", "11 9 zImage 9 100\n");
+    SyslogCapture log;
+    EXPECT_EQ(VEMOBootInstallPatch(0), -1);
+    EXPECT_TRUE(HasText(log, "Fail to get checksum. [/bin/grep -i -e rd.bin /tmp/patch/checksum.vemo]"))
+        << log.Joined();
+    EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");
+}
+
+TEST(UpdtReplaceChecksumLine, ReplacesTheMatchingLines)
+{
+    const std::string src = "/tmp/lists/src", dst = "/tmp/lists/dst";
+    const struct {
+        const char *what;
+        std::string source, target, pattern;
+        int result;
+        std::string after;  // the target afterwards
+    } cases[] = {
+        {"every matching line goes, the source's line comes last", "1 zImage\n2 rd.bin\n",
+         "9 rd.bin\n8 vendor\n7 rd.bin.old\n", "rd.bin", 0, "8 vendor\n2 rd.bin\n"},
+        {"the first matching source line, case-sensitive", "1 RD.BIN\n2 rd.bin\n3 rd.bin\n", "8 vendor\n",
+         "rd.bin", 0, "8 vendor\n2 rd.bin\n"},
+        {"lines without their newline stay lines", "2 rd.bin", "8 vendor", "rd.bin", 0, "8 vendor\n2 rd.bin\n"},
+        {"a pattern the source lacks", "1 zImage\n", "8 vendor\n", "rd.bin", -1, "8 vendor\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vemo::test::RemoveTree("/tmp/lists");
+        WriteFile(src, c.source);
+        WriteFile(dst, c.target, 0640);
+        EXPECT_EQ(UPDTReplaceChecksumLine(src.c_str(), dst.c_str(), c.pattern.c_str()), c.result);
+        EXPECT_EQ(ReadFile(dst), c.after);
+        EXPECT_EQ(ListDir("/tmp/lists"), (std::vector<std::string>{"dst", "src"}));
+        struct stat st;
+        ASSERT_EQ(stat(dst.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+    // A missing target: nothing is made, no temporary file stays.
+    vemo::test::RemoveTree(dst);
+    SyslogCapture log;
+    EXPECT_EQ(UPDTReplaceChecksumLine(src.c_str(), dst.c_str(), "zImage"), -1);
+    EXPECT_EQ(ListDir("/tmp/lists"), std::vector<std::string>{"src"});
+    EXPECT_EQ(UPDTReplaceChecksumLine(nullptr, dst.c_str(), "x"), -1);
+    EXPECT_TRUE(HasText(log, "Bad parameter"));
+}

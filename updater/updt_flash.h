@@ -1,0 +1,81 @@
+// The flash installer of RedBoot models: plans the partitions from the FIS
+// directory and the patch, moves erase blocks between partitions when an
+// image outgrows its partition, dumps the partitions into the backup folder
+// of the patch directory, writes and verifies them, rewrites their FIS
+// entries, and rolls them back from the dumps after a failure.
+//
+// The plan is the run's working table gPatchInfo (updater/patch_info.h),
+// loaded from gUPDTFlashTable.
+#ifndef VEMO_UPDATER_UPDT_FLASH_H
+#define VEMO_UPDATER_UPDT_FLASH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "updater/patch_info.h"
+#include "updater/vemo_mtd.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define UPDT_FLASH_ROWS 6
+// The folder of the partition dumps in the patch directory, and the prefix
+// of a dump's name before the partition's FIS name.
+#define UPDT_FLASH_BACKUP_DIR "b@ckup"
+#define UPDT_FLASH_DUMP_PREFIX "mtd_"
+// The FIS directory device.
+#define UPDT_FLASH_FIS_DEVICE "/dev/mtd5"
+
+// The flash table: RedBoot, zImage, rd.gz, vendor, RedBoot Config and FIS
+// Directory with their image files; all mandatory, all numbers 0.
+extern const PATCHINFO gUPDTFlashTable[UPDT_FLASH_ROWS];
+
+// Bytes written and verified so far, and all bytes to write and verify, of
+// the progress P 60 to P 100.
+extern uint64_t gullUPDTDoneBytes;
+extern uint64_t gullUPDTAllBytes;
+
+// The device of a partition name (case-insensitive), or NULL.
+const char *SzUPDTGetDeviceByName(const char *szName);
+
+// The index of the FIS record of that name (case-insensitive), or -1.
+int GetIdxByName(const char *szName, const VEMOMTDFISRecord *pRecords, int nRecords);
+
+// 1 for the partitions that are never moved or resized ("vemocfg",
+// "vendor", "RedBoot Config", "FIS Directory"), else 0.
+int UPDTIsFixedPartition(const char *szName);
+
+// Plans the rows of gPatchInfo from the FIS records and the patch files;
+// sets gEraseBlockSize. 0 or -1.
+int UPDTInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords);
+
+// Gives every row with a negative balance erase blocks of the movable rows
+// with the most to spare, then shifts the movable partitions behind a
+// change. 0, or -1 when the blocks cannot be found.
+int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows);
+
+// Dumps every partition of the FIS directory into the backup folder
+// (made afresh). 0 or -1 (the folder is removed again).
+int UPDTBackupOldPartition(const VEMOMTDFISRecord *pRecords, int nRecords);
+
+// Writes the planned partitions (geometry, unlock, erase, write, verify,
+// three tries each) and their FIS entries. 0 or -1.
+int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords);
+
+// Writes the first cbCount bytes of the file onto the device in chunks of
+// cbChunk bytes. 0, or -1 (also when the file holds fewer bytes).
+int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk);
+
+// Compares the first cbCount bytes of the device with the file. 0 or -1.
+int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk);
+
+// Restores every planned partition and its FIS entry from the backup folder
+// with the geometry of its FIS record. 0, or -1 when any of them failed.
+int UPDTRollBack(const VEMOMTDFISRecord *pRecords, int nRecords);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

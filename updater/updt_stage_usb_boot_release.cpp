@@ -1,0 +1,15 @@
+// UPDTStageUsbBootRelease: ends the boot-image stage of a USB-boot model.
+#include "private/vemo_log.h"
+#include "updater/boot_lock.h"
+#include "updater/updt_stages.h"
+#include "updater/vemo_boot.h"
+
+extern "C" void UPDTStageUsbBootRelease(const UPDTRunFlags *pFlags, int blRestore)
+{
+    // A new kernel must not boot over the old root file system.
+    if (blRestore && !(pFlags && pFlags->blGroup)) {
+        VEMO_LOG("the staging failed: the old images of the boot device are put back");
+        if (VEMOBootRestoreImages() != 0) VEMO_LOG("fail to restore the images of the boot device");
+    }
+    VEMOBootPartitionLock();
+}

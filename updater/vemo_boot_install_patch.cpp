@@ -1,0 +1,97 @@
+// VEMOBootInstallPatch: copies the patch's images to the boot partition and
+// brings the partition's checksum list up to date.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "updater/updt_version.h"
+#include "updater/vemo_boot.h"
+#include "updater/vemo_boot_state.h"
+
+namespace {
+
+// Writes `text` to a new temporary file in /tmp; its path, or "" on failure.
+std::string WriteScratch(const std::string &text)
+{
+    char path[] = "/tmp/checksum.vemo.XXXXXX";
+    vemo::UniqueFd fd(mkstemp(path));
+    if (!fd.valid()) return "";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            unlink(path);
+            return "";
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0) {
+        unlink(path);
+        return "";
+    }
+    return path;
+}
+
+}  // namespace
+
+extern "C" int VEMOBootInstallPatch(int blBootOnly)
+{
+    using namespace vemo::bootimg;
+    int err = 0;
+    UPDTSysVersion sys = {};
+    if (UPDTGetSysVersion("/", &sys, &err) != 0) {
+        VEMO_LOG("Failed to get sys (/) info");
+        return err;
+    }
+    UPDTPatchVersion patch = {};
+    if (UPDTGetPatchVersion(gszPatchDir, &patch, &err) != 0) {
+        VEMO_LOG("Failed to get patch (%s) info", gszPatchDir);
+        return err;
+    }
+
+    const std::string patchList = PatchFile(VEMO_BOOT_CHECKSUM_FILE);
+    const std::string bootList = BootFile(VEMO_BOOT_CHECKSUM_FILE);
+    // The lines of the installed images, in table order.
+    std::string lines;
+    for (int i = 0; i < gnPatchInfo; i++) {
+        const PATCHINFO &row = gPatchInfo[i];
+        if (row.fneedupdate != 1 || strcmp(row.file, VEMO_BOOT_CHECKSUM_FILE) == 0) continue;
+        if (!blBootOnly) {
+            // The file name is the pattern, as a case-insensitive regular expression.
+            std::vector<std::string> grep = {"/bin/grep", "-i", "-e", row.file, patchList};
+            std::string found;
+            if (vemo::updt::Run(grep, &found) != 0 || found.empty()) {
+                VEMO_LOG("Fail to get checksum. [%s]", vemo::updt::CommandText(grep).c_str());
+                return -1;
+            }
+            if (found.back() != '\n') found += '\n';
+            lines += found;
+        } else if (patch.buildnumber == sys.buildnumber) {
+            if (UPDTReplaceChecksumLine(patchList.c_str(), bootList.c_str(), row.file) != 0) {
+                VEMO_LOG("Fail to get update [%s] to checksum.vemo.", row.file);
+                return -1;
+            }
+        }
+        if (vemo::updt::Run({"/bin/cp", "-f", PatchFile(row.file), BootFile(row.file)}) != 0) {
+            VEMO_LOG("fail to install patch.");
+            return -1;
+        }
+    }
+    if (blBootOnly) return 0;
+
+    std::string scratch = WriteScratch(lines);
+    std::vector<std::string> cp = {"/bin/cp", "-f", scratch, bootList};
+    int status = scratch.empty() ? -1 : vemo::updt::Run(cp);
+    if (!scratch.empty()) unlink(scratch.c_str());
+    if (status != 0) {
+        VEMO_LOG("Cmd [%s] fail, ret = %d [%m]", vemo::updt::CommandText(cp).c_str(), -1);
+        return -1;
+    }
+    return 0;
+}
