@@ -19,20 +19,10 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        vemo::UniqueFd in(open(szImage, O_RDONLY | O_CLOEXEC));
-        if (!in.valid()) {
-            int e = errno;
-            UPDT_FLASH_LOG("open [%s] error: (%d) %s.", szImage, e, strerror(e));
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        vemo::UniqueFd out(open(szDevice, O_WRONLY | O_CLOEXEC));
-        if (!out.valid()) {
-            int e = errno;
-            UPDT_FLASH_LOG("open [%s] error: (%d) %s.", szDevice, e, strerror(e));
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY);
+        if (!in.valid()) return -1;
+        vemo::UniqueFd out = vemo::flash::OpenLogged(kLogName, szDevice, O_WRONLY);
+        if (!out.valid()) return -1;
         std::vector<char> buf(cbChunk);
         uint64_t copied = 0;
         while (copied < cbCount) {

@@ -2,6 +2,8 @@
 // counters.
 #include "updater/updt_flash_internal.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 
 #include <algorithm>
@@ -54,6 +56,18 @@ int Dump(const char *logName, const char *device, const std::string &path)
     std::vector<std::string> dd = {"/bin/dd", std::string("if=") + device, "of=" + path, kDumpBlockSize};
     syslog(LOG_ERR, "%s(%d): command=[%s]", logName, __LINE__, vemo::updt::CommandText(dd).c_str());
     return vemo::updt::Run(dd);
+}
+
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags)
+{
+    vemo::UniqueFd fd(open(path, flags | O_CLOEXEC));
+    if (!fd.valid()) {
+        int e = errno;
+        syslog(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, logName, path, e,
+               strerror(e));
+        VEMO_SET_ERR(VLIBERR_OPEN);
+    }
+    return fd;
 }
 
 void WriteProgress()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "private/vemo_keyfile.h"
+#include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "updater/updt_flash.h"
 
@@ -53,6 +54,10 @@ extern bool gBackupMade;
 // Copies the whole device into `path` with /bin/dd (block size 16384);
 // logs the command as a line of `logName`. The exit status of dd.
 int Dump(const char *logName, const char *device, const std::string &path);
+
+// Opens an image or a partition for the copy or the verification; on a
+// failure logs "open [path] error" as a line of `logName` and sets 0x0900.
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags);
 
 // Progress P 60 + done x 40 / all (P 60 while nothing is to be written).
 void WriteProgress();

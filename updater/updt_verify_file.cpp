@@ -34,20 +34,10 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        vemo::UniqueFd in(open(szImage, O_RDONLY | O_CLOEXEC));
-        if (!in.valid()) {
-            int e = errno;
-            UPDT_FLASH_LOG("open [%s] error: (%d) %s.", szImage, e, strerror(e));
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        vemo::UniqueFd dev(open(szDevice, O_RDONLY | O_CLOEXEC));
-        if (!dev.valid()) {
-            int e = errno;
-            UPDT_FLASH_LOG("open [%s] error: (%d) %s.", szDevice, e, strerror(e));
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY);
+        if (!in.valid()) return -1;
+        vemo::UniqueFd dev = vemo::flash::OpenLogged(kLogName, szDevice, O_RDONLY);
+        if (!dev.valid()) return -1;
         std::vector<char> want(cbChunk), have(cbChunk);
         uint64_t compared = 0;
         while (compared < cbCount) {
