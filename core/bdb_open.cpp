@@ -22,8 +22,9 @@ constexpr uint32_t kBtreeMagic = 0x053162;
 // False when the path is a readable regular file that plainly is not a
 // B-tree of the library (too short, or another magic number in its meta
 // page). Asking the library about such a file only makes it complain on
-// standard error; everything else is left to the library.
-bool MayBeBtree(const char *path)
+// standard error; everything else is left to the library. An empty file
+// opened for creation is the library's too: it becomes the new database.
+bool MayBeBtree(const char *path, int flags)
 {
     vemo::UniqueFd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return true;
@@ -32,6 +33,7 @@ bool MayBeBtree(const char *path)
     unsigned char meta[16];
     ssize_t n = pread(fd.get(), meta, sizeof meta, 0);
     if (n < 0) return true;
+    if (n == 0 && (flags & O_CREAT)) return true;
     if (n < static_cast<ssize_t>(sizeof meta)) return false;
     uint32_t le = meta[12] | meta[13] << 8 | meta[14] << 16 | static_cast<uint32_t>(meta[15]) << 24;
     uint32_t be = meta[15] | meta[14] << 8 | meta[13] << 16 | static_cast<uint32_t>(meta[12]) << 24;
@@ -58,7 +60,7 @@ extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates
     memset(&info, 0, sizeof info);
     info.flags = R_DUP;
     DB *db = nullptr;
-    if (existed && !(flags & O_TRUNC) && !MayBeBtree(szPath)) {
+    if (existed && !(flags & O_TRUNC) && !MayBeBtree(szPath, flags)) {
         errno = EINVAL;
     } else {
         errno = 0;

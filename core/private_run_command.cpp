@@ -78,7 +78,15 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
 
     size_t written = 0;
     if (opt.input && opt.input->empty()) in_w.reset();
-    if (in_w.valid()) fcntl(in_w.get(), F_SETFL, O_NONBLOCK);
+    // A child that ends without reading all of its input must not end us
+    // with SIGPIPE: the write then fails with EPIPE instead.
+    struct sigaction ign_pipe = {}, old_pipe = {};
+    const bool feeding = in_w.valid();
+    if (feeding) {
+        fcntl(in_w.get(), F_SETFL, O_NONBLOCK);
+        ign_pipe.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ign_pipe, &old_pipe);
+    }
     long long deadline = opt.timeout_seconds > 0 ? NowMs() + opt.timeout_seconds * 1000LL : 0;
     bool killed = false;
     int status = 0;
@@ -116,6 +124,7 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
         }
     }
     in_w.reset();
+    if (feeding) sigaction(SIGPIPE, &old_pipe, nullptr);
     // Output closed (or never captured): wait for the end, within the limit.
     while (!killed) {
         pid_t w = waitpid(pid, &status, deadline ? WNOHANG : 0);

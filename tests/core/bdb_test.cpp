@@ -342,6 +342,23 @@ TEST(Bdb, UnreadableFilesAreRemovedAndRebuilt)
     EXPECT_TRUE(log.Contains(std::string("[") + kDb + "] format error, remove it.")) << log.Joined();
 }
 
+// An empty file opened for creation is a new database, as the library makes
+// it: nothing is removed and the records stay.
+TEST(Bdb, EmptyFileOpenedForCreationBecomesTheDatabase)
+{
+    WriteFile(kDb, "");
+    VLIBCErrorStateSetCode(0);
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr) << std::hex << VLIBCErrorStateCode();
+    EXPECT_EQ(VLIBCErrorStateCode(), 0);
+    EXPECT_EQ(Set(db, "k", "v"), 0);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+    db = VLIBCBdbOpen(kDb, O_RDONLY, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Get(db, "k"), "v");
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+}
+
 TEST(Bdb, LinkToUnreadableFileIsKept)
 {
     WriteFile("/tmp/notes.txt", "keep me\n");

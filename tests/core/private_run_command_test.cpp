@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <time.h>
 
 #include "private/vemo_run.h"
@@ -36,4 +37,20 @@ TEST(RunCommand, TimeLimitEndsChildAndGrandchildren)
     pid.pop_back();
     EXPECT_FALSE(Exists("/proc/" + pid + "/cmdline") &&
                  ReadFile("/proc/" + pid + "/stat").value().find(" Z ") == std::string::npos);
+}
+
+TEST(RunCommand, ChildThatLeavesItsInputUnreadDoesNotEndTheCaller)
+{
+    // More than a pipe holds: the writer still has bytes left when the child
+    // has gone, and its write meets a pipe without a reader.
+    std::string in(1 << 20, 'x');
+    vemo::RunOptions opt;
+    opt.input = &in;
+    struct sigaction before = {}, after = {};
+    sigaction(SIGPIPE, nullptr, &before);
+    EXPECT_EQ(vemo::RunCommand({"/bin/true"}, opt), 0);
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "exit 3"}, opt), 3);
+    EXPECT_EQ(vemo::RunCommand({"/no/such/program"}, opt), 127);
+    sigaction(SIGPIPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the caller's SIGPIPE action is put back";
 }
