@@ -6,8 +6,9 @@
  * field, weekday field, command). The command is also the line's key: the
  * line of a key is the first line of /etc/crontab whose command field (the
  * text after the user field) is the key, or begins with the key followed by
- * a blank. Comment lines never match. Every other line of the file is kept
- * byte for byte by the writers, and the file is left with mode 0644.
+ * a blank; blanks before the key do not count. Comment lines never match.
+ * Every other line of the file is kept byte for byte by the writers, and
+ * the file is left with mode 0644.
  *
  * crond rereads the file when it gets SIGHUP: the variants without "NoHup"
  * send it to the pid written in /var/run/crond.pid. No lock is taken:

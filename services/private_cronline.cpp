@@ -77,6 +77,10 @@ std::string_view CommandField(std::string_view line)
 
 bool CommandMatches(std::string_view line, std::string_view key)
 {
+    // The command field begins after the blanks that end the user field, so
+    // blanks before a command (as a caller may have written it) are no part
+    // of what it is compared with.
+    while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
     if (key.empty()) return false;
     std::string_view command = CommandField(line);
     if (command.size() < key.size() || command.compare(0, key.size(), key) != 0) return false;

@@ -16,7 +16,7 @@ namespace vemo::cron {
 std::string_view CommandField(std::string_view line);
 
 // True when the line's command field is `key`, or begins with `key`
-// followed by a blank.
+// followed by a blank. Blanks before the key are not compared.
 bool CommandMatches(std::string_view line, std::string_view key);
 
 // True when the text holds a carriage return or a line feed.

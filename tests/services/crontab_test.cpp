@@ -193,6 +193,11 @@ TEST(CrontabSchedule, KeyMatchesTheCommandField)
          "/usr/vemo/bin/smartctl", true},
         {"0\t1\t*\t*\t*\troot\t/usr/vemo/sbin/vemoupgrade --fetch-all\n",
          "/usr/vemo/sbin/vemoupgrade --fetch-all", true},
+        // Blanks before a key are no part of the command field.
+        {"0\t1\t*\t*\t*\troot\t /x\n", " /x", true},
+        {"0\t1\t*\t*\t*\troot\t/x\n", "\t/x", true},
+        {"0\t1\t*\t*\t*\troot\t/xyz\n", " /x", false},
+        {"0\t1\t*\t*\t*\troot\t/x\n", "  ", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.line) + " / " + c.key);
@@ -202,6 +207,22 @@ TEST(CrontabSchedule, KeyMatchesTheCommandField)
         ASSERT_EQ(VEMOScheduleRemoveNoHup(c.key), 0);
         EXPECT_EQ(Crontab(), c.matches ? "" : c.line);
     }
+}
+
+TEST(CrontabSchedule, ACommandWrittenWithLeadingBlanksKeepsOneLine)
+{
+    WriteFile(kCrontab, "1\t1\t*\t*\t*\troot\t/y\n");
+    VEMOSCHEDULE s = Sched(127, 3, 0, 3, 30, " /x");
+    ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
+    s.minute = 31;
+    ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
+    EXPECT_EQ(Crontab(), "1\t1\t*\t*\t*\troot\t/y\n31\t3\t*\t*\t*\troot\t /x\n");
+    VEMOSCHEDULE got = {};
+    ASSERT_EQ(VEMOScheduleGet(" /x", &got), 1);
+    EXPECT_EQ(got.minute, 31);
+    EXPECT_STREQ(got.szCommand, "/x");
+    ASSERT_EQ(VEMOScheduleRemoveNoHup(" /x"), 0);
+    EXPECT_EQ(Crontab(), "1\t1\t*\t*\t*\troot\t/y\n");
 }
 
 TEST(CrontabSchedule, LinesOfAnyLength)
