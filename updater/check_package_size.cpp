@@ -84,7 +84,12 @@ int CheckRunningSystem(int blNetInstall, UPDTPatchVersion *pPatch)
         VEMO_LOG("Org Unique = [%s], New Unique=[%s]", sys.unique, pPatch->unique);
         return UPDT_ERR_COMPANY;
     }
-    return CheckVolumeRoom(2 * pPatch->packageextractsize);
+    // Twice the packages' size; a size from VERSION too large to double
+    // needs more than any volume has.
+    int64_t needKB;
+    if (__builtin_mul_overflow(pPatch->packageextractsize, int64_t{2}, &needKB))
+        needKB = pPatch->packageextractsize > 0 ? INT64_MAX : INT64_MIN;
+    return CheckVolumeRoom(needKB);
 }
 
 // The system on disk of a network install, mounted at /tmpRoot.

@@ -3,6 +3,7 @@
 // or moved as VemoUpgrade.tar.gz), the packages and the index database.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdint.h>
 #include <sys/stat.h>
@@ -98,7 +99,12 @@ int CleanUp(Staging &s)
 // Whether the volume has room for the unpacked archive.
 bool RoomToDecompress(const UPDTPatchVersion &patch)
 {
-    long long need = patch.extractsize + patch.packageextractsize + patch.indexdbextractsize;
+    // The sizes come from the patch's VERSION: their sum is held at the
+    // ends of its type instead of wrapping into a small need.
+    long long need = 0;
+    for (long long size : {patch.extractsize, patch.packageextractsize, patch.indexdbextractsize}) {
+        if (__builtin_add_overflow(need, size, &need)) need = size > 0 ? LLONG_MAX : LLONG_MIN;
+    }
     if (need <= 0) {
         VEMO_LOG("Bad parameters %lld", need);
         return false;
@@ -110,7 +116,7 @@ bool RoomToDecompress(const UPDTPatchVersion &patch)
     }
     unsigned long long freeKB =
         (static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_bsize)) >> 10;
-    unsigned long long require = static_cast<unsigned long long>(need + kReserveKB);
+    unsigned long long require = static_cast<unsigned long long>(need) + kReserveKB;
     if (freeKB >= require) return true;
     VEMO_LOG("Require %llu KB > free space %llu KB", require, freeKB);
     return false;
