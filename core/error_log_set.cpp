@@ -15,13 +15,17 @@ extern "C" int VLIBCErrorLogSet(const char *path, const char *text)
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
-    if (fputs(text, fp) == EOF || fputc('\n', fp) == EOF) {
+    // The buffered line reaches the file at the flush: a failure there (a
+    // full disk) is a failed write as well.
+    if (fputs(text, fp) == EOF || fputc('\n', fp) == EOF || fflush(fp) != 0) {
         VEMO_SET_ERR(VLIBERR_WRITE);
         fclose(fp);
         return -1;
     }
-    fflush(fp);
     fsync(fileno(fp));
-    fclose(fp);
+    if (fclose(fp) != 0) {
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        return -1;
+    }
     return 0;
 }

@@ -23,12 +23,13 @@ extern "C" int VLIBCStrReplace(char *szText, const char *szOld, const char *szNe
     const char *found = strstr(szText, szOld);
     if (!found) {
         if (szOut && szOut != szText) {
-            // The output receives the text as it is, when it can hold it.
-            if (cbText + 1 > cbOut) {
-                VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-                return -1;
-            }
-            memmove(szOut, szText, cbText + 1);
+            // The output receives the text as it is, when it can hold it;
+            // otherwise it is left empty. Either way the answer is "not
+            // found": the size only has to hold a replaced text.
+            if (cbText + 1 <= cbOut)
+                memmove(szOut, szText, cbText + 1);
+            else if (cbOut > 0)
+                szOut[0] = '\0';
         }
         return 0;
     }

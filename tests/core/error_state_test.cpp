@@ -38,4 +38,9 @@ TEST(ErrorLog, Failures)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
     EXPECT_EQ(VLIBCErrorLogSet("/no/such/dir/log", "x"), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+    // The line reaches the file only when the stream is flushed: a device
+    // that refuses it (here one that is always full) is a write failure.
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCErrorLogSet("/dev/full", "lost line"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0B00);
 }

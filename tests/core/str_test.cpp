@@ -150,6 +150,14 @@ TEST(StrReplace, FirstOccurrenceOnly)
     EXPECT_EQ(VLIBCStrReplace(text, "zz", "y", out, sizeof out), 0);
     EXPECT_STREQ(out, "ab-c");
     EXPECT_STREQ(text, "ab-c");
+    // An output of the size the result needs (length + new - old + 1) is
+    // enough for "not found", also when it could not hold the text itself.
+    VLIBCErrorStateSetCode(0);
+    char small[2] = "?";
+    EXPECT_EQ(VLIBCStrReplace(text, "zzzz", "", small, sizeof small), 0);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(VLIBCStrRemove(text, "zzz", small, sizeof small), 0);
 
     // The size must hold the result: length + new - old + 1.
     VLIBCErrorStateSetCode(0);
