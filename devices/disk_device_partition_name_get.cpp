@@ -21,6 +21,13 @@ extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNu
         VEMO_LOG("we don't generate vemoboot partition name here");
         return -1;
     }
-    snprintf(szPartName, cbPartName, "%s%d", szName, partNum);
+    // A name cut to the buffer would be the name of another partition.
+    int len = snprintf(szPartName, cbPartName, "%s%d", szName, partNum);
+    if (len < 0 || static_cast<size_t>(len) >= cbPartName) {
+        szPartName[0] = '\0';
+        VEMO_LOG("buffer of %zu bytes is too small for partition %d of %s", cbPartName, partNum,
+                 szName);
+        return -1;
+    }
     return 0;
 }

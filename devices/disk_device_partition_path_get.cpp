@@ -17,6 +17,12 @@ extern "C" int disk_device_partition_path_get(const char *szDiskPath, int partNu
         VEMO_LOG("fail to get device partition name");
         return -1;
     }
-    snprintf(szPartPath, cbPartPath, "/dev/%s", szName);
+    // A path cut to the buffer would name another partition.
+    int len = snprintf(szPartPath, cbPartPath, "/dev/%s", szName);
+    if (len < 0 || static_cast<size_t>(len) >= cbPartPath) {
+        szPartPath[0] = '\0';
+        VEMO_LOG("buffer of %zu bytes is too small for /dev/%s", cbPartPath, szName);
+        return -1;
+    }
     return 0;
 }

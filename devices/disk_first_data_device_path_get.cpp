@@ -12,9 +12,16 @@ extern "C" int disk_first_data_device_path_get(char *szDevPath, size_t cbDevPath
         VEMO_LOG("out put szDevPath can not be NULL and path length can't be zero");
         return -1;
     }
+    int len;
     if (VLIBCConfSupportRaid())
-        snprintf(szDevPath, cbDevPath, "/dev/md2");
+        len = snprintf(szDevPath, cbDevPath, "/dev/md2");
     else
-        snprintf(szDevPath, cbDevPath, "%s/%sa3", "/dev", "sd");
+        len = snprintf(szDevPath, cbDevPath, "%s/%sa3", "/dev", "sd");
+    // A cut path would name another device.
+    if (len < 0 || static_cast<size_t>(len) >= cbDevPath) {
+        szDevPath[0] = '\0';
+        VEMO_LOG("buffer of %zu bytes is too small for the device path", cbDevPath);
+        return -1;
+    }
     return 0;
 }

@@ -77,7 +77,8 @@ int disk_partition_num_get(const char *szPartPath, char *szDiskName, size_t cbDi
 int disk_partition_num_remove(const char *szPartPath, char *szDiskPath, size_t cbDiskPath);
 
 /* "sda" and 3 give "sda3" (a leading "/dev/" of the disk is dropped). The
- * boot device and partition numbers below 1 are refused. 0 / -1. */
+ * boot device and partition numbers below 1 are refused, and so is a name
+ * that does not fit the buffer (it is left empty). 0 / -1. */
 int disk_device_partition_name_get(const char *szDiskPath, int partNum, char *szPartName,
                                    size_t cbPartName);
 
@@ -86,7 +87,7 @@ int disk_device_partition_path_get(const char *szDiskPath, int partNum, char *sz
                                    size_t cbPartPath);
 
 /* The system partition's device: /dev/md0 with RAID support, else
- * /dev/sda1. 0 / -1. */
+ * /dev/sda1. 0 / -1 (also when the path does not fit the buffer). */
 int disk_sys_device_path_get(char *szDevPath, size_t cbDevPath);
 
 /* The first data device: /dev/md2 with RAID support, else /dev/sda3. */

@@ -3,6 +3,9 @@
 // disks.
 #include <string.h>
 
+#include <functional>
+#include <string>
+
 #include "testkit.h"
 #include "vemo_disk.h"
 #include "vlibc_error.h"
@@ -88,6 +91,41 @@ TEST(DiskPartitionName, NamesAndPaths)
     EXPECT_TRUE(log.Contains("fail to get device partition name"));
     EXPECT_EQ(disk_device_partition_path_get("sda", 1, nullptr, 32), -1);
     EXPECT_EQ(disk_device_partition_name_get(nullptr, 1, buf, sizeof(buf)), -1);
+}
+
+// A name or path that does not fit the caller's buffer is a failure, never
+// a shorter text: /dev/sdga12 cut to ten bytes would be /dev/sdga1, another
+// partition.
+TEST(DiskPartitionName, BufferTooSmallForTheResultFails)
+{
+    WriteFile("/etc.defaults/vemoinfo.conf", "supportraid=\"no\"\n");
+    struct Case {
+        const char *what;
+        std::function<int(char *, size_t)> call;
+        const char *text;  // the whole answer
+    } cases[] = {
+        {"name", [](char *b, size_t n) { return disk_device_partition_name_get("/dev/sdga", 12, b, n); },
+         "sdga12"},
+        {"path", [](char *b, size_t n) { return disk_device_partition_path_get("sdga", 12, b, n); },
+         "/dev/sdga12"},
+        {"system", [](char *b, size_t n) { return disk_sys_device_path_get(b, n); }, "/dev/sda1"},
+        {"data", [](char *b, size_t n) { return disk_first_data_device_path_get(b, n); },
+         "/dev/sda3"},
+    };
+    for (const Case &c : cases) {
+        const size_t len = strlen(c.text);
+        char buf[32];
+        memset(buf, 'x', sizeof buf);
+        ASSERT_EQ(c.call(buf, len + 1), 0) << c.what;
+        EXPECT_STREQ(buf, c.text) << c.what;
+        for (size_t n : {len, len - 1, static_cast<size_t>(2)}) {
+            memset(buf, 'x', sizeof buf);
+            EXPECT_EQ(c.call(buf, n), -1) << c.what << " in " << n << " bytes";
+            EXPECT_NE(std::string(buf, strnlen(buf, n)), std::string(c.text, n - 1))
+                << c.what << " in " << n << " bytes handed back a cut text";
+        }
+        EXPECT_EQ(c.call(buf, 1), -1) << c.what;
+    }
 }
 
 TEST(DiskPortContainer, MapsPortTypes)
