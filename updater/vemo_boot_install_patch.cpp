@@ -1,6 +1,7 @@
 // VEMOBootInstallPatch: copies the patch's images to the boot partition and
 // brings the partition's checksum list up to date.
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "updater/checksum_text.h"
 #include "updater/updt_version.h"
 #include "updater/vemo_boot.h"
 #include "updater/vemo_boot_state.h"
@@ -38,6 +40,34 @@ std::string WriteScratch(const std::string &text)
     return path;
 }
 
+// The lines of a checksum list whose name field (the third word) is exactly
+// `name`, each ending with a newline. False when the list cannot be read or
+// holds no such line. A name that merely occurs in a line (another file's
+// name that contains it, another case) does not count.
+bool LinesNaming(const std::string &list, const char *name, std::string *out)
+{
+    vemo::UniqueFile fp(fopen(list.c_str(), "re"));
+    if (!fp) return false;
+    out->clear();
+    char *buf = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    while ((n = getline(&buf, &cap, fp.get())) >= 0) {
+        std::string line(buf, static_cast<size_t>(n));
+        if (line.empty() || line[0] == '#') continue;
+        vemo::checksum::Words words(line);
+        std::string sum, size, field;
+        if (words.Next(vemo::checksum::kWordMax, &sum) && words.Next(vemo::checksum::kWordMax, &size) &&
+            words.Next(vemo::checksum::kNameMax, &field) && field == name) {
+            if (line.back() != '\n') line += '\n';
+            *out += line;
+        }
+    }
+    bool failed = ferror(fp.get());
+    free(buf);
+    return !failed && !out->empty();
+}
+
 }  // namespace
 
 extern "C" int VEMOBootInstallPatch(int blBootOnly)
@@ -63,14 +93,11 @@ extern "C" int VEMOBootInstallPatch(int blBootOnly)
         const PATCHINFO &row = gPatchInfo[i];
         if (row.fneedupdate != 1 || strcmp(row.file, VEMO_BOOT_CHECKSUM_FILE) == 0) continue;
         if (!blBootOnly) {
-            // The file name is the pattern, as a case-insensitive regular expression.
-            std::vector<std::string> grep = {"/bin/grep", "-i", "-e", row.file, patchList};
             std::string found;
-            if (vemo::updt::Run(grep, &found) != 0 || found.empty()) {
-                VEMO_LOG("Fail to get checksum. [%s]", vemo::updt::CommandText(grep).c_str());
+            if (!LinesNaming(patchList, row.file, &found)) {
+                VEMO_LOG("Fail to get checksum. [%s in %s]", row.file, patchList.c_str());
                 return -1;
             }
-            if (found.back() != '\n') found += '\n';
             lines += found;
         } else if (patch.buildnumber == sys.buildnumber) {
             if (UPDTReplaceChecksumLine(patchList.c_str(), bootList.c_str(), row.file) != 0) {

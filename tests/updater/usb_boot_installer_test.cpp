@@ -104,16 +104,18 @@ TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
         << log.Joined();
 }
 
-TEST_F(UsbBootInstaller, InstallTakesEveryLineTheFileNameMatches)
+TEST_F(UsbBootInstaller, InstallTakesTheLinesThatNameEachImage)
 {
     Files({"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin"});
-    // The name is a case-insensitive regular expression: "rd.bin" also
-    // takes the line of RDXBIN.
+    // Only a name field equal to the image's name counts: not another case
+    // ("RD.BIN"), not a name that holds it ("rd.bin.sig", "zImage.old"), not
+    // a regular expression match ("rdXbin").
     WriteFile(kPatch + "/checksum.vemo",
-              "11 9 zImage 9 100\n22 9 rd.bin 9 200\n33 9 RDXBIN 9 300\n#Vemocksum 27 27 600\n");
+              "11 9 zImage 9 100\n22 9 rd.bin 9 200\n33 9 rdXbin 9 300\n44 9 RD.BIN 9 400\n"
+              "55 9 rd.bin.sig 9 500\n66 9 zImage.old 9 600\n#Vemocksum 54 54 2100\n");
     ASSERT_EQ(VEMOBootInitPatch(), 0);
     ASSERT_EQ(VEMOBootInstallPatch(0), 0);
-    EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "11 9 zImage 9 100\n22 9 rd.bin 9 200\n33 9 RDXBIN 9 300\n");
+    EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "11 9 zImage 9 100\n22 9 rd.bin 9 200\n");
     EXPECT_EQ(ReadFile(kBoot + "/zImage"), "new zImage\n");
     EXPECT_EQ(ReadFile(kBoot + "/vendor"), "old vendor\n");
     // No scratch list stays behind in /tmp.
@@ -125,7 +127,7 @@ TEST_F(UsbBootInstaller, InstallTakesEveryLineTheFileNameMatches)
     WriteFile(kPatch + "/checksum.vemo", "11 9 zImage 9 100\n");
     SyslogCapture log;
     EXPECT_EQ(VEMOBootInstallPatch(0), -1);
-    EXPECT_TRUE(HasText(log, "Fail to get checksum. [/bin/grep -i -e rd.bin /tmp/patch/checksum.vemo]"))
+    EXPECT_TRUE(HasText(log, "Fail to get checksum. [rd.bin in /tmp/patch/checksum.vemo]"))
         << log.Joined();
     EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");
 }

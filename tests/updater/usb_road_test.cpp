@@ -252,7 +252,7 @@ TEST(UsbRoad, BootImageFailuresLeaveTheOldBootDevice)
         {{"--no-zimage"}, 19, "P:-19:      ", "Lake of zImage for upgrade", false},
         {{"--boot-busy"}, 21, "P:-21:      ", "fail to unlock boot partition", false},
         {{"--no-checksum-line"}, 16, "P:-16:      ",
-         "Fail to get checksum. [/bin/grep -i -e rd.bin /volume1/upd@te/checksum.vemo]", true},
+         "Fail to get checksum. [rd.bin in /volume1/upd@te/checksum.vemo]", true},
         {{"--bad-checksum"}, 21, "P:-21:      ", "failed to verify images", true},
     });
 }
