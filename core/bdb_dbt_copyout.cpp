@@ -21,8 +21,8 @@ extern "C" int VLIBCBdbDbtCopyout(const BdbDbt *pDbt, void **ppData, size_t *pcb
     unsigned char *out = static_cast<unsigned char *>(*ppData);
     const unsigned char *in = static_cast<const unsigned char *>(pDbt->data);
     if (pDbt->size) {
-        if (decode) vemo::BdbScramble(in, out, pDbt->size);
-        else memcpy(out, in, pDbt->size);
+        if (!decode) memcpy(out, in, pDbt->size);
+        else if (!vemo::BdbScramble(in, out, pDbt->size)) return -1;
     }
     out[pDbt->size] = '\0';
     *pcbData = pDbt->size;

@@ -25,7 +25,8 @@ extern "C" int VLIBCBdbDbtEncode(const BdbDbt *pDbt, void *pOut, size_t *pcbOut)
         return -1;
     }
     unsigned char *out = static_cast<unsigned char *>(pOut);
-    if (pDbt->size) vemo::BdbScramble(static_cast<const unsigned char *>(pDbt->data), out, pDbt->size);
+    if (pDbt->size && !vemo::BdbScramble(static_cast<const unsigned char *>(pDbt->data), out, pDbt->size))
+        return -1;
     memset(out + pDbt->size, 0, *pcbOut - pDbt->size);
     *pcbOut = pDbt->size;
     return 0;

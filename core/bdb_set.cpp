@@ -17,7 +17,8 @@ extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const
     }
     DB *db = static_cast<DB *>(pDb->db);
     std::vector<unsigned char> scrambled(cbData, 0);
-    vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled.data(), cbData);
+    if (!vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled.data(), cbData))
+        return -1;
     DBT key = {const_cast<void *>(pKey), cbKey};
     if (static_cast<const char *>(pKey)[0] == '#') {
         // Bookkeeping records hold one value: drop every older one first.

@@ -31,8 +31,9 @@ extern "C" int VEMOBufCrypt(const void *pIn, size_t cbIn, void *pOut, size_t *pc
         copy.assign(in, in + cbIn);
         in = copy.data();
     }
-    memset(out, 0, *pcbOut);
     VEMOCryptTableInit();
+    if (!vemo::g_scrambler.ready) return -1;  // the key's reader set the code
+    memset(out, 0, *pcbOut);
     for (size_t i = 0; i < cbIn; i++) out[i] = vemo::ScrambleByte(in[i], i);
     *pcbOut = cbIn;
     return 0;

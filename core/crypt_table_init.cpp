@@ -12,16 +12,13 @@
 #include "vlibc_encoding.h"
 
 #include "private/vemo_scrambler.h"
+#include "private/vemo_scrambler_key.h"
 
 namespace vemo {
 
 ScramblerTables g_scrambler;
 
 namespace {
-
-// Fixed texts of our own from which the key is derived.
-const char kKeyTextA[] = "VOS system SDK: configuration secrets";
-const char kKeyTextB[] = "scrambled, never encrypted; keep it that way";
 
 uint32_t Next(uint32_t *s)
 {
@@ -69,12 +66,10 @@ unsigned char ScrambleByte(unsigned char b, size_t pos)
 extern "C" void VEMOCryptTableInit(void)
 {
     using vemo::g_scrambler;
-    const size_t la = sizeof vemo::kKeyTextA - 1, lb = sizeof vemo::kKeyTextB - 1;
-    for (size_t i = 0; i < vemo::kScramblerKeyLength; i++) {
-        unsigned v = static_cast<unsigned char>(vemo::kKeyTextA[(i * 5 + 3) % la]) ^
-                     static_cast<unsigned char>(vemo::kKeyTextB[(i * 7 + 1) % lb]);
-        g_scrambler.key[i] = static_cast<char>('!' + v % 94);  // printable
-    }
+    unsigned char key[vemo::kScramblerKeyBytes];
+    g_scrambler.ready = vemo::ScramblerKeyRead("text_key", key);
+    if (!g_scrambler.ready) return;
+    memcpy(g_scrambler.key, key, vemo::kScramblerKeyLength);
     g_scrambler.key[vemo::kScramblerKeyLength] = '\0';
 
     uint32_t seed = 2166136261u;  // FNV-1a of the key

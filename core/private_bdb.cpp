@@ -6,11 +6,12 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_scrambler_key.h"
 
 namespace vemo {
 namespace {
 
-constexpr size_t kKeyLen = 12;
+constexpr size_t kKeyLen = kScramblerKeyBytes;
 
 struct Tables {
     unsigned char key[kKeyLen];
@@ -18,19 +19,6 @@ struct Tables {
     unsigned char inverse[256];
     unsigned char pair[256];
 };
-
-// The 12-character key, made from two texts of the program's own.
-void BuildKey(unsigned char key[kKeyLen])
-{
-    static const char kPartA[] = "vos-share-cache";
-    static const char kPartB[] = "user@group#db";
-    const size_t la = sizeof kPartA - 1, lb = sizeof kPartB - 1;
-    for (size_t i = 0; i < kKeyLen; i++) {
-        unsigned v = static_cast<unsigned char>(kPartA[(i * 5) % la]) * 31u +
-                     static_cast<unsigned char>(kPartB[(kKeyLen - 1 - i) % lb]) * 17u + i;
-        key[i] = static_cast<unsigned char>(0x21 + v % 94);
-    }
-}
 
 uint32_t Next(uint32_t *s)
 {
@@ -52,10 +40,10 @@ void Shuffle(unsigned char *v, uint32_t *state)
     }
 }
 
-Tables Build()
+// The tables of the key; false when the key cannot be had.
+bool Build(Tables &t)
 {
-    Tables t;
-    BuildKey(t.key);
+    if (!ScramblerKeyRead("bdb_value_key", t.key)) return false;
     uint32_t state = 2166136261u;
     for (unsigned char c : t.key) state = (state ^ c) * 16777619u;
     if (state == 0) state = 0x9E3779B9u;
@@ -69,20 +57,26 @@ Tables Build()
         t.pair[order[i]] = order[i + 1];
         t.pair[order[i + 1]] = order[i];
     }
-    return t;
+    return true;
 }
 
-const Tables &Get()
+// Built at the first use, once per process; tried again while the key is
+// missing.
+const Tables *Get()
 {
-    static const Tables tables = Build();
-    return tables;
+    static Tables tables;
+    static bool built = false;
+    if (!built) built = Build(tables);
+    return built ? &tables : nullptr;
 }
 
 }  // namespace
 
-void BdbScramble(const unsigned char *in, unsigned char *out, size_t n)
+bool BdbScramble(const unsigned char *in, unsigned char *out, size_t n)
 {
-    const Tables &t = Get();
+    const Tables *tables = Get();
+    if (!tables) return false;
+    const Tables &t = *tables;
     for (size_t i = 0; i < n; i++) {
         // Conjugating the pairing (shifted by a position key) with the
         // permutation keeps the step its own inverse.
@@ -90,6 +84,7 @@ void BdbScramble(const unsigned char *in, unsigned char *out, size_t n)
         unsigned char y = static_cast<unsigned char>(t.pair[t.perm[in[i]] ^ k] ^ k);
         out[i] = t.inverse[y];
     }
+    return true;
 }
 
 int BdbErrnoCode(int err, int fallback, bool with_nospc, bool with_rofs)

@@ -12,7 +12,7 @@ namespace vemo {
 
 // The wrapper's scrambler: byte for byte, position dependent, its own
 // inverse. `in` and `out` may be the same buffer.
-void BdbScramble(const unsigned char *in, unsigned char *out, size_t n);
+bool BdbScramble(const unsigned char *in, unsigned char *out, size_t n);
 
 // EIO 0x6C00, EINTR 0xA700, ENOSPC 0x2900 (when `with_nospc`), EROFS 0x8400
 // (when `with_rofs`), anything else `fallback`.

@@ -13,6 +13,7 @@ struct ScramblerTables {
     unsigned char inv[256];   // its inverse
     unsigned char pair[256];  // pairs the values with each other; pair[pair[x]] == x, 0 stays 0
     char key[kScramblerKeyLength + 1];
+    bool ready;  // false when the key could not be had: nothing is scrambled
 };
 
 extern ScramblerTables g_scrambler;

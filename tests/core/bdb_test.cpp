@@ -13,6 +13,10 @@
 
 using namespace vemo::test;
 
+// The scramblers' keys are settings of the box.
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
+
 namespace {
 
 const char *kDb = "/tmp/.db.test";
@@ -119,6 +123,27 @@ TEST(Bdb, RoundTripScrambledOnDisk)
     EXPECT_EQ(VLIBCBdbClose(db), 0);
     ASSERT_EQ(stat(kDb, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Values cannot be stored or read without the box's scrambler key.
+TEST(Bdb, ScramblerKeyIsASettingOfTheBox)
+{
+    const std::string conf = "/etc.defaults/vemo_scrambler.conf";
+    const std::string good = ReadFile(conf).value();
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    WriteFile(conf, "text_key=\"64225a3f383b2c4426426434\"\n");
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(Set(db, "k", "v"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x2000);
+    WriteFile(conf, good);
+    ASSERT_EQ(Set(db, "k", "v"), 0);
+    void *data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(VLIBCBdbGet(db, "k", 1, &data, &size), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(data), size), "v");
+    VLIBCBdbDataFree(data);
+    VLIBCBdbClose(db);
 }
 
 TEST(Bdb, ScramblerIsPositionDependentAndItsOwnInverse)

@@ -4,11 +4,17 @@
 #include <random>
 #include <set>
 
+#include <optional>
+
 #include "testkit.h"
 #include "vlibc_encoding.h"
 #include "vlibc_error.h"
 
 using namespace vemo::test;
+
+// The scramblers' keys are settings of the box.
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
 
 namespace {
 
@@ -151,6 +157,42 @@ TEST(Scrambler, IsItsOwnInverseAndNeverMakesNul)
     EXPECT_EQ(buf, once.substr(0, 1000));
     ASSERT_EQ(VEMOBufDecrypt(buf.data(), buf.size(), buf.data(), &cb), 0);
     EXPECT_EQ(buf, in.substr(0, 1000));
+}
+
+// The key is a setting of the box: without it nothing is scrambled, and
+// the shipped value gives the same bytes every time.
+TEST(Scrambler, KeyIsASettingOfTheBox)
+{
+    const std::string conf = "/etc.defaults/vemo_scrambler.conf";
+    const std::string good = ReadFile(conf).value();
+    const struct {
+        const char *what;
+        std::optional<std::string> file;
+        int code;
+    } cases[] = {
+        {"no settings file", std::nullopt, 0x0900},
+        {"no text key", "bdb_value_key=\"215d782b483f5a7a423b3478\"\n", 0x2000},
+        {"not hexadecimal", "text_key=\"64225a3f383b2c442642643z\"\n", 0x4000},
+        {"too short", "text_key=\"64225a3f\"\n", 0x4000},
+        {"too long", "text_key=\"64225a3f383b2c442642643400\"\n", 0x4000},
+    };
+    char out[16];
+    for (const auto &c : cases) {
+        if (c.file) WriteFile(conf, *c.file);
+        else unlink(conf.c_str());
+        size_t cb = sizeof out;
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VEMOBufEncrypt("secret", 6, out, &cb), -1) << c.what;
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code) << c.what;
+        EXPECT_EQ(VLIBCryptSzEncrypt("secret", out, sizeof out), nullptr) << c.what;
+    }
+    WriteFile(conf, good);
+    size_t cb = sizeof out;
+    ASSERT_EQ(VEMOBufEncrypt("secret", 6, out, &cb), 0);
+    // The shipped key's scrambled form of "secret" stays what it is, so
+    // texts stored by earlier runs keep reading back.
+    EXPECT_EQ(std::string(out, 6), "\xe4\x05\xfc\x99\xf4\x15");
+    EXPECT_EQ(Scramble(std::string(out, 6)), "secret");
 }
 
 TEST(Scrambler, WrongParametersAndSmallOutput)

@@ -13,6 +13,10 @@
 
 using namespace vemo::test;
 
+// The scramblers' keys are settings of the box.
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
+
 namespace {
 
 std::vector<std::string> Items(const SzList *list)

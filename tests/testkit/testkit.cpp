@@ -95,6 +95,18 @@ std::vector<std::string> ListDir(const std::string &dir)
     return names;
 }
 
+void InstallShippedConfig()
+{
+    if (!SandboxReady()) return;  // never onto the machine itself
+    namespace fs = std::filesystem;
+    const fs::path root = SourceDir() + "/config";
+    for (auto &e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::string target = "/" + fs::relative(e.path(), root).string();
+        WriteFile(target, ReadFile(e.path()).value_or(""));
+    }
+}
+
 void MountTmpfs(const std::string &path, unsigned long long size_bytes, const std::string &source)
 {
     std::string why;

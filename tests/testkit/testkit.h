@@ -40,6 +40,17 @@ void WriteTree(const std::string &root,
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string &dir);
 
+// Copies the box's shipped settings (the tree config/ of the sources, e.g.
+// config/etc.defaults/vemo_scrambler.conf) to their places in the sandbox
+// (nothing outside it). ShippedConfigEnvironment does it before every case
+// of a test program that registers it.
+void InstallShippedConfig();
+
+class ShippedConfigEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { InstallShippedConfig(); }
+};
+
 // Mounts (only inside the sandbox). They fail the current test on error.
 void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0,
                 const std::string &source = "tmpfs");

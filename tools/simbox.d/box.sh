@@ -336,6 +336,8 @@ write_version() { # FILE MAJOR MINOR BUILD [extract package indexdb unique]
 
 setup_system_files() {
     mkdir -p /etc.defaults /etc
+    # The box's shipped settings (the scramblers' keys ...).
+    cp -r "$here/../../config/." /
     write_version /etc.defaults/VERSION 4 2 "$SYSTEM_BUILD"
     printf 'unique="%s"\nmaxdisks="4"\nsupportraid="no"\n' "$BOX_UNIQUE" >/etc.defaults/vemoinfo.conf
     printf 'hostname="simbox"\n' >/etc/vemoinfo.conf
