@@ -1,28 +1,10 @@
 // VLIBCStrSep: pushes every token of a text, the empty ones too.
-#include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-
-#include "private/vemo_log.h"
+#include "private/vemo_tokens.h"
 #include "vlibc_string.h"
 
 extern "C" int VLIBCStrSep(const char *szText, const char *szDelim, SzList **ppList)
 {
-    if (!szText || !szDelim || !ppList || !*ppList) {
-        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        return -1;
-    }
-    std::unique_ptr<char, decltype(&free)> copy(strdup(szText), &free);
-    if (!copy) {
-        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    char *cursor = copy.get();
-    int n = 0;
-    while (char *tok = strsep(&cursor, szDelim)) {
-        if (VLIBCSzListPush(ppList, tok) < 0) return -1;
-        n++;
-    }
-    return n;
+    return vemo::PushTokens(szText, szDelim, ppList, strsep);
 }

@@ -1,13 +1,13 @@
 // VEMOMTDModifyFISEntry: rewrites one entry of the RedBoot FIS directory (the
 // storage kernel's request 'M' 23).
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 
 #include "platform/mtd_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "updater/vemo_mtd.h"
+#include "updater/vemo_mtd_internal.h"
 
 extern "C" int VEMOMTDModifyFISEntry(const char *szDevice, const VEMOMTDFISEntry *pEntry)
 {
@@ -16,12 +16,8 @@ extern "C" int VEMOMTDModifyFISEntry(const char *szDevice, const VEMOMTDFISEntry
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd(open(szDevice, O_RDWR | O_CLOEXEC));
-    if (!fd.valid()) {
-        VEMO_LOGF("fail to open mtd device %s, errno = %d", szDevice, errno);
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
+    vemo::UniqueFd fd = vemo::mtd::OpenDevice(__func__, szDevice);
+    if (!fd.valid()) return -1;
     vemo::platform::MtdFisEntry entry = {};
     // The name always ends within its 16 bytes.
     memcpy(entry.name, pEntry->name, strnlen(pEntry->name, sizeof entry.name - 1));

@@ -1,12 +1,12 @@
 // VEMOMTDModifyPartitionSize: moves or resizes an MTD partition (the storage
 // kernel's request 'M' 22).
 #include <errno.h>
-#include <fcntl.h>
 
 #include "platform/mtd_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "updater/vemo_mtd.h"
+#include "updater/vemo_mtd_internal.h"
 
 extern "C" int VEMOMTDModifyPartitionSize(const char *szDevice, uint32_t start, uint32_t size)
 {
@@ -15,12 +15,8 @@ extern "C" int VEMOMTDModifyPartitionSize(const char *szDevice, uint32_t start, 
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd(open(szDevice, O_RDWR | O_CLOEXEC));
-    if (!fd.valid()) {
-        VEMO_LOGF("fail to open mtd device %s, errno = %d", szDevice, errno);
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
+    vemo::UniqueFd fd = vemo::mtd::OpenDevice(__func__, szDevice);
+    if (!fd.valid()) return -1;
     if (vemo::platform::MtdSetPartition(fd.get(), {start, size}) != 0) {
         VEMO_LOG("Failed to set the mtd info of %s by ioctl, errno = %d\n", szDevice, errno);
         VEMO_SET_ERR(VLIBERR_SYSCALL);
