@@ -1,7 +1,7 @@
 // VLIBCBdbConfSyncTimeGet: reads the time of the last rebuild.
 #include <string.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 

@@ -1,7 +1,7 @@
 // VLIBCBdbConfSyncTimeSet: records the time of the last rebuild.
 #include <string.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "vlibc_bdb.h"
 
 extern "C" int VLIBCBdbConfSyncTimeSet(BdbHandle *pDb, int time)

@@ -1,7 +1,7 @@
 // VLIBCBdbDbtCopyout: copies a record into the caller's growing buffer.
 #include <string.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 #include "vlibc_string.h"

@@ -1,7 +1,7 @@
 // VLIBCBdbDbtEncode: scrambles (and so unscrambles) a record into a buffer.
 #include <string.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 

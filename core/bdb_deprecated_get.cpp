@@ -1,5 +1,5 @@
 // VLIBCBdbDeprecatedGet: the database's replaced mark.
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "vlibc_bdb.h"
 
 extern "C" int VLIBCBdbDeprecatedGet(BdbHandle *pDb)

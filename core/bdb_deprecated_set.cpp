@@ -1,5 +1,5 @@
 // VLIBCBdbDeprecatedSet: marks a database as replaced (or not).
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "vlibc_bdb.h"
 
 extern "C" int VLIBCBdbDeprecatedSet(BdbHandle *pDb, int flag)

@@ -3,7 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 

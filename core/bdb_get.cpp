@@ -2,7 +2,7 @@
 #include <db_185.h>
 #include <errno.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 

@@ -1,7 +1,7 @@
 // VLIBCBdbIsNeedToRebuild: whether the stored sync time differs from a time.
 #include <string.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "vlibc_bdb.h"
 
 extern "C" int VLIBCBdbIsNeedToRebuild(BdbHandle *pDb, int time)

@@ -9,7 +9,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"

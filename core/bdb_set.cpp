@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 

@@ -8,7 +8,7 @@
 #include "vlibc_encoding.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_scrambler.h"
+#include "vemo_scrambler.h"
 
 extern "C" int VEMOBufCrypt(const void *pIn, size_t cbIn, void *pOut, size_t *pcbOut)
 {

@@ -1,5 +1,5 @@
 // VLIBCConfSupportRaid: whether the box supports RAID (read once per process).
-#include "private/vemo_info.h"
+#include "vemo_info.h"
 #include "vlibc_info.h"
 
 extern "C" int VLIBCConfSupportRaid(void)

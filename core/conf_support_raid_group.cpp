@@ -1,6 +1,6 @@
 // VLIBCConfSupportRaidGroup: whether the box supports RAID groups (read once
 // per process).
-#include "private/vemo_info.h"
+#include "vemo_info.h"
 #include "vlibc_info.h"
 
 extern "C" int VLIBCConfSupportRaidGroup(void)

@@ -4,7 +4,7 @@
 
 #include "vlibc_encoding.h"
 
-#include "private/vemo_base64.h"
+#include "vemo_base64.h"
 #include "private/vemo_log.h"
 
 extern "C" char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, size_t cbEncrypted)

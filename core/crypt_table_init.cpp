@@ -11,8 +11,8 @@
 
 #include "vlibc_encoding.h"
 
-#include "private/vemo_scrambler.h"
-#include "private/vemo_scrambler_key.h"
+#include "vemo_scrambler.h"
+#include "vemo_scrambler_key.h"
 
 namespace vemo {
 

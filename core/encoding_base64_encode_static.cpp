@@ -3,7 +3,7 @@
 
 #include "vlibc_encoding.h"
 
-#include "private/vemo_base64.h"
+#include "vemo_base64.h"
 #include "private/vemo_log.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // time when the file system keeps none.
 #include "platform/vemo_xstat.h"
 #include "private/vemo_log.h"
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 #include "vlibc_stat.h"
 
 extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless,

@@ -1,6 +1,6 @@
 // VLIBCFileFStat: extended stat of an open descriptor.
 #include "private/vemo_log.h"
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 #include "vlibc_stat.h"
 
 extern "C" int VLIBCFileFStat(int fd, unsigned int flags, VEMOStat *pSt)

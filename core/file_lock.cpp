@@ -5,7 +5,7 @@
 
 #include "vlibc_lock.h"
 
-#include "private/vemo_lock_table.h"
+#include "vemo_lock_table.h"
 #include "private/vemo_log.h"
 
 namespace {

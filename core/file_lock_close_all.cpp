@@ -1,7 +1,7 @@
 // VLIBCFileLockCloseAll: a forked child forgets its parent's locks.
 #include "vlibc_lock.h"
 
-#include "private/vemo_lock_table.h"
+#include "vemo_lock_table.h"
 
 extern "C" int VLIBCFileLockCloseAll(void)
 {

@@ -1,6 +1,6 @@
 // VLIBCFileLStat: extended stat of a path itself (a final link is not followed).
 #include "private/vemo_log.h"
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 #include "vlibc_stat.h"
 
 extern "C" int VLIBCFileLStat(const char *szFilePath, unsigned int flags, VEMOStat *pSt)

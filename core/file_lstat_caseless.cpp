@@ -1,7 +1,7 @@
 // VLIBCFileLStatCaseless: extended stat of a path itself, looked up without
 // regard to case.
 #include "private/vemo_log.h"
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 #include "vlibc_stat.h"
 
 extern "C" int VLIBCFileLStatCaseless(const char *szFilePath, unsigned int flags, VEMOStat *pSt)

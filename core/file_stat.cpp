@@ -1,6 +1,6 @@
 // VLIBCFileStat: extended stat by path.
 #include "private/vemo_log.h"
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 #include "vlibc_stat.h"
 
 extern "C" int VLIBCFileStat(const char *szFilePath, unsigned int flags, VEMOStat *pSt)

@@ -1,6 +1,6 @@
 // VLIBCFileStatCaseless: extended stat by path, looked up without regard to case.
 #include "private/vemo_log.h"
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 #include "vlibc_stat.h"
 
 extern "C" int VLIBCFileStatCaseless(const char *szFilePath, unsigned int flags, VEMOStat *pSt)

@@ -1,7 +1,7 @@
 // VLIBCFileUnlock: drop one take of each named lock bit.
 #include "vlibc_lock.h"
 
-#include "private/vemo_lock_table.h"
+#include "vemo_lock_table.h"
 
 extern "C" int VLIBCFileUnlock(int lockBits)
 {

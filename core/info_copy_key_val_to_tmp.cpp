@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_info.h"
+#include "vemo_info.h"
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"

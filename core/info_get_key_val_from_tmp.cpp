@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_info.h"
+#include "vemo_info.h"
 #include "private/vemo_log.h"
 #include "vlibc_info.h"
 

@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 #include "vlibc_bdb.h"
 
 extern "C" void *VLIBCListDBPack(const SzList *pList, size_t cbImage)

@@ -1,6 +1,6 @@
 // VLIBCListDBUnpack: a new list from a packed image read from a database.
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 #include "vlibc_bdb.h"
 
 extern "C" SzList *VLIBCListDBUnpack(const void *pImage, size_t cbImage)

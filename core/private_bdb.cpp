@@ -1,12 +1,12 @@
 // The Berkeley DB wrapper's value scrambler and small shared helpers.
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_scrambler_key.h"
+#include "vemo_scrambler_key.h"
 
 namespace vemo {
 namespace {

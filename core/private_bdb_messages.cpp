@@ -6,7 +6,7 @@
 
 #include "private/vemo_log.h"
 
-#include "private/vemo_bdb.h"
+#include "vemo_bdb.h"
 
 namespace vemo {
 namespace {

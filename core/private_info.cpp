@@ -1,5 +1,5 @@
 // Helpers of the system information functions.
-#include "private/vemo_info.h"
+#include "vemo_info.h"
 
 #include <stdio.h>
 #include <string.h>

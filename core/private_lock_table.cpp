@@ -1,7 +1,7 @@
 // The lock table shared by the lock operations, and the release of takes.
 #include <sys/file.h>
 
-#include "private/vemo_lock_table.h"
+#include "vemo_lock_table.h"
 #include "private/vemo_log.h"
 
 namespace vemo {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_proc.h"
+#include "vemo_proc.h"
 
 namespace vemo {
 

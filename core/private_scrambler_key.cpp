@@ -1,5 +1,5 @@
 // Reading the scramblers' keys from the box's settings.
-#include "private/vemo_scrambler_key.h"
+#include "vemo_scrambler_key.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The extended stat call with its creation-time fallback.
-#include "private/vemo_stat.h"
+#include "vemo_stat.h"
 
 #include "platform/vemo_xstat.h"
 #include "private/vemo_log.h"

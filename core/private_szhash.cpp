@@ -1,5 +1,5 @@
 // Helpers shared by the SzHash operations.
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // Helpers shared by the SzList operations: block set-up, comparison,
 // searches, growth, raw insertion, sorting and the packed image.
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 #include <stdlib.h>
 #include <string.h>

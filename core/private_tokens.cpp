@@ -1,5 +1,5 @@
 // vemo::PushTokens: the loop behind VLIBCStrTok and VLIBCStrSep.
-#include "private/vemo_tokens.h"
+#include "vemo_tokens.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // Helpers shared by the UTF-8 operations.
-#include "private/vemo_unicode.h"
+#include "vemo_unicode.h"
 
 #include <unicode/ustring.h>
 

@@ -12,7 +12,7 @@
 #include "vlibc_proc.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_proc.h"
+#include "vemo_proc.h"
 
 namespace {
 

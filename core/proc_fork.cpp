@@ -4,7 +4,7 @@
 #include "vlibc_proc.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_proc.h"
+#include "vemo_proc.h"
 
 extern "C" pid_t VLIBCProcFork(void)
 {

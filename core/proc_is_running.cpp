@@ -5,7 +5,7 @@
 #include "vlibc_proc.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_proc.h"
+#include "vemo_proc.h"
 
 extern "C" int VLIBCProcIsRunning(const char *szName)
 {

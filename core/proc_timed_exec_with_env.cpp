@@ -15,7 +15,7 @@
 #include "vlibc_proc.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_proc.h"
+#include "vemo_proc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // VLIBCStrSep: pushes every token of a text, the empty ones too.
 #include <string.h>
 
-#include "private/vemo_tokens.h"
+#include "vemo_tokens.h"
 #include "vlibc_string.h"
 
 extern "C" int VLIBCStrSep(const char *szText, const char *szDelim, SzList **ppList)

@@ -1,5 +1,5 @@
 // VLIBCStrTok: pushes the non-empty tokens of a text.
-#include "private/vemo_tokens.h"
+#include "vemo_tokens.h"
 #include "vlibc_string.h"
 
 extern "C" int VLIBCStrTok(const char *szText, const char *szDelim, SzList **ppList)

@@ -1,5 +1,5 @@
 // VLIBCSzHashAlloc: a new empty map of 31 slots.
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 extern "C" SzHash *VLIBCSzHashAlloc(int cbPool)
 {

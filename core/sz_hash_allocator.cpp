@@ -1,6 +1,6 @@
 // VLIBCSzHashAllocator: a new empty map of a given shape.
 #include "private/vemo_log.h"
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 extern "C" SzHash *VLIBCSzHashAllocator(int nSlots, int cbPool)
 {

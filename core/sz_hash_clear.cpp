@@ -1,7 +1,7 @@
 // VLIBCSzHashClear: empties the map in its block. Slots whose value was set
 // stay tombstones, so the probe walks of earlier keys keep their meaning
 // until the pool is filled again.
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 extern "C" SzHash *VLIBCSzHashClear(SzHash *pHash)
 {

@@ -1,5 +1,5 @@
 // VLIBCSzHashGetValue: the value of a key.
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 extern "C" char *VLIBCSzHashGetValue(const SzHash *pHash, const char *szKey)
 {

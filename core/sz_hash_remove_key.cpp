@@ -1,5 +1,5 @@
 // VLIBCSzHashRemoveKey: leaves a tombstone; the pool space is not reclaimed.
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 extern "C" char *VLIBCSzHashRemoveKey(SzHash *pHash, const char *szKey)
 {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "private/vemo_szhash.h"
+#include "vemo_szhash.h"
 
 extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const char *szValue)
 {

@@ -1,6 +1,6 @@
 // VLIBCSzListCaseFind: an item equal without regard to case.
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" int VLIBCSzListCaseFind(const SzList *pList, const char *szText)
 {

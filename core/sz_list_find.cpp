@@ -1,6 +1,6 @@
 // VLIBCSzListFind: an item equal by byte comparison.
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" int VLIBCSzListFind(const SzList *pList, const char *szText)
 {

@@ -1,6 +1,6 @@
 // VLIBCSzListGet: the text of one item.
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" const char *VLIBCSzListGet(const SzList *pList, int idx)
 {

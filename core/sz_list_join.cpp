@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 #include "vlibc_string.h"
 
 extern "C" int VLIBCSzListJoin(const SzList *pList, const char *szSep, char **ppBuf, size_t *pcbBuf)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 namespace {
 

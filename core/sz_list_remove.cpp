@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" const char *VLIBCSzListRemove(SzList *pList, int idx)
 {

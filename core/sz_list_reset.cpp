@@ -1,6 +1,6 @@
 // VLIBCSzListReset: empties a list and keeps its block.
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" SzList *VLIBCSzListReset(SzList *pList)
 {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" int VLIBCSzListSet(SzList **ppList, int idx, const char *szText)
 {

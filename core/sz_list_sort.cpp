@@ -1,6 +1,6 @@
 // VLIBCSzListSort: sorts a list and records how later insertions keep it.
 #include "private/vemo_log.h"
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 
 extern "C" void VLIBCSzListSort(SzList *pList, int sortType)
 {

@@ -3,7 +3,7 @@
 #include <unicode/ucol.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_unicode.h"
+#include "vemo_unicode.h"
 #include "vlibc_unicode.h"
 
 namespace {

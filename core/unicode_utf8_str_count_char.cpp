@@ -3,7 +3,7 @@
 #include <unicode/ustring.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_unicode.h"
+#include "vemo_unicode.h"
 #include "vlibc_unicode.h"
 
 extern "C" int VLIBCUnicodeUTF8StrCountChar(const char *szText)

@@ -1,6 +1,6 @@
 #include <signal.h>
 
-#include "private/vemo_dd_progress.h"
+#include "vemo_dd_progress.h"
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
 

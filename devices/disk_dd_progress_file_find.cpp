@@ -1,6 +1,6 @@
 #include <stdio.h>
 
-#include "private/vemo_dd_progress.h"
+#include "vemo_dd_progress.h"
 #include "vemo_disk_info.h"
 
 extern "C" int disk_dd_progress_file_find(const char *szDevPath, char *szFile, size_t cbFile,

@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "private/vemo_dd_progress.h"
+#include "vemo_dd_progress.h"
 #include "private/vemo_fd.h"
 #include "vemo_disk_info.h"
 

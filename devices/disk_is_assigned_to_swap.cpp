@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "private/vemo_log.h"
-#include "private/vemo_swap_disks.h"
+#include "vemo_swap_disks.h"
 #include "vemo_disk_info.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"

@@ -2,7 +2,7 @@
 #include "vemo_external.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_portenum.h"
+#include "vemo_portenum.h"
 
 extern "C" int external_disk_port_enum(DISK_PORT_TYPE portType, SzList **ppList)
 {

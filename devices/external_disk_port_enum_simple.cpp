@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_portenum.h"
+#include "vemo_portenum.h"
 
 extern "C" int external_disk_port_enum_simple(DISK_PORT_TYPE portType, char *szBuf, int cbBuf)
 {

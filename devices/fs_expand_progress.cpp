@@ -9,7 +9,7 @@
 #include <new>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_fsutil.h"
+#include "vemo_fsutil.h"
 #include "private/vemo_log.h"
 #include "vlibc_proc.h"
 

@@ -6,9 +6,9 @@
 #include <string.h>
 #include <sys/statfs.h>
 
-#include "private/vemo_fsutil.h"
+#include "vemo_fsutil.h"
 #include "private/vemo_log.h"
-#include "private/vemo_mounts.h"
+#include "vemo_mounts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_fsutil.h"
+#include "vemo_fsutil.h"
 #include "private/vemo_log.h"
 
 static int MkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTotal)

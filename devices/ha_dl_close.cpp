@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 #include "private/vemo_log.h"
 
 extern "C" void ha_dl_close(void)

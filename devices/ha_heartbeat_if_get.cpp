@@ -1,7 +1,7 @@
 // The name of the HA heartbeat network interface.
 #include "vemo_ha.h"
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 
 extern "C" int ha_heartbeat_if_get(char *szBuf, size_t cbBuf)
 {

@@ -1,7 +1,7 @@
 // Forwards an event-log record to the other HA node.
 #include "vemo_ha.h"
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 
 extern "C" int ha_log_message_send(int category, int severity, const char *szText,
                                    const char *szUser)

@@ -1,7 +1,7 @@
 // Writes an event-log record into the HA database.
 #include "vemo_ha.h"
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 
 extern "C" int ha_log_message_write(int category, int severity, const char *szText,
                                     const char *szUser)

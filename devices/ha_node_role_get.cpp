@@ -1,7 +1,7 @@
 // The role of this HA node in the event log (1, 2 or 3; 0 none).
 #include "vemo_ha.h"
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 
 extern "C" int ha_node_role_get(void)
 {

@@ -1,7 +1,7 @@
 // The size of the partition the HA package keeps on a disk.
 #include "vemo_ha.h"
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 
 extern "C" uint64_t ha_partition_size_get(const char *szDiskPath, int selector)
 {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "private/vemo_log.h"
-#include "private/vemo_sfdisk.h"
+#include "vemo_sfdisk.h"
 #include "vemo_partition.h"
 
 extern "C" int partition_clean(const char *szDisk, int kind)

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "private/vemo_log.h"
-#include "private/vemo_sfdisk.h"
+#include "vemo_sfdisk.h"
 #include "vemo_partition.h"
 
 using vemo::sfdisk::Dec;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "private/vemo_log.h"
-#include "private/vemo_sfdisk.h"
+#include "vemo_sfdisk.h"
 #include "vemo_disk_info.h"
 #include "vemo_ha.h"
 #include "vemo_partition.h"

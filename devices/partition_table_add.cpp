@@ -1,5 +1,5 @@
 #include "private/vemo_log.h"
-#include "private/vemo_sfdisk.h"
+#include "vemo_sfdisk.h"
 #include "vemo_partition.h"
 
 extern "C" int partition_table_add(const char *szDisk)

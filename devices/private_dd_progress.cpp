@@ -1,4 +1,4 @@
-#include "private/vemo_dd_progress.h"
+#include "vemo_dd_progress.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Helpers shared by the file-system information functions.
-#include "private/vemo_fsutil.h"
+#include "vemo_fsutil.h"
 
 #include <stdint.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // State and the priority raise of the HA library bridge.
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 
 #include "vemo_ha.h"
 

@@ -1,5 +1,5 @@
 // The disks of one port kind under /sys/block.
-#include "private/vemo_portenum.h"
+#include "vemo_portenum.h"
 
 #include <glob.h>
 #include <stdio.h>

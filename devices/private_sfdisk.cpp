@@ -1,4 +1,4 @@
-#include "private/vemo_sfdisk.h"
+#include "vemo_sfdisk.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "private/vemo_smart_commands.h"
+#include "vemo_smart_commands.h"
 
 #include "vemo_smart.h"
 

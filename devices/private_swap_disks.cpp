@@ -1,4 +1,4 @@
-#include "private/vemo_swap_disks.h"
+#include "vemo_swap_disks.h"
 
 namespace vemo::swap {
 

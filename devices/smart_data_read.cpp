@@ -2,7 +2,7 @@
 #include <syslog.h>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_smart_commands.h"
+#include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
 #define SMART_LOG(fmt, ...) syslog(LOG_ERR, "%s(%d) " fmt, "SmartDataRead", __LINE__, ##__VA_ARGS__)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
-#include "private/vemo_smart_commands.h"
+#include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
 #define FS_LOG(fmt, ...) \

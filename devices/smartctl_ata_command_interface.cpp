@@ -4,7 +4,7 @@
 
 #include "platform/smart_transport.h"
 #include "private/vemo_log.h"
-#include "private/vemo_smart_commands.h"
+#include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
 // Through the drive-command ioctl: a 4-byte block {command, sector number,

@@ -4,7 +4,7 @@
 
 #include "platform/smart_transport.h"
 #include "private/vemo_log.h"
-#include "private/vemo_smart_commands.h"
+#include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
 namespace {

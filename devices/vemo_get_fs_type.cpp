@@ -5,7 +5,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include "private/vemo_fsutil.h"
+#include "vemo_fsutil.h"
 #include "private/vemo_log.h"
 
 extern "C" int VEMOGetFSType(const char *szPath, int blUseCwd)

@@ -1,7 +1,7 @@
 // crontab_update_crontab: the shared writer of schedule lines.
 #include <syslog.h>
 
-#include "private/vemo_cronline.h"
+#include "vemo_cronline.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "vemo_crontab.h"

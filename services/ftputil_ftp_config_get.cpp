@@ -3,7 +3,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "private/vemo_ftpinfo.h"
+#include "vemo_ftpinfo.h"
 #include "private/vemo_log.h"
 #include "vemo_ftp_settings.h"
 

@@ -1,7 +1,7 @@
 // ftputil_ftp_timeout_get: the idle time limit of FTP sessions in seconds.
 #include <stdlib.h>
 
-#include "private/vemo_ftpinfo.h"
+#include "vemo_ftpinfo.h"
 #include "private/vemo_log.h"
 #include "vemo_ftp_settings.h"
 

@@ -2,7 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "private/vemo_ftpinfo.h"
+#include "vemo_ftpinfo.h"
 #include "private/vemo_log.h"
 #include "vemo_ftp_settings.h"
 

@@ -11,10 +11,10 @@
 #include <new>
 #include <string>
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
-#include "private/vemo_nmblookup.h"
+#include "vemo_nmblookup.h"
 #include "vemo_net.h"
 
 namespace {

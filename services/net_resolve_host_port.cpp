@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "private/vemo_errkeep.h"
-#include "private/vemo_nmblookup.h"
+#include "vemo_errkeep.h"
+#include "vemo_nmblookup.h"
 #include "vemo_net.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "vlibc_lock.h"
 #include "vlibc_proc.h"
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 #include "private/vemo_log.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // plugin_exit: releases what a plug-in handle holds and clears it.
 #include "vemo_plugin.h"
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 
 extern "C" int plugin_exit(void *pHandle)
 {

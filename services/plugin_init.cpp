@@ -10,7 +10,7 @@
 #include "vlibc_file.h"
 #include "vlibc_string.h"
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 

@@ -1,7 +1,7 @@
 // plugin_set_arg: sets one named argument of a plug-in handle.
 #include "vemo_plugin.h"
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 
 extern "C" int plugin_set_arg(void *pHandle, const char *szName, const char *szValue)
 {

@@ -4,7 +4,7 @@
 
 #include "vemo_plugin.h"
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 
 extern "C" int plugin_set_arg_int(void *pHandle, const char *szName, int value)
 {

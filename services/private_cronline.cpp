@@ -1,6 +1,6 @@
 // Schedule lines of /etc/crontab: the line of a command, the rewrite around
 // it and the signal that makes crond read the file again.
-#include "private/vemo_cronline.h"
+#include "vemo_cronline.h"
 
 #include <errno.h>
 #include <fcntl.h>

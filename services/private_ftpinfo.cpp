@@ -1,5 +1,5 @@
 // Reading the FTP and SFTP keys of /etc/vemoinfo.conf.
-#include "private/vemo_ftpinfo.h"
+#include "vemo_ftpinfo.h"
 
 #include <strings.h>
 

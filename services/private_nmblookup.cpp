@@ -1,5 +1,5 @@
 // The NetBIOS name lookup behind the resolver and the reachability test.
-#include "private/vemo_nmblookup.h"
+#include "vemo_nmblookup.h"
 
 #include <arpa/inet.h>
 

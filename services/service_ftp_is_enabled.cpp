@@ -2,7 +2,7 @@
 #include "vemo_daemon_ctrl.h"
 #include "vlibc_lock.h"
 
-#include "private/vemo_rc.h"
+#include "vemo_rc.h"
 
 extern "C" int service_ftp_is_enabled(void)
 {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "private/vemo_cronline.h"
+#include "vemo_cronline.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "vemo_crontab.h"

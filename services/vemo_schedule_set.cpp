@@ -1,5 +1,5 @@
 // VEMOScheduleSet: writes a schedule line and tells crond.
-#include "private/vemo_cronline.h"
+#include "vemo_cronline.h"
 #include "private/vemo_keyfile.h"
 #include "vemo_crontab.h"
 

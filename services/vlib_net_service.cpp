@@ -16,9 +16,9 @@
 #include "vlibc_lock.h"
 #include "vlibc_proc.h"
 
-#include "private/vemo_errkeep.h"
+#include "vemo_errkeep.h"
 #include "private/vemo_log.h"
-#include "private/vemo_rc.h"
+#include "vemo_rc.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 
 namespace vemo {
@@ -41,19 +42,6 @@ std::string LineKey(std::string_view line);
 // The pair line made by a writer's format (NULL: "%s=%s\n"), key first and
 // value second. False when the format cannot be expanded.
 bool FormatPair(const char *format, const char *key, const char *value, std::string &out);
-
-// Runs the body of a public function; running out of memory inside it
-// sets 0x0200 and gives `failure` instead of an exception.
-template <typename Result, typename Body>
-Result Guarded(Result failure, Body &&body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        return failure;
-    }
-}
 
 }  // namespace vemo
 

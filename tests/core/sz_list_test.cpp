@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "private/vemo_szlist_layout.h"
+#include "vemo_szlist_layout.h"
 #include "testkit.h"
 #include "vlibc_error.h"
 #include "vlibc_szlist.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "private/vemo_hadl.h"
+#include "vemo_hadl.h"
 #include "private/vemo_run.h"
 #include "testkit.h"
 #include "vemo_ha.h"
