@@ -1,6 +1,8 @@
 // Shared main of every test binary: enter the sandbox, then run the cases.
 // Listing the tests (test discovery) never enters it.
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "sandbox.h"
 #include "testkit.h"
@@ -18,10 +20,26 @@ public:
     }
 };
 
+// A program that wants the fixed clock starts itself again with libfaketime
+// preloaded; the clock runs free until a test freezes it.
+void PreloadFixedClock(char **argv)
+{
+    if (!vemo::test::FixedClockWanted() || vemo::test::FixedClockAvailable() || !*VEMO_FAKETIME_LIBRARY)
+        return;
+    setenv("LD_PRELOAD", VEMO_FAKETIME_LIBRARY, 1);
+    setenv("FAKETIME_TIMESTAMP_FILE", "/run/vemo_faketime", 1);
+    setenv("FAKETIME_FMT", "%s", 1);
+    setenv("FAKETIME_NO_CACHE", "1", 1);
+    setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    execv("/proc/self/exe", argv);
+    perror("re-exec with libfaketime");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    PreloadFixedClock(argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) {
         if (!vemo::sandbox::EnterSandbox({vemo::test::SourceDir(), vemo::test::BinaryDir()}, &g_why))

@@ -8,6 +8,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "private/vemo_run.h"
 #include "testkit.h"
 
 using namespace vemo::test;
@@ -114,4 +115,20 @@ TEST(Sandbox, OwnProcessNamespace)
         return 0;
     });
     EXPECT_TRUE(WIFEXITED(st));
+}
+
+VEMO_TEST_FIXED_CLOCK();
+
+TEST(FixedClock, FreezesTheWallClockOfTheProcessAndItsChildren)
+{
+    ASSERT_TRUE(vemo::test::FixedClockAvailable());
+    vemo::test::FreezeClock(1368172740);  // 2013-05-10 07:59:00 UTC
+    EXPECT_EQ(time(nullptr), 1368172740);
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    ASSERT_EQ(vemo::RunCommand({"/bin/date", "-u", "+%F %T"}, opt), 0);
+    EXPECT_EQ(out, "2013-05-10 07:59:00\n");
+    vemo::test::ReleaseClock();
+    EXPECT_GT(time(nullptr), 1700000000);
 }

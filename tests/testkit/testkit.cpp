@@ -28,6 +28,34 @@ std::string SourceDir() { return VEMO_SOURCE_DIR; }
 std::string BinaryDir() { return VEMO_BINARY_DIR; }
 bool SandboxReady() { return vemo::sandbox::InSandbox(); }
 
+namespace {
+const char kClockFile[] = "/run/vemo_faketime";
+bool g_fixed_clock_wanted = false;
+}  // namespace
+
+bool WantFixedClock()
+{
+    g_fixed_clock_wanted = true;
+    return true;
+}
+
+bool FixedClockWanted() { return g_fixed_clock_wanted; }
+
+bool FixedClockAvailable()
+{
+    const char *preload = getenv("LD_PRELOAD");
+    const char *file = getenv("FAKETIME_TIMESTAMP_FILE");
+    return preload && strstr(preload, "faketime") && file && std::string(file) == kClockFile;
+}
+
+void FreezeClock(long long seconds)
+{
+    ASSERT_TRUE(FixedClockAvailable()) << "the test program must say VEMO_TEST_FIXED_CLOCK(); (needs libfaketime)";
+    WriteFile(kClockFile, std::to_string(seconds) + "\n");
+}
+
+void ReleaseClock() { unlink(kClockFile); }
+
 void MakeDirs(const std::string &path, mode_t mode)
 {
     std::error_code ec;

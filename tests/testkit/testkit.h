@@ -51,6 +51,20 @@ public:
     void SetUp() override { InstallShippedConfig(); }
 };
 
+// A fixed clock. A test program one of whose sources says
+// VEMO_TEST_FIXED_CLOCK(); at file scope starts itself again with libfaketime
+// preloaded (the shared main does it): FreezeClock then stops the wall clock
+// of this process and its children at `seconds` since 1970 (UTC) until
+// ReleaseClock; the monotonic clock keeps running, so time limits still end.
+// Without a frozen clock the real one runs.
+#define VEMO_TEST_FIXED_CLOCK() \
+    [[maybe_unused]] static const bool vemo_test_fixed_clock_ = ::vemo::test::WantFixedClock()
+bool WantFixedClock();
+bool FixedClockWanted();
+bool FixedClockAvailable();
+void FreezeClock(long long seconds);
+void ReleaseClock();
+
 // Mounts (only inside the sandbox). They fail the current test on error.
 void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0,
                 const std::string &source = "tmpfs");
