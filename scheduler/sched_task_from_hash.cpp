@@ -1,0 +1,59 @@
+// VEMOSchedTaskFromHash: fills a task from its stored key/value form.
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+#include "vemo_sched_parm.h"
+#include "vlibc_encoding.h"
+
+extern "C" int VEMOSchedTaskFromHash(VEMO_SCHED_TASK *pTask, const SzHash *pHash)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pHash, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
+    return vemo::Guarded(-1, [&]() -> int {
+        const char *storedCmd = "";
+        for (int row = 0; row < VEMO_SCHED_PARM_COUNT; row++) {
+            const vemo::SchedParm &parm = vemo::parm_table[row];
+            if (!parm.stored) continue;
+            const char *text = VLIBCSzHashGetValue(pHash, parm.key);
+            if (!text) {
+                if (parm.required) {
+                    VEMO_LOG("Get hash value failed. key:[%s]. " VEMO_ERR_FMT, parm.key,
+                             VEMO_ERR_ARGS);
+                    return -1;
+                }
+                text = parm.defaultText;
+            }
+            void *field = parm.Field(pTask);
+            if (parm.enumList) {
+                const int value = VEMOSchedEnumFromName(parm.enumList, text);
+                if (value != -1) *static_cast<int32_t *>(field) = value;  // unknown: kept
+            } else if (parm.fnFromHashStr) {
+                if (parm.fnFromHashStr(field, text) < 0) {
+                    VEMO_LOG("parm_table[%d].fnFromHashStr failed.", row);
+                    return -1;
+                }
+            } else if (row == vemo::kSchedParmCmd) {
+                storedCmd = text;  // decoded below, from the whole stored text
+            } else {
+                snprintf(static_cast<char *>(field), parm.size, "%s", text);
+            }
+        }
+
+        // The command is stored in Base64; every command the field holds
+        // (up to its size less the NUL) decodes back.
+        std::vector<char> cmd(sizeof pTask->szCmd - 1);
+        size_t cbCmd = cmd.size();
+        if (!VEMOEncodingBase64Decode(storedCmd, strlen(storedCmd), cmd.data(), &cbCmd)) {
+            VEMO_LOG("Base64 decoding failed. [%s] " VEMO_ERR_FMT, storedCmd, VEMO_ERR_ARGS);
+            return -1;
+        }
+        memcpy(pTask->szCmd, cmd.data(), cbCmd);
+        pTask->szCmd[cbCmd] = '\0';
+        return 0;
+    });
+}

@@ -1,0 +1,11 @@
+// VEMOSchedTaskGetCanRunAppSameTime: whether the task may run while its application runs (only 1 means yes).
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskGetCanRunAppSameTime(int *pVal, const VEMO_SCHED_TASK *pTask)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pVal, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
+    *pVal = 1 == pTask->canRunAppSameTime ? 1 : 0;
+    return 0;
+}

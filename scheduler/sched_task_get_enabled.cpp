@@ -1,0 +1,11 @@
+// VEMOSchedTaskGetEnabled: whether the task is enabled (only 1 means yes).
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskGetEnabled(int *pVal, const VEMO_SCHED_TASK *pTask)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pVal, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
+    *pVal = 1 == pTask->state ? 1 : 0;
+    return 0;
+}

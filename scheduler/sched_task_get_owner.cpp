@@ -1,0 +1,11 @@
+// VEMOSchedTaskGetOwner: the uid of the owner.
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskGetOwner(uint32_t *pVal, const VEMO_SCHED_TASK *pTask)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pVal, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
+    *pVal = pTask->owner;
+    return 0;
+}

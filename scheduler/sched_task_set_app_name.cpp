@@ -1,0 +1,13 @@
+// VEMOSchedTaskSetAppName: sets the text key of the application name, cut to the field.
+#include <stdio.h>
+
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskSetAppName(VEMO_SCHED_TASK *pTask, const char *szVal)
+{
+    if (!VEMO_ARG_OK(((void *)0) != szVal, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
+    snprintf(pTask->szAppName, sizeof pTask->szAppName, "%s", szVal);
+    return 0;
+}

@@ -1,0 +1,10 @@
+// VEMOSchedTaskSetCanEditName: sets whether a user may rename the task (only 1 means yes).
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskSetCanEditName(VEMO_SCHED_TASK *pTask, int value)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
+    pTask->canEditName = 1 == value ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,13 @@
+// VEMOSchedTaskSetEditDialog: sets the application id of the dialog that edits the task, cut to the field.
+#include <stdio.h>
+
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskSetEditDialog(VEMO_SCHED_TASK *pTask, const char *szVal)
+{
+    if (!VEMO_ARG_OK(((void *)0) != szVal, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
+    snprintf(pTask->szEditDialog, sizeof pTask->szEditDialog, "%s", szVal);
+    return 0;
+}

@@ -1,0 +1,10 @@
+// VEMOSchedTaskSetOwner: sets the uid of the owner.
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int VEMOSchedTaskSetOwner(VEMO_SCHED_TASK *pTask, uint32_t value)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
+    pTask->owner = value;
+    return 0;
+}

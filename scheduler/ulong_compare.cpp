@@ -1,0 +1,13 @@
+// ULongCompare: the order of two unsigned fields.
+#include <stdint.h>
+
+#include "private/vemo_log.h"
+#include "vemo_sched.h"
+
+extern "C" int ULongCompare(const void *pVal1, const void *pVal2)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pVal1, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != pVal2, 0)) return -1;
+    const uint32_t a = *static_cast<const uint32_t *>(pVal1), b = *static_cast<const uint32_t *>(pVal2);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
