@@ -136,6 +136,23 @@ TEST_F(ServiceConfSet, TftpSectionOfTheMigrationStep)
     EXPECT_NE(text.find("[other]\ntitle=\"o\"\n"), std::string::npos);
 }
 
+TEST_F(ServiceConfSet, TheSectionRecordNamesTheSectionWritten)
+{
+    // The request names another service: its section keeps its keys, the
+    // section record's own section gets only its own.
+    WriteFile(kTftpFile, "[TFTP]\ntitle=\"T\"\ndesc=\"T\"\nsecret_key=\"t\"\ndst.ports=\"69/udp\"\n");
+    VEMO_SERVICE_CONF_REQ req = TftpRequest();
+    Section other("4011/udp");
+    snprintf(other.s.szName, sizeof other.s.szName, "tftp_alt");
+    ASSERT_EQ(service_conf_section_set(&req, &other.s), 0);
+    std::string text = ReadFile(kTftpFile).value_or("");
+    EXPECT_EQ(text.rfind("[TFTP]\ntitle=\"T\"\ndesc=\"T\"\nsecret_key=\"t\"\ndst.ports=\"69/udp\"\n", 0), 0u) << text;
+    size_t alt = text.find("[tftp_alt]\n");
+    ASSERT_NE(alt, std::string::npos) << text;
+    EXPECT_EQ(text.find("secret_key", alt), std::string::npos) << text;
+    EXPECT_NE(text.find("dst.ports=\"4011/udp\"", alt), std::string::npos) << text;
+}
+
 TEST_F(ServiceConfSet, ModesRestartsAndRouterRule)
 {
     RemoveTree(kDir);
