@@ -1,0 +1,22 @@
+// firewall_port_get_vadm_http: the ports of a built-in firewall service from /etc/vemoinfo.conf.
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_firewall.h"
+#include "vemo_fwports.h"
+
+extern "C" int firewall_port_get_vadm_http(SzList **ppPorts)
+{
+    if (!ppPorts) {
+        VEMO_LOG("Bad parameters");
+        return -1;
+    }
+    return vemo::Guarded(-1, [&]() -> int {
+        std::string port;
+        if (!vemo::FirewallInfoValue("admin_port", port)) return 0;
+        if (port.empty()) port = "5000";
+        if (port.empty()) return 0;
+        return vemo::FirewallPortList({port}, ppPorts) ? 0 : -1;
+    });
+}

@@ -1,0 +1,22 @@
+// firewall_port_get_webdav_https: the ports of a built-in firewall service from /etc/vemoinfo.conf.
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_firewall.h"
+#include "vemo_fwports.h"
+
+extern "C" int firewall_port_get_webdav_https(SzList **ppPorts)
+{
+    if (!ppPorts) {
+        VEMO_LOG("Bad parameters");
+        return -1;
+    }
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!vemo::FirewallInfoYes("runWebDavHTTPS")) return 0;
+        std::string port;
+        if (!vemo::FirewallInfoValue("secure_WebDavPort", port)) return -1;
+        if (port.empty()) return 0;
+        return vemo::FirewallPortList({port}, ppPorts) ? 0 : -1;
+    });
+}
