@@ -129,7 +129,14 @@ int OpenFiles(const CacheKind &kind, BdbHandle ***pHandles, const char *base)
     BdbHandle **handles = nullptr;
     int r = OpenSet(kind, &handles, base);
     if (r < 0) return -1;
-    if (r == 1 && strcmp(base, kind.live_base) != 0) {
+    if (r == 1 && strcmp(base, kind.live_base) == 0) {
+        // Live files are never created here: a set with a file missing is
+        // no set.
+        CloseSet(kind, handles);
+        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        return -1;
+    }
+    if (r == 1) {
         // Fresh files: build them, write them out and open them again. A
         // build that fails leaves no file behind.
         bool ok = kind.build(handles) == 0;

@@ -38,11 +38,11 @@ public:
             if (unlink(fixed) != 0 && errno != ENOENT) return false;
             fd_ = open(fixed, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         } else {
-            fd_ = mkstemp(tmpl.data());
+            fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
         }
         if (fd_ < 0) return false;
         name_ = tmpl;
-        fp_ = fdopen(fd_, "we");
+        fp_ = fdopen(fd_, "w");
         return fp_ != nullptr;
     }
     FILE *Stream() const { return fp_; }

@@ -108,9 +108,10 @@ int user_db_check_and_rebuild(VEMO_USER_DB **ppDb);
  * files. 0, or -1 (the live files stay as they were when the build fails). */
 int VEMOUserDBRebuild(void);
 /* Opens the six files under szBase into *ppDb (the old set is closed).
- * Under the live base missing files are not created (answer 1); under any
- * other base they are created and built (answer 1; a failed build removes
- * them and answers -1). 0 when existing files were opened, -1 on failure. */
+ * Under any base but the live one missing files are created and built
+ * (answer 1; a failed build removes them and answers -1, *ppDb unchanged).
+ * 0 when existing files were opened; -1 on failure, also when a live file
+ * is missing (0x0700: live files are made only by VEMOUserDBRebuild). */
 int VEMOUserDBOpenFile(VEMO_USER_DB **ppDb, const char *szBase);
 /* Fills freshly created files from the sources. 0, or -1. */
 int user_db_build(VEMO_USER_DB *pDb);
