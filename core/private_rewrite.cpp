@@ -30,11 +30,16 @@ public:
         else if (fd_ >= 0) close(fd_);
         if (!name_.empty()) unlink(name_.c_str());
     }
-    bool Create(const std::string &base)
+    bool Create(const std::string &base, const char *fixed)
     {
-        std::string tmpl = base + ".XXXXXX";
+        std::string tmpl = fixed ? std::string(fixed) : base + ".XXXXXX";
         if (tmpl.size() >= kTempNameMax) return false;
-        fd_ = mkstemp(tmpl.data());
+        if (fixed) {
+            if (unlink(fixed) != 0 && errno != ENOENT) return false;
+            fd_ = open(fixed, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } else {
+            fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
+        }
         if (fd_ < 0) return false;
         name_ = tmpl;
         fp_ = fdopen(fd_, "w");
@@ -144,7 +149,7 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
     }
 
     TempFile tmp;
-    if (!tmp.Create(path)) {
+    if (!tmp.Create(path, options.temp_path)) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }

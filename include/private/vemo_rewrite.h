@@ -48,6 +48,12 @@ struct RewriteOptions {
     mode_t create_mode = 0666;
     bool create_apply_umask = true;
     bool create_real_ids = false;
+
+    // A fixed name for the temporary file (in the file's directory) instead
+    // of "<file>.XXXXXX", for files whose temporary name others know: a
+    // leftover of that name is removed first and the new one is made
+    // exclusively, never followed through a link.
+    const char *temp_path = nullptr;
 };
 
 // What an editor works with: the old file and the temporary file.

@@ -1,0 +1,271 @@
+// The open, build, check and rebuild steps shared by the user and group
+// caches. A rebuild makes its files in a fresh private directory and
+// renames complete files over the live ones, so readers never see a file
+// being built.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "private/vemo_log.h"
+#include "vemo_accounts.h"
+
+namespace vemo::accounts {
+
+namespace {
+
+constexpr size_t kPathMax = 4095;
+constexpr mode_t kCacheMode = 0600;
+
+void RemoveFiles(const CacheKind &kind, const std::string &base)
+{
+    for (const CacheFileSpec &f : kind.open_order) unlink((base + f.suffix).c_str());
+}
+
+// Closes the handles of the set one by one without freeing it.
+void CloseHandles(const CacheKind &kind, BdbHandle **handles)
+{
+    for (size_t i = 0; i < kind.slots; ++i) {
+        if (handles[i]) VLIBCBdbClose(handles[i]);
+        handles[i] = nullptr;
+    }
+}
+
+int SourceStatCode(int err)
+{
+    switch (err) {
+    case EACCES:
+        return VLIBERR_PERMISSION;
+    case ENOMEM:
+        return VLIBERR_OUT_OF_MEMORY;
+    case ENOENT:
+        return VLIBERR_NO_DEVICE;
+    default:
+        return VLIBERR_STAT;
+    }
+}
+
+}  // namespace
+
+BdbHandle **AllocSet(const CacheKind &kind)
+{
+    auto **handles = static_cast<BdbHandle **>(calloc(kind.slots, sizeof(BdbHandle *)));
+    if (!handles) {
+        VEMO_LOG("errno=%d/%m, malloc failed", errno);
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+    }
+    return handles;
+}
+
+void CloseSet(const CacheKind &kind, BdbHandle **handles)
+{
+    if (!handles) return;
+    CloseHandles(kind, handles);
+    free(handles);
+}
+
+int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates,
+            const char *live_base)
+{
+    if (!slot || *slot || !suffix) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::string path = base + suffix;
+    if (path.size() > kPathMax) {
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
+    int dup = duplicates ? 1 : 0;
+    if ((*slot = VLIBCBdbOpen(path.c_str(), O_RDWR, dup))) return 0;
+    if (base == live_base) return 1;
+    BdbHandle *db = VLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, dup);
+    if (!db) {
+        VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", path.c_str(), VLIBCErrorStateCode());
+        return -1;
+    }
+    // The files carry password hashes: root's alone.
+    if (chmod(path.c_str(), kCacheMode) != 0 || VLIBCBdbDeprecatedSet(db, 0) != 0) {
+        if (VLIBCErrorStateCode() == VLIBERR_NONE) VEMO_SET_ERR(VLIBERR_OPEN);
+        VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", path.c_str(), VLIBCErrorStateCode());
+        VLIBCBdbClose(db);
+        return -1;
+    }
+    *slot = db;
+    return 1;
+}
+
+int OpenSet(const CacheKind &kind, BdbHandle ***pHandles, const std::string &base)
+{
+    BdbHandle **handles = AllocSet(kind);
+    int result = handles ? 0 : -1;
+    for (size_t i = 0; handles && i < kind.open_order.size(); ++i) {
+        const CacheFileSpec &f = kind.open_order[i];
+        int r = OpenOne(&handles[f.slot], base, f.suffix, f.duplicates, kind.live_base);
+        if (r < 0) {
+            CloseSet(kind, handles);
+            handles = nullptr;
+            result = -1;
+        } else if (r == 1) {
+            result = 1;
+        }
+    }
+    CloseSet(kind, *pHandles);
+    *pHandles = handles;
+    return result;
+}
+
+int OpenFiles(const CacheKind &kind, BdbHandle ***pHandles, const char *base)
+{
+    if (!pHandles || !base) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    BdbHandle **handles = nullptr;
+    int r = OpenSet(kind, &handles, base);
+    if (r < 0) return -1;
+    if (r == 1 && strcmp(base, kind.live_base) == 0) {
+        // Live files are never created here: a set with a file missing is
+        // no set.
+        CloseSet(kind, handles);
+        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        return -1;
+    }
+    if (r == 1) {
+        // Fresh files: build them, write them out and open them again. A
+        // build that fails leaves no file behind.
+        bool ok = kind.build(handles) == 0;
+        CloseHandles(kind, handles);
+        if (ok) {
+            ok = OpenSet(kind, &handles, base) >= 0;
+            if (!ok) VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", base, VLIBCErrorStateCode());
+        }
+        if (!ok) {
+            CloseSet(kind, handles);
+            RemoveFiles(kind, base);
+            return -1;
+        }
+    }
+    CloseSet(kind, *pHandles);
+    *pHandles = handles;
+    return r;
+}
+
+int Rebuild(const CacheKind &kind)
+{
+    std::string dir = std::string("/tmp/") + kind.tmp_name + ".XXXXXX";
+    if (!mkdtemp(dir.data())) {
+        VEMO_LOG("mkdtemp(%s) failed. errno=%d/%m", dir.c_str(), errno);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    std::string base = dir + "/" + kind.tmp_name + "." + std::to_string(getpid());
+    BdbHandle **handles = nullptr;
+    int ret = 0;
+    if (OpenFiles(kind, &handles, base.c_str()) < 0) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        ret = -1;
+    } else {
+        std::optional<RootEuid> root;
+        if (kind.root_euid_rename) root.emplace(VEMO_HERE);
+        for (size_t idx : kind.rename_order) {
+            const char *suffix = kind.open_order[idx].suffix;
+            std::string from = base + suffix, to = std::string(kind.live_base) + suffix;
+            if (rename(from.c_str(), to.c_str()) != 0) {
+                int err = errno;
+                VEMO_LOG("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
+                VEMO_SET_ERR(err == EACCES || err == EPERM ? VLIBERR_PERMISSION : VLIBERR_RENAME);
+                ret = -1;
+                break;
+            }
+        }
+    }
+    CloseSet(kind, handles);
+    RemoveFiles(kind, base);
+    rmdir(dir.c_str());
+    return ret;
+}
+
+int CheckAndRebuild(const CacheKind &kind, BdbHandle ***pHandles)
+{
+    if (!pHandles || !*pHandles) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    BdbHandle **handles = *pHandles;
+    bool rebuild = false, reopen = false;
+    for (const CacheFileSpec &f : kind.open_order) {
+        std::string path = std::string(kind.live_base) + f.suffix;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
+            rebuild = true;
+            break;
+        }
+        if (st.st_size < kMinCacheFileSize) {
+            VEMO_LOG("st_size(%s)=%lld, so rebuild db.", path.c_str(), static_cast<long long>(st.st_size));
+            rebuild = true;
+            break;
+        }
+        int deprecated = VLIBCBdbDeprecatedGet(handles[f.slot]);
+        if (deprecated < 0) return -1;
+        if (deprecated == 1) {
+            reopen = true;
+            break;
+        }
+    }
+    for (size_t i = 0; !rebuild && !reopen && i < kind.sources.size(); ++i) {
+        const CacheSource &src = kind.sources[i];
+        struct stat st;
+        if (stat(src.path, &st) != 0) {
+            VEMO_SET_ERR(SourceStatCode(errno));
+            return -1;
+        }
+        // A sync time that cannot be read means the file is not complete.
+        if (VLIBCBdbIsNeedToRebuild(handles[src.slot], static_cast<int>(st.st_mtime)) != 0) rebuild = true;
+    }
+    if (!rebuild && !reopen) return 0;
+    if (rebuild) {
+        if (Rebuild(kind) != 0) {
+            VEMO_LOG("%s failed, vemoerr=0x%04X", kind.rebuild_name, VLIBCErrorStateCode());
+            return -1;
+        }
+        for (size_t i = 0; i < kind.slots; ++i)
+            if (handles[i]) VLIBCBdbDeprecatedSet(handles[i], 1);
+    }
+    if (OpenFiles(kind, pHandles, kind.live_base) < 0) {
+        if (kind.log_reopen_failure)
+            VEMO_LOG("%s() Error, VLIBError=(0x%04X)", kind.open_files_name, VLIBCErrorStateCode());
+        return -1;
+    }
+    return 1;
+}
+
+BdbHandle **OpenLive(const CacheKind &kind)
+{
+    BdbHandle **handles = nullptr;
+    int r = OpenSet(kind, &handles, kind.live_base);
+    if (r < 0) return nullptr;
+    if (r == 1) {
+        CloseSet(kind, handles);
+        handles = nullptr;
+        Rebuild(kind);
+        r = OpenSet(kind, &handles, kind.live_base);
+        if (r < 0) return nullptr;
+        if (r == 1) {
+            VEMO_LOG("%s db is still not ready after rebuild", kind.what);
+            CloseSet(kind, handles);
+            return nullptr;
+        }
+        return handles;
+    }
+    CheckAndRebuild(kind, &handles);
+    return handles;
+}
+
+}  // namespace vemo::accounts

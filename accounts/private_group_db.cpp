@@ -1,0 +1,219 @@
+// The local group cache: its files and the steps of its build.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "private/vemo_number.h"
+#include "vemo_accounts.h"
+#include "vemo_group.h"
+#include "vemo_valid_user.h"
+
+namespace vemo::accounts {
+
+namespace {
+
+enum { kName, kId, kDesc };
+static_assert(sizeof(VEMO_GROUP_DB) == 3 * sizeof(BdbHandle *));
+
+constexpr size_t kNameCap = 129;
+constexpr size_t kLdapNameCap = 256;
+constexpr size_t kDescNameCap = 128;
+constexpr char kCurrentGid[] = "#CURRENT_GID";
+
+// The member list without the members written as groups ("@x"), which a
+// group cannot hold: each is dropped with a log line.
+std::string WithoutGroupMembers(std::string_view members, size_t number)
+{
+    std::string kept;
+    bool first = true;
+    for (std::string_view m : SplitFields(members, ',')) {
+        if (!m.empty() && m[0] == '@') {
+            VEMO_LOG("%s line %zu: a group as a member is dropped", kGroup, number);
+            continue;
+        }
+        if (!first) kept += ',';
+        kept += m;
+        first = false;
+    }
+    return kept;
+}
+
+int GroupLinesBuild(BdbHandle *name, BdbHandle *id, VEMO_USER_DB *users, FILE *fp)
+{
+    int ret = 0;
+    char *list = nullptr;
+    size_t cbList = 0;
+    bool read_ok = ForEachLine(fp, [&](std::string_view line, size_t number) {
+        if (!line.empty() && line[0] == '#') return true;
+        std::vector<std::string_view> f = SplitFields(line);
+        if (f.size() < 4) return true;
+        std::string upper;
+        if (!UpperName(f[0], kNameCap, upper)) {
+            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", kGroup, number);
+            ret = -1;
+            return false;
+        }
+        uint64_t gid = 0;
+        if (!ParseLeadingDecimal(f[2], UINT32_MAX, gid)) {
+            VEMO_LOG("%s format error, line %zu", kGroup, number);
+            VEMO_SET_ERR(VLIBERR_BAD_DATA);
+            ret = -1;
+            return false;
+        }
+        size_t head = f[0].size() + f[1].size() + f[2].size() + 3;
+        std::string members = WithoutGroupMembers(line.substr(head), number);
+        if (VEMOUserGetValidUserList2(members.c_str(), &list, &cbList, nullptr, users) != 0) {
+            VEMO_LOG("VEMOUserGetValidUserList2() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+            ret = -1;
+            return false;
+        }
+        std::string value = std::string(line.substr(0, head)) + (list ? list : "");
+        if (SetText(name, std::string(upper.c_str(), upper.size() + 1), value) != 0 ||
+            SetText(id, IdKey(static_cast<uint32_t>(gid)), upper) != 0) {
+            VEMO_LOG("VLIBCBdbSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+            ret = -1;
+            return false;
+        }
+        return true;
+    });
+    free(list);
+    if (!read_ok) {
+        VEMO_LOG("feof failed. errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return ret;
+}
+
+int NextGidBuild(BdbHandle *id)
+{
+    long long index = -1;
+    if (!ReadIdIndex(kGroup, "_@GID__INDEX@_", index)) return -1;
+    uint32_t current = 0;
+    if (index >= 65536 && index <= 95536) current = static_cast<uint32_t>(index);
+    else if (!HighestIdKey(id, current)) return -1;
+    if (SetU32(id, std::string_view(kCurrentGid, strlen(kCurrentGid)), current) != 0) {
+        VEMO_SET_ERR(VLIBERR_DB_PUT);
+        return -1;
+    }
+    return 0;
+}
+
+int LdapBuild(BdbHandle *name)
+{
+    UniqueFile fp(fopen(kLdapGroup, "re"));
+    if (!fp) {
+        VEMO_LOG("fopen(%s) failed. errno=%m", kLdapGroup);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int stored = 0, ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
+        size_t colon = line.rfind(':');
+        if (colon == std::string_view::npos) return true;
+        std::string_view group = line.substr(0, colon);
+        std::string upper;
+        if (!UpperName(group, kLdapNameCap, upper)) {
+            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed [%.*s]", static_cast<int>(group.size()), group.data());
+            ret = -1;
+            return false;
+        }
+        if (SetText(name, std::string(upper.c_str(), upper.size() + 1), std::string(group) + ":x:-1:") != 0) {
+            ret = -1;
+            return false;
+        }
+        ++stored;
+        return true;
+    });
+    if (!read_ok) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    if (ret != 0) return -1;
+    if (stored == 0) VEMO_LOG("ldap group build nothing");
+    return VLIBCBdbFileSyncTimeSet(name, kLdapGroup);
+}
+
+int DescBuild(BdbHandle *desc)
+{
+    UniqueFile fp(fopen(kGroupDesc, "re"));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
+        if (!line.empty() && line[0] == '#') return true;
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            VEMO_LOG("%s format error, line %zu", kGroupDesc, number);
+            return true;
+        }
+        std::string upper;
+        if (!UpperName(line.substr(0, colon), kDescNameCap, upper) ||
+            SetText(desc, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
+            ret = -1;
+            return false;
+        }
+        return true;
+    });
+    if (!read_ok) {
+        VEMO_LOG("feof failed. errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return ret;
+}
+
+int Build(BdbHandle **h)
+{
+    VEMO_USER_DB *users = user_db_open();
+    if (!users) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int ret = -1;
+    {
+        UniqueFile fp(fopen(kGroup, "re"));
+        if (!fp) VEMO_SET_ERR(VLIBERR_OPEN);
+        else ret = GroupLinesBuild(h[kName], h[kId], users, fp.get());
+    }
+    user_db_close(users);
+    if (ret != 0) return -1;
+    if (NextGidBuild(h[kId]) != 0) return -1;
+    if (LdapBound() && LdapBuild(h[kName]) != 0) {
+        VEMO_LOG("GroupDBLDAPBuild() failed! [0x%04X %s:%d]", VEMO_ERR_ARGS);
+        LogLdapBuildFailure();
+    }
+    if (DescBuild(h[kDesc]) != 0) return -1;
+    return group_db_conf_sync_time_set(reinterpret_cast<VEMO_GROUP_DB *>(h), nullptr, nullptr);
+}
+
+}  // namespace
+
+const CacheKind &GroupCacheKind()
+{
+    static const CacheKind kind{
+        VEMO_GROUP_DB_BASE,
+        ".db.group.tmp",
+        3,
+        {{".name.3810", false, kName}, {".id.3810", true, kId}, {".desc.3810", false, kDesc}},
+        {0, 2, 1},
+        {{kName, kGroup}, {kDesc, kGroupDesc}},
+        false,
+        Build,
+        "group",
+        "VEMOGroupDBRebuild",
+        "group_db_open_file",
+        false,
+    };
+    return kind;
+}
+
+}  // namespace vemo::accounts

@@ -1,0 +1,280 @@
+// The local user cache: its files and the steps of its build.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "private/vemo_number.h"
+#include "vemo_accounts.h"
+#include "vemo_user.h"
+#include "vlibc_string.h"
+#include "vlibc_szlist.h"
+
+namespace vemo::accounts {
+
+namespace {
+
+enum { kSlotName, kSlotUid, kSlotSmb, kSlotMisc, kSlotShadow, kSlotAppPriv };
+static_assert(sizeof(VEMO_USER_DB) == 6 * sizeof(BdbHandle *));
+
+constexpr size_t kNameCap = 492;
+constexpr size_t kLdapNameCap = 984;
+constexpr char kCurrentUid[] = "#CURRENT_UID";
+
+// A uid field: leading digits as strtoul reads them.
+bool ReadId(std::string_view text, uint32_t &id)
+{
+    uint64_t value = 0;
+    if (!ParseLeadingDecimal(text, UINT32_MAX, value)) return false;
+    id = static_cast<uint32_t>(value);
+    return true;
+}
+
+int PasswdBuild(BdbHandle *name, BdbHandle *uid)
+{
+    UniqueFile fp(fopen(kPasswd, "re"));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
+        if (!line.empty() && line[0] == '#') return true;
+        std::vector<std::string_view> f = SplitFields(line);
+        if (f.size() < 4) return true;
+        std::string upper;
+        uint32_t id = 0;
+        if (!UpperName(f[0], kNameCap, upper)) {
+            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", kPasswd, number);
+            ret = -1;
+            return false;
+        }
+        if (!ReadId(f[2], id)) {
+            VEMO_LOG("%s format error, line %zu", kPasswd, number);
+            VEMO_SET_ERR(VLIBERR_BAD_DATA);
+            ret = -1;
+            return false;
+        }
+        std::string key(upper.c_str(), upper.size() + 1);
+        if (SetText(name, key, line) != 0 || SetText(uid, IdKey(id), upper) != 0) {
+            VEMO_LOG("VLIBCBdbSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+            ret = -1;
+            return false;
+        }
+        return true;
+    });
+    if (!read_ok) {
+        VEMO_LOG("feof failed. errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return ret;
+}
+
+int NextUidBuild(BdbHandle *uid)
+{
+    long long index = -1;
+    if (!ReadIdIndex(kUserConf, "_@UID__INDEX@_", index)) return -1;
+    uint32_t current = 0;
+    if (index >= 1024 && index <= 5120) current = static_cast<uint32_t>(index);
+    else if (!HighestIdKey(uid, current)) return -1;
+    if (SetU32(uid, std::string_view(kCurrentUid, strlen(kCurrentUid)), current) != 0) {
+        VEMO_SET_ERR(VLIBERR_DB_PUT);
+        return -1;
+    }
+    return 0;
+}
+
+int LdapBuild(BdbHandle *name)
+{
+    UniqueFile fp(fopen(kLdapUser, "re"));
+    if (!fp) {
+        VEMO_LOG("fopen(%s) failed. %m", kLdapUser);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int stored = 0, ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
+        size_t colon = line.rfind(':');
+        if (colon == std::string_view::npos) return true;
+        std::string_view user = line.substr(0, colon);
+        std::string upper;
+        if (!UpperName(user, kLdapNameCap, upper)) {
+            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed [%.*s]", static_cast<int>(user.size()), user.data());
+            ret = -1;
+            return false;
+        }
+        std::string value = std::string(user) + ":x:-1:-1:::";
+        if (SetText(name, std::string(upper.c_str(), upper.size() + 1), value) != 0) {
+            ret = -1;
+            return false;
+        }
+        ++stored;
+        return true;
+    });
+    if (!read_ok) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    if (ret != 0) return -1;
+    if (stored == 0) VEMO_LOG("LDAP user build nothing");
+    return VLIBCBdbFileSyncTimeSet(name, kLdapUser);
+}
+
+int GetLineBuild(BdbHandle *db, const char *path)
+{
+    UniqueFile fp(fopen(path, "re"));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
+        if (!line.empty() && line[0] == '#') return true;
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            // The lines may hold hashes: only where the line is, never its text.
+            VEMO_LOG("%s format error, line %zu", path, number);
+            return true;
+        }
+        std::string upper;
+        if (!UpperName(line.substr(0, colon), kNameCap, upper)) {
+            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", path, number);
+            ret = -1;
+            return false;
+        }
+        if (SetText(db, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
+            ret = -1;
+            return false;
+        }
+        return true;
+    });
+    if (!read_ok) {
+        VEMO_LOG("Fail to read the end of the file. errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return ret;
+}
+
+int AppPrivBuild(BdbHandle *db)
+{
+    UniqueFile fp(fopen(kAppPrivilege, "re"));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
+        if (!line.empty() && line[0] == '#') return true;
+        std::vector<std::string_view> f = SplitFields(line);
+        SzList *list = VLIBCSzListAlloc(SZLIST_MIN_SIZE);
+        if (!list) {
+            ret = -1;
+            return false;
+        }
+        VLIBCSzListSort(list, SZLIST_SORT_STRCMP);
+        bool keep = true;
+        for (size_t i = 1; keep && i < f.size(); ++i) {
+            std::string field(f[i]);
+            std::string out(field.size() + 1, '\0');
+            if (VLIBCStrDecodeColon(field.c_str(), out.data(), out.size()) < 0) {
+                keep = false;  // a field that does not decode drops the line
+            } else if (VLIBCSzListPush(&list, out.c_str()) < 0) {
+                ret = -1;
+            }
+        }
+        if (ret == 0 && keep && VLIBCListDBSetEx(db, std::string(f[0]).c_str(), list, 0) != 0) ret = -1;
+        VLIBCSzListFree(list);
+        return ret == 0;
+    });
+    if (!read_ok) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return ret;
+}
+
+int ConfSyncTimeSet(BdbHandle **h)
+{
+    const CacheSource times[] = {{kSlotName, kPasswd},   {kSlotUid, kPasswd},     {kSlotShadow, kShadow},
+                                 {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}, {kSlotAppPriv, kAppPrivilege}};
+    for (const CacheSource &t : times) {
+        struct stat st;
+        if (stat(t.path, &st) != 0) {
+            VEMO_LOG("stat [%s] failed!! errno=%d/%m", t.path, errno);
+            VEMO_SET_ERR(VLIBERR_STAT);
+            return -1;
+        }
+        if (VLIBCBdbConfSyncTimeSet(h[t.slot], static_cast<int>(st.st_mtime)) != 0) {
+            VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int Build(BdbHandle **h)
+{
+    RootEuid root(VEMO_HERE);
+    if (PasswdBuild(h[kSlotName], h[kSlotUid]) != 0) {
+        VEMO_LOG("UserDBPasswdBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    if (NextUidBuild(h[kSlotUid]) != 0) {
+        VEMO_LOG("UserDBNextUidBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    if (LdapBound() && LdapBuild(h[kSlotName]) != 0) {
+        VEMO_LOG("UserDBLDAPBuild() failed! VemoErr=[0x%04X %s:%d]", VEMO_ERR_ARGS);
+        LogLdapBuildFailure();
+    }
+    const std::pair<int, const char *> lines[] = {{kSlotShadow, kShadow}, {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}};
+    for (const auto &[slot, path] : lines) {
+        if (GetLineBuild(h[slot], path) != 0) {
+            VEMO_LOG("UserDBGetLineBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+            return -1;
+        }
+    }
+    if (AppPrivBuild(h[kSlotAppPriv]) != 0) {
+        VEMO_LOG("UserDBAppPrivBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    if (ConfSyncTimeSet(h) != 0) {
+        VEMO_LOG("UserDbConfSyncTimeSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const CacheKind &UserCacheKind()
+{
+    static const CacheKind kind{
+        VEMO_USER_DB_BASE,
+        ".db.user.tmp",
+        6,
+        {{".name.3810", false, kSlotName},
+         {".misc.3810", false, kSlotMisc},
+         {".shadow.3810", false, kSlotShadow},
+         {".smb.3810", false, kSlotSmb},
+         {".uid.3810", true, kSlotUid},
+         {".appprivilege.3810", false, kSlotAppPriv}},
+        {0, 1, 2, 3, 4, 5},
+        {{kSlotName, kPasswd}, {kSlotMisc, kUserConf}, {kSlotShadow, kShadow}, {kSlotAppPriv, kAppPrivilege}},
+        true,
+        Build,
+        "user",
+        "VEMOUserDBRebuild",
+        "VEMOUserDBOpenFile",
+        true,
+    };
+    return kind;
+}
+
+}  // namespace vemo::accounts

@@ -1,0 +1,9 @@
+// VEMOGroupDBRebuild: builds the group cache afresh and renames it into place.
+#include "private/vemo_guarded.h"
+#include "vemo_accounts.h"
+#include "vemo_group.h"
+
+extern "C" int VEMOGroupDBRebuild(void)
+{
+    return vemo::Guarded(-1, [] { return vemo::accounts::Rebuild(vemo::accounts::GroupCacheKind()); });
+}

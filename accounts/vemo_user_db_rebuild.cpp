@@ -1,0 +1,9 @@
+// VEMOUserDBRebuild: builds the user cache afresh and renames it into place.
+#include "private/vemo_guarded.h"
+#include "vemo_accounts.h"
+#include "vemo_user.h"
+
+extern "C" int VEMOUserDBRebuild(void)
+{
+    return vemo::Guarded(-1, [] { return vemo::accounts::Rebuild(vemo::accounts::UserCacheKind()); });
+}

@@ -1,0 +1,365 @@
+// The user record and the local user cache on fixture sources: lookups by
+// name and uid, the six cache files, their rebuilds and failed builds.
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "accounts_fixture.h"
+#include "testkit.h"
+#include "vemo_user.h"
+#include "vlibc_bdb.h"
+#include "vlibc_error.h"
+#include "vlibc_file.h"
+#include "vlibc_string.h"
+
+using namespace vemo::test;
+using namespace accounts_test;
+
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
+
+namespace {
+
+std::string Text(const char *s) { return s ? s : "<null>"; }
+
+uint32_t CurrentUid()
+{
+    BdbHandle *db = VLIBCBdbOpen(UserCacheFile("uid").c_str(), O_RDWR, 1);
+    if (!db) return 0;
+    void *data = nullptr;
+    size_t size = 0;
+    uint32_t v = 0;
+    if (VLIBCBdbGet(db, "#CURRENT_UID", 12, &data, &size) == 0 && size == 4) memcpy(&v, data, 4);
+    VLIBCBdbDataFree(data);
+    VLIBCBdbClose(db);
+    return v;
+}
+
+}  // namespace
+
+TEST(UserGet, GivesEveryFieldOfACachedLocalUser)
+{
+    WriteSources();
+    VEMOUSER *user = nullptr;
+    ASSERT_EQ(user_get("ALICE", &user), 0) << std::hex << VLIBCErrorStateCode();
+    EXPECT_EQ(Text(user->szName), "alice");
+    EXPECT_EQ(Text(user->szPasswd), "$6$s$h");
+    EXPECT_EQ(user->uid, 1026u);
+    EXPECT_EQ(user->gid, 100u);
+    EXPECT_EQ(Text(user->szFullName), "Smith: John");
+    EXPECT_EQ(Text(user->szHome), "/var/services/homes/alice");
+    EXPECT_EQ(Text(user->szShell), "/bin/sh");
+    EXPECT_EQ(user->expireDay, -1);
+    EXPECT_EQ(user->blNoChange, 1);  // both ages empty
+    EXPECT_EQ(Text(user->szMisc), "some text");
+    EXPECT_EQ(user->miscNum, 7);
+    EXPECT_EQ(user->type, VEMO_USER_LOCAL);
+    // Every text lies inside the one block.
+    const char *start = reinterpret_cast<const char *>(user);
+    for (const char *t : {user->szName, user->szPasswd, user->szFullName, user->szHome, user->szShell,
+                          user->szMisc}) {
+        EXPECT_GE(t, start);
+        EXPECT_LT(t, start + user->cbSize);
+    }
+    user_free(user);
+
+    // Minimum 0 and maximum 99999: the password may be changed; no misc line.
+    user = nullptr;
+    ASSERT_EQ(user_get("bob", &user), 0);
+    EXPECT_EQ(user->blNoChange, 0);
+    EXPECT_EQ(Text(user->szMisc), "");
+    EXPECT_EQ(user->miscNum, 0);
+    EXPECT_EQ(Text(user->szFullName), "");
+    user_free(user);
+
+    user = nullptr;
+    ASSERT_EQ(user_get_by_uid(1026, &user), 0);
+    EXPECT_EQ(Text(user->szName), "alice");
+    user_free(user);
+}
+
+TEST(UserGet, MissingUsersAndBadArguments)
+{
+    WriteSources();
+    VEMOUSER *user = nullptr;
+    EXPECT_EQ(user_get("carol", &user), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_USER_NOT_FOUND);
+    EXPECT_EQ(user_get("DOM\\nobody-here", &user), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_USER_NOT_FOUND);
+    EXPECT_EQ(user_get_by_uid(4242, &user), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_USER_NOT_FOUND);
+    EXPECT_EQ(user, nullptr);
+
+    SyslogCapture log;
+    EXPECT_EQ(user_get(nullptr, &user), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    EXPECT_EQ(user_get("alice", nullptr), -1);
+    EXPECT_EQ(user_get_by_uid(1026, nullptr), -1);
+    EXPECT_TRUE(log.Contains("Invaild Argument (((void *)0) != szUserName)=[0]"));
+    EXPECT_TRUE(log.Contains("Invaild Argument (NULL != ppUser)=[0]"));
+    EXPECT_TRUE(log.Contains("Invaild Argument (((void *)0) != ppUser)=[0]"));
+}
+
+TEST(UserGet, MiscLinesOfEveryForm)
+{
+    struct Case {
+        std::string line;
+        int ret;
+        int number;
+        std::string text;
+    } cases[] = {
+        {"alice:7:some text\n", 0, 7, "some text"},
+        {"alice:7\n", 0, 7, ""},
+        {"alice:12:a:b\n", 0, 12, "a:b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Sources s;
+        s.userConf = c.line;
+        WriteSources(s);
+        RemoveTree("/tmp/.db.user.misc.3810");
+        VEMOUSER *user = nullptr;
+        ASSERT_EQ(user_get("alice", &user), c.ret);
+        EXPECT_EQ(user->miscNum, c.number);
+        EXPECT_EQ(Text(user->szMisc), c.text);
+        user_free(user);
+    }
+}
+
+TEST(UserType, FromTheNameAlone)
+{
+    EXPECT_EQ(user_type_get("alice"), VEMO_USER_LOCAL);
+    EXPECT_EQ(user_type_get("DOM\\alice"), VEMO_USER_DOMAIN);
+    EXPECT_EQ(user_type_get("alice@corp"), VEMO_USER_LDAP);
+    EXPECT_EQ(user_type_get("DOM\\a@b"), VEMO_USER_DOMAIN);
+    EXPECT_EQ(user_type_get(""), VEMO_USER_NONE);
+    EXPECT_EQ(user_type_get(nullptr), VEMO_USER_NONE);
+}
+
+TEST(UserAlloc, PacksOverAnExistingBlockButNotFromIt)
+{
+    VEMOUSER *user = nullptr;
+    ASSERT_EQ(user_alloc(&user, "alice", nullptr, 1, 2, "full", nullptr, nullptr, -1, 0, nullptr), 0);
+    EXPECT_EQ(Text(user->szPasswd), "");
+    EXPECT_EQ(user->szPasswd, reinterpret_cast<char *>(user) + user->cbSize - 1);
+    // A text from the block itself is refused and the record stays.
+    EXPECT_EQ(user_alloc(&user, user->szFullName, nullptr, 3, 4, nullptr, nullptr, nullptr, -1, 0, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    EXPECT_EQ(Text(user->szName), "alice");
+    EXPECT_EQ(user->uid, 1u);
+    // Longer texts grow the block.
+    std::string home(2000, 'h');
+    ASSERT_EQ(user_alloc(&user, "bob", "p", 5, 6, nullptr, home.c_str(), "/bin/sh", 3, 1, "m"), 0);
+    EXPECT_EQ(Text(user->szName), "bob");
+    EXPECT_EQ(Text(user->szHome), home);
+    EXPECT_EQ(Text(user->szFullName), "");
+    EXPECT_GE(user->cbSize, static_cast<int>(sizeof(VEMOUSER) + home.size()));
+    EXPECT_EQ(user_alloc(&user, "", nullptr, 0, 0, nullptr, nullptr, nullptr, -1, 0, nullptr), -1);
+    user_free(user);
+    user_free(nullptr);
+}
+
+TEST(UserCache, BuildsSixPrivateVerifiedFilesOnce)
+{
+    WriteSources();
+    VEMO_USER_DB *db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    user_db_close(db);
+    for (const char *kind : kCacheKinds) {
+        std::string path = UserCacheFile(kind);
+        SCOPED_TRACE(path);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_GE(st.st_size, 8192);
+        EXPECT_TRUE(Verifies(path));
+    }
+    // No temporary directory or file is left in /tmp.
+    for (const std::string &name : ListDir("/tmp")) EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
+
+    // A second open finds them current.
+    ino_t before = Inode(UserCacheFile("name"));
+    db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    user_db_close(db);
+    EXPECT_EQ(Inode(UserCacheFile("name")), before);
+}
+
+TEST(UserCache, RebuildsWhenASourceChangesOrAFileIsSmall)
+{
+    WriteSources();
+    VEMO_USER_DB *db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    user_db_close(db);
+    ino_t first = Inode(UserCacheFile("shadow"));
+
+    // The smbpasswd file is not compared.
+    Touch("/usr/vemo/etc/private/smbpasswd");
+    db = user_db_open();
+    user_db_close(db);
+    EXPECT_EQ(Inode(UserCacheFile("shadow")), first);
+
+    // A changed shadow replaces every live file; a handle opened before the
+    // rebuild reads the deprecated mark.
+    VEMO_USER_DB *old = user_db_open();
+    ASSERT_NE(old, nullptr);
+    int replaced = open(UserCacheFile("shadow").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(replaced, 0);
+    Touch("/etc/shadow");
+    db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    EXPECT_NE(Inode(UserCacheFile("shadow")), first);
+    EXPECT_EQ(VLIBCBdbDeprecatedGet(db->pShadow), 0);
+    // The replaced file carries the mark.
+    ASSERT_EQ(system(("exec 3</proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(replaced) +
+                      " && cat <&3 > /tmp/replaced.db").c_str()), 0);
+    close(replaced);
+    BdbHandle *mark = VLIBCBdbOpen("/tmp/replaced.db", O_RDWR, 0);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(VLIBCBdbDeprecatedGet(mark), 1);
+    VLIBCBdbClose(mark);
+    RemoveTree("/tmp/replaced.db");
+    // The old set learns it and reopens the live files.
+    EXPECT_EQ(user_db_check_and_rebuild(&old), 1);
+    EXPECT_EQ(VLIBCBdbDeprecatedGet(old->pShadow), 0);
+    user_db_close(old);
+    user_db_close(db);
+
+    // A file cut below 8192 bytes.
+    ino_t second = Inode(UserCacheFile("misc"));
+    ASSERT_EQ(truncate(UserCacheFile("misc").c_str(), 4096), 0);
+    SyslogCapture log;
+    db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    user_db_close(db);
+    EXPECT_TRUE(log.Contains("st_size(/tmp/.db.user.misc.3810)=4096, so rebuild db."));
+    EXPECT_NE(Inode(UserCacheFile("misc")), second);
+    EXPECT_TRUE(Verifies(UserCacheFile("misc")));
+}
+
+TEST(UserCache, UidIndexFromTheMarkerOrTheHighestUid)
+{
+    struct Case {
+        std::string marker;
+        uint32_t stored;
+    } cases[] = {
+        {"#$_@UID__INDEX@_$2048$\n", 2048},
+        {"#$_@UID__INDEX@_$1024$\n", 1024},
+        {"#$_@UID__INDEX@_$5120$\n", 5120},
+        {"#$_@UID__INDEX@_$99999$\n", 1027},
+        {"", 1027},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.marker);
+        Sources s;
+        s.userConf = c.marker + "alice:7:some text\n";
+        WriteSources(s);
+        ASSERT_EQ(VEMOUserDBRebuild(), 0);
+        EXPECT_EQ(CurrentUid(), c.stored);
+    }
+}
+
+TEST(UserCache, LdapBindingWithoutItsUserList)
+{
+    WriteSources();
+    WriteFile("/etc/vemoinfo.conf", "ldapbinded=\"YES\"\n");
+    FakeTool logset = InstallFakeTool("/usr/vemo/bin/vemologset1");
+    SyslogCapture log;
+    ASSERT_EQ(VEMOUserDBRebuild(), 0);
+    EXPECT_TRUE(log.Contains("UserDBLDAPBuild() failed!"));
+    EXPECT_EQ(logset.CommandLines(), std::vector<std::string>{"sys err 0x1180050A"});
+
+    // With the list, its names are cached; an empty list builds nothing.
+    WriteFile("/usr/vemo/etc/private/ldap_user", "carol@corp:ou=x\n");
+    ASSERT_EQ(VEMOUserDBRebuild(), 0);
+    VEMO_USER_DB *db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    void *data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(VLIBCBdbGet(db->pName, "CAROL@CORP", 11, &data, &size), 0);
+    EXPECT_EQ(std::string(static_cast<char *>(data)), "carol@corp:x:-1:-1:::");
+    VLIBCBdbDataFree(data);
+    user_db_close(db);
+    WriteFile("/usr/vemo/etc/private/ldap_user", "");
+    log.Clear();
+    ASSERT_EQ(VEMOUserDBRebuild(), 0);
+    EXPECT_TRUE(log.Contains("LDAP user build nothing"));
+    EXPECT_EQ(logset.Calls().size(), 1u);
+}
+
+TEST(UserCache, AFailedBuildKeepsTheLiveFiles)
+{
+    WriteSources();
+    VEMO_USER_DB *db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    user_db_close(db);
+    ino_t before[6];
+    for (int i = 0; i < 6; ++i) before[i] = Inode(UserCacheFile(kCacheKinds[i]));
+
+    Sources s;
+    s.passwd += "mallory:x:abc:100::/:/bin/sh\n";
+    WriteSources(s);
+    EXPECT_EQ(VEMOUserDBRebuild(), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OPEN);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Inode(UserCacheFile(kCacheKinds[i])), before[i]) << kCacheKinds[i];
+    // The open keeps answering from the previous files.
+    VEMOUSER *user = nullptr;
+    ASSERT_EQ(user_get("alice", &user), 0);
+    EXPECT_EQ(user->uid, 1026u);
+    user_free(user);
+    for (const std::string &name : ListDir("/tmp")) EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
+}
+
+TEST(UserCache, SkipsShortLinesAndLogsBadOnesWithoutTheirText)
+{
+    Sources s;
+    s.passwd += "two:fields\n";
+    s.shadow += "secrethashwithoutcolon\n";
+    s.smbPasswd = "alice:1026:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U          ]:LCT-5F000000:";
+    WriteSources(s);
+    SyslogCapture log;
+    ASSERT_EQ(VEMOUserDBRebuild(), 0);
+    EXPECT_TRUE(log.Contains("/etc/shadow format error, line 3"));
+    EXPECT_FALSE(log.Contains("secrethash"));
+
+    // The last line without a newline is cached like the others.
+    char lm[33], nt[33];
+    ASSERT_EQ(user_smb_hash_get("Alice", lm, sizeof lm, nt, sizeof nt), 0);
+    EXPECT_EQ(std::string(lm), "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(std::string(nt), "FEDCBA9876543210FEDCBA9876543210");
+}
+
+TEST(UserSmbHash, ChecksItsBuffersFirst)
+{
+    WriteSources();
+    char lm[33], nt[33];
+    EXPECT_EQ(user_smb_hash_get("alice", lm, 32, nt, sizeof nt), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    EXPECT_FALSE(Exists(UserCacheFile("smb")));
+    EXPECT_EQ(user_smb_hash_get("alice", lm, sizeof lm, nt, sizeof nt), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_USER_NOT_FOUND);
+}
+
+TEST(UserCache, AppPrivilegeListsAreDecodedAndSorted)
+{
+    Sources s;
+    s.appPrivilege = "alice:zeta;,app:alpha;;x\n";
+    WriteSources(s);
+    VEMO_USER_DB *db = user_db_open();
+    ASSERT_NE(db, nullptr);
+    void *data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(VLIBCBdbGet(db->pAppPrivilege, "ALICE", 6, &data, &size), 0);
+    SzList *list = VLIBCListDBUnpack(data, size);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->nItem, 2);
+    EXPECT_EQ(std::string(VLIBCSzListGet(list, 0)), "alpha;x");
+    EXPECT_EQ(std::string(VLIBCSzListGet(list, 1)), "zeta:app");
+    VLIBCSzListFree(list);
+    VLIBCBdbDataFree(data);
+    user_db_close(db);
+}
