@@ -24,6 +24,14 @@ struct DirEntries {
     }
 };
 
+// Copies as much of the text as fits, always terminated.
+void CopyCut(char *szDst, size_t cbDst, const char *szSrc)
+{
+    size_t n = strnlen(szSrc, cbDst - 1);
+    memcpy(szDst, szSrc, n);
+    szDst[n] = '\0';
+}
+
 // The record of one host, or NULL when it serves no expansion unit.
 EBOX_HOST_INFO *HostRecord(const char *szName)
 {
@@ -36,9 +44,9 @@ EBOX_HOST_INFO *HostRecord(const char *szName)
     char szBuf[128];
     bool ok = ebox_handle_get(p->szHostDir, h, static_cast<unsigned int>(p->hostNo)) &&
               h->VendorIdGet && h->VendorIdGet(h, szBuf, sizeof szBuf);
-    if (ok) snprintf(p->szVendorId, sizeof p->szVendorId, "%s", szBuf);
+    if (ok) CopyCut(p->szVendorId, sizeof p->szVendorId, szBuf);
     ok = ok && h->DeviceIdGet && h->DeviceIdGet(h, szBuf, sizeof szBuf);
-    if (ok) snprintf(p->szDeviceId, sizeof p->szDeviceId, "%s", szBuf);
+    if (ok) CopyCut(p->szDeviceId, sizeof p->szDeviceId, szBuf);
     ok = ok && (p->pDiskList = VLIBCSzListAlloc(512)) != nullptr && h->DiskPathGet &&
          h->DiskPathGet(h, szBuf, sizeof szBuf) && VLIBCStrSep(szBuf, ",", &p->pDiskList) >= 0;
     if (!ok) {
