@@ -468,4 +468,17 @@ TEST(EboxDiskPaths, UnitDisksGetTheirPlace)
     SyslogCapture log;
     EXPECT_EQ(disk_get_cnridx_shift(&info, "/dev/sdha", &idx, &slot), -1);
     EXPECT_TRUE(log.Contains("Cant't find the location of /dev/sdha"));
+
+    // A secondary chip without its master makes no unit: its disks have no place.
+    RemoveTree("/sys/class/scsi_host/host3");
+    RemoveTree("/sys/class/scsi_host/host4");
+    Chip secondary;
+    secondary.host = 5;
+    secondary.emid = "1";
+    secondary.unique = "ZK12A";
+    secondary.disks = {"/dev/sdga"};
+    WriteChip(secondary);
+    EXPECT_EQ(disk_get_cnridx_shift(&info, "/dev/sdga", &idx, &slot), -1);
+    char szName[32];
+    EXPECT_EQ(ebox_disk_unit_name_get("/dev/sdga", szName, sizeof szName), -1);
 }
