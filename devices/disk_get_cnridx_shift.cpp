@@ -27,7 +27,8 @@ extern "C" int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *sz
         return -1;
     }
     EBOX_HOST_INFO *pUnits = nullptr;
-    if (!ebox_is_supported() || ebox_host_info_enum(&pUnits) < 0) {
+    int nUnits = -1;
+    if (!ebox_is_supported() || (nUnits = ebox_host_info_enum(&pUnits)) < 0) {
         VEMO_LOG("Failed to enum ebox");
         ebox_host_info_free(pUnits);
         return -1;
@@ -39,7 +40,8 @@ extern "C" int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *sz
         snprintf(szDevPath, sizeof(szDevPath), "/dev/%s", szName);
 
     int ret = -1;
-    for (EBOX_HOST_INFO *pUnit = pUnits; pUnit; pUnit = pUnit->pNext) {
+    // Without units the list holds the hosts' own records, which are no units.
+    for (EBOX_HOST_INFO *pUnit = nUnits > 0 ? pUnits : nullptr; pUnit; pUnit = pUnit->pNext) {
         if (ebox_unit_is_power_on(pUnit) != 1 || !pUnit->pDiskList) continue;
         int pos = -1;
         for (int i = 0; i < pUnit->pDiskList->nItem; ++i) {

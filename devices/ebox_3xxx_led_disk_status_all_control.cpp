@@ -1,0 +1,27 @@
+// Sets (code 4) or clears (code 3) the status LEDs of all bays of a
+// 3726/3826 chip.
+#include "vemo_ebox.h"
+
+#include "private/vemo_log.h"
+#include "vemo_ebox_private.h"
+
+using namespace vemo::ebox;
+
+extern "C" int ebox_3xxx_led_disk_status_all_control(EBOX_HANDLE *pHandle, int status)
+{
+    if (!pHandle) return 0;
+    if (status != 3 && status != 4) {
+        VEMO_LOG("Unsupport disk status led control");
+        return 0;
+    }
+    switch (StateOf(pHandle)) {
+    case HostState::kInError:
+        return 1;
+    case HostState::kUnknown:
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        return 0;
+    case HostState::kNormal:
+        break;
+    }
+    return Update3xxx(pHandle, [&](unsigned int &word) { word = status == 4 ? (word | 0x1Fu) : (word & ~0x1Fu); }, VEMO_HERE);
+}

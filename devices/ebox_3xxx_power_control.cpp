@@ -1,0 +1,41 @@
+// Powers a 3726/3826 unit on or off: a pulse on bit 0x40 of the output word
+// (5 ms to power on, 7 s to power off).
+#include "vemo_ebox.h"
+
+#include "private/vemo_log.h"
+#include "vemo_ebox_private.h"
+
+using namespace vemo::ebox;
+
+#include <unistd.h>
+
+extern "C" int ebox_3xxx_power_control(EBOX_HANDLE *pHandle, int blOn)
+{
+    if (!pHandle) return 0;
+    switch (StateOf(pHandle)) {
+    case HostState::kInError:
+        return 1;
+    case HostState::kUnknown:
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        return 0;
+    case HostState::kNormal:
+        break;
+    }
+    if (!pHandle->IsPowerOn) {
+        VEMO_LOG("IsPowerOn is not implemented");
+        return 0;
+    }
+    int on = pHandle->IsPowerOn(pHandle, nullptr);
+    if (on == -1 || on == (blOn ? 1 : 0)) return 0;
+    if (!Take(pHandle)) {
+        VEMO_LOG("Wait fail");
+        return 0;
+    }
+    int ret = ebox_gpio_info_set(pHandle, 0x40, 0);
+    if (ret) {
+        usleep(blOn ? 5 * 1000 : 7 * 1000 * 1000);
+        ret = ebox_gpio_info_set(pHandle, 0, 0);
+    }
+    if (!Give(pHandle)) VEMO_LOG("Signal fail");
+    return ret;
+}

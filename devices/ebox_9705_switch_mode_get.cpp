@@ -1,0 +1,27 @@
+// The mode switch of a 9705 unit: bit 0 of register 19.
+#include "vemo_ebox.h"
+
+#include "private/vemo_log.h"
+#include "vemo_ebox_private.h"
+
+using namespace vemo::ebox;
+
+extern "C" int ebox_9705_switch_mode_get(EBOX_HANDLE *pHandle)
+{
+    if (!pHandle) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    switch (StateOf(pHandle)) {
+    case HostState::kInError:
+        return -2;
+    case HostState::kUnknown:
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        return -1;
+    case HostState::kNormal:
+        break;
+    }
+    int bit = ReadBit(pHandle, 19, 0);
+    if (bit < 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+    return bit;
+}

@@ -1,0 +1,19 @@
+// By the chip's model: the unit's fans.
+#include "vemo_ebox.h"
+
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "vemo_ebox_private.h"
+
+using namespace vemo::ebox;
+
+extern "C" int ebox_fan_count_get(EBOX_HANDLE *pHandle)
+{
+    if (!pHandle) return -1;
+    return vemo::Guarded(-1, [&] {
+        if (StateOf(pHandle) != HostState::kNormal) return -1;
+        const Model *pModel = FindModel(FullModel(pHandle).c_str());
+        return pModel ? pModel->fans : -1;
+    });
+}

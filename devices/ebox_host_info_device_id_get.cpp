@@ -1,0 +1,8 @@
+// The deviceid key of a chip (slot of every chip handle).
+#include "vemo_ebox.h"
+
+extern "C" int ebox_host_info_device_id_get(EBOX_HANDLE *pHandle, char *szBuf, size_t cbBuf)
+{
+    if (!pHandle || !szBuf || cbBuf < 32) return 0;
+    return ebox_pm_info_get("deviceid", pHandle->szInfoPath, szBuf, cbBuf);
+}
