@@ -17,6 +17,7 @@
 #include "testkit.h"
 #include "vemo_eventlog.h"
 #include "vemo_ha.h"
+#include "vlibc_error.h"
 
 using namespace vemo::test;
 
@@ -71,7 +72,7 @@ std::string Record(const std::string &text)
     return r;
 }
 
-void Setup()
+void Prepare()
 {
     WriteFile("/usr/vemo/vemosdk/texts/enu/events",
               "[11100000]\n"
@@ -91,7 +92,7 @@ void Setup()
 
 TEST(EventLog, RecordAtTheDaemonByteForByte)
 {
-    Setup();
+    Prepare();
     LogDaemon daemon;
     std::string longText(2000, 'x');
     EXPECT_EQ(log_set1(1, 3, 0x11100A04, "share1", "", nullptr, "end"), 0);
@@ -107,7 +108,7 @@ TEST(EventLog, RecordAtTheDaemonByteForByte)
 
 TEST(EventLog, PriorityAndCategoryTable)
 {
-    Setup();
+    Prepare();
     struct Case {
         int category, severity;
         std::string head;
@@ -130,7 +131,7 @@ TEST(EventLog, PriorityAndCategoryTable)
 
 TEST(EventLog, TemplateFilling)
 {
-    Setup();
+    Prepare();
     struct Case {
         unsigned id;
         const char *t1;
@@ -152,7 +153,7 @@ TEST(EventLog, TemplateFilling)
 
 TEST(EventLog, UnknownEventIsRememberedWithoutReadingAgain)
 {
-    Setup();
+    Prepare();
     SyslogCapture log;
     EXPECT_EQ(log_event_text_get(0x11100A99, "enu", "", "", "", ""), nullptr);
     EXPECT_TRUE(log.Contains("event 11100A99 not found in 11100000"));
@@ -175,7 +176,7 @@ TEST(EventLog, UnknownEventIsRememberedWithoutReadingAgain)
 
 TEST(EventLog, ActingUser)
 {
-    Setup();
+    Prepare();
     struct Case {
         const char *env;
         std::string prefix;
@@ -195,7 +196,7 @@ TEST(EventLog, ActingUser)
 
 TEST(EventLog, FailuresAreReported)
 {
-    Setup();
+    Prepare();
     SyslogCapture log;
     // No daemon listening.
     EXPECT_EQ(log_set1(1, 1, 0x11800D14, "a", "", "", ""), -1);
@@ -215,7 +216,7 @@ TEST(EventLog, FailuresAreReported)
 
 TEST(EventLog, TimeText)
 {
-    Setup();
+    Prepare();
     EXPECT_STREQ(log_time_str_get(0), "1970/01/01 00:00:00");
     EXPECT_STREQ(log_time_str_get(kNow), "2023/11/14 22:13:20");
 }
@@ -276,7 +277,7 @@ TEST(EventLog, HaNodeRoles)
     };
     for (const Case &c : cases) {
         int status = RunInChild([&] {
-            Setup();
+            Prepare();
             BuildFakeHa(c.role, c.send, c.write);
             unlink("/tmp/ha.events");
             LogDaemon daemon;

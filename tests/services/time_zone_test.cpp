@@ -26,19 +26,19 @@ std::string ShortZone(const std::string &data)
     return text.substr(text.rfind('\n') + 1);
 }
 
-// The collection: Fiji, Berlin (also as Europe/Berlin) and Tokyo; tzlist
-// lists all but Tokyo when asked.
+// The collection: Fiji, Berlin (also as Europe/Berlin) and Dubai (which never
+// had daylight saving); tzlist lists all but Dubai when asked.
 void Collection(bool tokyoListed = true)
 {
     struct {
         const char *name, *source;
     } zones[] = {{"Fiji", "Pacific/Fiji"}, {"Berlin", "Europe/Berlin"},
-                 {"Europe/Berlin", "Europe/Berlin"}, {"Tokyo", "Asia/Tokyo"}};
+                 {"Europe/Berlin", "Europe/Berlin"}, {"Dubai", "Asia/Dubai"}};
     std::string list;
     for (auto &z : zones) {
         std::string data = ReadFile(std::string("/usr/share/zoneinfo/") + z.source).value();
         WriteFile(std::string(VEMO_ZONE_DIR) + z.name, data);
-        if (tokyoListed || strcmp(z.name, "Tokyo") != 0) list += std::string(z.name) + "=" + ShortZone(data) + "\n";
+        if (tokyoListed || strcmp(z.name, "Dubai") != 0) list += std::string(z.name) + "=" + ShortZone(data) + "\n";
     }
     WriteFile(VEMO_ZONE_LIST, list);
     MakeDirs("/etc/sysconfig");
@@ -48,7 +48,7 @@ void Collection(bool tokyoListed = true)
 
 std::string Zone(const char *source) { return ReadFile(std::string("/usr/share/zoneinfo/") + source).value(); }
 
-int Run(const std::vector<std::string> &argv, std::string *out = nullptr,
+int RunTool(const std::vector<std::string> &argv, std::string *out = nullptr,
         const std::vector<std::string> *env = nullptr)
 {
     vemo::RunOptions opt;
@@ -63,50 +63,52 @@ TEST(TimeZone, KwajaleinGivesFijiInAllFourPlaces)
 {
     Collection();
     ASSERT_EQ(VEMOZoneSet("Kwajalein"), 1);
-    EXPECT_EQ(Run({"/usr/bin/cmp", "/etc/localtime", "/usr/share/zoneinfo/Pacific/Fiji"}), 0);
+    EXPECT_EQ(RunTool({"/usr/bin/cmp", "/etc/localtime", "/usr/share/zoneinfo/Pacific/Fiji"}), 0);
     std::string dump;
-    EXPECT_EQ(Run({"/usr/bin/zdump", "/etc/localtime"}, &dump), 0);
+    EXPECT_EQ(RunTool({"/usr/bin/zdump", "/etc/localtime"}, &dump), 0);
     EXPECT_NE(dump.find("+12"), std::string::npos) << dump;
     EXPECT_NE(ReadFile("/etc/vemoinfo.conf").value().find("timezone=\"Fiji\"\n"), std::string::npos);
     EXPECT_EQ(ReadFile("/etc/TZ").value(), "<+12>-12\n");
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=<+12>-12"};
     std::string abbrev;
-    EXPECT_EQ(Run({"/bin/date", "+%Z"}, &abbrev, &env), 0);
+    EXPECT_EQ(RunTool({"/bin/date", "+%Z"}, &abbrev, &env), 0);
     EXPECT_EQ(abbrev, "+12\n");
-    EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Fiji\nUTC=false\nARC=false\n");
+    // Fiji kept daylight saving until 2021: the C library's mark is set.
+    EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Fiji\nUTC=true\nARC=false\n");
     EXPECT_FALSE(Exists("/etc/sysconfig/clock.tmp"));
     // The kernel's zone went to the platform file, not to the machine.
     EXPECT_EQ(ReadFile("/run/vemo_platform/kernel_tz").value_or(""), "-720\n");
     int on = -1;
     EXPECT_EQ(VEMOZoneIsDayLightSaving(&on), 0);
-    EXPECT_EQ(on, 0);
+    EXPECT_EQ(on, 1);
 }
 
 TEST(TimeZone, DaylightMarkIsTheNewZones)
 {
     Collection();
-    ASSERT_EQ(VEMOZoneSet("Tokyo"), 1);
-    EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Tokyo\nUTC=false\nARC=false\n");
+    ASSERT_EQ(VEMOZoneSet("Dubai"), 1);
+    EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Dubai\nUTC=false\nARC=false\n");
     ASSERT_EQ(VEMOZoneSet("Europe/Berlin"), 1);
     EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Europe/Berlin\nUTC=true\nARC=false\n");
     EXPECT_EQ(ReadFile("/etc/TZ").value(), "CET-1CEST,M3.5.0,M10.5.0/3\n");
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=CET-1CEST,M3.5.0,M10.5.0/3"};
     std::string abbrev;
-    EXPECT_EQ(Run({"/bin/date", "+%Z"}, &abbrev, &env), 0);
+    EXPECT_EQ(RunTool({"/bin/date", "+%Z"}, &abbrev, &env), 0);
     EXPECT_TRUE(abbrev == "CET\n" || abbrev == "CEST\n") << abbrev;
     EXPECT_EQ(ReadFile("/run/vemo_platform/kernel_tz").value_or(""), "-60\n");
     int on = 0;
     EXPECT_EQ(VEMOZoneIsDayLightSaving(&on), 0);
     EXPECT_EQ(on, 1);
-    ASSERT_EQ(VEMOZoneSet("Fiji"), 1);
-    EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Fiji\nUTC=false\nARC=false\n");
+    ASSERT_EQ(VEMOZoneSet("Dubai"), 1);
+    EXPECT_EQ(ReadFile(VEMO_CLOCK_CONF).value(), "ZONE=Timezone/Dubai\nUTC=false\nARC=false\n");
+    EXPECT_EQ(ReadFile("/run/vemo_platform/kernel_tz").value_or(""), "-240\n");
 }
 
 TEST(TimeZone, UnknownAndMalformedNamesChangeNothing)
 {
     Collection();
     WriteFile("/etc/shadow", "root:secret:1::::::\n");
-    ASSERT_EQ(VEMOZoneSet("Tokyo"), 1);
+    ASSERT_EQ(VEMOZoneSet("Dubai"), 1);
     const std::string localtime = ReadFile("/etc/localtime").value();
     const std::string clock = ReadFile(VEMO_CLOCK_CONF).value();
     const std::string info = ReadFile("/etc/vemoinfo.conf").value();
@@ -127,10 +129,10 @@ TEST(TimeZone, ZoneMissingFromTheListKeepsTZ)
     Collection(false);
     ASSERT_EQ(VEMOZoneSet("Fiji"), 1);
     SyslogCapture log;
-    EXPECT_EQ(VEMOZoneSet("Tokyo"), 1);
+    EXPECT_EQ(VEMOZoneSet("Dubai"), 1);
     EXPECT_EQ(ReadFile("/etc/TZ").value(), "<+12>-12\n");
-    EXPECT_TRUE(log.Contains("Failed to get the short zone [Tokyo] from [" VEMO_ZONE_LIST "]"));
-    EXPECT_EQ(ReadFile("/etc/localtime").value(), Zone("Asia/Tokyo"));
+    EXPECT_TRUE(log.Contains("Failed to get the short zone [Dubai] from [" VEMO_ZONE_LIST "]"));
+    EXPECT_EQ(ReadFile("/etc/localtime").value(), Zone("Asia/Dubai"));
 }
 
 TEST(TimeZone, LinkAtLocaltimeIsReplacedNotWrittenThrough)
