@@ -45,12 +45,13 @@ int Rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST 
         bool havePrevious = false;
         set(szFile, "r");
         for (EXPORTENT *e; ok && (e = get(0, 1)) != nullptr;) {
+            // A path starts a new line whenever the entry before it (kept
+            // or dropped) had another path.
+            bool samePath = havePrevious && previous == e->szPath;
+            previous = e->szPath;
+            havePrevious = true;
             if (VLIBCUnicodeUTF8StrCaseCmp(e->szPath, szKey) == 0) continue;
-            if (!havePrevious || previous != e->szPath) {
-                ok = vemo::ExportsWritePath(text, e->szPath);
-                previous = e->szPath;
-                havePrevious = true;
-            }
+            if (!samePath) ok = vemo::ExportsWritePath(text, e->szPath);
             if (ok) vemo::ExportsWriteClient(text, *e);
         }
         end();
