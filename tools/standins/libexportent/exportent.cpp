@@ -1,7 +1,10 @@
 // Stand-in of the exports parser library /lib/libexportent.so: reads an
 // exports file in the exports(5) forms (comments, backslash continuations,
 // quoted paths, octal escapes, default options after '-', several clients
-// per entry) and returns one record per (path, client) pair.
+// per entry) and returns one record per (path, client) pair. A client
+// without options, or an entry without clients ('*'), gets the server's
+// defaults: ro, root_squash, wdelay, no_subtree_check, anonymous uid and gid
+// 65534 and the flavour sys. Options it does not know are not kept.
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
