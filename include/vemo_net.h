@@ -11,6 +11,8 @@
 #include <stdint.h>
 #include <sys/select.h>
 
+#include "vlibc_szlist.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -116,6 +118,114 @@ int net_is_connected(const char *szHost, int port, int timeout);
 
 /* 1 when fd is set in either set and its socket reports no error. */
 int net_socket_is_connected(int fd, fd_set *pRead, fd_set *pWrite);
+
+
+/* ---- Network configuration files ------------------------------------
+ * The DNS list and mode with /etc/resolv.conf, the bridge and address keys
+ * of the interface files /etc/sysconfig/network-scripts/ifcfg-<device>, the
+ * DHCP-server files of dnsmasq under /etc/dhcpd, and the text checks of
+ * IPv4 addresses and netmasks. Interface names and DHCP tags written into
+ * paths and files are [A-Za-z0-9_.-] (interfaces 1 to 15 characters, tags
+ * 1 to 19), never "." or "..". */
+
+#define NET_RESOLV_CONF "/etc/resolv.conf"
+#define NET_RESOLV_STATIC "/etc/resolv.conf.static"
+#define NET_RESOLV_PPPOE "/etc/ppp/resolv.conf.pppoe"
+#define NET_RESOLV_DHCPC "/etc/dhcpc/resolv.conf"
+#define NET_IFCFG_DIR "/etc/sysconfig/network-scripts/"
+#define NET_DHCPD_DIR "/etc/dhcpd"
+
+/* The kinds of NET_BRIDGE_CONF. */
+typedef enum {
+    NET_BRIDGE_PLAIN = 1,      /* a plain interface */
+    NET_BRIDGE_BRIDGE = 2,     /* a bridge (PRIMARY its first member) */
+    NET_BRIDGE_LOCAL_LAN = 3,  /* a bridge on the local LAN */
+    NET_BRIDGE_MEMBER = 4      /* a member of the bridge BRIDGE */
+} NET_BRIDGE_TYPE;
+
+typedef struct {
+    int type;           /* NET_BRIDGE_TYPE */
+    char szDevice[16];  /* the interface whose file is written */
+    char szName[16];    /* the primary member (2, 3) or the bridge (4) */
+} NET_BRIDGE_CONF;
+
+typedef struct {
+    int blStatic;       /* 1 BOOTPROTO static with IPADDR and NETMASK, 0 dhcp */
+    int blOnBoot;       /* ONBOOT yes or no */
+    char szIP[20];
+    char szMask[20];
+} NET_IP_CONF;
+
+/* The DHCP-server request; caller-owned. */
+typedef struct {
+    int lease;             /* seconds, above 0 */
+    char szStart[20];      /* range start */
+    char szEnd[20];        /* range end */
+    char szIf[16];         /* interface */
+    char szDomain[4096];   /* search domain, empty for none: [A-Za-z0-9.-] */
+    char szDns1[20];       /* first DNS server */
+    char szDns2[20];       /* second DNS server, empty for none */
+    char szMask[20];       /* netmask */
+    char szRouter[20];     /* router */
+    char szTag[20];        /* dnsmasq tag */
+} NET_DHCP_SERVER_CONF;
+
+/* Reads up to four numbers of a dotted IPv4 text (C literals: decimal,
+ * octal with 0, hexadecimal with 0x) into `values`. How many were read; 4
+ * on success (0x1000 otherwise, except for a text ending at the third
+ * dot). */
+int net_sep_ip(const char *szText, unsigned int values[4]);
+
+/* 1 for a host address (first number 1..223 but not 127, the others
+ * 0..255), else 0 (0x1000). */
+int net_is_ip_addr(const char *szText);
+
+/* The prefix length of a contiguous netmask, else 0 (0x1000 for a number
+ * above 255 or a hole). */
+int net_cal_mask(const unsigned int values[4]);
+
+/* 1 for a valid netmask, rewritten in place as "%d.%d.%d.%d" (never
+ * longer); else 0 (0x1000). */
+int net_is_ip_mask(char *szText);
+
+/* 2 for an IPv4 literal, 10 for an IPv6 literal, else 0. */
+int net_ip_family_get(const char *szText);
+
+/* One server as the whole static DNS list (then static mode). 0, or -1
+ * (0x0D00 empty or not an address). */
+int net_dns_set(const char *szServer);
+
+/* Writes the static DNS list and switches to static mode. 0, or -1 (0x0D00
+ * no list, an empty item or one that is no address; 0x0900; 0x2800). */
+int net_dns_list_set(SzList *pServers);
+
+/* Sets "dns_mode" ("static" or "auto") and regenerates /etc/resolv.conf.
+ * 0, or -1 (0x0D00). */
+int net_dns_mode_set(const char *szMode);
+
+/* Regenerates /etc/resolv.conf from the active source (the static list,
+ * PPPoE, or the DHCP client); it is replaced by rename, never missing or
+ * half-written. The static list is consumed once applied or found equal.
+ * 0, or -1. */
+int net_dns_update(void);
+
+/* Sets the bridge keys (and with `pIP` the address keys) of the device's
+ * interface file, keeping the old file as <file>.saved. 0, or -1 (0x0D00
+ * bad names, type, address or netmask). */
+int net_set_bridge_config(const NET_IP_CONF *pIP, const NET_BRIDGE_CONF *pBridge);
+
+/* Writes /etc/dhcpd/dhcpd-<if>-<tag>.info and, when enabled, its .conf.
+ * 1, or 0 (0x0D00 for a refused field: no file changed). */
+int net_set_dhcp_server_config_files(const NET_DHCP_SERVER_CONF *pConf, int blEnable);
+
+/* The IPv4 address of a logical interface (IPADDR of the DHCP client's
+ * lease or of the interface file) into `szOut`. 1, 0 when it is no listed
+ * logical interface (szOut cleared), -1 on error (0x0D00). */
+int net_lnx_get_ip(const char *szInterface, char *szOut, int size);
+
+/* 1 when the interface file says BOOTPROTO=dhcp, else 0; a file without
+ * BOOTPROTO gets BOOTPROTO=static. */
+int BlVEMOLnxIsDHCP(const char *szInterface);
 
 #ifdef __cplusplus
 }

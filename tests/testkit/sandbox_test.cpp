@@ -36,6 +36,9 @@ TEST(Sandbox, FreshTmpAndPrivateDev)
         bool kept = (SourceDir() + "/").rfind(p + "/", 0) == 0 || (BinaryDir() + "/").rfind(p + "/", 0) == 0;
         EXPECT_TRUE(n.rfind(".vemo", 0) == 0 || kept) << n;
     }
+    // The platform layer's mark of a copy of the machine.
+    struct stat st;
+    EXPECT_TRUE(stat("/run/vemo_platform", &st) == 0 && S_ISDIR(st.st_mode));
     EXPECT_TRUE(Exists("/dev/null"));
     EXPECT_FALSE(Exists("/dev/sda"));
     EXPECT_FALSE(Exists("/dev/loop0"));

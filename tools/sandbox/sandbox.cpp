@@ -188,6 +188,9 @@ bool EnterSandbox(const std::vector<std::string> &keep, std::string *why)
     };
     if (!fresh_tmpfs("/tmp", "1777")) return Fail(why, "mount /tmp");
     if (!fresh_tmpfs("/run", "0755")) return Fail(why, "mount /run");
+    // Marks a copy of the machine for the platform layer: interfaces that are
+    // global to the machine (the kernel's time zone) go to files below it.
+    if (!MkdirP(root + "/run/vemo_platform", 0755)) return Fail(why, "mkdir /run/vemo_platform");
     if (!MakeDev(root, why)) return false;
     std::string proc = root + "/proc";
     if (mount("proc", proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)

@@ -1,0 +1,306 @@
+// NFS rules in /etc/exports and /etc/exports_map: the bytes written, what
+// the stand-in parser library reads back, the keys of external disks, and
+// Debian's exportfs reading every file written.
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "private/vemo_run.h"
+#include "testkit.h"
+#include "vemo_nfs.h"
+#include "vlibc_error.h"
+
+using namespace vemo::test;
+
+namespace {
+
+void InstallParser()
+{
+    std::error_code ec;
+    std::filesystem::copy_file(BinaryDir() + "/tools/libexportent.so", EXPORTENT_LIB_PATH,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+}
+
+struct RuleSpec {
+    const char *client;
+    int writable, squash, sync;
+};
+
+// A caller's rule list; freed with the list free.
+VEMO_NFS_RULE_LIST *Rules(const std::string &path, const std::vector<RuleSpec> &specs)
+{
+    auto *list = static_cast<VEMO_NFS_RULE_LIST *>(calloc(1, sizeof(VEMO_NFS_RULE_LIST)));
+    snprintf(list->szPath, sizeof list->szPath, "%s", path.c_str());
+    VEMO_NFS_RULE **tail = &list->pRule;
+    for (const RuleSpec &s : specs) {
+        auto *r = static_cast<VEMO_NFS_RULE *>(calloc(1, sizeof(VEMO_NFS_RULE)));
+        snprintf(r->szClient, sizeof r->szClient, "%s", s.client);
+        r->blWritable = s.writable;
+        r->squash = s.squash;
+        r->blSync = s.sync;
+        *tail = r;
+        tail = &r->pNext;
+    }
+    return list;
+}
+
+int SetRules(const char *file, const std::string &path, const std::vector<RuleSpec> &specs)
+{
+    VEMO_NFS_RULE_LIST *list = Rules(path, specs);
+    int ret = nfs_rule_set(file, path.c_str(), list);
+    nfs_rule_list_free(list);
+    return ret;
+}
+
+std::string Item(const std::string &client, const std::string &options)
+{
+    return "\t" + client + "(" + options + ")";
+}
+
+int Exportfs(std::string *out)
+{
+    vemo::RunOptions opt;
+    opt.output = out;
+    opt.merge_stderr = true;
+    return vemo::RunCommand({"/usr/sbin/exportfs", "-ra"}, opt);
+}
+
+const char kRw1[] = "rw,sync,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1024,anongid=100";
+
+}  // namespace
+
+TEST(NfsRules, FirstRuleExactBytes)
+{
+    InstallParser();
+    unlink(NFS_EXPORTS_FILE);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/my share#1",
+                       {{"192.168.1.0/24", 1, 1, 1}, {"*", 0, 0, 0}, {"10.0.0.7", 1, 2, 1}}),
+              0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
+              "\n/volume1/my\\040share\\0431" + Item("192.168.1.0/24", kRw1) +
+                  Item("*", "ro,async,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100") +
+                  Item("10.0.0.7", "rw,sync,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100"));
+    struct stat st;
+    ASSERT_EQ(stat(NFS_EXPORTS_FILE, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // Read back through the parser library: squash 0, 1 and 2 survive.
+    VEMO_NFS_RULE_LIST *got = nullptr;
+    ASSERT_EQ(nfs_rule_get(NFS_EXPORTS_FILE, "/volume1/my share#1", &got), 1);
+    std::vector<std::string> seen;
+    for (VEMO_NFS_RULE *r = got->pRule; r; r = r->pNext)
+        seen.push_back(std::string(r->szClient) + " " + std::to_string(r->blWritable) +
+                       std::to_string(r->squash) + std::to_string(r->blSync));
+    EXPECT_EQ(seen, (std::vector<std::string>{"192.168.1.0/24 111", "* 000", "10.0.0.7 121"}));
+    EXPECT_STREQ(got->szPath, "/volume1/my share#1");
+    nfs_rule_list_free(got);
+
+    got = reinterpret_cast<VEMO_NFS_RULE_LIST *>(0x1);
+    EXPECT_EQ(nfs_rule_get(NFS_EXPORTS_FILE, "/volume1/none", &got), 0);
+    EXPECT_EQ(got, reinterpret_cast<VEMO_NFS_RULE_LIST *>(0x1));
+}
+
+TEST(NfsRules, RewriteDropsThePathRegardlessOfCaseAndKeepsOthers)
+{
+    InstallParser();
+    WriteFile(NFS_EXPORTS_FILE,
+              "# the box's exports\n"
+              "/volume1/public 10.0.0.1(rw,no_root_squash)\n"
+              "/volume2/other *(ro,no_root_squash) 10.0.0.9(rw,insecure,nohide,crossmnt,subtree_check,fsid=7)\n"
+              "/volume1/Public 10.0.0.2(ro)\n"
+              "/volume2/other 10.0.0.4(rw,sec=krb5:krb5p,squash_uids=0-15,20,anonuid=33,mountpoint)\n",
+              0600);
+    chown(NFS_EXPORTS_FILE, 0, 4);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/Public", {{"10.0.0.3", 1, 1, 1}}), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
+              "\n/volume2/other" + Item("*", "ro,sync,no_wdelay,no_root_squash,sec=sys,anonuid=65534,anongid=65534") +
+                  Item("10.0.0.9", "rw,sync,no_wdelay,nohide,crossmnt,insecure,root_squash,subtree_check,fsid=7,"
+                                   "sec=sys,anonuid=65534,anongid=65534") +
+                  "\n/volume2/other" +
+                  Item("10.0.0.4", "rw,sync,no_wdelay,root_squash,mountpoint,sec=krb5:krb5p,squash_uids=0-15,20,"
+                                   "anonuid=33,anongid=65534") +
+                  "\n/volume1/Public" + Item("10.0.0.3", kRw1));
+    struct stat st;
+    ASSERT_EQ(stat(NFS_EXPORTS_FILE, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_gid, 4u);
+
+    VEMO_NFS_EXT_RULE_LIST *ext = nullptr;
+    ASSERT_EQ(nfs_ext_rule_get(NFS_EXPORTS_FILE, "/volume2/other", &ext), 1);
+    VEMO_NFS_EXT_RULE *r = ext->pRule;
+    ASSERT_TRUE(r && r->pNext && r->pNext->pNext);
+    EXPECT_EQ(r->pNext->blInsecure, 1);
+    EXPECT_EQ(r->pNext->pNext->blKrb5, 1);
+    EXPECT_EQ(r->pNext->pNext->blKrb5p, 1);
+    EXPECT_EQ(r->pNext->pNext->blSys, 0);
+    nfs_ext_rule_list_free(ext);
+
+    ASSERT_EQ(nfs_rule_delete(NFS_EXPORTS_FILE, "/volume2/OTHER"), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), "\n/volume1/Public" + Item("10.0.0.3", kRw1));
+}
+
+TEST(NfsRules, ParserReadsTheUsualForms)
+{
+    InstallParser();
+    WriteFile(NFS_EXPORTS_FILE,
+              "# comment\n"
+              "\"/volume1/with space\" 10.0.0.1(rw,async) \\\n"
+              "    10.0.0.2(ro)   # trailing comment\n"
+              "\n"
+              "/volume1/esc\\040aped -rw,insecure *(sync) 10.0.0.3\n");
+    VEMO_NFS_EXT_RULE_LIST *ext = nullptr;
+    ASSERT_EQ(nfs_ext_rule_get(NFS_EXPORTS_FILE, "/volume1/with space", &ext), 1);
+    std::vector<std::string> seen;
+    for (VEMO_NFS_EXT_RULE *r = ext->pRule; r; r = r->pNext)
+        seen.push_back(std::string(r->szClient) + " " + std::to_string(r->blWritable) + std::to_string(r->blSync) +
+                       std::to_string(r->blInsecure));
+    nfs_ext_rule_list_free(ext);
+    EXPECT_EQ(seen, (std::vector<std::string>{"10.0.0.1 100", "10.0.0.2 010"}));
+    seen.clear();
+    ASSERT_EQ(nfs_ext_rule_get(NFS_EXPORTS_FILE, "/volume1/esc aped", &ext), 1);
+    for (VEMO_NFS_EXT_RULE *r = ext->pRule; r; r = r->pNext)
+        seen.push_back(std::string(r->szClient) + " " + std::to_string(r->blWritable) + std::to_string(r->blSync) +
+                       std::to_string(r->blInsecure));
+    nfs_ext_rule_list_free(ext);
+    EXPECT_EQ(seen, (std::vector<std::string>{"* 111", "10.0.0.3 111"}));
+}
+
+TEST(NfsRules, RefusedRulesLeaveTheFile)
+{
+    InstallParser();
+    unlink(NFS_EXPORTS_FILE);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/a", {{"*", 1, 1, 1}}), 0);
+    const std::string before = ReadFile(NFS_EXPORTS_FILE).value();
+    const char *clients[] = {"x *(rw,no_root_squash)", "a\tb", "h(x)", "h)", "#c", "\"q\"", "a\\b", "a\nb", "a\x01"};
+    for (const char *c : clients) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/b", {{"10.0.0.1", 1, 1, 1}, {c, 1, 1, 1}}), -1) << c;
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00) << c;
+    }
+    for (int squash : {3, -1}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/b", {{"*", 1, squash, 1}}), -1);
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    }
+    // A path whose escaped form does not fit.
+    const std::string wide = "/volume1/" + std::string(300, ' ');
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(SetRules(NFS_EXPORTS_FILE, wide, {{"*", 1, 1, 1}}), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0100);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(SetRules(NFS_EXPORTS_FILE, "/tmp/not-a-volume", {{"*", 1, 1, 1}}), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), before);
+    EXPECT_EQ(nfs_rule_get(NFS_EXPORTS_FILE, "/tmp/x", nullptr), -1);
+    EXPECT_EQ(nfs_is_volume_path("/volume"), 1);
+    EXPECT_EQ(nfs_is_volume_path("/vol"), 0);
+    EXPECT_EQ(nfs_is_volume_path(""), 0);
+}
+
+TEST(NfsRules, MapKeysOfUsbAndEsataShares)
+{
+    InstallParser();
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xf\"\nesataportcfg=\"0x40\"\nusbportcfg=\"0x30000\"\n");
+    WriteFile("/tmp/usbguidtab", "sdq=USB-GUID-Q\n");
+    WriteFile("/tmp/esataguidtab", "sdg=SATA-GUID-G\n");
+    MountTmpfs("/volumeUSB1/usbshare", 0, "/dev/sdq1");
+    MountTmpfs("/volumeUSB2/usbshare", 0, "/dev/sdq2");
+    MountTmpfs("/volumeSATA1/satashare", 0, "/dev/sdg");
+    unlink(NFS_EXPORTS_FILE);
+    const char *paths[] = {"/volumeUSB1/usbshare", "/volumeUSB2/usbshare", "/volumeSATA1/satashare", "/volume1/x"};
+    for (const char *p : paths) {
+        VEMO_NFS_RULE_LIST *list = Rules(p, {{"*", 1, 1, 1}});
+        ASSERT_EQ(nfs_rule_set_all(p, list), 0) << p;
+        nfs_rule_list_free(list);
+    }
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_MAP_FILE).value(),
+              "\nUSB-GUID-Q|" + Item("*", kRw1) + "\nUSB-GUID-Q|2" + Item("*", kRw1) + "\nSATA-GUID-G|" +
+                  Item("*", kRw1));
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
+              "\n/volumeUSB1/usbshare" + Item("*", kRw1) + "\n/volumeUSB2/usbshare" + Item("*", kRw1) +
+                  "\n/volumeSATA1/satashare" + Item("*", kRw1) + "\n/volume1/x" + Item("*", kRw1));
+    VEMO_NFS_EXT_RULE_LIST *ext = nullptr;
+    ASSERT_EQ(nfs_ext_rule_get(NFS_EXPORTS_MAP_FILE, "USB-GUID-Q|2", &ext), 1);
+    EXPECT_STREQ(ext->pRule->szClient, "*");
+    nfs_ext_rule_list_free(ext);
+    // Removing the rules of an external share clears its map entry too.
+    ASSERT_EQ(nfs_rule_set_all("/volumeUSB2/usbshare", nullptr), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_MAP_FILE).value(),
+              "\nUSB-GUID-Q|" + Item("*", kRw1) + "\nSATA-GUID-G|" + Item("*", kRw1));
+}
+
+TEST(NfsRules, ChangePathMovesTheRules)
+{
+    InstallParser();
+    unlink(NFS_EXPORTS_FILE);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/old", {{"10.0.0.1", 1, 1, 1}, {"10.0.0.2", 0, 2, 0}}), 0);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/keep", {{"*", 1, 0, 1}}), 0);
+    ASSERT_EQ(nfs_rule_changepath(NFS_EXPORTS_FILE, "/volume1/old", "/volume1/new"), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
+              "\n/volume1/keep" +
+                  Item("*", "rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100") +
+                  "\n/volume1/new" + Item("10.0.0.1", kRw1) +
+                  Item("10.0.0.2", "ro,async,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100"));
+    const std::string now = ReadFile(NFS_EXPORTS_FILE).value();
+    EXPECT_EQ(nfs_rule_changepath(NFS_EXPORTS_FILE, "/volume1/none", "/volume1/other"), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), now);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(nfs_rule_changepath(NFS_EXPORTS_FILE, "/volume1/new", "/tmp/x"), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+}
+
+TEST(NfsRules, ConversionsAndLibraryLoading)
+{
+    VEMO_NFS_RULE_LIST *in = Rules("/volume1/a", {{"h1", 1, 2, 0}});
+    VEMO_NFS_EXT_RULE_LIST *ext = nullptr;
+    ASSERT_EQ(VEMONFSMapRuleToExtRule(in, &ext), 0);
+    EXPECT_STREQ(ext->szPath, "/volume1/a");
+    EXPECT_EQ(ext->pRule->blSys, 1);
+    EXPECT_EQ(ext->pRule->blInsecure + ext->pRule->blKrb5 + ext->pRule->blKrb5i + ext->pRule->blKrb5p, 0);
+    VEMO_NFS_RULE_LIST *back = nullptr;
+    ASSERT_EQ(VEMONFSMapExtRuleToRule(ext, &back), 0);
+    EXPECT_STREQ(back->pRule->szClient, "h1");
+    EXPECT_EQ(back->pRule->blWritable * 100 + back->pRule->squash * 10 + back->pRule->blSync, 120);
+    nfs_rule_list_free(back);
+    nfs_ext_rule_list_free(ext);
+    nfs_rule_list_free(in);
+    EXPECT_EQ(VEMONFSMapRuleToExtRule(nullptr, &ext), -1);
+
+    // Without the library nothing is read or written.
+    unlink(EXPORTENT_LIB_PATH);
+    SyslogCapture log;
+    SETEXPORTENT_FN set;
+    GETEXPORTENT_FN get;
+    ENDEXPORTENT_FN end;
+    EXPECT_EQ(nfs_dl_open_func(&set, &get, &end), -1);
+    EXPECT_TRUE(log.Contains("dlopen failed."));
+    WriteFile(NFS_EXPORTS_FILE, "/volume1/a *(rw)\n");
+    EXPECT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/b", {{"*", 1, 1, 1}}), -1);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), "/volume1/a *(rw)\n");
+    nfs_dl_close_func();
+}
+
+TEST(NfsRules, ExportfsAcceptsEveryFileWritten)
+{
+    InstallParser();
+    EnterLoopbackNetns();
+    for (const char *d : {"/volume1/my share#1", "/volume1/Public", "/volume2/other"}) MakeDirs(d);
+    WriteFile(NFS_EXPORTS_FILE, "/volume2/other *(ro,no_root_squash) 127.0.0.1(rw,insecure,nohide,crossmnt,fsid=7)\n");
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/my share#1", {{"127.0.0.0/8", 1, 1, 1}, {"*", 0, 0, 0}}), 0);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/Public", {{"10.0.0.3", 1, 2, 0}}), 0);
+    std::string out;
+    EXPECT_EQ(Exportfs(&out), 0) << out << ReadFile(NFS_EXPORTS_FILE).value();
+    const std::string etab = ReadFile("/var/lib/nfs/etab").value_or("");
+    EXPECT_NE(etab.find("/volume1/my\\040share\\0431\t127.0.0.0/8("), std::string::npos) << etab;
+    EXPECT_NE(etab.find("/volume1/Public\t10.0.0.3("), std::string::npos) << etab;
+    EXPECT_NE(etab.find("/volume2/other\t*("), std::string::npos) << etab;
+    // exportfs does refuse what it cannot read.
+    WriteFile(NFS_EXPORTS_FILE, "/volume1/Public *(rw,bogus_option)\n");
+    EXPECT_NE(Exportfs(&out), 0) << out;
+}
