@@ -34,7 +34,7 @@ public:
     {
         std::string tmpl = base + ".XXXXXX";
         if (tmpl.size() >= kTempNameMax) return false;
-        fd_ = mkstemp(tmpl.data());
+        fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd_ < 0) return false;
         name_ = tmpl;
         fp_ = fdopen(fd_, "w");
@@ -110,7 +110,7 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
         return -1;
     }
 
-    UniqueFile in(fopen(path, "r"));
+    UniqueFile in(fopen(path, "re"));
     bool set_owner = true;
     uid_t uid = 0;
     gid_t gid = 0;
