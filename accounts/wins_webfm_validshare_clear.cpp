@@ -1,8 +1,12 @@
 // wins_webfm_validshare_clear: removes the web file manager's cached lists of
 // domain shares.
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "vemo_samba_state.h"
 #include "vlibc_file.h"
@@ -11,18 +15,26 @@
 
 extern "C" int wins_webfm_validshare_clear(void)
 {
-    DIR *dir = opendir("/tmp/webfm");
+    // Only a real directory of root's own is the cache folder (anyone may put
+    // a link there); its files are removed relative to that directory.
+    int dfd = open("/tmp/webfm", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (dfd < 0 || fstat(dfd, &st) != 0 || st.st_uid != 0) {
+        if (dfd >= 0) close(dfd);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    DIR *dir = fdopendir(dfd);
     if (!dir) {
+        close(dfd);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
     while (struct dirent *e = readdir(dir)) {
         if (!strstr(e->d_name, "webfm.domain.validshare")) continue;
-        char path[64];
-        // A name whose path does not fit is passed over: a cut path would
-        // name another file.
-        if (snprintf(path, sizeof path, "/tmp/webfm/%s", e->d_name) >= (int)sizeof path) continue;
-        VLIBCFileRemove(path);
+        // A name whose path does not fit is passed over, as it always was.
+        if (sizeof "/tmp/webfm/" - 1 + strlen(e->d_name) >= 64) continue;
+        if (unlinkat(dfd, e->d_name, 0) != 0 && errno == EISDIR) unlinkat(dfd, e->d_name, AT_REMOVEDIR);
     }
     closedir(dir);
     return 0;

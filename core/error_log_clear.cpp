@@ -7,7 +7,7 @@
 extern "C" int VLIBCErrorLogClear(const char *path)
 {
     if (!path) return 0;
-    FILE *fp = fopen(path, "w");
+    FILE *fp = fopen(path, "we");
     if (!fp) return 0;
     fflush(fp);
     fsync(fileno(fp));

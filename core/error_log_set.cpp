@@ -10,7 +10,7 @@ extern "C" int VLIBCErrorLogSet(const char *path, const char *text)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    FILE *fp = fopen(path, "a+");
+    FILE *fp = fopen(path, "a+e");
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -56,7 +56,7 @@ extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const
             return -1;
         }
         std::string added = std::string(szLine) + "\n";
-        vemo::UniqueFile fp(fopen(szFile, "r+"));
+        vemo::UniqueFile fp(fopen(szFile, "r+e"));
         if (!fp) {
             if (errno != ENOENT) {
                 VEMO_SET_ERR(VLIBERR_OPEN);

@@ -24,7 +24,7 @@ extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, co
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "a+"));
+        vemo::UniqueFile fp(fopen(szFile, "a+e"));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;

@@ -23,7 +23,7 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, SzList **ppList)
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "r"));
+        vemo::UniqueFile fp(fopen(szFile, "re"));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;

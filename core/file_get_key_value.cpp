@@ -18,7 +18,7 @@ extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char 
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "r"));
+        vemo::UniqueFile fp(fopen(szFile, "re"));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;

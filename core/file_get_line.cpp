@@ -18,7 +18,7 @@ extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char 
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "r"));
+        vemo::UniqueFile fp(fopen(szFile, "re"));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;
@@ -27,7 +27,8 @@ extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char 
         std::string match, line;
         while (vemo::ReadLine(fp.get(), line)) {
             if (!VLIBCFileLineMatch(line.c_str(), szPattern, flags)) continue;
-            match.assign(vemo::WithoutNewline(line));
+            // The line's text ends at its first NUL, as for the key readers.
+            match.assign(vemo::WithoutNewline(std::string_view(line.c_str())));
             found = true;
             if (!(flags & FILE_MATCH_LAST)) break;
         }

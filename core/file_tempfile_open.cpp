@@ -1,4 +1,5 @@
 // Creates a unique file from a template and opens a write stream on it.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ extern "C" FILE *VLIBCFileTempfileOpen(char *szTemplate)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return nullptr;
     }
-    int fd = mkstemp(szTemplate);
+    int fd = mkostemp(szTemplate, O_CLOEXEC);
     if (fd < 0) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return nullptr;

@@ -1,5 +1,6 @@
 // VLIBCINFOCopyKeyValToTmp: caches one setting of /etc/vemoinfo.conf as
 // /tmp/<key>.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ extern "C" int VLIBCINFOCopyKeyValToTmp(const char *szKey)
     // have put in /tmp), then renamed over it.
     char szTmp[kPathSize + sizeof kTempSuffix];
     snprintf(szTmp, sizeof szTmp, "%s%s", szPath, kTempSuffix);
-    vemo::UniqueFd fd(mkstemp(szTmp));
+    vemo::UniqueFd fd(mkostemp(szTmp, O_CLOEXEC));
     if (!fd.valid()) {
         VEMO_LOG("failed to create/truncate file %s", szTmp);
         VEMO_SET_ERR(VLIBERR_OPEN);

@@ -1,7 +1,9 @@
 // VLIBCINFOGetKeyValFromTmp: reads one cached setting from /tmp/<key>.
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "private/vemo_fd.h"
 #include "vemo_info.h"
@@ -16,11 +18,20 @@ extern "C" int VLIBCINFOGetKeyValFromTmp(const char *szKey, char *szBuf, size_t 
     }
     char szPath[64];
     if (!vemo::InfoTmpPath(szKey, szPath, sizeof szPath, 0)) return -1;
-    vemo::UniqueFile fp(fopen(szPath, "r"));
+    // Anyone may put a file in /tmp: only a regular file of root's own, not
+    // reached through a link, is the cache; anything else is a miss.
+    vemo::UniqueFd fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    vemo::UniqueFile fp(fdopen(fd.get(), "re"));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
+    fd.release();
     int size = cbBuf > INT_MAX ? INT_MAX : static_cast<int>(cbBuf);
     if (!fgets(szBuf, size, fp.get())) szBuf[0] = '\0';
     szBuf[strcspn(szBuf, "\n")] = '\0';

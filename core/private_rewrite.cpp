@@ -115,7 +115,7 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
         return -1;
     }
 
-    UniqueFile in(fopen(path, "r"));
+    UniqueFile in(fopen(path, "re"));
     bool set_owner = true;
     uid_t uid = 0;
     gid_t gid = 0;

@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "private/vemo_log.h"
 #include "vlibc_unicode.h"
 
@@ -171,9 +174,24 @@ bool SzListImageCheck(const void *img, size_t len)
     if (offEmpty != cbTotal - 1 || p[offEmpty] != 0) return false;
     if (sortType != SZLIST_UNSORTED && sortType != SZLIST_SORT_STRCMP && sortType != SZLIST_SORT_CASE)
         return false;
+    // Every text lies in the text area and ends with a NUL there; no two
+    // items share a byte of text (empty markers all name the last NUL, which
+    // also ends the first text stored).
+    // Growth copies each item's text once, so shared texts would not fit.
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    spans.reserve(static_cast<size_t>(nItem));
     for (int64_t i = 0; i < nItem; i++) {
         int64_t off = FieldAt(p, static_cast<size_t>(SZLIST_HEADER_SIZE + 4 * i));
         if (off < offFree || off > offEmpty) return false;
+        if (off == offEmpty) continue;
+        // The first text stored ends with the block's last NUL.
+        const void *nul = memchr(p + off, 0, static_cast<size_t>(offEmpty - off + 1));
+        if (!nul) return false;
+        spans.emplace_back(off, static_cast<const unsigned char *>(nul) - p);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); i++) {
+        if (spans[i].first <= spans[i - 1].second) return false;
     }
     return true;
 }

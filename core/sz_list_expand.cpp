@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "private/vemo_log.h"
 #include "vemo_szlist_layout.h"
 
@@ -11,7 +13,13 @@ extern "C" SzList *VLIBCSzListExpand(SzList *pList)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return nullptr;
     }
-    int64_t cb = 2 * static_cast<int64_t>(pList->cbTotal);
+    // Twice the size, and never less than the items and their texts need.
+    int64_t need = SZLIST_HEADER_SIZE + 4 * static_cast<int64_t>(pList->nItem) + 1;
+    for (int i = 0; i < pList->nItem; i++) {
+        if (!vemo::SzListIsEmptyMarker(pList, i))
+            need += static_cast<int64_t>(strlen(vemo::SzListTextAt(pList, i))) + 1;
+    }
+    int64_t cb = std::max(2 * static_cast<int64_t>(pList->cbTotal), need);
     SzList *pNew = cb <= INT32_MAX ? static_cast<SzList *>(calloc(1, static_cast<size_t>(cb))) : nullptr;
     if (!pNew) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);

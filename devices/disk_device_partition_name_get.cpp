@@ -13,10 +13,8 @@ extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNu
         VEMO_LOG("out put szPartitionPath can not be NULL and path length can't be zero");
         return -1;
     }
-    const char *name = szDiskPath;
-    if (strncmp(name, "/dev/", 5) == 0) name += 5;
-    char szName[32];
-    snprintf(szName, sizeof(szName), "%s", name);
+    const char *szName = szDiskPath;
+    if (strncmp(szName, "/dev/", 5) == 0) szName += 5;
     if (strncmp(szName, "vemoboot", 8) == 0) {
         VEMO_LOG("we don't generate vemoboot partition name here");
         return -1;
@@ -25,6 +23,7 @@ extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNu
     int len = snprintf(szPartName, cbPartName, "%s%d", szName, partNum);
     if (len < 0 || static_cast<size_t>(len) >= cbPartName) {
         szPartName[0] = '\0';
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
         VEMO_LOG("buffer of %zu bytes is too small for partition %d of %s", cbPartName, partNum,
                  szName);
         return -1;

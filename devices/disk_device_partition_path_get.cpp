@@ -2,6 +2,9 @@
 #include "vemo_disk.h"
 
 #include <stdio.h>
+#include <string.h>
+
+#include <string>
 
 #include "private/vemo_log.h"
 
@@ -12,16 +15,19 @@ extern "C" int disk_device_partition_path_get(const char *szDiskPath, int partNu
         VEMO_LOG("out put szPartitionPath can not be NULL and path length can't be zero");
         return -1;
     }
-    char szName[64];
-    if (disk_device_partition_name_get(szDiskPath, partNum, szName, sizeof(szName)) < 0) {
+    // The name is as long as the path at most (the "/dev/" it drops leaves
+    // room for the partition number's digits).
+    std::string szName(szDiskPath ? strlen(szDiskPath) + 16 : 1, '\0');
+    if (disk_device_partition_name_get(szDiskPath, partNum, szName.data(), szName.size()) < 0) {
         VEMO_LOG("fail to get device partition name");
         return -1;
     }
     // A path cut to the buffer would name another partition.
-    int len = snprintf(szPartPath, cbPartPath, "/dev/%s", szName);
+    int len = snprintf(szPartPath, cbPartPath, "/dev/%s", szName.c_str());
     if (len < 0 || static_cast<size_t>(len) >= cbPartPath) {
         szPartPath[0] = '\0';
-        VEMO_LOG("buffer of %zu bytes is too small for /dev/%s", cbPartPath, szName);
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        VEMO_LOG("buffer of %zu bytes is too small for /dev/%s", cbPartPath, szName.c_str());
         return -1;
     }
     return 0;

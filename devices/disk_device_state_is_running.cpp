@@ -1,15 +1,16 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "private/vemo_fd.h"
 #include "vemo_disk_info.h"
 
 extern "C" int disk_device_state_is_running(const char *szDevPath)
 {
     if (!szDevPath || strlen(szDevPath) <= 5) return 0;
-    char path[256];
-    snprintf(path, sizeof path, "/sys/block/%s/device/state", szDevPath + 5);
-    vemo::UniqueFile fp(fopen(path, "re"));
+    const std::string path = std::string("/sys/block/") + (szDevPath + 5) + "/device/state";
+    vemo::UniqueFile fp(fopen(path.c_str(), "re"));
     if (!fp) return 0;
     char line[1024] = "";
     if (!fgets(line, sizeof line, fp.get())) return 0;

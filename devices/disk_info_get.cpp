@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "platform/block_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
@@ -32,11 +34,15 @@ extern "C" int disk_info_get(const char *szPath, DISK_INFO **ppInfo)
 
     char disk[128] = "";
     if (disk_partition_num_remove(szPath, disk, sizeof disk) != 0) return fail(-1);
-    char devPath[128];
-    if (strncmp(disk, "/dev", 4) == 0)
-        snprintf(devPath, sizeof devPath, "%s", disk);
-    else
-        snprintf(devPath, sizeof devPath, "/dev/%s", disk);
+    const std::string dev = strncmp(disk, "/dev", 4) == 0 ? disk : std::string("/dev/") + disk;
+    // The path is kept in the record: one that does not fit would name
+    // another disk.
+    if (dev.size() >= sizeof info->szDevPath) {
+        VEMO_LOG("disk path %s is too long", dev.c_str());
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        return fail(-1);
+    }
+    const char *devPath = dev.c_str();
 
     vemo::UniqueFd fd(open(devPath, O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {

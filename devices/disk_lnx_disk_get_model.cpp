@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
@@ -23,11 +25,10 @@ extern "C" int disk_lnx_disk_get_model(const char *szDevPath, char *szModel, siz
     }
     const char *slash = strrchr(szDevPath, '/');
     const char *name = slash ? slash + 1 : szDevPath;
-    char path[256];
-    snprintf(path, sizeof path, "/sys/block/%s/device/model", name);
-    vemo::UniqueFile fp(fopen(path, "re"));
+    const std::string path = std::string("/sys/block/") + name + "/device/model";
+    vemo::UniqueFile fp(fopen(path.c_str(), "re"));
     if (!fp) {
-        VEMO_LOG("Failed to open %s", path);
+        VEMO_LOG("Failed to open %s", path.c_str());
         return -1;
     }
     memset(szModel, 0, cbModel);

@@ -2,6 +2,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "platform/block_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
@@ -14,9 +16,8 @@ extern "C" int disk_usb_get_info(const char *szDevName, unsigned long long *pull
         return -1;
     }
     *pullSizeMB = 0;
-    char path[128];
-    snprintf(path, sizeof path, "/dev/%s", szDevName);
-    vemo::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+    const std::string path = std::string("/dev/") + szDevName;
+    vemo::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_IO);
         return -1;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_partition.h"
@@ -22,11 +23,24 @@ int Run(const std::vector<std::string> &args, Output output, const std::string &
     argv.insert(argv.end(), args.begin(), args.end());
     if (output == Output::kDiscard) return RunCommand(argv);
 
+    // The files live under fixed names in /tmp, where anyone may put a name
+    // first: a file to be emptied is made afresh (a link planted under its
+    // name is removed, never written through), and a file to be appended to
+    // must be root's own regular file with no other name.
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    flags |= output == Output::kAppend ? O_APPEND : O_TRUNC;
+    if (output == Output::kAppend) {
+        flags |= O_APPEND;
+    } else {
+        flags |= O_EXCL;
+        if (unlink(file.c_str()) != 0 && errno != ENOENT) {
+            VEMO_LOG("Failed to remove %s, errno=%m", file.c_str());
+            return -1;
+        }
+    }
     UniqueFd fd(open(file.c_str(), flags, 0644));
     struct stat st;
-    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_uid != geteuid()) {
         VEMO_LOG("Failed to open %s, errno=%m", file.c_str());
         return -1;
     }
@@ -35,13 +49,8 @@ int Run(const std::vector<std::string> &args, Output output, const std::string &
     opt.output = &text;
     opt.merge_stderr = true;
     int rc = RunCommand(argv, opt);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    if (!WriteFull(fd.get(), text.data(), text.size()))
+        VEMO_LOG("Failed to write %s, errno=%m", file.c_str());
     return rc;
 }
 

@@ -32,8 +32,9 @@ int afputil_query_network(void);
  * alive, else 0. */
 int afputil_is_running(void);
 
-/* Copies the Time Machine share name into szBuf (cut to `size` bytes).
- * 1 copied, 0 none set (szBuf empty), -1 on error (0x0D00). */
+/* Copies the Time Machine share name into szBuf (`size` bytes). 1 copied,
+ * 0 none set (szBuf empty), -1 on error (0x0D00; 0x0100 when the name does
+ * not fit, szBuf then empty). */
 int afputil_time_machine_get(char *szBuf, int size);
 
 /* Makes szShare the Time Machine share when szCurrent is NULL or names the

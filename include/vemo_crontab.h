@@ -49,7 +49,8 @@ int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule);
 /* Validates the schedule and writes its line, then signals crond. With
  * `append` non-zero the line is added at the end of /etc/crontab; with 0
  * the line of the same command is replaced, or added when there is none.
- * A command that is empty or holds a line break is refused (0x0D00).
+ * A command that is empty, only blanks (spaces, tabs, vertical tabs, form
+ * feeds) or holds a line break is refused (0x0D00).
  * 0, or -1. */
 int VEMOScheduleSet(const VEMOSCHEDULE *pSchedule, int append);
 
@@ -66,8 +67,8 @@ int VEMOScheduleRemoveNoHup(const char *szCommand);
 /* The shared writer: replaces the line of `szKey` by `szLine`, appends
  * `szLine` when no line has the key, or with `szLine` NULL removes the line
  * of the key (none is no error); then sets mode 0644 and, when `hup` is 1,
- * signals crond. A key that is empty, or a key or line holding a line
- * break, is refused (0x0D00). 0, or -1. */
+ * signals crond. A key that is empty or only blanks, or a key or line
+ * holding a line break, is refused (0x0D00). 0, or -1. */
 int crontab_update_crontab(const char *szKey, const char *szLine, int hup);
 
 #ifdef __cplusplus

@@ -25,6 +25,11 @@ extern "C" int afputil_time_machine_get(char *szBuf, int size)
         syslog(LOG_DEBUG, "%s:%d key time_machine_share is not found", __FILE_NAME__, __LINE__);
         return 0;
     }
-    snprintf(szBuf, static_cast<size_t>(size), "%s", share);
+    // A cut name would be the name of another share.
+    if (snprintf(szBuf, static_cast<size_t>(size), "%s", share) >= size) {
+        szBuf[0] = '\0';
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
     return 1;
 }

@@ -9,7 +9,7 @@
 extern "C" int crontab_update_crontab(const char *szKey, const char *szLine, int hup)
 {
     return vemo::Guarded(-1, [&]() -> int {
-        if (!szKey || !*szKey || vemo::cron::HasLineBreak(szKey) ||
+        if (!szKey || vemo::cron::IsBlankCommand(szKey) || vemo::cron::HasLineBreak(szKey) ||
             (szLine && vemo::cron::HasLineBreak(szLine))) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;

@@ -92,6 +92,11 @@ bool HasLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+bool IsBlankCommand(std::string_view text)
+{
+    return text.find_first_not_of(" \t\v\f") == std::string_view::npos;
+}
+
 int FindLine(const char *path, std::string_view key, std::string *line)
 {
     UniqueFile fp(fopen(path, "re"));
@@ -210,13 +215,13 @@ std::string HourField(const VEMOSCHEDULE &s)
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
 // The command as a text, or false when it fills its whole field without a
-// terminator, is empty or holds a line break.
+// terminator, is empty or only blanks, or holds a line break.
 bool CommandText(const VEMOSCHEDULE &s, std::string_view *out)
 {
     size_t len = strnlen(s.szCommand, sizeof s.szCommand);
     if (len == 0 || len == sizeof s.szCommand) return false;
     *out = std::string_view(s.szCommand, len);
-    return !HasLineBreak(*out);
+    return !HasLineBreak(*out) && !IsBlankCommand(*out);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <string>
+
 #include "updater/updt_version.h"
 
 namespace {
@@ -28,10 +30,8 @@ extern "C" int UPDTCompareBuildPhase(const char *szA, const char *szB)
     if (!*szA && *szB) return -1;
     if (*szA && !*szB) return 1;
 
-    char a[32], b[32];
-    snprintf(a, sizeof a, "%s", szA);
-    snprintf(b, sizeof b, "%s", szB);
-    char *pa = a, *pb = b;
+    std::string a(szA), b(szB);
+    char *pa = a.data(), *pb = b.data();
     for (;;) {
         char *dotA = strchr(pa, '.'), *dotB = strchr(pb, '.');
         if (dotA) *dotA = '\0';

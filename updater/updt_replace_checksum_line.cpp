@@ -1,6 +1,7 @@
 // UPDTReplaceChecksumLine: replaces the lines of a checksum list that name
 // a file by that file's line from another list.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,7 +60,7 @@ extern "C" int UPDTReplaceChecksumLine(const char *szSrc, const char *szDst, con
     }
 
     std::string tmp = std::string(szSrc) + ".tmp.XXXXXX";
-    int fd = mkstemp(tmp.data());
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         VEMO_LOG("Failed to open %s [%m]", tmp.c_str());
         return -1;

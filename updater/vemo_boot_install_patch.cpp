@@ -21,7 +21,7 @@ namespace {
 std::string WriteScratch(const std::string &text)
 {
     char path[] = "/tmp/checksum.vemo.XXXXXX";
-    vemo::UniqueFd fd(mkstemp(path));
+    vemo::UniqueFd fd(mkostemp(path, O_CLOEXEC));
     if (!fd.valid()) return "";
     size_t done = 0;
     while (done < text.size()) {

@@ -70,7 +70,12 @@ int Take(const char *szDevice)
     }
     if (manutil_is_usb_boot() && !RaiseCount()) return -1;
 
-    if (mkdir(VEMO_BOOT_MOUNT, 0777) != 0 && errno != EEXIST) {
+    // Anyone may create names in /tmp: only a real directory of root's own is
+    // the mount point; anything else there is replaced.
+    struct stat st;
+    if (lstat(VEMO_BOOT_MOUNT, &st) == 0 && !S_ISDIR(st.st_mode)) unlink(VEMO_BOOT_MOUNT);
+    if ((mkdir(VEMO_BOOT_MOUNT, 0777) != 0 && errno != EEXIST) || lstat(VEMO_BOOT_MOUNT, &st) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != 0) {
         VEMO_BOOT_LOG("failed to mkdir.");
         VEMO_SET_ERR(VLIBERR_MKDIR);
         VEMOBootRelease();

@@ -92,8 +92,9 @@ SzList *SzListDuplicate(const SzList *pList);
 
 // True when len bytes at img form a sound image: cbTotal equals len, the
 // item array lies below the texts, the empty text is the block's last byte
-// and a NUL, every item offset lies inside the text area, and the sort type
-// is one of SzListSortType.
+// and a NUL, every item's text lies inside the text area, ends with a NUL
+// there and shares no byte with another item's text (empty
+// markers aside), and the sort type is one of SzListSortType.
 bool SzListImageCheck(const void *img, size_t len);
 
 // Writes the image of pList, pList->cbTotal bytes, to out.

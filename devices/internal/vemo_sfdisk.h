@@ -15,7 +15,9 @@ enum class Output {
 };
 
 // Runs /sbin/sfdisk with `args` (argv[0] not included). The output file is
-// opened without following a link and must be a regular file. The exit
+// opened without following a link and must be a regular file of this
+// user's own with one name; a file to be emptied is removed and created
+// afresh. The exit
 // status 0..255; -1 when the tool could not run, a signal ended it, or the
 // output file could not be opened.
 int Run(const std::vector<std::string> &args, Output output = Output::kDiscard,

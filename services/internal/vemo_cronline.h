@@ -22,6 +22,10 @@ bool CommandMatches(std::string_view line, std::string_view key);
 // True when the text holds a carriage return or a line feed.
 bool HasLineBreak(std::string_view text);
 
+// True when the text is empty or holds nothing but blanks (spaces, tabs,
+// vertical tabs, form feeds): such a command names no line.
+bool IsBlankCommand(std::string_view text);
+
 // Reads the first line of `path` whose command matches `key` into `line`
 // (without its line end). 1 found; 0 none (0x2000); -1 the file cannot be
 // read (0x0900 open, 0x0A00 read).

@@ -279,6 +279,20 @@ TEST(SambaState, WebfmClearRemovesOnlyTheCachedListsItCanName)
     EXPECT_EQ(ListDir("/tmp/webfm"), (std::vector<std::string>{"webfm.domain.other", cut, tooLong}));
 }
 
+// /tmp/webfm is used only when it is a real directory of root's own.
+TEST(SambaState, WebfmClearUsesNoPlantedFolder)
+{
+    WriteTree("/etc/elsewhere", {{"admin.webfm.domain.validshare", "1"}});
+    ASSERT_EQ(symlink("/etc/elsewhere", "/tmp/webfm"), 0);
+    EXPECT_EQ(wins_webfm_validshare_clear(), -1);
+    EXPECT_TRUE(Exists("/etc/elsewhere/admin.webfm.domain.validshare"));
+    ASSERT_EQ(unlink("/tmp/webfm"), 0);
+    WriteTree("/tmp/webfm", {{"admin.webfm.domain.validshare", "1"}});
+    ASSERT_EQ(chown("/tmp/webfm", 1000, 1000), 0);
+    EXPECT_EQ(wins_webfm_validshare_clear(), -1);
+    EXPECT_TRUE(Exists("/tmp/webfm/admin.webfm.domain.validshare"));
+}
+
 TEST(SambaState, JoinStateKeepsTheFirstErrorOfAJoin)
 {
     const char kState[] = "/var/log/winlock.state";

@@ -105,6 +105,19 @@ TEST(FileGetLine, FirstLastAndFailures)
     }
 }
 
+// A line's text ends at its first NUL, for the line reader as for the key
+// readers: the bytes after it count neither in the length nor in the fit.
+TEST(FileGetLine, TextEndsAtTheFirstNul)
+{
+    WriteFile(kFile, std::string("foo=\"ab\"\0junk that is long\nbar=1\n", 33));
+    char buf[10] = "old";
+    EXPECT_EQ(VLIBCFileGetLine(kFile, "foo", buf, sizeof buf, 0), 9);
+    EXPECT_STREQ(buf, "foo=\"ab\"");
+    char value[8];
+    EXPECT_EQ(VLIBCFileGetKeyValue(kFile, "foo", value, sizeof value, 0), 3);
+    EXPECT_STREQ(value, "ab");
+}
+
 TEST(FileSetLine, ReplacesOrDeletesOneLine)
 {
     struct {

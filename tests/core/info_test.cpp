@@ -18,22 +18,36 @@ namespace {
 const char *kConf = "/etc/vemoinfo.conf";
 const char *kDefaults = "/etc.defaults/vemoinfo.conf";
 
-// A competing process: holds lock_vemoinfo exclusively for `hold_ms`.
-// Returns its pid once it holds the lock; reap it with Reap().
-pid_t HoldLockInChild(int hold_ms)
+// A competing process: holds lock_vemoinfo exclusively for `hold_ms`, or,
+// when `release` is given, until *release is closed. Returns its pid once it
+// holds the lock; reap it with Reap().
+pid_t HoldLockInChild(int hold_ms, int *release = nullptr)
 {
-    int ready[2];
+    int ready[2], hold[2];
     EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(hold), 0);
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
+        close(hold[1]);
         if (VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 1) != 0) _exit(1);
         if (write(ready[1], "x", 1) != 1) _exit(2);
-        usleep(hold_ms * 1000);
+        if (release) {
+            char c;
+            while (read(hold[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        } else {
+            usleep(hold_ms * 1000);
+        }
         _exit(VLIBCFileUnlock(FILE_LOCK_VEMOINFO) == 0 ? 0 : 3);
     }
     close(ready[1]);
+    close(hold[0]);
+    if (release)
+        *release = hold[1];
+    else
+        close(hold[1]);
     char c = 0;
     EXPECT_EQ(read(ready[0], &c, 1), 1) << "the child could not take the lock";
     close(ready[0]);
@@ -94,12 +108,18 @@ TEST(Info, SetKeyValueWaitsForTheLock)
 TEST(Info, SetKeyValueGivesUpAfterFiveSeconds)
 {
     WriteFile(kConf, "a=\"1\"\n");
-    pid_t holder = HoldLockInChild(6000);
-    time_t start = time(nullptr);
+    // The other process holds the lock until the attempt is over, however
+    // slowly this machine runs.
+    int release = -1;
+    pid_t holder = HoldLockInChild(0, &release);
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VLIBCINFOSetKeyValue("a", "2"), -1);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    close(release);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0400);
-    EXPECT_GE(time(nullptr) - start, 4);
+    EXPECT_GE(t1.tv_sec - t0.tv_sec, 4) << "it waited before giving up";
     EXPECT_EQ(ReadFile(kConf).value(), "a=\"1\"\n");
     EXPECT_EQ(Reap(holder), 0);
 }
@@ -149,6 +169,28 @@ TEST(Info, CopyKeyValueToTmpFollowsNoPlantedLink)
     ASSERT_EQ(lstat("/tmp/model", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
     EXPECT_EQ(ReadFile("/tmp/model").value(), "VS-4");
+}
+
+// Anyone may put files in /tmp: the cache is read only from a regular file
+// of root's own, never through a link; anything else is a miss.
+TEST(Info, PlantedCacheFilesAreMisses)
+{
+    WriteFile("/etc/victim", "secret\n");
+    WriteFile("/tmp/owned", "planted\n");
+    ASSERT_EQ(chown("/tmp/owned", 1000, 1000), 0);
+    ASSERT_EQ(symlink("/etc/victim", "/tmp/linked"), 0);
+    ASSERT_EQ(mkdir("/tmp/dir", 0755), 0);
+    ASSERT_EQ(mkfifo("/tmp/fifo", 0644), 0);
+    for (const char *key : {"owned", "linked", "dir", "fifo"}) {
+        char buf[64] = "unchanged";
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VLIBCINFOGetKeyValFromTmp(key, buf, sizeof buf), -1) << key;
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x0900) << key;
+    }
+    WriteFile("/tmp/rootkey", "value\n");
+    char buf[64];
+    ASSERT_EQ(VLIBCINFOGetKeyValFromTmp("rootkey", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "value");
 }
 
 TEST(Info, CacheKeysThatAreNoFileNameRefused)

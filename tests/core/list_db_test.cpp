@@ -137,6 +137,8 @@ TEST(ListDb, DamagedImagesRefused)
         {"item offset in the header", [](std::string &s) { PutLe32(s, 24, 4); }},
         {"item offset in the free gap", [&](std::string &s) { PutLe32(s, 24, offFree - 1); }},
         {"unknown sort type", [](std::string &s) { PutLe32(s, 12, 7); }},
+        {"two items share a text", [](std::string &s) { PutLe32(s, 28, Le32(s, 24)); }},
+        {"item inside another's text", [](std::string &s) { PutLe32(s, 28, Le32(s, 24) + 2); }},
     };
     for (const Case &c : cases) {
         std::string bad = good;
@@ -153,6 +155,39 @@ TEST(ListDb, DamagedImagesRefused)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
     EXPECT_EQ(VLIBCListDBUnpack(good.data(), 0), nullptr);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+}
+
+// Growth copies each item's text once: an image whose many items all name
+// one long text would not fit the grown block. Such an image is refused,
+// and a sound one of the same size still grows.
+TEST(ListDb, ImageWithSharedTextsRefused)
+{
+    std::string img(512, '\0');
+    const uint32_t nItem = 100, text = 512 - 1 - 80;
+    PutLe32(img, 0, 512);
+    PutLe32(img, 4, nItem);
+    PutLe32(img, 12, 0);
+    PutLe32(img, 16, text);
+    PutLe32(img, 20, 511);
+    for (uint32_t i = 0; i < nItem; i++) PutLe32(img, 24 + 4 * i, text);
+    memset(&img[text], 'a', 80);
+    PutLe32(img, 8, text - 24 - 4 * nItem);
+    VLIBCErrorStateSetCode(0);
+    SzList *list = VLIBCListDBUnpack(img.data(), img.size());
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x4000);
+    if (list) {
+        VLIBCSzListPush(&list, std::string(400, 'b').c_str());
+        VLIBCSzListFree(list);
+    }
+
+    PutLe32(img, 4, 1);
+    PutLe32(img, 8, text - 28);
+    list = VLIBCListDBUnpack(img.data(), img.size());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(VLIBCSzListPush(&list, std::string(600, 'b').c_str()), 1);
+    EXPECT_EQ(Items(list), (std::vector<std::string>{std::string(80, 'a'), std::string(600, 'b')}));
+    VLIBCSzListFree(list);
 }
 
 TEST(ListDb, PackChecksItsArguments)

@@ -227,3 +227,37 @@ TEST(DiskInfo, ReadOneSector)
     EXPECT_EQ(VEMOReadOneSectorFromDev(nullptr, 0, buf), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
 }
+
+// A device name longer than any path buffer inside is opened whole: the
+// device whose name is the cut one is never read instead.
+TEST(DiskInfo, LongDeviceNamesAreNotCut)
+{
+    const std::string cut(200, 'a');
+    const std::string name = cut + "b";
+    MakeImage("/dev/" + cut, 1 << 20);
+    WriteAt("/dev/" + cut, 0, "other disk");
+    WriteSysBlock(cut, "OTHER MODEL\n");
+    WriteFile("/sys/block/" + cut + "/device/state", "running\n");
+
+    char buf[512];
+    EXPECT_EQ(VEMOReadOneSectorFromDev(name.c_str(), 0, buf), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OPEN);
+    unsigned long long mb = 0;
+    EXPECT_EQ(disk_usb_get_info(name.c_str(), &mb), -1);
+    char model[128];
+    EXPECT_EQ(disk_lnx_disk_get_model(("/dev/" + name).c_str(), model, sizeof model), -1);
+    EXPECT_EQ(disk_device_state_is_running(("/dev/" + name).c_str()), 0);
+
+    // With the whole name present, it is that device that answers.
+    MakeImage("/dev/" + name, 2 << 20);
+    WriteAt("/dev/" + name, 0, "this disk");
+    ASSERT_EQ(VEMOReadOneSectorFromDev(name.c_str(), 0, buf), 0);
+    EXPECT_STREQ(buf, "this disk");
+    ASSERT_EQ(disk_usb_get_info(name.c_str(), &mb), 0);
+    EXPECT_EQ(mb, 2u);
+    // A disk path too long for the record is refused, not cut.
+    DISK_INFO *info = nullptr;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(disk_info_get(("/dev/" + std::string(150, 'c')).c_str(), &info), -1);
+    EXPECT_EQ(info, nullptr);
+}

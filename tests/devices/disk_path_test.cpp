@@ -45,6 +45,12 @@ TEST(DiskPartitionNum, SplitsNameAndNumber)
     // The name part does not fit the buffer: no number can be told.
     char tiny[4];
     EXPECT_EQ(disk_partition_num_get("/dev/sda1", tiny, sizeof(tiny)), -1);
+    EXPECT_EQ(disk_partition_num_get("sd05", tiny, 3), -1);
+    // A number too large for an int is refused, not read modulo 2^32.
+    for (const char *big : {"sda4294967301", "sda2147483648", "sda99999999999999999999999"}) {
+        EXPECT_EQ(disk_partition_num_get(big, name, sizeof(name)), -1) << big;
+    }
+    EXPECT_EQ(disk_partition_num_get("sda2147483647", name, sizeof(name)), 2147483647);
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(disk_partition_num_get(nullptr, name, sizeof(name)), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
@@ -126,6 +132,27 @@ TEST(DiskPartitionName, BufferTooSmallForTheResultFails)
         }
         EXPECT_EQ(c.call(buf, 1), -1) << c.what;
     }
+}
+
+// A disk name longer than any fixed buffer inside is kept whole: a long
+// by-id name with its number, or a failure (0x0100) when the caller's
+// buffer is too small, never the name cut short.
+TEST(DiskPartitionName, LongDiskNamesAreKeptWhole)
+{
+    const std::string disk = "/dev/disk/by-id/ata-WDC_WD40EFRX-68N32N0_WD-WCC7K0AB";
+    char buf[128];
+    ASSERT_EQ(disk_device_partition_name_get(disk.c_str(), 3, buf, sizeof(buf)), 0);
+    EXPECT_EQ(std::string(buf), disk.substr(5) + "3");
+    ASSERT_EQ(disk_device_partition_path_get(disk.c_str(), 3, buf, sizeof(buf)), 0);
+    EXPECT_EQ(std::string(buf), disk + "3");
+
+    char small[33];
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(disk_device_partition_name_get(disk.c_str(), 3, small, sizeof(small)), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BUFFER_TOO_SMALL);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(disk_device_partition_path_get(disk.c_str(), 3, small, sizeof(small)), -1);
+    EXPECT_STREQ(small, "");
 }
 
 TEST(DiskPortContainer, MapsPortTypes)

@@ -358,18 +358,35 @@ TEST(PartitionCommands, RunWithoutAShellAndSafeOutputFiles)
     EXPECT_EQ(tool.Calls()[0].argv, (std::vector<std::string>{"/sbin/sfdisk", "-M1", hostile}));
     EXPECT_FALSE(Exists("/tmp/owned"));
 
-    // A planted link at the output file is refused, its target untouched.
+    // A link planted at an output file (symbolic or hard) is replaced by a
+    // new file, its target untouched.
     WriteFile("/tmp/victim", "precious\n");
-    ASSERT_EQ(symlink("/tmp/victim", "/tmp/partition.sdb"), 0);
     PARTITION_ELEMENT e = {3, 0x83, 0, 0};
-    tool.Clear();
-    EXPECT_EQ(partition_exec(PARTITION_OP_CREATE, kDisk, &e), -1);
-    EXPECT_EQ(ReadFile("/tmp/victim").value_or(""), "precious\n");
-    EXPECT_TRUE(tool.Calls().empty());
-    unlink("/tmp/partition.sdb");
+    struct Planted {
+        const char *file;
+        int op;
+        int (*plant)(const char *, const char *);
+    } planted[] = {{"/tmp/partition.sdb", PARTITION_OP_CREATE, symlink},
+                   {"/tmp/partition.sdb", PARTITION_OP_CREATE, link},
+                   {"/tmp/partition_create.sdb", PARTITION_OP_DELETE, link}};
+    for (const Planted &p : planted) {
+        unlink(p.file);
+        ASSERT_EQ(p.plant("/tmp/victim", p.file), 0) << p.file;
+        tool.Clear();
+        ASSERT_EQ(partition_exec(p.op, kDisk, &e), 0) << p.file;
+        EXPECT_EQ(ReadFile("/tmp/victim").value_or(""), "precious\n") << p.file;
+        struct stat st;
+        ASSERT_EQ(lstat(p.file, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << p.file;
+        EXPECT_EQ(ReadFile(p.file).value_or(""), "done\n") << p.file;
+    }
     ASSERT_EQ(partition_exec(PARTITION_OP_CREATE, kDisk, &e), 0);
-    EXPECT_EQ(ReadFile("/tmp/partition.sdb").value_or(""), "done\n");
     EXPECT_EQ(tool.CommandLines().back(), "-N3 -uS -q -f -j0 -z-1 -t83 -F /dev/sdb");
+    // A directory in the way is not removed: the step fails.
+    ASSERT_EQ(mkdir("/tmp/partition.sdc", 0755), 0);
+    tool.Clear();
+    EXPECT_EQ(partition_exec(PARTITION_OP_CREATE, "/dev/sdc", &e), -1);
+    EXPECT_TRUE(tool.Calls().empty());
 
     // A disk path with further slashes keeps its output file in /tmp.
     EXPECT_EQ(partition_exec(PARTITION_OP_CREATE, "/dev/md/sdb", &e), 0);

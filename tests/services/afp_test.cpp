@@ -114,8 +114,12 @@ TEST(TimeMachine, Get)
     WriteFile("/etc/vemoinfo.conf", "time_machine_share=\"Backups\"\n");
     EXPECT_EQ(afputil_time_machine_get(buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "Backups");
-    EXPECT_EQ(afputil_time_machine_get(buf, 4), 1);
-    EXPECT_STREQ(buf, "Bac");
+    // A name cut to the buffer would name another share.
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(afputil_time_machine_get(buf, 7), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0100);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(afputil_time_machine_get(buf, 8), 1);
 
     for (const char *info : {"time_machine_share=\"\"\n", "other=\"1\"\n"}) {
         strcpy(buf, "junk");

@@ -204,7 +204,9 @@ TEST(CrontabSchedule, KeyMatchesTheCommandField)
         WriteFile(kCrontab, c.line);
         VEMOSCHEDULE got = {};
         EXPECT_EQ(VEMOScheduleGet(c.key, &got), c.matches ? 1 : 0);
-        ASSERT_EQ(VEMOScheduleRemoveNoHup(c.key), 0);
+        // A key of blanks only names no line: removing it is refused.
+        const bool blank = strspn(c.key, " \t") == strlen(c.key);
+        ASSERT_EQ(VEMOScheduleRemoveNoHup(c.key), blank ? -1 : 0);
         EXPECT_EQ(Crontab(), c.matches ? "" : c.line);
     }
 }
@@ -282,6 +284,9 @@ TEST(CrontabSchedule, RefusesBadSchedulesWithoutTouchingTheFile)
         {"minute 60", Sched(1, 1, 0, 1, 60, "/x")},
         {"minute -1", Sched(1, 1, 0, 1, -1, "/x")},
         {"empty command", Sched(1, 1, 0, 1, 0, "")},
+        {"blank command", Sched(1, 1, 0, 1, 0, "  \t ")},
+        {"vertical tab command", Sched(1, 1, 0, 1, 0, "\v")},
+        {"form feed command", Sched(1, 1, 0, 1, 0, " \f")},
         {"LF in command", Sched(1, 1, 0, 1, 0, "/x\n* * * * * root /evil")},
         {"CR in command", Sched(1, 1, 0, 1, 0, "/x\r")},
     };
@@ -307,7 +312,7 @@ TEST(CrontabSchedule, RefusesBadSchedulesWithoutTouchingTheFile)
     struct Raw {
         const char *key;
         const char *line;
-    } raws[] = {{nullptr, "x"}, {"", "x"}, {"/x", "1 1 * * * root /x\n1 1 * * * root /y"},
+    } raws[] = {{nullptr, "x"}, {"", "x"}, {" \t", "1 1 * * * root  "}, {" ", nullptr}, {"/x", "1 1 * * * root /x\n1 1 * * * root /y"},
                 {"/x\n", "1 1 * * * root /x"}};
     for (const Raw &r : raws) {
         VLIBCErrorStateSetCode(0);

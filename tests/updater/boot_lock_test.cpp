@@ -155,6 +155,32 @@ TEST(BootLock, TakeMountsCountsAndReleaseUndoesIt)
     EXPECT_EQ(Flag(), "0");
 }
 
+// Anyone may create names in /tmp: a link planted at the mount point is
+// replaced by a directory (the mount never follows it), and a directory of
+// another user there fails the take.
+TEST(BootLock, PlantedMountPointIsNotUsed)
+{
+    KernelFiles(false);
+    BootDevice dev;
+    ASSERT_EQ(mkdir("/etc/target", 0755), 0);
+    ASSERT_EQ(symlink("/etc/target", VEMO_BOOT_MOUNT), 0);
+    ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(VEMO_BOOT_MOUNT, &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(BootMounted());
+    std::string info = ReadFile("/proc/self/mountinfo").value_or("");
+    EXPECT_EQ(info.find(" /etc/target "), std::string::npos) << info;
+    EXPECT_EQ(VEMOBootPartitionLock(), 0);
+
+    ASSERT_EQ(rmdir(VEMO_BOOT_MOUNT), 0);
+    ASSERT_EQ(mkdir(VEMO_BOOT_MOUNT, 0777), 0);
+    ASSERT_EQ(chown(VEMO_BOOT_MOUNT, 1000, 1000), 0);
+    EXPECT_EQ(VEMOBootPartitionUnlock(), -1);
+    EXPECT_FALSE(BootMounted());
+    EXPECT_EQ(SemValue(), 1) << "nothing is held after the failed take";
+}
+
 TEST(BootLock, NotUsbBootNeverTouchesInstallFlag)
 {
     KernelFiles(false, std::string("x"));
