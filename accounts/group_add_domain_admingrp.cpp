@@ -26,7 +26,7 @@ std::string NameOfRid(const char *sid, const char *rid)
     snprintf(full, sizeof full, "%s-%s", sid, rid);
     char name[kNameSize] = "";
     if (VEMODomainNameGetBySid(full, name, sizeof name) != 0) {
-        syslog(LOG_DEBUG, "%s:%d VEMODomainNameGetBySid(%s) fail", __FILE_NAME__, __LINE__, full);
+        VEMO_LOG_PRI(LOG_DEBUG, "VEMODomainNameGetBySid(%s) fail", full);
         return std::string();
     }
     return name;

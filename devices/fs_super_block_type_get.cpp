@@ -28,8 +28,7 @@ constexpr uint32_t kExtIncompatExtents = 0x40;
 
 extern "C" int fs_super_block_type_get(const char *szDevPath)
 {
-    if (!szDevPath) {
-        VEMO_BAD_ARG(((void *)0) != szDevPath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szDevPath, 0)) {
         return -1;
     }
     vemo::UniqueFd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
