@@ -1,5 +1,5 @@
 // The unit name and place of an expansion-unit disk.
-// Not built yet: answers as a box without expansion units (no unit lists
+// Placeholder: answers as a box without expansion units (no unit lists
 // the disk).
 #include "vemo_ebox.h"
 

@@ -1,5 +1,5 @@
 // The list of expansion units.
-// Not built yet: answers as a box without expansion units.
+// Placeholder: answers as a box without expansion units.
 #include "vemo_ebox.h"
 
 #include "private/vemo_log.h"

@@ -1,5 +1,5 @@
 // Whether the box supports expansion units.
-// Not built yet: answers as a box without expansion-unit support.
+// Placeholder: answers as a box without expansion-unit support.
 #include "vemo_ebox.h"
 
 #include "private/vemo_log.h"

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <unistd.h>
 
+#include "private/vemo_io.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 
@@ -41,14 +42,7 @@ extern "C" int fs_super_block_type_get(const char *szDevPath)
         return -1;
     }
     unsigned char sb[256];
-    size_t got = 0;
-    while (got < sizeof(sb)) {
-        ssize_t n = read(fd.get(), sb + got, sizeof(sb) - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got != sizeof(sb)) {
+    if (vemo::ReadFull(fd.get(), sb, sizeof(sb)) != static_cast<ssize_t>(sizeof(sb))) {
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "private/vemo_io.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -35,13 +36,7 @@ int Run(const std::vector<std::string> &args, Output output, const std::string &
     opt.output = &text;
     opt.merge_stderr = true;
     int rc = RunCommand(argv, opt);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    (void)WriteFull(fd.get(), text.data(), text.size());  // the log copy is best effort
     return rc;
 }
 
