@@ -10,6 +10,7 @@
 #include "vlibc_lock.h"
 #include "vlibc_szhash.h"
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string NameOfRid(const char *sid, const char *rid)
     snprintf(full, sizeof full, "%s-%s", sid, rid);
     char name[kNameSize] = "";
     if (VEMODomainNameGetBySid(full, name, sizeof name) != 0) {
-        syslog(LOG_DEBUG, "%s:%d VEMODomainNameGetBySid(%s) fail", __FILE_NAME__, __LINE__, full);
+        VEMO_LOG_PRI(LOG_DEBUG, "VEMODomainNameGetBySid(%s) fail", full);
         return std::string();
     }
     return name;
@@ -107,13 +108,14 @@ extern "C" int group_add_domain_admingrp(void)
     }
     // smb.conf is shared with the share library: read and rewrite it under
     // the Samba lock, so that no change of theirs is lost in between.
-    if (VLIBCFileLock(FILE_LOCK_SMB | FILE_LOCK_EXCLUSIVE, 10) != 0) {
+    vemo::LockBits lock(FILE_LOCK_SMB, FILE_LOCK_EXCLUSIVE, 10);
+    if (!lock.held()) {
         VEMO_LOG("Failed to lock smb.conf" VEMO_ERR_FMT, VEMO_ERR_ARGS);
         VLIBCSzHashFree(global);
         return -1;
     }
     int ret = Update(&global);
-    VLIBCFileUnlock(FILE_LOCK_SMB);
+    lock.Release();
     VLIBCSzHashFree(global);
     return ret;
 }

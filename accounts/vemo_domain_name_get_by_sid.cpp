@@ -15,8 +15,7 @@ const char kWbinfo[] = "/usr/vemo/bin/wbinfo";
 
 extern "C" int VEMODomainNameGetBySid(const char *szSid, char *szName, size_t cbName)
 {
-    if (!szSid || !szName || cbName == 0) {
-        VEMO_BAD_ARG(NULL != szSid && NULL != szName && 0 < cbName, cbName);
+    if (!VEMO_ARG_OK(NULL != szSid && NULL != szName && 0 < cbName, cbName)) {
         return -1;
     }
     std::string out;

@@ -14,8 +14,7 @@ const char kSmbConf[] = "/usr/vemo/etc/smb.conf";
 
 extern "C" int WINIQuery1(char *szBuf, size_t cbBuf, int *pblInDomain, int *pblFileService)
 {
-    if (!szBuf || cbBuf == 0 || !pblInDomain) {
-        VEMO_BAD_ARG(NULL != szBuf && 0 < cbBuf && NULL != pblInDomain, cbBuf);
+    if (!VEMO_ARG_OK(NULL != szBuf && 0 < cbBuf && NULL != pblInDomain, cbBuf)) {
         return -1;
     }
     SzHash *global = VLIBCSzHashAlloc(1024);

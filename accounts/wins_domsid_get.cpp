@@ -5,12 +5,10 @@
 
 extern "C" int wins_domsid_get(char *szSID, size_t cbSID)
 {
-    if (!szSID) {
-        VEMO_BAD_ARG(((void *)0) != szSID, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szSID, 0)) {
         return -1;
     }
-    if (cbSID == 0) {
-        VEMO_BAD_ARG(0 < cbSID, cbSID);
+    if (!VEMO_ARG_OK(0 < cbSID, cbSID)) {
         return -1;
     }
     char name[256] = "";

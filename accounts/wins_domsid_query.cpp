@@ -16,8 +16,7 @@ const char kWbinfo[] = "/usr/vemo/bin/wbinfo";
 
 extern "C" int wins_domsid_query(const char *szDomain, char *szSID, size_t cbSID)
 {
-    if (!szDomain || !szSID || cbSID == 0) {
-        VEMO_BAD_ARG(NULL != szDomain && NULL != szSID && 0 < cbSID, cbSID);
+    if (!VEMO_ARG_OK(NULL != szDomain && NULL != szSID && 0 < cbSID, cbSID)) {
         return -1;
     }
     std::string out;

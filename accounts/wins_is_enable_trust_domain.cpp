@@ -4,6 +4,7 @@
 #include "vlibc_info.h"
 #include "vlibc_lock.h"
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 
 extern "C" int wins_is_enable_trust_domain(int blEnable)
@@ -12,12 +13,12 @@ extern "C" int wins_is_enable_trust_domain(int blEnable)
         VEMO_SET_ERR(VLIBERR_NOT_SUPPORTED);
         return -1;
     }
-    if (VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 5) != 0) return -1;
-    int ret = VLIBCFileSetKeyValue("/etc/vemoinfo.conf", "enabletrustdomain",
-                                   blEnable ? "yes" : "no", "%s=\"%s\"\n") < 0
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) return -1;
+    int ret = VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "enabletrustdomain", blEnable ? "yes" : "no",
+                                   VLIBC_INFO_PAIR_FORMAT) < 0
                   ? -1
                   : 0;
     if (ret != 0) VEMO_LOG("Failed to set enabletrustdomain" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-    VLIBCFileUnlock(FILE_LOCK_VEMOINFO);
     return ret;
 }

@@ -13,12 +13,10 @@ const char kStateFile[] = "/var/log/winlock.state";
 
 extern "C" int wins_state1set(const char *szKey, const char *szValue)
 {
-    if (!szKey) {
-        VEMO_BAD_ARG(((void *)0) != szKey, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szKey, 0)) {
         return -1;
     }
-    if (!szValue) {
-        VEMO_BAD_ARG(NULL != szValue, 0);
+    if (!VEMO_ARG_OK(NULL != szValue, 0)) {
         return -1;
     }
     // The first error of a join stays in "winstate_error" until the next

@@ -8,8 +8,7 @@
 
 extern "C" int wins_workgroup_get(char *szBuf, size_t cbBuf)
 {
-    if (!szBuf || cbBuf == 0) {
-        VEMO_BAD_ARG(NULL != szBuf && 0 < cbBuf, cbBuf);
+    if (!VEMO_ARG_OK(NULL != szBuf && 0 < cbBuf, cbBuf)) {
         return -1;
     }
     memset(szBuf, 0, cbBuf);

@@ -5,29 +5,29 @@
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 
-extern "C" int VLIBCBdbDbtEncode(const BdbDbt *pDbt, void *pOut, size_t *pcbOut)
+extern "C" int VLIBCBdbDbtEncode(const BdbDbt *pDbt, void *ppData, size_t *pcbData)
 {
-    if (!pDbt || (!pDbt->data && pDbt->size)) {
-        VEMO_BAD_ARG(NULL != pDbt, 0);
+    if (!VEMO_ARG_OK(NULL != pDbt, 0)) {
         return -1;
     }
-    if (!pOut) {
-        VEMO_BAD_ARG(((void *)0) != ppData, 0);
+    if (!VEMO_ARG_OK(NULL != pDbt->data || 0 == pDbt->size, 0)) {
         return -1;
     }
-    if (!pcbOut) {
-        VEMO_BAD_ARG(NULL != pcbData, 0);
+    if (!VEMO_ARG_OK(((void *)0) != ppData, 0)) {
         return -1;
     }
-    if (*pcbOut < pDbt->size) {
+    if (!VEMO_ARG_OK(NULL != pcbData, 0)) {
+        return -1;
+    }
+    if (*pcbData < pDbt->size) {
         VEMO_LOG("iLen is not enough!!");
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
         return -1;
     }
-    unsigned char *out = static_cast<unsigned char *>(pOut);
+    unsigned char *out = static_cast<unsigned char *>(ppData);
     if (pDbt->size && !vemo::BdbScramble(static_cast<const unsigned char *>(pDbt->data), out, pDbt->size))
         return -1;
-    memset(out + pDbt->size, 0, *pcbOut - pDbt->size);
-    *pcbOut = pDbt->size;
+    memset(out + pDbt->size, 0, *pcbData - pDbt->size);
+    *pcbData = pDbt->size;
     return 0;
 }

@@ -9,12 +9,10 @@
 
 extern "C" int VLIBCBdbFileSyncTimeSet(BdbHandle *pDb, const char *szFileName)
 {
-    if (!pDb) {
-        VEMO_BAD_ARG(((void *)0) != pDb, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pDb, 0)) {
         return -1;
     }
-    if (!szFileName) {
-        VEMO_BAD_ARG(NULL != szFileName, 0);
+    if (!VEMO_ARG_OK(NULL != szFileName, 0)) {
         return -1;
     }
     // The key, NUL included, fits 256 bytes.

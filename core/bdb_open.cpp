@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include "vemo_bdb.h"
@@ -93,7 +92,7 @@ extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates
             break;
         default:
             errno = err;
-            syslog(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, err);
+            VEMO_LOG_PRI(LOG_NOTICE, "errno=%d/%m, dbopen failed.", err);
             VEMO_SET_ERR(VLIBERR_OPEN);
             break;
         }

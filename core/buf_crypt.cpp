@@ -1,7 +1,6 @@
 // VEMOBufCrypt: scramble (or unscramble: the same) a buffer.
 #include <stdlib.h>
 #include <string.h>
-#include <syslog.h>
 
 #include <vector>
 
@@ -13,12 +12,12 @@
 extern "C" int VEMOBufCrypt(const void *pIn, size_t cbIn, void *pOut, size_t *pcbOut)
 {
     if (!pIn || !pOut || !pcbOut) {
-        syslog(LOG_ERR, "%s %s(%d): wrong parameters", __FILE_NAME__, "VEMOBufCrypt", __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): wrong parameters", __FILE_NAME__, "VEMOBufCrypt", __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     if (*pcbOut < cbIn) {
-        syslog(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOBufCrypt",
+        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOBufCrypt",
                __LINE__);
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
         return -1;

@@ -23,12 +23,10 @@ size_t DecodedLength(const char *sz, size_t len)
 
 extern "C" char *VLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, size_t cbPlain)
 {
-    if (!szEncrypted) {
-        VEMO_BAD_ARG(((void *)0) != szEncrypted, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szEncrypted, 0)) {
         return nullptr;
     }
-    if (!szPlain) {
-        VEMO_BAD_ARG(NULL != szPlain, 0);
+    if (!VEMO_ARG_OK(NULL != szPlain, 0)) {
         return nullptr;
     }
     if (cbPlain > 0) szPlain[0] = '\0';

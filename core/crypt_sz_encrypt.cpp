@@ -9,12 +9,10 @@
 
 extern "C" char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, size_t cbEncrypted)
 {
-    if (!szPlain) {
-        VEMO_BAD_ARG(((void *)0) != szPlain, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szPlain, 0)) {
         return nullptr;
     }
-    if (!szEncrypted) {
-        VEMO_BAD_ARG(NULL != szEncrypted, 0);
+    if (!VEMO_ARG_OK(NULL != szEncrypted, 0)) {
         return nullptr;
     }
     const size_t len = strlen(szPlain);

@@ -20,28 +20,6 @@ ScramblerTables g_scrambler;
 
 namespace {
 
-uint32_t Next(uint32_t *s)
-{
-    // xorshift32: small, fixed, the same on every build.
-    uint32_t x = *s;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *s = x;
-}
-
-// Fisher-Yates over values 1..255 in v[0..254].
-void Shuffle(unsigned char *v, uint32_t *seed)
-{
-    for (int i = 0; i < 255; i++) v[i] = static_cast<unsigned char>(i + 1);
-    for (int i = 254; i > 0; i--) {
-        int j = static_cast<int>(Next(seed) % static_cast<uint32_t>(i + 1));
-        unsigned char t = v[i];
-        v[i] = v[j];
-        v[j] = t;
-    }
-}
-
 // Rotates a non-zero value by k (0..254) among the 255 non-zero values.
 inline unsigned Rot(unsigned v, unsigned k) { return (v - 1 + k) % 255 + 1; }
 
@@ -72,15 +50,10 @@ extern "C" void VEMOCryptTableInit(void)
     memcpy(g_scrambler.key, key, vemo::kScramblerKeyLength);
     g_scrambler.key[vemo::kScramblerKeyLength] = '\0';
 
-    uint32_t seed = 2166136261u;  // FNV-1a of the key
-    for (size_t i = 0; i < vemo::kScramblerKeyLength; i++) {
-        seed ^= static_cast<unsigned char>(g_scrambler.key[i]);
-        seed *= 16777619u;
-    }
-    if (seed == 0) seed = 0x9e3779b9u;
+    uint32_t seed = vemo::ScramblerSeed(key, vemo::kScramblerKeyLength);
 
     unsigned char v[255];
-    vemo::Shuffle(v, &seed);
+    vemo::ScramblerShuffle(v, 255, 1, &seed);
     g_scrambler.perm[0] = 0;
     g_scrambler.inv[0] = 0;
     for (int i = 1; i < 256; i++) {
@@ -88,7 +61,7 @@ extern "C" void VEMOCryptTableInit(void)
         g_scrambler.inv[v[i - 1]] = static_cast<unsigned char>(i);
     }
     // 255 non-zero values: 127 pairs and one value that pairs with itself.
-    vemo::Shuffle(v, &seed);
+    vemo::ScramblerShuffle(v, 255, 1, &seed);
     g_scrambler.pair[0] = 0;
     for (int i = 0; i + 1 < 255; i += 2) {
         g_scrambler.pair[v[i]] = v[i + 1];

@@ -8,12 +8,10 @@
 extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless,
                                   struct timespec *pTimeSpec)
 {
-    if (((void *)0) == szFilePath) {
-        VEMO_BAD_ARG(((void *)0) != szFilePath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;
     }
-    if (NULL == pTimeSpec) {
-        VEMO_BAD_ARG(NULL != pTimeSpec, 0);
+    if (!VEMO_ARG_OK(NULL != pTimeSpec, 0)) {
         return -1;
     }
     unsigned int flags = VEMOST_CRTIME;

@@ -5,17 +5,14 @@
 
 extern "C" int VLIBCFileFStat(int fd, unsigned int flags, VEMOStat *pSt)
 {
-    if (0 > fd) {
-        VEMO_BAD_ARG(0 <= fd, fd);
+    if (!VEMO_ARG_OK(0 <= fd, fd)) {
         return -1;
     }
-    if (NULL == pSt) {
-        VEMO_BAD_ARG(NULL != pSt, 0);
+    if (!VEMO_ARG_OK(NULL != pSt, 0)) {
         return -1;
     }
-    if (flags & VEMOST_IS_CASELESS) {
-        // A descriptor has no path to look up: not supported.
-        VEMO_BAD_ARG(!(flags & VEMOST_IS_CASELESS), 0);
+    // A descriptor has no path to look up: not supported.
+    if (!VEMO_ARG_OK(!(flags & VEMOST_IS_CASELESS), 0)) {
         VEMO_SET_ERR(VLIBERR_NOT_SUPPORTED);
         return -1;
     }

@@ -7,24 +7,19 @@
 extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSection,
                                         const char *szKey, char *szValue, size_t cbValue)
 {
-    if (((void *)0) == szFile) {
-        VEMO_BAD_ARG(((void *)0) != szFile, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFile, 0)) {
         return -1;
     }
-    if (((void *)0) == szSection) {
-        VEMO_BAD_ARG(((void *)0) != szSection, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szSection, 0)) {
         return -1;
     }
-    if (((void *)0) == szKey) {
-        VEMO_BAD_ARG(((void *)0) != szKey, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szKey, 0)) {
         return -1;
     }
-    if (((void *)0) == szValue) {
-        VEMO_BAD_ARG(((void *)0) != szValue, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szValue, 0)) {
         return -1;
     }
-    if (!(0 < cbValue)) {
-        VEMO_BAD_ARG(0 < cbValue, cbValue);
+    if (!VEMO_ARG_OK(0 < cbValue, cbValue)) {
         return -1;
     }
     SzHash *hash = VLIBCSzHashAlloc(1024);

@@ -61,12 +61,12 @@ extern "C" int VLIBCFileLock(int lockArg, int timeout)
 {
     const int op = lockArg & FILE_LOCK_OP_MASK;
     const uint32_t want = static_cast<uint32_t>(lockArg) & ~uint32_t(FILE_LOCK_OP_MASK);
-    if (op != FILE_LOCK_SHARED && op != FILE_LOCK_EXCLUSIVE) {
-        VEMO_BAD_ARG((LOCK_SH | LOCK_NB) == op || (LOCK_EX | LOCK_NB) == op, op);
+    // FILE_LOCK_SHARED and FILE_LOCK_EXCLUSIVE are these two values.
+    if (!VEMO_ARG_OK((LOCK_SH | LOCK_NB) == op || (LOCK_EX | LOCK_NB) == op, op)) {
         return -1;
     }
-    if (want == 0) {
-        VEMO_BAD_ARG(0 != (lockArg & ~0xF), want);
+    // The bits asked for: everything above FILE_LOCK_OP_MASK.
+    if (!VEMO_ARG_OK(0 != (lockArg & ~0xF), want)) {
         return -1;
     }
     if (VLIBCFileLockCheckDir() != 0) return -1;

@@ -6,24 +6,19 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
                                         const char *szKey, const char *szValue,
                                         const char *szFormat)
 {
-    if (((void *)0) == szFile) {
-        VEMO_BAD_ARG(((void *)0) != szFile, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFile, 0)) {
         return -1;
     }
-    if (((void *)0) == szSection) {
-        VEMO_BAD_ARG(((void *)0) != szSection, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szSection, 0)) {
         return -1;
     }
-    if (((void *)0) == szKey) {
-        VEMO_BAD_ARG(((void *)0) != szKey, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szKey, 0)) {
         return -1;
     }
-    if (((void *)0) == szValue) {
-        VEMO_BAD_ARG(((void *)0) != szValue, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szValue, 0)) {
         return -1;
     }
-    if (NULL == szFormat) {
-        VEMO_BAD_ARG(NULL != szFormat, 0);
+    if (!VEMO_ARG_OK(NULL != szFormat, 0)) {
         return -1;
     }
     SzHash *hash = VLIBCSzHashAlloc(1024);

@@ -5,16 +5,13 @@
 
 extern "C" int VLIBCFileStat(const char *szFilePath, unsigned int flags, VEMOStat *pSt)
 {
-    if (((void *)0) == szFilePath) {
-        VEMO_BAD_ARG(((void *)0) != szFilePath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;
     }
-    if (((void *)0) == pSt) {
-        VEMO_BAD_ARG(((void *)0) != pSt, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pSt, 0)) {
         return -1;
     }
-    if (flags & VEMOST_IS_CASELESS) {
-        VEMO_BAD_ARG(!(flags & VEMOST_IS_CASELESS), 0);
+    if (!VEMO_ARG_OK(!(flags & VEMOST_IS_CASELESS), 0)) {
         return -1;
     }
     return vemo::XStatRun(vemo::XStatCall::kPath, szFilePath, -1, flags, pSt);

@@ -5,12 +5,10 @@
 
 extern "C" int VLIBCFileStatCaseless(const char *szFilePath, unsigned int flags, VEMOStat *pSt)
 {
-    if (((void *)0) == szFilePath) {
-        VEMO_BAD_ARG(((void *)0) != szFilePath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;
     }
-    if (((void *)0) == pSt) {
-        VEMO_BAD_ARG(((void *)0) != pSt, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pSt, 0)) {
         return -1;
     }
     return vemo::XStatRun(vemo::XStatCall::kPath, szFilePath, -1, flags | VEMOST_IS_CASELESS, pSt);

@@ -25,12 +25,10 @@ int MapErrno(int err)
 
 extern "C" int VLIBCFileUTime(const char *szFilePath, unsigned int flags, const struct timespec *pTime)
 {
-    if (((void *)0) == szFilePath) {
-        VEMO_BAD_ARG(((void *)0) != szFilePath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;
     }
-    if ((flags & VEMO_UTIME_CRTIME) && ((void *)0) == pTime) {
-        VEMO_BAD_ARG(((void *)0) != pTime, 0);
+    if (!VEMO_ARG_OK(!(flags & VEMO_UTIME_CRTIME) || ((void *)0) != pTime, 0)) {
         return -1;
     }
     if (flags & VEMO_UTIME_ATIME_MTIME) {

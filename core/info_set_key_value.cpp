@@ -1,6 +1,7 @@
 // VLIBCINFOSetKeyValue: writes one setting of /etc/vemoinfo.conf under its lock.
 #include <string.h>
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
@@ -18,8 +19,9 @@ extern "C" int VLIBCINFOSetKeyValue(const char *szKey, const char *szValue)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    if (VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 5) != 0) return -1;
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) return -1;
     int set = VLIBCFileSetKeyValue(VLIBC_INFO_CONF, szKey, szValue, VLIBC_INFO_PAIR_FORMAT);
-    int released = VLIBCFileUnlock(FILE_LOCK_VEMOINFO);
+    int released = lock.Release();
     return set == 1 && released == 0 ? 0 : -1;
 }

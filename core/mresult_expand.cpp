@@ -9,8 +9,7 @@
 
 extern "C" MResult *VLIBCMResultExpand(MResult *pMResult, size_t cbNeed)
 {
-    if (!pMResult) {
-        VEMO_BAD_ARG(((void *)0) != pMResult, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pMResult, 0)) {
         return nullptr;
     }
     if (cbNeed <= static_cast<size_t>(pMResult->cbAlloc)) return pMResult;

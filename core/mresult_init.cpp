@@ -5,8 +5,7 @@
 
 extern "C" MResult *VLIBCMResultInit(MResult *pMResult, unsigned int nItems, int code)
 {
-    if (!pMResult) {
-        VEMO_BAD_ARG(((void *)0) != pMResult, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pMResult, 0)) {
         return nullptr;
     }
     const size_t cbNeed = sizeof(MResult) + sizeof(int) * static_cast<size_t>(nItems);

@@ -5,12 +5,10 @@
 
 extern "C" int VLIBCMResultSetCoreError(MResult *pMResult, unsigned int idx, int code)
 {
-    if (!pMResult) {
-        VEMO_BAD_ARG(((void *)0) != pMResult, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pMResult, 0)) {
         return -1;
     }
-    if (!(idx < pMResult->nItems)) {
-        VEMO_BAD_ARG(idx < pMResult->nItems, idx);
+    if (!VEMO_ARG_OK(idx < pMResult->nItems, idx)) {
         return -1;
     }
     pMResult->coreErrors[idx] = code;

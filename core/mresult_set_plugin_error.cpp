@@ -5,8 +5,7 @@
 
 extern "C" int VLIBCMResultSetPluginError(MResult *pMResult)
 {
-    if (!pMResult) {
-        VEMO_BAD_ARG(((void *)0) != pMResult, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pMResult, 0)) {
         return -1;
     }
     pMResult->blPluginError = 1;

@@ -20,39 +20,17 @@ struct Tables {
     unsigned char pair[256];
 };
 
-uint32_t Next(uint32_t *s)
-{
-    uint32_t x = *s;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *s = x;
-}
-
-void Shuffle(unsigned char *v, uint32_t *state)
-{
-    for (int i = 0; i < 256; i++) v[i] = static_cast<unsigned char>(i);
-    for (int i = 255; i > 0; i--) {
-        int j = static_cast<int>(Next(state) % static_cast<uint32_t>(i + 1));
-        unsigned char t = v[i];
-        v[i] = v[j];
-        v[j] = t;
-    }
-}
-
 // The tables of the key; false when the key cannot be had.
 bool Build(Tables &t)
 {
     if (!ScramblerKeyRead("bdb_value_key", t.key)) return false;
-    uint32_t state = 2166136261u;
-    for (unsigned char c : t.key) state = (state ^ c) * 16777619u;
-    if (state == 0) state = 0x9E3779B9u;
-    Shuffle(t.perm, &state);
+    uint32_t state = ScramblerSeed(t.key, kKeyLen);
+    ScramblerShuffle(t.perm, 256, 0, &state);
     for (int i = 0; i < 256; i++) t.inverse[t.perm[i]] = static_cast<unsigned char>(i);
     // The pairing: consecutive values of a second shuffle are each other's
     // partner, so no value is its own.
     unsigned char order[256];
-    Shuffle(order, &state);
+    ScramblerShuffle(order, 256, 0, &state);
     for (int i = 0; i < 256; i += 2) {
         t.pair[order[i]] = order[i + 1];
         t.pair[order[i + 1]] = order[i];

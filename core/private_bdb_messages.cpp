@@ -2,7 +2,6 @@
 // uses the library's native interface (the 1.85 one hides the handle's
 // message settings).
 #include <db.h>
-#include <syslog.h>
 
 #include "private/vemo_log.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 void ToSyslog(const DB_ENV *, const char *, const char *msg)
 {
-    syslog(LOG_DEBUG, "%s:%d libdb: %s", __FILE_NAME__, __LINE__, msg);
+    VEMO_LOG_PRI(LOG_DEBUG, "libdb: %s", msg);
 }
 
 }  // namespace

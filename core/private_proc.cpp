@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "private/vemo_number.h"
 #include "private/vemo_fd.h"
 #include "vemo_proc.h"
 
@@ -74,9 +75,8 @@ bool ListProcesses(std::vector<ProcessLine> *out)
     while (struct dirent *de = readdir(dir)) {
         const char *p = de->d_name;
         if (!isdigit(static_cast<unsigned char>(*p))) continue;
-        char *end = nullptr;
-        long pid = strtol(p, &end, 10);
-        if (*end || pid <= 0) continue;
+        uint64_t pid = 0;
+        if (!ParseDecimal(p, 0x7fffffff, pid) || pid == 0) continue;
         std::string base = std::string("/proc/") + p, text;
         ProcessLine line{static_cast<int>(pid), {}};
         if (ReadSmallFile(base + "/cmdline", &text) && !text.empty()) {

@@ -1,5 +1,5 @@
 // The safe rewrite shared by the key, section and line files (and by
-// other subsystems that rewrite their own files).
+// the other folders that rewrite their own files).
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>

@@ -59,4 +59,28 @@ bool ScramblerKeyRead(const char *name, unsigned char key[kScramblerKeyBytes])
     return true;
 }
 
+uint32_t ScramblerSeed(const unsigned char *key, size_t len)
+{
+    uint32_t state = 2166136261u;
+    for (size_t i = 0; i < len; i++) state = (state ^ key[i]) * 16777619u;
+    return state == 0 ? 0x9E3779B9u : state;  // xorshift would stay at 0
+}
+
+void ScramblerShuffle(unsigned char *v, int count, int first, uint32_t *state)
+{
+    for (int i = 0; i < count; i++) v[i] = static_cast<unsigned char>(first + i);
+    for (int i = count - 1; i > 0; i--) {
+        // xorshift32: small, fixed, the same on every build.
+        uint32_t x = *state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        *state = x;
+        int j = static_cast<int>(x % static_cast<uint32_t>(i + 1));
+        unsigned char t = v[i];
+        v[i] = v[j];
+        v[j] = t;
+    }
+}
+
 }  // namespace vemo

@@ -5,8 +5,7 @@
 
 extern "C" int VLIBCProcArgEscape(const char *szText, char *szOut, size_t cbOut)
 {
-    if (!szText || !szOut || cbOut == 0) {
-        VEMO_BAD_ARG(NULL != szText && NULL != szOut && 0 < cbOut, cbOut);
+    if (!VEMO_ARG_OK(NULL != szText && NULL != szOut && 0 < cbOut, cbOut)) {
         return -1;
     }
     size_t o = 0;

@@ -60,8 +60,7 @@ int RunClean(const char *szProg, const std::vector<const char *> &args)
 
 extern "C" int VLIBCProcExec(const char *szProg, ...)
 {
-    if (!szProg || !*szProg) {
-        VEMO_BAD_ARG(NULL != szProg && 0 != *szProg, 0);
+    if (!VEMO_ARG_OK(NULL != szProg && 0 != *szProg, 0)) {
         return -1;
     }
     std::vector<const char *> args;

@@ -14,8 +14,7 @@
 
 extern "C" int VLIBCProcExecv(const char *szProg, char *const argv[], int blWait)
 {
-    if (!szProg || !argv) {
-        VEMO_BAD_ARG(NULL != szProg && NULL != argv, 0);
+    if (!VEMO_ARG_OK(NULL != szProg && NULL != argv, 0)) {
         return -1;
     }
     std::optional<vemo::SigchldWaitGuard> sigchld;

@@ -45,12 +45,10 @@ void TakeLine(StatusLines *s, const char *line)
 
 extern "C" int VLIBCProcGetByPid(int pid, ProcInfo **ppInfo)
 {
-    if (pid < 1) {
-        VEMO_BAD_ARG(0 < pid, pid);
+    if (!VEMO_ARG_OK(0 < pid, pid)) {
         return -1;
     }
-    if (!ppInfo) {
-        VEMO_BAD_ARG(NULL != ppInfo, 0);
+    if (!VEMO_ARG_OK(NULL != ppInfo, 0)) {
         return -1;
     }
     ProcInfo *info = static_cast<ProcInfo *>(calloc(1, sizeof(ProcInfo)));

@@ -9,8 +9,7 @@
 
 extern "C" int VLIBCProcIsRunning(const char *szName)
 {
-    if (!szName || !*szName) {
-        VEMO_BAD_ARG(NULL != szName && 0 != *szName, 0);
+    if (!VEMO_ARG_OK(NULL != szName && 0 != *szName, 0)) {
         return 0;
     }
     std::vector<vemo::ProcessLine> list;

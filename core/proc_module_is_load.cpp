@@ -10,12 +10,11 @@
 
 extern "C" int VLIBCProcModuleIsLoad(const char *szModule)
 {
-    if (!szModule || !*szModule) {
-        VEMO_BAD_ARG(NULL != szModule && 0 != *szModule, 0);
+    if (!VEMO_ARG_OK(NULL != szModule && 0 != *szModule, 0)) {
         return -1;
     }
-    if (strchr(szModule, '/')) {  // a module name, never a path
-        VEMO_BAD_ARG(NULL == strchr(szModule, '/'), 0);
+    // A module name, never a path.
+    if (!VEMO_ARG_OK(NULL == strchr(szModule, '/'), 0)) {
         return -1;
     }
     char path[512];

@@ -7,8 +7,7 @@
 
 extern "C" int VLIBCProcPidFileRead(const char *szPath)
 {
-    if (!szPath) {
-        VEMO_BAD_ARG(NULL != szPath, 0);
+    if (!VEMO_ARG_OK(NULL != szPath, 0)) {
         return -1;
     }
     FILE *fp = fopen(szPath, "re");

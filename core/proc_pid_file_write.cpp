@@ -8,8 +8,7 @@
 
 extern "C" int VLIBCProcPidFileWrite(const char *szPath)
 {
-    if (!szPath || !*szPath) {
-        VEMO_BAD_ARG(NULL != szPath && 0 != *szPath, 0);
+    if (!VEMO_ARG_OK(NULL != szPath && 0 != *szPath, 0)) {
         return -1;
     }
     FILE *fp = fopen(szPath, "we");

@@ -7,12 +7,10 @@
 
 extern "C" int VLIBCProcSignalByPidFile(const char *szPath, int sig)
 {
-    if (!szPath) {
-        VEMO_BAD_ARG(NULL != szPath, 0);
+    if (!VEMO_ARG_OK(NULL != szPath, 0)) {
         return -1;
     }
-    if (sig < 0) {
-        VEMO_BAD_ARG(0 <= sig, sig);
+    if (!VEMO_ARG_OK(0 <= sig, sig)) {
         return -1;
     }
     int pid = VLIBCProcPidFileRead(szPath);

@@ -152,16 +152,13 @@ int TimedRun(unsigned long ulSecTimeout, char *const argv[])
 
 extern "C" int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...)
 {
-    if (!(0 < ulSecTimeout)) {
-        VEMO_BAD_ARG(0 < ulSecTimeout, ulSecTimeout);
+    if (!VEMO_ARG_OK(0 < ulSecTimeout, ulSecTimeout)) {
         return -1;
     }
-    if (!(((void *)0) != szfProg)) {
-        VEMO_BAD_ARG(((void *)0) != szfProg, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szfProg, 0)) {
         return -1;
     }
-    if (!(0 != *szfProg)) {
-        VEMO_BAD_ARG(0 != *szfProg, 0);
+    if (!VEMO_ARG_OK(0 != *szfProg, 0)) {
         return -1;
     }
     std::vector<char *> argv;

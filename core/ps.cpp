@@ -9,8 +9,7 @@
 
 extern "C" int VLIBCPs(const char *szName, int *pids, int capacity)
 {
-    if (!szName || !*szName) {
-        VEMO_BAD_ARG(NULL != szName && 0 != *szName, 0);
+    if (!VEMO_ARG_OK(NULL != szName && 0 != *szName, 0)) {
         return -1;
     }
     std::vector<vemo::ProcessLine> list;

@@ -1,6 +1,5 @@
 // VEMOStrCrypt: scramble a text, keeping a NUL after it.
 #include <string.h>
-#include <syslog.h>
 
 #include "vlibc_encoding.h"
 
@@ -9,13 +8,13 @@
 extern "C" int VEMOStrCrypt(const char *szText, void *pOut, size_t *pcbOut)
 {
     if (!szText || !pOut || !pcbOut) {
-        syslog(LOG_ERR, "%s %s(%d): wrong parameters", __FILE_NAME__, "VEMOStrCrypt", __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): wrong parameters", __FILE_NAME__, "VEMOStrCrypt", __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     const size_t len = strlen(szText);
     if (len >= *pcbOut) {
-        syslog(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOStrCrypt",
+        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOStrCrypt",
                __LINE__);
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
         return -1;

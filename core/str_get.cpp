@@ -6,8 +6,7 @@
 
 extern "C" char *VLIBCStrGet(const char *format, ...)
 {
-    if (!format) {
-        VEMO_BAD_ARG(((void *)0) != format, 0);
+    if (!VEMO_ARG_OK(((void *)0) != format, 0)) {
         return nullptr;
     }
     size_t cb = 256;

@@ -4,19 +4,17 @@
 #include "private/vemo_log.h"
 #include "vlibc_string.h"
 
-extern "C" char *VLIBCStrSet(char *szBuf, size_t *pcbBuf, size_t *pcchOut, const char *format, ...)
+extern "C" char *VLIBCStrSet(char *szBuf, size_t *pcbAlloc, size_t *pcchOut, const char *format, ...)
 {
-    if (!format) {
-        VEMO_BAD_ARG(((void *)0) != format, 0);
+    if (!VEMO_ARG_OK(((void *)0) != format, 0)) {
         return nullptr;
     }
     size_t cb;
     if (szBuf) {
-        if (!pcbBuf) {
-            VEMO_BAD_ARG(((void *)0) != pcbAlloc, 0);
+        if (!VEMO_ARG_OK(((void *)0) != pcbAlloc, 0)) {
             return nullptr;
         }
-        cb = *pcbBuf;
+        cb = *pcbAlloc;
     } else {
         cb = 256;
         szBuf = static_cast<char *>(malloc(cb));
@@ -36,6 +34,6 @@ extern "C" char *VLIBCStrSet(char *szBuf, size_t *pcbBuf, size_t *pcchOut, const
         va_end(tryArgs);
     } while (r == 1);
     va_end(args);
-    if (pcbBuf) *pcbBuf = cb;
+    if (pcbAlloc) *pcbAlloc = cb;
     return r == 0 ? szBuf : nullptr;
 }

@@ -6,24 +6,19 @@
 
 extern "C" int VLIBCStrVSet(char **pszNew, size_t *pcbAlloc, size_t *pcchOut, const char *format, va_list args)
 {
-    if (!pszNew) {
-        VEMO_BAD_ARG(((void *)0) != pszNew, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pszNew, 0)) {
         return -1;
     }
-    if (!*pszNew) {
-        VEMO_BAD_ARG(((void *)0) != *pszNew, 0);
+    if (!VEMO_ARG_OK(((void *)0) != *pszNew, 0)) {
         return -1;
     }
-    if (!pcbAlloc) {
-        VEMO_BAD_ARG(((void *)0) != pcbAlloc, 0);
+    if (!VEMO_ARG_OK(((void *)0) != pcbAlloc, 0)) {
         return -1;
     }
-    if (0 == *pcbAlloc) {
-        VEMO_BAD_ARG(0 != *pcbAlloc, 0);
+    if (!VEMO_ARG_OK(0 != *pcbAlloc, 0)) {
         return -1;
     }
-    if (!format) {
-        VEMO_BAD_ARG(NULL != format, 0);
+    if (!VEMO_ARG_OK(NULL != format, 0)) {
         return -1;
     }
     int r = vsnprintf(*pszNew, *pcbAlloc, format, args);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_swap_disks.h"
 #include "vemo_disk_info.h"
@@ -13,22 +14,6 @@
 #include "vlibc_lock.h"
 
 namespace {
-
-// Holds lock bit 0x800 of /etc/vemoinfo.conf; released on every way out.
-class InfoLock {
-public:
-    InfoLock() : held_(VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 5) == 0) {}
-    ~InfoLock()
-    {
-        if (held_) VLIBCFileUnlock(FILE_LOCK_VEMOINFO);
-    }
-    InfoLock(const InfoLock &) = delete;
-    InfoLock &operator=(const InfoLock &) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
 
 int AssignLocked(const DISK_PATH_INFO &info, int op)
 {
@@ -81,7 +66,7 @@ extern "C" int disk_assign_to_swap(const char *szDiskPath, int op)
         return -1;
     }
     if (info.container != DISK_CONTAINER_INTERNAL) return -1;
-    InfoLock lock;
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
     if (!lock.held()) return -1;
     try {
         return AssignLocked(info, op);

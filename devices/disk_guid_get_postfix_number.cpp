@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "private/vemo_number.h"
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 #include "vlibc_szhash.h"
@@ -15,11 +16,8 @@ namespace {
 // The decimal value of a map key; false for anything but a number.
 bool KeyNumber(const char *szKey, int *pValue)
 {
-    if (!szKey || !*szKey) return false;
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(szKey, &end, 10);
-    if (errno || *end || v < 0 || v > 0x7fffffff) return false;
+    uint64_t v = 0;
+    if (!szKey || !vemo::ParseDecimal(szKey, 0x7fffffff, v)) return false;
     *pValue = static_cast<int>(v);
     return true;
 }

@@ -9,7 +9,7 @@ extern "C" int disk_partition_num_remove(const char *szPartPath, char *szDiskPat
                                          size_t cbDiskPath)
 {
     if (!szPartPath || !szDiskPath || cbDiskPath == 0) {
-        syslog(LOG_DEBUG, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
+        VEMO_LOG_PRI(LOG_DEBUG, "Bad parameters");
         return -1;
     }
     size_t len = strlen(szPartPath);

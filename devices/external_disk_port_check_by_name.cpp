@@ -67,8 +67,7 @@ extern "C" DISK_PORT_TYPE external_disk_port_check_by_name(const char *szName)
     if (!szName) return DISK_PORT_TYPE_INVALID;
     if (strncmp(szName, "isd", 3) == 0) return DISK_PORT_TYPE_ISD;
     if (strncmp(szName, "sd", 2) != 0 || szName[2] < 'a' || szName[2] > 'z') {
-        syslog(LOG_DEBUG, "%s:%d expected sdx or /dev/sdx, not %s, not match any port type",
-               __FILE_NAME__, __LINE__, szName);
+        VEMO_LOG_PRI(LOG_DEBUG, "expected sdx or /dev/sdx, not %s, not match any port type", szName);
         return DISK_PORT_TYPE_INVALID;
     }
     unsigned long long bit = 1ULL << ((szName[2] - 'a') % 32);

@@ -5,8 +5,7 @@
 
 extern "C" int fs_get_ext_type_by_path(const char *szFSPath)
 {
-    if (!szFSPath) {
-        VEMO_BAD_ARG(((void *)0) != szFSPath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szFSPath, 0)) {
         return -1;
     }
     char szDevPath[64];

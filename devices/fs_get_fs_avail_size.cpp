@@ -8,7 +8,7 @@
 extern "C" uint64_t fs_get_fs_avail_size(const char *szPath)
 {
     if (!szPath) {
-        syslog(LOG_ERR, "%s(%d)bad parameter", __func__, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d)bad parameter", __func__, __LINE__);
         return 0;
     }
     struct statfs st;

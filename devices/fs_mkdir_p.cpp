@@ -48,13 +48,11 @@ int OpenDirNoFollow(int dirFd, const char *szName)
 static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid,
                   mode_t mode)
 {
-    if (!szPath) {
-        VEMO_BAD_ARG(((void *)0) != szPath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szPath, 0)) {
         return -1;
     }
-    if (!*szPath) {
+    if (!VEMO_ARG_OK(0 != *szPath, 0)) {
         if (pszEnd) *pszEnd = const_cast<char *>(szPath);
-        VEMO_BAD_ARG(0 != *szPath, 0);
         return -1;
     }
 

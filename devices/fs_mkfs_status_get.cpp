@@ -21,7 +21,7 @@ static int MkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTota
     vemo::UniqueFile fp(fopen(path.c_str(), "re"));
     if (!fp) {
         VEMO_SET_ERR(errno == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_OPEN);
-        syslog(LOG_DEBUG, "%s:%d Failed to open file: %s , errno : %m", __FILE_NAME__, __LINE__,
+        VEMO_LOG_PRI(LOG_DEBUG, "Failed to open file: %s , errno : %m",
                path.c_str());
         return -1;
     }

@@ -27,12 +27,12 @@ bool Passes(const FS_PATH_FILTER *pFilter, const vemo::MountEntry &e)
 extern "C" int fs_path_enum(const FS_PATH_FILTER *pFilter, SzList **ppList)
 {
     if (!ppList || !*ppList) {
-        syslog(LOG_DEBUG, "%s:%d bad parameter", __FILE_NAME__, __LINE__);
+        VEMO_LOG_PRI(LOG_DEBUG, "bad parameter");
         return -1;
     }
     std::vector<vemo::MountEntry> table;
     if (!vemo::ReadMountTable(table)) {
-        syslog(LOG_DEBUG, "%s:%d Failed to open /proc/mounts, errno=%m", __FILE_NAME__, __LINE__);
+        VEMO_LOG_PRI(LOG_DEBUG, "Failed to open /proc/mounts, errno=%m");
         return -1;
     }
     for (const vemo::MountEntry &e : table) {

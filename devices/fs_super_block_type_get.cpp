@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <unistd.h>
 
+#include "private/vemo_io.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 
@@ -28,8 +29,7 @@ constexpr uint32_t kExtIncompatExtents = 0x40;
 
 extern "C" int fs_super_block_type_get(const char *szDevPath)
 {
-    if (!szDevPath) {
-        VEMO_BAD_ARG(((void *)0) != szDevPath, 0);
+    if (!VEMO_ARG_OK(((void *)0) != szDevPath, 0)) {
         return -1;
     }
     vemo::UniqueFd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
@@ -42,14 +42,7 @@ extern "C" int fs_super_block_type_get(const char *szDevPath)
         return -1;
     }
     unsigned char sb[256];
-    size_t got = 0;
-    while (got < sizeof(sb)) {
-        ssize_t n = read(fd.get(), sb + got, sizeof(sb) - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got != sizeof(sb)) {
+    if (vemo::ReadFull(fd.get(), sb, sizeof(sb)) != static_cast<ssize_t>(sizeof(sb))) {
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }

@@ -1,4 +1,3 @@
-#include <syslog.h>
 
 #include "private/vemo_log.h"
 #include "vemo_partition.h"
@@ -15,7 +14,7 @@ extern "C" int partition_check_layout(const char *szDisk, int raid, int *pVersio
         int id = 0;
         unsigned long long size = RCPartitionConfigs(i + 1, szDisk, &start, &id);
         if (size == PARTITION_SECTORS_ALL_ONES) {
-            syslog(LOG_DEBUG, "%s:%d %s: dont contain partition [%d]", __FILE_NAME__, __LINE__,
+            VEMO_LOG_PRI(LOG_DEBUG, "%s: dont contain partition [%d]",
                    szDisk, i + 1);
             return 0;
         }

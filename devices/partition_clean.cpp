@@ -1,4 +1,3 @@
-#include <syslog.h>
 
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ extern "C" int partition_clean(const char *szDisk, int kind)
     }
     int result = 0;
     if (!args.empty() && vemo::sfdisk::Run(args) != 0) {
-        syslog(LOG_DEBUG, "%s:%d Failed to do '%s'", __FILE_NAME__, __LINE__,
+        VEMO_LOG_PRI(LOG_DEBUG, "Failed to do '%s'",
                vemo::sfdisk::CommandLine(args).c_str());
         result = -1;
     }

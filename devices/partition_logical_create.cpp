@@ -1,5 +1,4 @@
 #include <stdint.h>
-#include <syslog.h>
 
 #include <string>
 #include <vector>
@@ -50,8 +49,7 @@ int MakeExtended(const char *szDisk, int version, unsigned long long gap)
     unsigned long long size = sectors > reserved ? sectors - reserved : 0;
     size -= size % kCylinder;
     size -= size % 32;
-    syslog(LOG_DEBUG, "%s:%d disk %s, size: %llu, reserved: %llu, after cylin: %llu",
-           __FILE_NAME__, __LINE__, szDisk, sectors, reserved, size);
+    VEMO_LOG_PRI(LOG_DEBUG, "disk %s, size: %llu, reserved: %llu, after cylin: %llu", szDisk, sectors, reserved, size);
     if (size == 0) {
         VEMO_LOG("Failed to get ext partition size [%s], size=%llu", szDisk, size);
         return -1;
@@ -124,7 +122,7 @@ extern "C" int partition_logical_create(const char *szDisk, const int *pVersion,
                                      "-o" + Dec(start), "-z" + size,
                                      "-t" + Hex(static_cast<unsigned int>(id)), "-F", szDisk};
     const std::string line = vemo::sfdisk::CommandLine(args);
-    syslog(LOG_DEBUG, "%s:%d %s", __FILE_NAME__, __LINE__, line.c_str());
+    VEMO_LOG_PRI(LOG_DEBUG, "%s", line.c_str());
     int rc = -1;
     for (int attempt = 0; attempt < 2 && rc != 0; attempt++)
         rc = vemo::sfdisk::Run(args, vemo::sfdisk::Output::kAppend, kPartitionLog);

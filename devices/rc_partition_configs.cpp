@@ -1,22 +1,34 @@
+#include <ctype.h>
 #include <errno.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "private/vemo_number.h"
 #include "private/vemo_run.h"
 #include "vemo_partition.h"
 
 namespace {
 
-bool ParseNumber(const std::string &word, int base, unsigned long long *out)
+bool ParseDecimalWord(const std::string &word, unsigned long long *out)
 {
-    if (word.empty()) return false;
+    uint64_t v = 0;
+    if (!vemo::ParseDecimal(word, UINT64_MAX, v)) return false;
+    *out = v;
+    return true;
+}
+
+// The partition id, hexadecimal as sfdisk writes it.
+bool ParseHexWord(const std::string &word, unsigned long long *out)
+{
+    if (word.empty() || !isxdigit(static_cast<unsigned char>(word[0]))) return false;
     char *end = nullptr;
     errno = 0;
-    unsigned long long v = strtoull(word.c_str(), &end, base);
-    if (errno != 0 || !end || *end != '\0' || word[0] == '-') return false;
+    unsigned long long v = strtoull(word.c_str(), &end, 16);
+    if (errno != 0 || !end || *end != '\0') return false;
     *out = v;
     return true;
 }
@@ -48,8 +60,8 @@ extern "C" unsigned long long RCPartitionConfigs(int partNum, const char *szDisk
         pos = end;
     }
     unsigned long long start = 0, size = 0, id = 0;
-    if (words.size() < 6 || !ParseNumber(words[1], 10, &start) || !ParseNumber(words[3], 10, &size) ||
-        !ParseNumber(words[4], 16, &id) || id > 0xFF)
+    if (words.size() < 6 || !ParseDecimalWord(words[1], &start) || !ParseDecimalWord(words[3], &size) ||
+        !ParseHexWord(words[4], &id) || id > 0xFF)
         return PARTITION_SECTORS_ALL_ONES;
     if (pullStart) *pullStart = start;
     if (pId) *pId = static_cast<int>(id);

@@ -1,11 +1,10 @@
 #include <fcntl.h>
-#include <syslog.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_log.h"
 #include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
-#define SMART_LOG(fmt, ...) syslog(LOG_ERR, "%s(%d) " fmt, "SmartDataRead", __LINE__, ##__VA_ARGS__)
 
 namespace {
 
@@ -22,22 +21,22 @@ int SmartReadValues(SMART_COMMAND_INTERFACE iface, int fd, void *pValues)
 extern "C" int SmartDataRead(const char *szDevPath, void *pValues, void *pThresholds)
 {
     if (!szDevPath || !pValues) {
-        SMART_LOG("Bad parameter");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) Bad parameter", __func__, __LINE__);
         return -1;
     }
     vemo::UniqueFd fd(open(szDevPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        SMART_LOG("open device %s fail", szDevPath);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) open device %s fail", __func__, __LINE__, szDevPath);
         return -1;
     }
     SMART_COMMAND_INTERFACE iface = smartctl_command_interface_get(szDevPath);
     if (SmartReadValues(iface, fd.get(), pValues) != 0) {
         if (smartctl_enable(szDevPath, fd.get()) != 0) {
-            SMART_LOG("enable smart %s fail", szDevPath);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d) enable smart %s fail", __func__, __LINE__, szDevPath);
             return -1;
         }
         if (SmartReadValues(iface, fd.get(), pValues) != 0) {
-            SMART_LOG("read value %s fail", szDevPath);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d) read value %s fail", __func__, __LINE__, szDevPath);
             return -1;
         }
     }
@@ -45,7 +44,7 @@ extern "C" int SmartDataRead(const char *szDevPath, void *pValues, void *pThresh
         if (iface == smartctl_scsi_command_interface ||
             iface(fd.get(), SMART_CMD_READ_THRESHOLDS, pThresholds) != 0 ||
             vemo::smart::PageSum(pThresholds) != 0) {
-            SMART_LOG("read threshhold %s fail", szDevPath);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d) read threshhold %s fail", __func__, __LINE__, szDevPath);
             return -1;
         }
     }

@@ -2,16 +2,14 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
-#include <syslog.h>
 
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_log.h"
 #include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
-#define FS_LOG(fmt, ...) \
-    syslog(LOG_ERR, "%s(%d) " fmt, "SmartFirmAndSerialRead", __LINE__, ##__VA_ARGS__)
 
 namespace {
 
@@ -62,7 +60,7 @@ int AtaSmartFirmAndSerialRead(SMART_COMMAND_INTERFACE iface, int fd, char *szFir
     if (iface(fd, SMART_CMD_IDENTIFY, id) != 0 && iface(fd, SMART_CMD_PIDENTIFY, id) != 0)
         return -1;
     if (id[510] == 0xA5 && vemo::smart::PageSum(id) != 0) {
-        syslog(LOG_ERR, "Read identify failed\n");
+        VEMO_LOG_RAW(LOG_ERR, "Read identify failed\n");
         return -1;
     }
     CopyOut(IdentityString(id + SMART_IDENTITY_SERIAL_OFFSET, SMART_IDENTITY_SERIAL_LEN), szSerial,
@@ -79,16 +77,16 @@ extern "C" int SmartFirmAndSerialRead(const char *szDevPath, char *szFirm, size_
 {
     if (!szDevPath || !szFirm || !szSerial || cbFirm < SMART_IDENTITY_FIRMWARE_LEN + 1 ||
         cbSerial < SMART_IDENTITY_SERIAL_LEN + 1) {
-        FS_LOG("bad parameter");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) bad parameter", __func__, __LINE__);
         return -1;
     }
     vemo::UniqueFd fd(open(szDevPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        FS_LOG("open device %s fail", szDevPath);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) open device %s fail", __func__, __LINE__, szDevPath);
         return -1;
     }
     if (smartctl_enable(szDevPath, fd.get()) != 0) {
-        FS_LOG("enable smart %s fail", szDevPath);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) enable smart %s fail", __func__, __LINE__, szDevPath);
         return -1;
     }
     SMART_COMMAND_INTERFACE iface = smartctl_command_interface_get(szDevPath);
@@ -96,7 +94,7 @@ extern "C" int SmartFirmAndSerialRead(const char *szDevPath, char *szFirm, size_
                  ? ScsiFirmAndSerialRead(fd.get(), szFirm, cbFirm, szSerial, cbSerial)
                  : AtaSmartFirmAndSerialRead(iface, fd.get(), szFirm, cbFirm, szSerial, cbSerial);
     if (rc != 0) {
-        FS_LOG("AtaSmartFirmAndSerialRead fail");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) AtaSmartFirmAndSerialRead fail", __func__, __LINE__);
         return -1;
     }
     return 0;

@@ -20,7 +20,7 @@ extern "C" int VEMOGetFSType(const char *szPath, int blUseCwd)
     char szCwd[4097];
     if (!getcwd(szCwd, sizeof(szCwd))) return -1;
     if (statfs(szCwd, &st) != 0) {
-        syslog(LOG_ERR, "%s(%d) statfs failed", "VEMOGetFSType", __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) statfs failed", "VEMOGetFSType", __LINE__);
         return -1;
     }
     return vemo::FsTypeFromMagic(static_cast<unsigned long long>(st.f_type));

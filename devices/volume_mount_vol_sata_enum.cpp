@@ -1,6 +1,5 @@
-// volume_mount_vol_sata_enum: stands in for the volumes of eSATA disks
-// until the external-disk volume code is built; it answers as a box
-// without mounted eSATA disks and returns the list unchanged.
+// volume_mount_vol_sata_enum: placeholder; answers as a box without
+// mounted eSATA disks and returns the list unchanged.
 #include "vemo_volume.h"
 
 extern "C" VEMOVOLINFOLIST *volume_mount_vol_sata_enum(int blOnlyFirst, VEMOVOLINFOLIST *pList)

@@ -1,6 +1,5 @@
-// volume_mount_vol_usb_enum: stands in for the volumes of USB disks until
-// the external-disk volume code is built; it answers as a box without
-// mounted USB disks and returns the list unchanged.
+// volume_mount_vol_usb_enum: placeholder; answers as a box without mounted
+// USB disks and returns the list unchanged.
 #include "vemo_volume.h"
 
 extern "C" VEMOVOLINFOLIST *volume_mount_vol_usb_enum(int blOnlyFirst, VEMOVOLINFOLIST *pList)

@@ -2,7 +2,6 @@
 // with.
 #include <stdlib.h>
 #include <string.h>
-#include <syslog.h>
 
 #include "private/vemo_log.h"
 #include "vemo_volume.h"
@@ -40,6 +39,6 @@ extern "C" int volume_path_num_parse(const char *szPath, VOLUME_NUM *pVolNum)
         pVolNum->volType = k.type;
         return 1;
     }
-    syslog(LOG_DEBUG, "%s:%d NOT supported volume path: %s", __FILE_NAME__, __LINE__, szPath);
+    VEMO_LOG_PRI(LOG_DEBUG, "NOT supported volume path: %s", szPath);
     return 0;
 }

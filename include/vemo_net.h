@@ -82,9 +82,9 @@ int net_is_dev_type_match(const char *szName, int type);
 /* 1 when the interface is a bridge member (its brport is readable). */
 int net_is_bridge_port(const char *szName);
 
-/* A zeroed array of `count` records, each marked used; NULL on failure
- * (0x0D00 count 0, 0x0200). Freed with net_stat_free. */
-NET_STAT *net_stat_init(unsigned count);
+/* A zeroed array of `nItem` records, each marked used; NULL on failure
+ * (0x0D00 nItem 0, 0x0200). Freed with net_stat_free. */
+NET_STAT *net_stat_init(unsigned nItem);
 
 /* Fills up to `count` records from /proc/net/dev, sorted by name. The
  * number filled, or -1 (0x0D00, 0x0900 unreadable, 0x4000 read error). */

@@ -87,9 +87,9 @@ int VLIBCBdbDbtSet(BdbDbt *pDbt, const void *pData, size_t cbData);
  * `decode` non-zero); *pcbData receives their size. 0, or -1. */
 int VLIBCBdbDbtCopyout(const BdbDbt *pDbt, void **ppData, size_t *pcbData, int decode);
 /* Scrambles (or, the scrambler being its own inverse, unscrambles) the
- * descriptor's bytes into pOut of *pcbOut bytes; *pcbOut receives their
- * size. 0, or -1 (0x0D00; 0x0100 when pOut is too small). */
-int VLIBCBdbDbtEncode(const BdbDbt *pDbt, void *pOut, size_t *pcbOut);
+ * descriptor's bytes into ppData of *pcbData bytes; *pcbData receives their
+ * size. 0, or -1 (0x0D00; 0x0100 when ppData is too small). */
+int VLIBCBdbDbtEncode(const BdbDbt *pDbt, void *ppData, size_t *pcbData);
 
 /* "#VEMO@SYNC@TIME": the time of the last rebuild, a 32-bit integer. */
 int VLIBCBdbConfSyncTimeSet(BdbHandle *pDb, int time);

@@ -54,12 +54,12 @@ int VLIBCStrCat(char **ppBuf, size_t *pcbBuf, const char *szText);
  * 0x3100 formatting failed, 0x0200 out of memory: the buffer is then freed
  * and *pszNew is NULL). *pcchOut (when given) receives the text's length. */
 int VLIBCStrVSet(char **pszNew, size_t *pcbAlloc, size_t *pcchOut, const char *format, va_list args);
-/* Formats into szBuf of *pcbBuf bytes, or into a new 256-byte buffer when
- * szBuf is NULL (pcbBuf may then be NULL), growing it as needed. Returns the
- * buffer (it may have moved; the final size is stored in *pcbBuf), or NULL:
- * a buffer that formatting or growing failed on is freed (*pcbBuf 0), one
+/* Formats into szBuf of *pcbAlloc bytes, or into a new 256-byte buffer when
+ * szBuf is NULL (pcbAlloc may then be NULL), growing it as needed. Returns the
+ * buffer (it may have moved; the final size is stored in *pcbAlloc), or NULL:
+ * a buffer that formatting or growing failed on is freed (*pcbAlloc 0), one
  * refused for a size of 0 is left to the caller. */
-char *VLIBCStrSet(char *szBuf, size_t *pcbBuf, size_t *pcchOut, const char *format, ...)
+char *VLIBCStrSet(char *szBuf, size_t *pcbAlloc, size_t *pcchOut, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
 /* A new heap text made from the format, or NULL; freed with VLIBCStrFree. */
 char *VLIBCStrGet(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,3 +1,4 @@
+#include "private/vemo_io.h"
 #include "platform/block_device.h"
 
 #include <errno.h>
@@ -28,18 +29,7 @@ int BlockDeviceSize64(int fd, uint64_t *bytes)
 
 ssize_t BlockDeviceRead(int fd, void *buf, size_t len, off_t offset)
 {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = pread(fd, static_cast<char *>(buf) + done, len - done,
-                          offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    return PreadFull(fd, buf, len, offset);
 }
 
 }  // namespace vemo::platform

@@ -13,9 +13,9 @@
 namespace vemo::platform {
 namespace {
 
-// What the stand-in file says about one interface.
+// What the emulation's file says about one interface.
 struct Facts {
-    bool file = false;  // the stand-in file exists
+    bool file = false;  // the emulation's file exists
     int flags = 0;
     bool vlan = false;
     std::string parent;
@@ -34,7 +34,7 @@ std::string NextWord(const std::string &line, size_t *pos)
     return line.substr(start, i - start);
 }
 
-Facts StandInFacts(const char *name)
+Facts EmulatedFacts(const char *name)
 {
     Facts facts;
     FILE *fp = fopen(VEMO_PLATFORM_NET_LINKS, "re");
@@ -75,7 +75,7 @@ int NetIfFlags(int sock, const char *name, int *flags)
     memset(&ifr, 0, sizeof ifr);
     snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%s", name);
     if (ioctl(sock, SIOCGIFFLAGS, &ifr) != 0) return -1;
-    *flags = static_cast<int>(ifr.ifr_flags) | StandInFacts(name).flags;
+    *flags = static_cast<int>(ifr.ifr_flags) | EmulatedFacts(name).flags;
     return 0;
 }
 
@@ -85,13 +85,13 @@ int NetIfVlanParent(int sock, const char *name, char *parent, size_t size)
         errno = EINVAL;
         return -1;
     }
-    Facts facts = StandInFacts(name);
+    Facts facts = EmulatedFacts(name);
     if (facts.vlan) {
         snprintf(parent, size, "%s", facts.parent.c_str());
         return 0;
     }
     if (facts.file) {
-        errno = EINVAL;  // the stand-in knows every VLAN there is
+        errno = EINVAL;  // the emulation knows every VLAN there is
         return -1;
     }
     struct vlan_ioctl_args args;

@@ -1,3 +1,4 @@
+#include "private/vemo_io.h"
 #include "platform/smart_transport.h"
 
 #include <errno.h>
@@ -50,15 +51,9 @@ int ReadPage(const std::string &dir, const char *name, uint8_t *out)
     std::string path = dir + "/" + name;
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return Fail(EIO);
-    size_t done = 0;
-    while (done < kPage) {
-        ssize_t n = read(fd, out + done, kPage - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    ssize_t done = ReadFull(fd, out, kPage);
     close(fd);
-    return done == kPage ? 0 : Fail(EIO);
+    return done == static_cast<ssize_t>(kPage) ? 0 : Fail(EIO);
 }
 
 bool Exists(const std::string &path)

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_afp.h"
@@ -41,12 +42,13 @@ int Transports()
 
 extern "C" int afputil_query_network(void)
 {
-    if (VLIBCFileLock(FILE_LOCK_APPLE | FILE_LOCK_SHARED, kLockSeconds) != 0) {
+    vemo::LockBits lock(FILE_LOCK_APPLE, FILE_LOCK_SHARED, kLockSeconds);
+    if (!lock.held()) {
         VEMO_SET_ERR(VLIBERR_LOCK_TIMEOUT);
         return -1;
     }
     int bits = Transports();
-    if (VLIBCFileUnlock(FILE_LOCK_APPLE) != 0) {
+    if (lock.Release() != 0) {
         VEMO_SET_ERR(VLIBERR_UNLOCK);
         return -1;
     }

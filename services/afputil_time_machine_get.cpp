@@ -1,6 +1,5 @@
 // afputil_time_machine_get: the name of the Time Machine share.
 #include <stdio.h>
-#include <syslog.h>
 
 #include "private/vemo_log.h"
 #include "vemo_timemachine.h"
@@ -22,7 +21,7 @@ extern "C" int afputil_time_machine_get(char *szBuf, int size)
     }
     if (ret == 0) {
         szBuf[0] = '\0';
-        syslog(LOG_DEBUG, "%s:%d key time_machine_share is not found", __FILE_NAME__, __LINE__);
+        VEMO_LOG_PRI(LOG_DEBUG, "key time_machine_share is not found");
         return 0;
     }
     // A cut name would be the name of another share.

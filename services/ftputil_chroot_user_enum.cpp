@@ -2,7 +2,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <syslog.h>
 
 #include <string>
 
@@ -41,7 +40,7 @@ int Enumerate(SzList **ppUsers)
 {
     SzList *domainList = VLIBCSzListAlloc(kListSize);
     if (!domainList) {
-        syslog(LOG_ERR, "%s (%d) Failed to malloc for list.", __FILE_NAME__, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to malloc for list.", __FILE_NAME__, __LINE__);
         return -1;
     }
     ListGuard guard(ppUsers, domainList);
@@ -54,7 +53,7 @@ int Enumerate(SzList **ppUsers)
     vemo::UniqueFile fp(fopen(FTP_CHROOT_CONF, "re"));
     if (!fp) {
         if (errno == ENOENT) return 0;
-        syslog(LOG_ERR, "%s(%d) fopen failed!! err=[%s]\n", kFunc, __LINE__, strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) fopen failed!! err=[%s]\n", kFunc, __LINE__, strerror(errno));
         return -1;
     }
     std::string line;
@@ -67,20 +66,20 @@ int Enumerate(SzList **ppUsers)
             target = ppDomain;
         }
         if (VLIBCSzListPush(target, line.c_str()) < 0) {
-            syslog(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__,
                    VLIBCErrorStateCode());
             return -1;
         }
     }
     if (ferror(fp.get())) {
-        syslog(LOG_ERR, "%s(%d) read failed!! err=[%s]\n", kFunc, __LINE__, strerror(EIO));
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) read failed!! err=[%s]\n", kFunc, __LINE__, strerror(EIO));
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }
     VLIBCSzListSort(*ppUsers, SZLIST_UNSORTED);
     VLIBCSzListSort(*ppDomain, SZLIST_UNSORTED);
     if (homes && (*ppDomain)->nItem > 0 && !VLIBCSzListOr(ppUsers, *ppDomain, 0)) {
-        syslog(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__,
                VLIBCErrorStateCode());
         return -1;
     }

@@ -1,5 +1,4 @@
 // ftputil_sftp_is_running: whether SFTP is on and its daemon is alive.
-#include <syslog.h>
 
 #include "private/vemo_log.h"
 #include "vemo_ftp_settings.h"
@@ -9,7 +8,7 @@ extern "C" int ftputil_sftp_is_running(void)
 {
     SFTP_CONFIG config = {};
     if (ftputil_sftp_config_basic_get(&config) != 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to get SFTP original config.", __FILE_NAME__, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to get SFTP original config.", __FILE_NAME__, __LINE__);
         ftputil_sftp_config_free(&config);
         return 0;
     }

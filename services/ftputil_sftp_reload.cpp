@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "private/vemo_number.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_ftp_settings.h"
@@ -16,9 +17,9 @@ namespace {
 pid_t PidOfPath(const char *path)
 {
     const char *digits = path + strlen("/proc/");
-    char *end = nullptr;
-    long pid = strtol(digits, &end, 10);
-    if (end == digits || *end != '/' || pid <= 1 || pid > 0x7fffffffL) return 0;
+    uint64_t pid = 0;
+    size_t used = 0;
+    if (!vemo::ParseLeadingDecimal(digits, 0x7fffffff, pid, &used) || digits[used] != '/' || pid <= 1) return 0;
     return static_cast<pid_t>(pid);
 }
 

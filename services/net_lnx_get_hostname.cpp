@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_net.h"
 #include "vlibc_lock.h"
@@ -18,7 +19,8 @@ extern "C" int net_lnx_get_hostname(char *szOut)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    if (VLIBCFileLock(FILE_LOCK_HOST | FILE_LOCK_SHARED, kLockSeconds) != 0) {
+    vemo::LockBits lock(FILE_LOCK_HOST, FILE_LOCK_SHARED, kLockSeconds);
+    if (!lock.held()) {
         VEMO_SET_ERR(VLIBERR_LOCK_TIMEOUT);
         return -1;
     }
@@ -34,6 +36,5 @@ extern "C" int net_lnx_get_hostname(char *szOut)
         strcpy(szOut, name);
         ret = name[0] ? 1 : 0;
     }
-    VLIBCFileUnlock(FILE_LOCK_HOST);
     return ret;
 }

@@ -4,17 +4,16 @@
 #include "private/vemo_log.h"
 #include "vemo_net.h"
 
-extern "C" NET_STAT *net_stat_init(unsigned count)
+extern "C" NET_STAT *net_stat_init(unsigned nItem)
 {
-    if (count == 0) {
-        VEMO_BAD_ARG(0 != nItem, count);
+    if (!VEMO_ARG_OK(0 != nItem, nItem)) {
         return nullptr;
     }
-    NET_STAT *stats = static_cast<NET_STAT *>(calloc(count, sizeof(NET_STAT)));
+    NET_STAT *stats = static_cast<NET_STAT *>(calloc(nItem, sizeof(NET_STAT)));
     if (!stats) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    for (unsigned i = 0; i < count; i++) stats[i].used = 1;
+    for (unsigned i = 0; i < nItem; i++) stats[i].used = 1;
     return stats;
 }

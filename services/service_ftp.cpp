@@ -7,8 +7,7 @@
 
 extern "C" int service_ftp(int blEnable)
 {
-    if (blEnable != 0 && blEnable != 1) {
-        VEMO_BAD_ARG(blEnable == 0 || blEnable == 1, blEnable);
+    if (!VEMO_ARG_OK(blEnable == 0 || blEnable == 1, blEnable)) {
         return -1;
     }
     if (VLIBCINFOSetKeyValue("runftpd", blEnable ? "yes" : "no") != 0) {

@@ -1,4 +1,5 @@
 // service_ftp_is_enabled: is "runftpd" set to "yes"?
+#include "private/vemo_lock_bits.h"
 #include "vemo_daemon_ctrl.h"
 #include "vlibc_lock.h"
 
@@ -6,8 +7,7 @@
 
 extern "C" int service_ftp_is_enabled(void)
 {
-    if (VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_SHARED, 10) != 0) return 0;
-    int enabled = vemo::InfoKeyIsYes("runftpd", 20) ? 1 : 0;
-    VLIBCFileUnlock(FILE_LOCK_VEMOINFO);
-    return enabled;
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_SHARED, 10);
+    if (!lock.held()) return 0;
+    return vemo::InfoKeyIsYes("runftpd", 20) ? 1 : 0;
 }

@@ -32,7 +32,7 @@ std::string Unescape(const char *stored)
 extern "C" int service_pppoe_conf_get(PPPOE_CONF *pConf)
 {
     if (!pConf) {
-        syslog(LOG_ERR, "%s (%d) bad parameter PPPoEConf", __func__, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) bad parameter PPPoEConf", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -51,7 +51,7 @@ extern "C" int service_pppoe_conf_get(PPPOE_CONF *pConf)
 
     vemo::UniqueFile fp(fopen(kPapSecrets, "re"));
     if (!fp) {
-        syslog(LOG_ERR, "%s (%d) Failed to open %s", __func__, __LINE__, kPapSecrets);
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open %s", __func__, __LINE__, kPapSecrets);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }

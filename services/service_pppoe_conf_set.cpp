@@ -76,7 +76,7 @@ int WriteSecrets(const std::string &user, const char *secret)
     unlink(kPapSecretsTmp);
     int fd = open(kPapSecretsTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || fchmod(fd, 0600) != 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__,
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__,
                __LINE__, strerror(errno));
         if (fd >= 0) {
             close(fd);
@@ -87,7 +87,7 @@ int WriteSecrets(const std::string &user, const char *secret)
     }
     vemo::UniqueFile fp(fdopen(fd, "w"));
     if (!fp) {
-        syslog(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__,
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__,
                __LINE__, strerror(errno));
         close(fd);
         unlink(kPapSecretsTmp);
@@ -95,7 +95,7 @@ int WriteSecrets(const std::string &user, const char *secret)
         return -1;
     }
     if (fprintf(fp.get(), "%s\t*\t%s\n", user.c_str(), secret) < 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__,
                strerror(errno));
         fp.reset();
         unlink(kPapSecretsTmp);
@@ -103,7 +103,7 @@ int WriteSecrets(const std::string &user, const char *secret)
         return -1;
     }
     if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", __func__, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", __func__, __LINE__,
                strerror(errno));
         fp.reset();
         unlink(kPapSecretsTmp);
@@ -111,14 +111,14 @@ int WriteSecrets(const std::string &user, const char *secret)
         return -1;
     }
     if (fclose(fp.release()) != 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__,
                strerror(errno));
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (VLIBCFileRename(kPapSecretsTmp, kPapSecrets) != 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to rename %s to %s (%s)", __func__, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to rename %s to %s (%s)", __func__, __LINE__,
                kPapSecretsTmp, kPapSecrets, strerror(errno));
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_RENAME);
@@ -150,7 +150,7 @@ extern "C" int service_pppoe_conf_set(PPPOE_CONF conf)
         if (!keys || VLIBCSzHashSetValue(&keys, "ETH", conf.ETH) < 0 ||
             VLIBCSzHashSetValue(&keys, "USER", stored.c_str()) < 0 ||
             VLIBCFileSetKeys(kPppoeConf, keys, nullptr, "%s=%s\n") < 0)
-            syslog(LOG_ERR, "%s (%d) Failed to edit %s", __func__, __LINE__, kPppoeConf);
+            VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to edit %s", __func__, __LINE__, kPppoeConf);
         else
             ret = WriteSecrets(stored, conf.password);
         VLIBCSzHashFree(keys);

@@ -21,8 +21,7 @@ int SetSwitch(const char *value)
 
 extern "C" int service_pppoe_enable(int op)
 {
-    if (op != 1 && op != 0) {
-        VEMO_BAD_ARG((op == 1 || op == 0), op);
+    if (!VEMO_ARG_OK((op == 1 || op == 0), op)) {
         return -1;
     }
     if (op == 1) {

@@ -6,6 +6,7 @@
 #include "vlibc_lock.h"
 #include "vlibc_proc.h"
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 
 namespace {
@@ -38,9 +39,9 @@ int Check(int blReset)
 
 extern "C" int service_pppoe_is_connected(int blReset)
 {
-    int lock = FILE_LOCK_VEMOINFO | (blReset ? FILE_LOCK_EXCLUSIVE : FILE_LOCK_SHARED);
-    if (VLIBCFileLock(lock, 5) != 0) return -1;
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, blReset ? FILE_LOCK_EXCLUSIVE : FILE_LOCK_SHARED, 5);
+    if (!lock.held()) return -1;
     int answer = Check(blReset);
-    if (VLIBCFileUnlock(FILE_LOCK_VEMOINFO) != 0) return -1;
+    if (lock.Release() != 0) return -1;
     return answer;
 }

@@ -1,7 +1,6 @@
 // VEMOScheduleGet: reads the schedule line of a command back into a record.
 #include <stdlib.h>
 #include <string.h>
-#include <syslog.h>
 
 #include <string>
 #include <string_view>
@@ -13,9 +12,6 @@
 #include "vemo_crontab.h"
 
 namespace {
-
-// The name the messages carry.
-constexpr char kFunc[] = "VEMOScheduleGet";
 
 // The widest hour or weekday field that is read.
 constexpr size_t kFieldMax = 19;
@@ -63,8 +59,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
         std::string line;
         int found = vemo::cron::FindLine(VEMO_CRONTAB_PATH, szCommand, &line);
         if (found < 0) {
-            syslog(LOG_ERR, "%s(%d): fail to get schedule line from /etc/crontab", kFunc,
-                   __LINE__);
+            VEMO_LOGF("fail to get schedule line from /etc/crontab");
             return -1;
         }
         if (found == 0) return 0;  // 0x2000 is set
@@ -74,14 +69,13 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
         VEMOSCHEDULE s = *pSchedule;
         if (w.size() < 7 || !WordToInt(w[0], &s.minute) || w[2] != "*" || w[3] != "*" ||
             w[5] != "root") {
-            syslog(LOG_ERR, "%s(%d): wday or hours field from /etc/crontab is empty ", kFunc,
-                   __LINE__);
+            VEMO_LOGF("wday or hours field from /etc/crontab is empty ");
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
         }
         std::string_view hours = w[1], wdays = w[4], command = w[6];
         if (wdays.size() > kFieldMax) {
-            syslog(LOG_ERR, "%s(%d): wday field format error. : %.*s", kFunc, __LINE__,
+            VEMO_LOGF("wday field format error. : %.*s",
                    static_cast<int>(wdays.size()), wdays.data());
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
@@ -101,7 +95,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
                     int day = LeadingInt(item);
                     if (day >= 0 && day <= 6) s.wdayMask |= 1 << day;
                     else if (day != 7)
-                        syslog(LOG_ERR, "%s(%d): wday field exceeded. : %d", kFunc, __LINE__,
+                        VEMO_LOGF("wday field exceeded. : %d",
                                day);
                 }
                 start = comma + 1;
@@ -115,7 +109,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
             if (hours.size() > kFieldMax ||
                 sscanf(hourText.c_str(), "%d-%d/%d%n", &first, &last, &step, &used) != 3 ||
                 static_cast<size_t>(used) != hours.size()) {
-                syslog(LOG_ERR, "%s(%d): hour field format error. : %s", kFunc, __LINE__,
+                VEMO_LOGF("hour field format error. : %s",
                        hourText.c_str());
                 VEMO_SET_ERR(VLIBERR_FORMAT);
                 return -1;
@@ -124,7 +118,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
             s.lastHour = last;
             s.hourStep = step;
         } else if (hours.size() > 2) {
-            syslog(LOG_ERR, "%s(%d): hour field format error. : %s", kFunc, __LINE__,
+            VEMO_LOGF("hour field format error. : %s",
                    hourText.c_str());
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
@@ -134,7 +128,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
         }
         if (s.firstHour < 0 || s.firstHour > 23 || s.lastHour < 0 || s.lastHour > 23 ||
             s.hourStep < 0 || s.hourStep > 23 || s.lastHour < s.firstHour) {
-            syslog(LOG_ERR, "%s(%d): hour field exceeded. : ", kFunc, __LINE__);
+            VEMO_LOGF("hour field exceeded. : ");
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
         }

@@ -17,6 +17,7 @@
 #include "vlibc_proc.h"
 
 #include "vemo_errkeep.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_rc.h"
 
@@ -315,7 +316,8 @@ extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action,
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    if (VLIBCFileLock(FILE_LOCK_SRVMGR | FILE_LOCK_EXCLUSIVE, 5) != 0) {
+    vemo::LockBits lock(FILE_LOCK_SRVMGR, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) {
         VEMO_LOGF("lock failed");
         return -1;
     }
@@ -342,7 +344,7 @@ extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action,
     }
     if (act) result = static_cast<int>(RunRows(mask, action));
 
-    VLIBCFileUnlock(FILE_LOCK_SRVMGR);
+    lock.Release();
 
     if (pInfo) {
         vemo::ErrorStateKeeper keep;

@@ -1,5 +1,4 @@
-// raid_disk_is_used_by_raid: stands in for the md membership query until
-// the storage-space library is built; it answers as a box whose disks are
+// raid_disk_is_used_by_raid: placeholder; answers as a box whose disks are
 // members of no md array.
 #include "private/vemo_log.h"
 

@@ -1,5 +1,4 @@
-// space_info_enum_by_type: stands in for the space enumeration until the
-// storage-space library is built; it answers as a box without storage
+// space_info_enum_by_type: placeholder; answers as a box without storage
 // spaces.
 #include <stddef.h>
 

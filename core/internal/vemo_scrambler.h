@@ -4,9 +4,11 @@
 
 #include <stddef.h>
 
+#include "vemo_scrambler_key.h"
+
 namespace vemo {
 
-constexpr size_t kScramblerKeyLength = 12;
+constexpr size_t kScramblerKeyLength = kScramblerKeyBytes;
 
 struct ScramblerTables {
     unsigned char perm[256];  // a permutation; 0 stays 0

@@ -366,36 +366,37 @@ TEST(SzList, JoinSizes)
     VLIBCSzListFree(l);
 }
 
-TEST(SzList, And)
+namespace {
+
+// One row of the And/Or tables: the two lists with their sort types, the
+// first list after the operation in place, and the new list's items and type.
+struct SetCase {
+    Items a;
+    int ta;
+    Items b;
+    int tb;
+    Items inPlace;
+    Items fresh;  // result in a new list
+    int freshType;
+};
+
+using SetOp = SzList *(*)(SzList **ppA, const SzList *pB, int flags);
+
+// Each row: a new list leaves the first untouched; in place the first list
+// holds the result and keeps its sort type.
+void ExpectSetRows(SetOp op, const std::vector<SetCase> &cases)
 {
-    struct Case {
-        Items a;
-        int ta;
-        Items b;
-        int tb;
-        Items inPlace;
-        Items fresh;  // result in a new list
-        int freshType;
-    } cases[] = {
-        {{"a", "b", "c", "d"}, 1, {"b", "d", "e"}, 1, {"b", "d"}, {"b", "d"}, 1},
-        // A new list takes the second list's copy of each text.
-        {{"a", "B", "c"}, 16, {"A", "C"}, 16, {"a", "c"}, {"A", "C"}, 16},
-        {{"c", "x", "a"}, 0, {"a", "b", "c"}, 1, {"c", "a"}, {"c", "a"}, 0},
-        {{"c", "x", "A"}, 0, {"a", "b", "c"}, 16, {"c", "A"}, {"c", "a"}, 0},
-        // Second unsorted: byte comparison; every match repeats in a new list.
-        {{"a", "b", "c"}, 0, {"c", "a", "a", "B"}, 0, {"a", "c"}, {"a", "a", "c"}, 0},
-        {{"a", "b", "c"}, 1, {"c", "a"}, 0, {"a", "c"}, {"a", "c"}, 0},
-    };
     for (const auto &c : cases) {
         SzList *b = Make(c.b, c.tb);
         SzList *a = Make(c.a, c.ta);
-        SzList *fresh = VLIBCSzListAnd(a, b, SZLIST_FLAG_NEW_LIST);
+        SzList *fresh = op(&a, b, SZLIST_FLAG_NEW_LIST);
         ASSERT_NE(fresh, nullptr);
         EXPECT_NE(fresh, a);
         EXPECT_EQ(ItemsOf(fresh), c.fresh);
         EXPECT_EQ(fresh->sortType, c.freshType);
         EXPECT_EQ(ItemsOf(a).size(), c.a.size());  // the first list is untouched
-        EXPECT_EQ(VLIBCSzListAnd(a, b, 0), a);
+        SzList *r = op(&a, b, 0);
+        EXPECT_EQ(r, a);
         EXPECT_EQ(ItemsOf(a), c.inPlace);
         EXPECT_EQ(a->sortType, c.ta);
         ExpectSound(a);
@@ -403,6 +404,23 @@ TEST(SzList, And)
         VLIBCSzListFree(a);
         VLIBCSzListFree(b);
     }
+}
+
+}  // namespace
+
+TEST(SzList, And)
+{
+    ExpectSetRows([](SzList **ppA, const SzList *pB, int flags) { return VLIBCSzListAnd(*ppA, pB, flags); },
+                  {
+                      {{"a", "b", "c", "d"}, 1, {"b", "d", "e"}, 1, {"b", "d"}, {"b", "d"}, 1},
+                      // A new list takes the second list's copy of each text.
+                      {{"a", "B", "c"}, 16, {"A", "C"}, 16, {"a", "c"}, {"A", "C"}, 16},
+                      {{"c", "x", "a"}, 0, {"a", "b", "c"}, 1, {"c", "a"}, {"c", "a"}, 0},
+                      {{"c", "x", "A"}, 0, {"a", "b", "c"}, 16, {"c", "A"}, {"c", "a"}, 0},
+                      // Second unsorted: byte comparison; every match repeats in a new list.
+                      {{"a", "b", "c"}, 0, {"c", "a", "a", "B"}, 0, {"a", "c"}, {"a", "a", "c"}, 0},
+                      {{"a", "b", "c"}, 1, {"c", "a"}, 0, {"a", "c"}, {"a", "c"}, 0},
+                  });
 
     // In place the first list is compacted first.
     SzList *a = Make({"x"});
@@ -426,44 +444,19 @@ TEST(SzList, And)
 
 TEST(SzList, Or)
 {
-    struct Case {
-        Items a;
-        int ta;
-        Items b;
-        int tb;
-        Items inPlace;
-        Items fresh;
-        int freshType;
-    } cases[] = {
-        {{"a", "c"}, 1, {"b", "c", "d"}, 1, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}, 1},
-        // Texts equal without regard to case appear once.
-        {{"a", "C"}, 16, {"A", "b"}, 16, {"a", "b", "C"}, {"a", "b", "C"}, 16},
-        // First sorted, second unsorted: in place sorted again; a new list
-        // keeps the order of the walk and is unsorted.
-        {{"b", "d"}, 1, {"c", "a", "b"}, 0, {"a", "b", "c", "d"}, {"b", "d", "c", "a"}, 0},
-        // Both unsorted: second-list items missing from the first, in order.
-        {{"x", "y"}, 0, {"y", "z", "w"}, 0, {"x", "y", "z", "w"}, {"x", "y", "z", "w"}, 0},
-        // First unsorted, second sorted.
-        {{"q", "b", "p"}, 0, {"a", "b", "c"}, 1, {"q", "p", "a", "b", "c"}, {"a", "b", "c", "q", "p"}, 0},
-    };
-    for (const auto &c : cases) {
-        SzList *b = Make(c.b, c.tb);
-        SzList *a = Make(c.a, c.ta);
-        SzList *fresh = VLIBCSzListOr(&a, b, SZLIST_FLAG_NEW_LIST);
-        ASSERT_NE(fresh, nullptr);
-        EXPECT_NE(fresh, a);
-        EXPECT_EQ(ItemsOf(fresh), c.fresh);
-        EXPECT_EQ(fresh->sortType, c.freshType);
-        EXPECT_EQ(ItemsOf(a).size(), c.a.size());
-        SzList *r = VLIBCSzListOr(&a, b, 0);
-        EXPECT_EQ(r, a);
-        EXPECT_EQ(ItemsOf(a), c.inPlace);
-        EXPECT_EQ(a->sortType, c.ta);
-        ExpectSound(a);
-        VLIBCSzListFree(fresh);
-        VLIBCSzListFree(a);
-        VLIBCSzListFree(b);
-    }
+    ExpectSetRows(VLIBCSzListOr,
+                  {
+                      {{"a", "c"}, 1, {"b", "c", "d"}, 1, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}, 1},
+                      // Texts equal without regard to case appear once.
+                      {{"a", "C"}, 16, {"A", "b"}, 16, {"a", "b", "C"}, {"a", "b", "C"}, 16},
+                      // First sorted, second unsorted: in place sorted again; a new list
+                      // keeps the order of the walk and is unsorted.
+                      {{"b", "d"}, 1, {"c", "a", "b"}, 0, {"a", "b", "c", "d"}, {"b", "d", "c", "a"}, 0},
+                      // Both unsorted: second-list items missing from the first, in order.
+                      {{"x", "y"}, 0, {"y", "z", "w"}, 0, {"x", "y", "z", "w"}, {"x", "y", "z", "w"}, 0},
+                      // First unsorted, second sorted.
+                      {{"q", "b", "p"}, 0, {"a", "b", "c"}, 1, {"q", "p", "a", "b", "c"}, {"a", "b", "c", "q", "p"}, 0},
+                  });
 
     // In place the first list grows; the caller's pointer follows it.
     SzList *a = Make({"start"});

@@ -154,7 +154,7 @@ inline vemo::test::FakeToolOptions FakeOpts(const std::string &output = "", int 
 // Debian's own sfdisk, kept for checking what the box's sfdisk wrote.
 inline const char *kRealSfdisk = "/tmp/sfdisk.real";
 
-// Installs the box's sfdisk (the stand-in) at /sbin/sfdisk; Debian's own is
+// Installs the box's sfdisk (its stand-in tool) at /sbin/sfdisk; Debian's own is
 // copied to /tmp/sfdisk.real first (on Debian /sbin is a link to /usr/sbin).
 inline void InstallBoxSfdisk()
 {

@@ -1,5 +1,5 @@
 // Disk paths behind expansion units. The expansion-unit list of this test
-// binary comes from the fake units below, which stand in for the
+// binary comes from the fake units below, which replace the
 // expansion-unit functions of the library (they are linked in their
 // place).
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // Volume roots of paths and the mounted volumes, over tmpfs mounts that
-// stand in for the volumes of the box.
+// play the volumes of the box.
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -16,7 +16,7 @@
 using vemo::test::MountTmpfs;
 using vemo::test::SyslogCapture;
 
-// The storage spaces of the fixture box: this test stands in for the space
+// The storage spaces of the fixture box: this test fakes the space
 // enumeration with the spaces it lists here.
 namespace {
 

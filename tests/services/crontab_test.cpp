@@ -58,7 +58,7 @@ std::string OtherLines()
            "15\t6\t*\t*\t*\troot\t/xyz";
 }
 
-// A stand-in for crond: waits for SIGHUP or SIGTERM and exits 10 or 20.
+// A fake crond: waits for SIGHUP or SIGTERM and exits 10 or 20.
 class Crond {
 public:
     Crond()

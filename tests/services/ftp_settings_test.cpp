@@ -1,6 +1,6 @@
 // FTP and SFTP settings from fixture /etc/vemoinfo.conf and
 // ftpchroot.conf files, and the SFTP service actions with fake tools and
-// stand-in daemon processes.
+// fake daemon processes.
 #include <dirent.h>
 #include <signal.h>
 #include <string.h>

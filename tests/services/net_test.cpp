@@ -1,5 +1,5 @@
 // Network interfaces in a namespace of their own (loopback, veth pairs,
-// bridges; bonds and VLANs through the platform layer's stand-in facts),
+// bridges; bonds and VLANs through the platform layer's emulation),
 // traffic counters, ports in use, the host name, host resolution against
 // /etc/hosts and the NetBIOS fallback, and reachability of loopback ports.
 #include <arpa/inet.h>

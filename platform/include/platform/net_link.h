@@ -5,7 +5,7 @@
 // socket.
 //
 // A kernel without the bonding and 802.1Q drivers can make neither kind.
-// There the stand-in file /run/vemo_platform/net_links (absent on a box)
+// There the emulation's file /run/vemo_platform/net_links (absent on a box)
 // adds the facts the drivers would give, one interface per line:
 //
 //   <name> master            the interface is a bond master
