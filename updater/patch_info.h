@@ -26,12 +26,15 @@ typedef struct {
 #define UPDT_PATCH_INFO_MAX_ROWS 6
 
 // The run's working copy of its model's table and its row count.
-extern PATCHINFO gPatchInfo[UPDT_PATCH_INFO_MAX_ROWS];
-extern int gnPatchInfo;
+typedef struct {
+    PATCHINFO rows[UPDT_PATCH_INFO_MAX_ROWS];
+    int nRows;
+} UpdtPlan;
 
-// Copies `nRows` rows of `pTable` into the working table. 0, or -1 (0x0D00)
-// for a missing table or a row count outside 1..UPDT_PATCH_INFO_MAX_ROWS.
-int UPDTTakePatchInfoTable(const PATCHINFO *pTable, int nRows);
+// Copies `nRows` rows of `pTable` into the working table `pPlan`. 0, or -1
+// (0x0D00) for a missing plan or table or a row count outside
+// 1..UPDT_PATCH_INFO_MAX_ROWS.
+int UPDTTakePatchInfoTable(UpdtPlan *pPlan, const PATCHINFO *pTable, int nRows);
 
 #ifdef __cplusplus
 }

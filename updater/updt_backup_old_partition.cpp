@@ -18,16 +18,16 @@ void RemoveBackupDir(const std::string &dir)
 
 }  // namespace
 
-extern "C" int UPDTBackupOldPartition(const VEMOMTDFISRecord *pRecords, int nRecords)
+extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecord *pRecords, int nRecords)
 {
     using namespace vemo::flash;
-    if (nRecords <= 0 || !pRecords) {
+    if (nRecords <= 0 || !pRecords || !pBackup) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        gBackupMade = false;
+        pBackup->blFlashDumps = false;
         std::string dir = BackupDir();
         std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
         std::vector<std::string> mkdir = {"/bin/mkdir", "-p", dir};
@@ -56,7 +56,7 @@ extern "C" int UPDTBackupOldPartition(const VEMOMTDFISRecord *pRecords, int nRec
             }
             UPDTSetProgress(UPDT_STAGE_PATCH, 30 + 5 * i);
         }
-        gBackupMade = true;
+        pBackup->blFlashDumps = true;
         return 0;
     });
 }

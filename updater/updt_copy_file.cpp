@@ -12,7 +12,8 @@ namespace {
 constexpr char kLogName[] = "UPDTCopyFile";
 }  // namespace
 
-extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk)
+extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
+                            UpdtProgress *pProgress)
 {
     if (!szImage || !szDevice || cbCount == 0 || cbChunk == 0) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -45,8 +46,10 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
                 return -1;
             }
             copied += static_cast<uint64_t>(n);
-            gullUPDTDoneBytes += static_cast<uint64_t>(n);
-            vemo::flash::WriteProgress();
+            if (pProgress) {
+                pProgress->ullDoneBytes += static_cast<uint64_t>(n);
+                vemo::flash::WriteProgress(*pProgress);
+            }
         }
         // Fewer bytes than planned leave the partition without its image.
         if (copied != cbCount) {

@@ -22,11 +22,11 @@ struct Job {
 // back from its own old content: its dump in the backup folder, made here
 // before anything is erased when the folder does not hold this run's dumps
 // (a group update). Up to what fits its new size.
-bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec)
+bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec, bool blDumpsMade)
 {
     std::string name = RecordName(rec);
     job.source = DumpPath(name.c_str());
-    if (!gBackupMade) {
+    if (!blDumpsMade) {
         std::string dir = BackupDir();
         if (vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0 || Dump(kLogName, job.device, job.source) != 0) {
             FLASH_LOGF("fail to keep the old content of [%s]", row.part);
@@ -45,7 +45,7 @@ bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec)
 }
 
 // Unlock, erase, write and verify; false when one of them failed.
-bool TryOnce(const Job &job, int attempt)
+bool TryOnce(const Job &job, int attempt, UpdtProgress &progress)
 {
     if (VEMOMTDUnlock(job.device) != 0) {
         VEMO_LOG("%s: unlock [%s] fail", kLogName, job.device);
@@ -57,33 +57,35 @@ bool TryOnce(const Job &job, int attempt)
         return false;
     }
     UPDT_FLASH_LOG("Try to Write MTD Partition(%s), [%zd/%d]...", job.device, (ssize_t)attempt, kTries);
-    if (UPDTCopyFile(job.source.c_str(), job.device, job.count, kCopyChunk) != 0) return false;
+    if (UPDTCopyFile(job.source.c_str(), job.device, job.count, kCopyChunk, &progress) != 0) return false;
     UPDT_FLASH_LOG("Try to Verify MTD Partition(%s), [%zd/%d]...", job.device, (ssize_t)attempt, kTries);
-    if (UPDTVerifyFile(job.source.c_str(), job.device, job.count, kVerifyChunk) != 0) return false;
+    if (UPDTVerifyFile(job.source.c_str(), job.device, job.count, kVerifyChunk, &progress) != 0) return false;
     return true;
 }
 
 }  // namespace
 
-extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
+extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgress *pProgress,
+                           const VEMOMTDFISRecord *pRecords, int nRecords)
 {
-    if (nRecords <= 0 || !pRecords) {
+    if (nRecords <= 0 || !pRecords || !pPlan || !pBackup || !pProgress) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        const int nRows = gnPatchInfo;
+        PATCHINFO *rows = pPlan->rows;
+        const int nRows = pPlan->nRows;
         // Rows planned from the patch's images, before any shifting.
         std::vector<bool> fromPatch(nRows);
         bool negative = false;
         for (int r = 0; r < nRows; r++) {
-            fromPatch[r] = gPatchInfo[r].fneedupdate == 1;
-            negative = negative || gPatchInfo[r].balance < 0;
+            fromPatch[r] = rows[r].fneedupdate == 1;
+            negative = negative || rows[r].balance < 0;
         }
         if (negative) {
             FLASH_LOGF("NEED RESIZE THE PARTITION");
-            if (ErrUPDTAdjustPartitionSize(gPatchInfo, nRows) != 0) {
+            if (ErrUPDTAdjustPartitionSize(rows, nRows) != 0) {
                 FLASH_LOGF("fail to resize");
                 return -1;
             }
@@ -91,7 +93,7 @@ extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
 
         std::vector<Job> jobs(nRows);
         for (int r = 0; r < nRows; r++) {
-            const PATCHINFO &row = gPatchInfo[r];
+            const PATCHINFO &row = rows[r];
             if (row.fneedupdate != 1) {
                 VEMO_LOG("%s: skip updating [%s]", kLogName, row.part);
                 continue;
@@ -110,7 +112,7 @@ extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
             if (fromPatch[r]) {
                 job.source = PatchFile(row.file);
                 job.count = row.datalen;
-            } else if (!TakeOldContent(job, row, pRecords[job.record])) {
+            } else if (!TakeOldContent(job, row, pRecords[job.record], pBackup->blFlashDumps)) {
                 return -1;
             }
         }
@@ -121,7 +123,7 @@ extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
         std::vector<bool> pending;
         std::vector<bool> planned(nRecords);
         for (int r = 0; r < nRows; r++) {
-            const PATCHINFO &row = gPatchInfo[r];
+            const PATCHINFO &row = rows[r];
             int idx = GetIdxByName(row.part, pRecords, nRecords);
             Range old = idx < 0 ? Range{row.start, row.size}
                                 : Range{VEMOMTDFISValue(pRecords[idx].flash_base),
@@ -139,11 +141,12 @@ extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
             pending.push_back(false);
         }
 
-        gullUPDTAllBytes = 0;
-        for (const Job &job : jobs) gullUPDTAllBytes += 2 * job.count;
+        UpdtProgress &progress = *pProgress;
+        progress.ullAllBytes = 0;
+        for (const Job &job : jobs) progress.ullAllBytes += 2 * job.count;
         uint64_t written = 0;
         for (int r : SafeOrder(occupied, target, pending)) {
-            const PATCHINFO &row = gPatchInfo[r];
+            const PATCHINFO &row = rows[r];
             const Job &job = jobs[r];
             if (VEMOMTDModifyPartitionSize(job.device, row.start, row.size) != 0) {
                 VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", kLogName);
@@ -151,9 +154,9 @@ extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
             }
             bool done = false;
             for (int attempt = 0; attempt < kTries && !done; attempt++) {
-                gullUPDTDoneBytes = written;
-                WriteProgress();
-                done = TryOnce(job, attempt);
+                progress.ullDoneBytes = written;
+                WriteProgress(progress);
+                done = TryOnce(job, attempt, progress);
             }
             if (!done) {
                 UPDT_FLASH_LOG("Try to Update [%s] %zd counts failed ...", job.device, (ssize_t)kTries);
@@ -173,7 +176,7 @@ extern "C" int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords)
             }
             VEMO_LOG("%s: Finish updating [%s]", kLogName, row.part);
         }
-        gullUPDTDoneBytes = written;
+        progress.ullDoneBytes = written;
         return 0;
     });
 }

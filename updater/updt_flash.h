@@ -4,8 +4,8 @@
 // of the patch directory, writes and verifies them, rewrites their FIS
 // entries, and rolls them back from the dumps after a failure.
 //
-// The plan is the run's working table gPatchInfo (updater/patch_info.h),
-// loaded from gUPDTFlashTable.
+// The plan is the run's working table (UpdtPlan, updater/patch_info.h),
+// taken from gUPDTFlashTable.
 #ifndef VEMO_UPDATER_UPDT_FLASH_H
 #define VEMO_UPDATER_UPDT_FLASH_H
 
@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "updater/patch_info.h"
+#include "updater/updt_run_state.h"
 #include "updater/vemo_mtd.h"
 
 #ifdef __cplusplus
@@ -31,11 +32,6 @@ extern "C" {
 // Directory with their image files; all mandatory, all numbers 0.
 extern const PATCHINFO gUPDTFlashTable[UPDT_FLASH_ROWS];
 
-// Bytes written and verified so far, and all bytes to write and verify, of
-// the progress P 60 to P 100.
-extern uint64_t gullUPDTDoneBytes;
-extern uint64_t gullUPDTAllBytes;
-
 // The device of a partition name (case-insensitive), or NULL.
 const char *SzUPDTGetDeviceByName(const char *szName);
 
@@ -46,9 +42,9 @@ int GetIdxByName(const char *szName, const VEMOMTDFISRecord *pRecords, int nReco
 // "vendor", "RedBoot Config", "FIS Directory"), else 0.
 int UPDTIsFixedPartition(const char *szName);
 
-// Plans the rows of gPatchInfo from the FIS records and the patch files;
-// sets gEraseBlockSize. 0 or -1.
-int UPDTInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords);
+// Plans the rows of `pPlan` from the FIS records and the patch files; sets
+// gEraseBlockSize. 0 or -1.
+int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords);
 
 // Gives every row with a negative balance erase blocks of the movable rows
 // with the most to spare, then shifts the movable partitions behind a
@@ -56,23 +52,34 @@ int UPDTInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords);
 int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows);
 
 // Dumps every partition of the FIS directory into the backup folder
-// (made afresh). 0 or -1 (the folder is removed again).
-int UPDTBackupOldPartition(const VEMOMTDFISRecord *pRecords, int nRecords);
+// (made afresh); `pBackup->blFlashDumps` tells whether it holds them all.
+// 0 or -1 (the folder is removed again).
+int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecord *pRecords, int nRecords);
 
-// Writes the planned partitions (geometry, unlock, erase, write, verify,
-// three tries each) and their FIS entries. 0 or -1.
-int UPDTDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords);
+// Writes the planned partitions of `pPlan` (geometry, unlock, erase, write,
+// verify, three tries each) and their FIS entries; moves erase blocks
+// between the rows first when one needs more (the plan keeps the new
+// geometry). A partition that is only moved is written back from its dump:
+// the one of `pBackup` when it holds the dumps, else one made here.
+// `pProgress` counts the bytes. 0 or -1.
+int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgress *pProgress,
+                const VEMOMTDFISRecord *pRecords, int nRecords);
 
 // Writes the first cbCount bytes of the file onto the device in chunks of
-// cbChunk bytes. 0, or -1 (also when the file holds fewer bytes).
-int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk);
+// cbChunk bytes; adds the bytes to `pProgress` (may be NULL). 0, or -1
+// (also when the file holds fewer bytes).
+int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
+                 UpdtProgress *pProgress);
 
-// Compares the first cbCount bytes of the device with the file. 0 or -1.
-int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk);
+// Compares the first cbCount bytes of the device with the file; adds the
+// bytes to `pProgress` (may be NULL). 0 or -1.
+int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
+                   UpdtProgress *pProgress);
 
-// Restores every planned partition and its FIS entry from the backup folder
-// with the geometry of its FIS record. 0, or -1 when any of them failed.
-int UPDTRollBack(const VEMOMTDFISRecord *pRecords, int nRecords);
+// Restores every planned partition of `pPlan` and its FIS entry from the
+// backup folder with the geometry of its FIS record. 0, or -1 when any of
+// them failed.
+int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords);
 
 #ifdef __cplusplus
 }

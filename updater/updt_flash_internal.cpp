@@ -22,14 +22,9 @@ const PATCHINFO gUPDTFlashTable[UPDT_FLASH_ROWS] = {
     {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
     {"FIS Directory", "FIS Directory", 0, 0, 0, 0, 0, 0, 1},
 };
-
-uint64_t gullUPDTDoneBytes = 0;
-uint64_t gullUPDTAllBytes = 0;
 }
 
 namespace vemo::flash {
-
-bool gBackupMade = false;
 
 std::string PatchFile(const char *file)
 {
@@ -70,9 +65,9 @@ vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags)
     return fd;
 }
 
-void WriteProgress()
+void WriteProgress(const UpdtProgress &progress)
 {
-    uint64_t part = gullUPDTAllBytes ? gullUPDTDoneBytes * 40 / gullUPDTAllBytes : 0;
+    uint64_t part = progress.ullAllBytes ? progress.ullDoneBytes * 40 / progress.ullAllBytes : 0;
     UPDTSetProgress(UPDT_STAGE_PATCH, 60 + static_cast<int>(std::min<uint64_t>(part, 40)));
 }
 

@@ -47,10 +47,6 @@ std::string RecordName(const VEMOMTDFISRecord &rec);
 // The FIS directory device: gszDevMtdPartition, else "/dev/mtd5".
 const char *FisDevice();
 
-// The backup folder holds this run's dump of every partition (set by
-// UPDTBackupOldPartition, cleared when a new plan is made).
-extern bool gBackupMade;
-
 // Copies the whole device into `path` with /bin/dd (block size 16384);
 // logs the command as a line of `logName`. The exit status of dd.
 int Dump(const char *logName, const char *device, const std::string &path);
@@ -60,7 +56,7 @@ int Dump(const char *logName, const char *device, const std::string &path);
 vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags);
 
 // Progress P 60 + done x 40 / all (P 60 while nothing is to be written).
-void WriteProgress();
+void WriteProgress(const UpdtProgress &progress);
 
 // A byte range of the flash.
 struct Range {

@@ -35,16 +35,14 @@ bool BootLoaderWanted(const char *file)
 
 }  // namespace
 
-extern "C" int UPDTInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords)
+extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
 {
     using namespace vemo::flash;
-    if (nRecords <= 0 || !pRecords) {
+    if (nRecords <= 0 || !pRecords || !pPlan) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    gBackupMade = false;
-
     VEMOMTDInfo info;
     const char *fisDevice = SzUPDTGetDeviceByName("FIS Directory");
     if (!fisDevice || VEMOMTDGetDeviceInfo(fisDevice, &info, sizeof info) != 0) {
@@ -79,8 +77,8 @@ extern "C" int UPDTInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords)
     VEMO_LOG("flashsize = 0x%08X, eraseblock = 0x%08X", (unsigned)flashSize, gEraseBlockSize);
 
     uint64_t total = 0;
-    for (int r = 0; r < gnPatchInfo; r++) {
-        PATCHINFO &row = gPatchInfo[r];
+    for (int r = 0; r < pPlan->nRows; r++) {
+        PATCHINFO &row = pPlan->rows[r];
         int idx = row.part ? GetIdxByName(row.part, pRecords, nRecords) : -1;
         if (idx < 0) {
             FLASH_LOGF("get idx of partition %d [%s] fail", r, row.part ? row.part : "");

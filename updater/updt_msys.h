@@ -1,10 +1,10 @@
 // The flash installer of the eight-partition layout: one flash device
 // (/dev/mtd0) that the storage kernel divides into 967 units of 16384 bytes
 // and lays out as the eight partitions /dev/mtd0 ... /dev/mtd7. No step of
-// the plain update calls it; a model with this layout supplies its eight
-// plan rows in gMSysPatchInfo (row i is the device /dev/mtd<i>), and the
-// dumps of its partitions in the backup folder of the patch directory
-// ("mtd_" and the partition's name) before it writes.
+// the plain update calls it; a model with this layout supplies its plan of
+// eight rows (row i is the device /dev/mtd<i>, pPlan below), and the dumps
+// of its partitions in the backup folder of the patch directory ("mtd_" and
+// the partition's name) before it writes.
 #ifndef VEMO_UPDATER_UPDT_MSYS_H
 #define VEMO_UPDATER_UPDT_MSYS_H
 
@@ -22,18 +22,17 @@ extern "C" {
 #define UPDT_MSYS_UNITS 967
 #define UPDT_MSYS_DEVICE "/dev/mtd0"
 
-// The plan of this layout: eight rows in partition order. (The shared
-// working table gPatchInfo holds fewer rows than this layout has.)
-extern PATCHINFO gMSysPatchInfo[UPDT_MSYS_PARTITIONS];
+// The plan of this layout, `pPlan` below: UPDT_MSYS_PARTITIONS rows in
+// partition order (more than the plan of a plain update holds).
 
 // Reads the layout into eight records: the name of plan row i, the size and
 // data length of partition i, its start after the partitions before it.
 // 0 or -1.
-int UPDTMSysGetPartitionInfo(VEMOMTDFISRecord *pRecords);
+int UPDTMSysGetPartitionInfo(const PATCHINFO *pPlan, VEMOMTDFISRecord *pRecords);
 
 // Plans the eight rows from the eight records and the patch files; sets
 // gEraseBlockSize to the unit size. 0 or -1.
-int UPDTMSysInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords);
+int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords);
 
 // Formats the flash into 967 units and lays out the eight partitions with
 // the given unit counts (nUnits must be 8). 0 or -1.
@@ -42,12 +41,14 @@ int UPDTMSysFormat(const uint32_t *pUnits, int nUnits);
 // Writes the planned partitions; re-lays out the flash first when an image
 // does not fit (*pblRepartitioned becomes 1), and then rewrites every
 // partition. 0 or -1.
-int UPDTMSysDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords, int *pblRepartitioned);
+int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
+                    int *pblRepartitioned);
 
 // Restores all eight partitions from the backup folder, after laying the
 // flash out as the records describe it when blRepartitioned is 1. 0, or -1
 // when any of them failed.
-int UPDTMSysRollBack(const VEMOMTDFISRecord *pRecords, int nRecords, int blRepartitioned);
+int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
+                     int blRepartitioned);
 
 #ifdef __cplusplus
 }

@@ -17,10 +17,11 @@ std::string Device(int i) { return "/dev/mtd" + std::to_string(i); }
 
 }  // namespace
 
-extern "C" int UPDTMSysDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords, int *pblRepartitioned)
+extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
+                               int *pblRepartitioned)
 {
     using namespace vemo::flash;
-    if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pblRepartitioned) {
+    if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pblRepartitioned || !pPlan) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
@@ -30,7 +31,7 @@ extern "C" int UPDTMSysDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords, i
         std::vector<std::string> image(UPDT_MSYS_PARTITIONS), dump(UPDT_MSYS_PARTITIONS);
         bool negative = false;
         for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
-            const PATCHINFO &row = gMSysPatchInfo[i];
+            const PATCHINFO &row = pPlan[i];
             if (row.file && access(PatchFile(row.file).c_str(), F_OK) == 0) image[i] = PatchFile(row.file);
             dump[i] = DumpPath(RecordName(pRecords[i]).c_str());
             negative = negative || row.balance < 0;
@@ -42,14 +43,14 @@ extern "C" int UPDTMSysDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords, i
             // its image or its dump before the flash is touched.
             for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
                 if (!image[i].empty() || access(dump[i].c_str(), F_OK) == 0) continue;
-                const char *file = gMSysPatchInfo[i].file;
+                const char *file = pPlan[i].file;
                 FLASH_LOGF("failed to update. [%s] does not exist", file ? file : dump[i].c_str());
                 VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
                 return -1;
             }
             uint32_t units[UPDT_MSYS_PARTITIONS];
-            bool ok = ErrUPDTAdjustPartitionSize(gMSysPatchInfo, UPDT_MSYS_PARTITIONS) == 0;
-            for (int i = 0; ok && i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(gMSysPatchInfo[i].size);
+            bool ok = ErrUPDTAdjustPartitionSize(pPlan, UPDT_MSYS_PARTITIONS) == 0;
+            for (int i = 0; ok && i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(pPlan[i].size);
             if (!ok || UPDTMSysFormat(units, UPDT_MSYS_PARTITIONS) != 0) {
                 FLASH_LOGF("fail to resize");
                 return -1;
@@ -58,7 +59,7 @@ extern "C" int UPDTMSysDoPatch(const VEMOMTDFISRecord *pRecords, int nRecords, i
         }
 
         for (int j = 0; j < UPDT_MSYS_PARTITIONS; j++) {
-            const PATCHINFO &row = gMSysPatchInfo[j];
+            const PATCHINFO &row = pPlan[j];
             if (!*pblRepartitioned && row.fneedupdate != 1) {
                 VEMO_LOG("%s: skip updating [%s]", kLogName, row.part ? row.part : "");
                 continue;

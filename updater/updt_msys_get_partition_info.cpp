@@ -1,5 +1,5 @@
 // UPDTMSysGetPartitionInfo: the layout of the eight-partition flash as
-// records of the FIS directory's form; also holds the layout's plan table.
+// records of the FIS directory's form.
 #include <endian.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -10,13 +10,9 @@
 #include "private/vemo_log.h"
 #include "updater/updt_msys.h"
 
-extern "C" {
-PATCHINFO gMSysPatchInfo[UPDT_MSYS_PARTITIONS] = {};
-}
-
-extern "C" int UPDTMSysGetPartitionInfo(VEMOMTDFISRecord *pRecords)
+extern "C" int UPDTMSysGetPartitionInfo(const PATCHINFO *pPlan, VEMOMTDFISRecord *pRecords)
 {
-    if (!pRecords) {
+    if (!pRecords || !pPlan) {
         VEMO_LOGF("parameter error");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
@@ -37,7 +33,7 @@ extern "C" int UPDTMSysGetPartitionInfo(VEMOMTDFISRecord *pRecords)
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
         VEMOMTDFISRecord &rec = pRecords[i];
         memset(&rec, 0, sizeof rec);
-        const char *part = gMSysPatchInfo[i].part;
+        const char *part = pPlan[i].part;
         if (part) memcpy(rec.name, part, strnlen(part, sizeof rec.name - 1));
         rec.flash_base = htole32(static_cast<uint32_t>(base));
         rec.size = htole32(words[2 * i]);

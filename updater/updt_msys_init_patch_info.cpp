@@ -14,11 +14,11 @@ uint32_t Units(uint64_t bytes) { return static_cast<uint32_t>((bytes + UPDT_MSYS
 
 }  // namespace
 
-extern "C" int UPDTMSysInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nRecords)
+extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
 {
     using namespace vemo::flash;
     // The layout always has its eight records.
-    if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords) {
+    if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pPlan) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
@@ -29,7 +29,7 @@ extern "C" int UPDTMSysInitPatchInfo(const VEMOMTDFISRecord *pRecords, int nReco
 
     uint64_t total = 0;
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
-        PATCHINFO &row = gMSysPatchInfo[i];
+        PATCHINFO &row = pPlan[i];
         const VEMOMTDFISRecord &rec = pRecords[i];
         row.start = VEMOMTDFISValue(rec.flash_base);
         row.size = VEMOMTDFISValue(rec.size);

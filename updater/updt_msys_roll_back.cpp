@@ -13,10 +13,11 @@ uint32_t Units(uint64_t bytes) { return static_cast<uint32_t>((bytes + UPDT_MSYS
 
 }  // namespace
 
-extern "C" int UPDTMSysRollBack(const VEMOMTDFISRecord *pRecords, int nRecords, int blRepartitioned)
+extern "C" int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
+                                int blRepartitioned)
 {
     using namespace vemo::flash;
-    if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords) {
+    if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pPlan) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
@@ -41,7 +42,7 @@ extern "C" int UPDTMSysRollBack(const VEMOMTDFISRecord *pRecords, int nRecords, 
                 continue;
             }
             UPDTSetProgress(UPDT_STAGE_PATCH, 65 + 5 * i);
-            const char *part = gMSysPatchInfo[i].part;
+            const char *part = pPlan[i].part;
             VEMO_LOG("%s: Finish updating [%s]", kLogName, part ? part : "");
         }
         if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);

@@ -48,15 +48,16 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
 
 }  // namespace
 
-extern "C" int UPDTRollBack(const VEMOMTDFISRecord *pRecords, int nRecords)
+extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
 {
-    if (nRecords <= 0 || !pRecords) {
+    if (nRecords <= 0 || !pRecords || !pPlan) {
         FLASH_LOGF("parameter error ");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        const int nRows = gnPatchInfo;
+        const PATCHINFO *rows = pPlan->rows;
+        const int nRows = pPlan->nRows;
         int result = 0;
         std::vector<int> record(nRows, -1);
         std::vector<const char *> device(nRows, nullptr);
@@ -65,7 +66,7 @@ extern "C" int UPDTRollBack(const VEMOMTDFISRecord *pRecords, int nRecords)
         std::vector<bool> pending;
         std::vector<bool> planned(nRecords);
         for (int r = 0; r < nRows; r++) {
-            const PATCHINFO &row = gPatchInfo[r];
+            const PATCHINFO &row = rows[r];
             Range now{row.start, row.size};
             bool restore = row.fneedupdate == 1;
             if (!restore) VEMO_LOG("%s: skip recoverying [%s]", kLogName, row.part);
@@ -105,7 +106,7 @@ extern "C" int UPDTRollBack(const VEMOMTDFISRecord *pRecords, int nRecords)
         // Every partition is tried: one that cannot be restored must not
         // keep the others on the new images.
         for (int r : SafeOrder(occupied, target, pending)) {
-            if (!RestoreOne(gPatchInfo[r], pRecords[record[r]], device[r])) result = -1;
+            if (!RestoreOne(rows[r], pRecords[record[r]], device[r])) result = -1;
         }
         if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return result;

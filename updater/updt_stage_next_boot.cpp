@@ -199,12 +199,8 @@ bool GroupInstallTools(const Staging &s)
     return true;
 }
 
-}  // namespace
-
-extern "C" int UPDTStageNextBoot(const UPDTRunFlags *pFlags)
+int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
 {
-    static const UPDTPatchVersion kNoPatch = {};
-    const UPDTPatchVersion &patch = pFlags && pFlags->pPatch ? *pFlags->pPatch : kNoPatch;
     Staging s;
     s.tar = PathIn(gszVolume, "VemoUpgrade.tar");
     s.tgz = PathIn(gszVolume, "VemoUpgrade.tar.gz");
@@ -217,7 +213,7 @@ extern "C" int UPDTStageNextBoot(const UPDTRunFlags *pFlags)
     if (!RemoveStale(s)) return CleanUp(s);
 
     if (Exists(s.srcTgz)) {
-        bool decompress = (pFlags && pFlags->blForceDecompress) || RoomToDecompress(patch);
+        bool decompress = opt.blForceDecompress || RoomToDecompress(patch);
         if (decompress) {
             if (!Decompress(s, patch.extractsize) || !GroupInstallTools(s)) return CleanUp(s);
         } else {
@@ -249,4 +245,14 @@ extern "C" int UPDTStageNextBoot(const UPDTRunFlags *pFlags)
         s.movedIndexdb = true;
     }
     return UPDT_OK;
+}
+
+}  // namespace
+
+int UPDTStageNextBoot(UpdtRun &run)
+{
+    run.failed = UpdtFailedStep::kStaging;
+    int code = StageNextBoot(run.opt, run.patch);
+    if (code == UPDT_OK) run.failed = UpdtFailedStep::kNone;
+    return code;
 }

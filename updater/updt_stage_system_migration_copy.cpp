@@ -77,7 +77,7 @@ void CopyFiles(const char *names, int count, const std::string &target)
 
 }  // namespace
 
-extern "C" void UPDTStageSystemMigrationCopy(void)
+void UPDTStageSystemMigrationCopy(void)
 {
     char names[kNamesSize] = {};
     int count = 0;

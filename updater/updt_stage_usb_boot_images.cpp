@@ -9,54 +9,52 @@
 namespace {
 
 // Puts the old images back and releases the boot partition.
-void RestoreAndRelease()
+void RestoreAndRelease(const UpdtRun &run)
 {
-    if (VEMOBootRestoreImages() != 0) VEMO_LOG("fail to restore the images of the boot device");
+    if (VEMOBootRestoreImages(&run.plan, &run.backup) != 0)
+        VEMO_LOG("fail to restore the images of the boot device");
     VEMOBootPartitionLock();
 }
 
 }  // namespace
 
-extern "C" int UPDTStageUsbBootImages(const UPDTRunFlags *pFlags, int *pblRollbackCheck)
+int UPDTStageUsbBootImages(UpdtRun &run)
 {
-    if (pblRollbackCheck) *pblRollbackCheck = 0;
-    if (!pFlags) {
-        VEMO_BAD_ARG(pFlags, 0);
-        return UPDT_ERR_PATCH_PLAN;
-    }
+    const UpdtOptions &opt = run.opt;
+    run.failed = UpdtFailedStep::kBootImages;
     if (VEMOBootPartitionUnlock() != 0) {
         VEMO_LOG("fail to unlock boot partition");
         return UPDT_ERR_BOOT_MEDIA;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 10);
 
-    if (VEMOBootInitPatch() != 0) {
+    if (VEMOBootInitPatch(&run.plan) != 0) {
         VEMO_LOG("fail to initialize patch info");
         VEMOBootPartitionLock();
         return UPDT_ERR_PATCH_PLAN;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 30);
 
-    if (!pFlags->blGroup && VEMOBootBackupImages() != 0) {
+    if (!opt.blGroup && VEMOBootBackupImages(&run.plan, &run.backup) != 0) {
         VEMO_LOG("failed to backup images");
         VEMOBootPartitionLock();
         return UPDT_ERR_BACKUP;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 40);
 
-    if (VEMOBootInstallPatch(pFlags->blBootOnly) != 0) {
+    if (VEMOBootInstallPatch(&run.plan, opt.blBootOnly) != 0) {
         VEMO_LOG("failed to install images");
-        RestoreAndRelease();
+        RestoreAndRelease(run);
         return UPDT_ERR_SPACE;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 60);
 
-    if (!pFlags->blBootOnly && !pFlags->blGroup) {
-        if (VEMOBootVerifyPatch(pFlags->blGroup) != 0) {
+    if (!opt.blBootOnly && !opt.blGroup) {
+        if (VEMOBootVerifyPatch(opt.blGroup) != 0) {
             VEMO_LOG("failed to verify images");
             // The box must not boot images that fail their list.
-            RestoreAndRelease();
-            if (pblRollbackCheck) *pblRollbackCheck = 1;
+            RestoreAndRelease(run);
+            run.failed = UpdtFailedStep::kUsbVerify;
             return UPDT_ERR_BOOT_MEDIA;
         }
     }
@@ -66,5 +64,6 @@ extern "C" int UPDTStageUsbBootImages(const UPDTRunFlags *pFlags, int *pblRollba
     // UPDTStageUsbBootRelease).
     UPDTSetProgress(UPDT_STAGE_PATCH, 80);
     UPDTSetProgress(UPDT_STAGE_PATCH, 100);
+    run.failed = UpdtFailedStep::kNone;
     return UPDT_OK;
 }

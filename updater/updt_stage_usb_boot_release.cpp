@@ -4,12 +4,13 @@
 #include "updater/updt_stages.h"
 #include "updater/vemo_boot.h"
 
-extern "C" void UPDTStageUsbBootRelease(const UPDTRunFlags *pFlags, int blRestore)
+void UPDTStageUsbBootRelease(UpdtRun &run, bool blRestore)
 {
     // A new kernel must not boot over the old root file system.
-    if (blRestore && !(pFlags && pFlags->blGroup)) {
+    if (blRestore && !run.opt.blGroup) {
         VEMO_LOG("the staging failed: the old images of the boot device are put back");
-        if (VEMOBootRestoreImages() != 0) VEMO_LOG("fail to restore the images of the boot device");
+        if (VEMOBootRestoreImages(&run.plan, &run.backup) != 0)
+            VEMO_LOG("fail to restore the images of the boot device");
     }
     VEMOBootPartitionLock();
 }

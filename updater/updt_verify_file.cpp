@@ -27,7 +27,8 @@ ssize_t ReadFull(int fd, char *buf, size_t len)
 
 }  // namespace
 
-extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk)
+extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
+                            UpdtProgress *pProgress)
 {
     if (!szImage || !szDevice || cbCount == 0 || cbChunk == 0) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -65,8 +66,10 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
                 return -1;
             }
             compared += static_cast<uint64_t>(n);
-            gullUPDTDoneBytes += static_cast<uint64_t>(n);
-            vemo::flash::WriteProgress();
+            if (pProgress) {
+                pProgress->ullDoneBytes += static_cast<uint64_t>(n);
+                vemo::flash::WriteProgress(*pProgress);
+            }
         }
         if (compared != cbCount) {
             int e = errno;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using vemo::bootimg::Saved;
+using Saved = UpdtSaved;
 
 // Saves one file of the boot partition. kAbsent when the partition has no
 // such file; kUntouched when the copy failed (*pCommand holds it).
@@ -27,12 +27,13 @@ Saved SaveOne(const char *name, std::string *pCommand)
 
 }  // namespace
 
-extern "C" int VEMOBootBackupImages(void)
+extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
 {
     using namespace vemo::bootimg;
+    if (!VEMO_ARG_OK(NULL != pPlan && NULL != pBackup, 0)) return -1;
     // A restore may only bring back what this run saved.
-    for (Saved &s : gRowSaved) s = Saved::kUntouched;
-    gChecksumSaved = Saved::kUntouched;
+    for (Saved &s : pBackup->rowSaved) s = Saved::kUntouched;
+    pBackup->checksumSaved = Saved::kUntouched;
 
     // Files of an earlier run must not pass for this run's predecessors.
     std::string dir = BackupDir();
@@ -42,8 +43,8 @@ extern "C" int VEMOBootBackupImages(void)
         return -1;
     }
 
-    for (int i = 0; i < gnPatchInfo; i++) {
-        const PATCHINFO &row = gPatchInfo[i];
+    for (int i = 0; i < pPlan->nRows; i++) {
+        const PATCHINFO &row = pPlan->rows[i];
         if (row.fneedupdate != 1) continue;
         std::string command;
         Saved s = SaveOne(row.file, &command);
@@ -53,13 +54,13 @@ extern "C" int VEMOBootBackupImages(void)
             VEMO_LOG("fail to backup images. %s", command.c_str());
             return -1;
         }
-        gRowSaved[i] = s;
+        pBackup->rowSaved[i] = s;
     }
 
     // Restored images must come back with the list they were verified by.
     std::string command;
-    gChecksumSaved = SaveOne(VEMO_BOOT_CHECKSUM_FILE, &command);
-    if (gChecksumSaved == Saved::kUntouched) {
+    pBackup->checksumSaved = SaveOne(VEMO_BOOT_CHECKSUM_FILE, &command);
+    if (pBackup->checksumSaved == Saved::kUntouched) {
         VEMO_LOG("fail to backup images. %s", command.c_str());
         return -1;
     }

@@ -9,11 +9,12 @@
 #include "updater/vemo_boot.h"
 #include "updater/vemo_boot_state.h"
 
-extern "C" int VEMOBootInitPatch(void)
+extern "C" int VEMOBootInitPatch(UpdtPlan *pPlan)
 {
     using namespace vemo::bootimg;
-    for (int i = 0; i < gnPatchInfo; i++) {
-        PATCHINFO &row = gPatchInfo[i];
+    if (!VEMO_ARG_OK(NULL != pPlan, 0)) return -1;
+    for (int i = 0; i < pPlan->nRows; i++) {
+        PATCHINFO &row = pPlan->rows[i];
         std::string src = PatchFile(row.file);
         struct stat st;
         if (access(src.c_str(), F_OK) != 0) {

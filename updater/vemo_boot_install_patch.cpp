@@ -70,9 +70,10 @@ bool LinesNaming(const std::string &list, const char *name, std::string *out)
 
 }  // namespace
 
-extern "C" int VEMOBootInstallPatch(int blBootOnly)
+extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
 {
     using namespace vemo::bootimg;
+    if (!VEMO_ARG_OK(NULL != pPlan, 0)) return -1;
     int err = 0;
     UPDTSysVersion sys = {};
     if (UPDTGetSysVersion("/", &sys, &err) != 0) {
@@ -89,8 +90,8 @@ extern "C" int VEMOBootInstallPatch(int blBootOnly)
     const std::string bootList = BootFile(VEMO_BOOT_CHECKSUM_FILE);
     // The lines of the installed images, in table order.
     std::string lines;
-    for (int i = 0; i < gnPatchInfo; i++) {
-        const PATCHINFO &row = gPatchInfo[i];
+    for (int i = 0; i < pPlan->nRows; i++) {
+        const PATCHINFO &row = pPlan->rows[i];
         if (row.fneedupdate != 1 || strcmp(row.file, VEMO_BOOT_CHECKSUM_FILE) == 0) continue;
         if (!blBootOnly) {
             std::string found;

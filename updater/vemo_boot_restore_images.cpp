@@ -9,7 +9,7 @@
 
 namespace {
 
-using vemo::bootimg::Saved;
+using Saved = UpdtSaved;
 
 // false when the file could not be put back or removed.
 bool RestoreOne(const char *name, Saved saved)
@@ -34,14 +34,14 @@ bool RestoreOne(const char *name, Saved saved)
 
 }  // namespace
 
-extern "C" int VEMOBootRestoreImages(void)
+extern "C" int VEMOBootRestoreImages(const UpdtPlan *pPlan, const UpdtBackup *pBackup)
 {
-    using namespace vemo::bootimg;
+    if (!VEMO_ARG_OK(NULL != pPlan && NULL != pBackup, 0)) return -1;
     int result = 0;
-    for (int i = 0; i < gnPatchInfo; i++) {
-        if (gPatchInfo[i].fneedupdate != 1) continue;
-        if (!RestoreOne(gPatchInfo[i].file, gRowSaved[i])) result = -1;
+    for (int i = 0; i < pPlan->nRows; i++) {
+        if (pPlan->rows[i].fneedupdate != 1) continue;
+        if (!RestoreOne(pPlan->rows[i].file, pBackup->rowSaved[i])) result = -1;
     }
-    if (!RestoreOne(VEMO_BOOT_CHECKSUM_FILE, gChecksumSaved)) result = -1;
+    if (!RestoreOne(VEMO_BOOT_CHECKSUM_FILE, pBackup->checksumSaved)) result = -1;
     return result;
 }

@@ -1,5 +1,5 @@
-// What the image backup of this process saved, shared by the backup and
-// the restore of the USB boot device installer.
+// Paths of the USB boot device installer: the patch's files, the boot
+// partition's and those of the backup folder.
 #ifndef VEMO_UPDATER_VEMO_BOOT_STATE_H
 #define VEMO_UPDATER_VEMO_BOOT_STATE_H
 
@@ -12,16 +12,6 @@
 #include "updater/vemo_boot.h"
 
 namespace vemo::bootimg {
-
-// The predecessor of one file on the boot partition.
-enum class Saved {
-    kUntouched, // not saved (no backup in this run, or its copy failed): a restore leaves it
-    kSaved,     // copied into the backup folder: a restore copies it back
-    kAbsent     // the boot partition had no such file: a restore removes it
-};
-
-inline Saved gRowSaved[UPDT_PATCH_INFO_MAX_ROWS] = {};
-inline Saved gChecksumSaved = Saved::kUntouched;
 
 inline std::string PatchFile(const char *name) { return vemo::updt::PathIn(gszPatchDir, name); }
 inline std::string BootFile(const char *name) { return vemo::updt::PathIn(VEMO_BOOT_MOUNT, name); }

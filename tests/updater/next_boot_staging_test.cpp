@@ -63,8 +63,10 @@ protected:
 
     int Stage(const UPDTPatchVersion &patch, int forceDecompress = 0)
     {
-        UPDTRunFlags flags = {0, 0, forceDecompress, 0, &patch};
-        return UPDTStageNextBoot(&flags);
+        UpdtRun run;
+        run.opt.blForceDecompress = forceDecompress != 0;
+        run.patch = patch;
+        return UPDTStageNextBoot(run);
     }
 
     std::string tgz_;
