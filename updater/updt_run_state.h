@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "updater/patch_info.h"
-#include "updater/updt_report.h"
-#include "updater/updt_version.h"
-#include "updater/vemo_mtd.h"
+#include "updater/boot/patch_info.h"
+#include "updater/reports/updt_report.h"
+#include "updater/analyse/updt_version.h"
+#include "updater/boot/mtd/vemo_mtd.h"
 
 // The options of the run.
 struct UpdtOptions {

@@ -13,7 +13,7 @@
 
 #include "private/vemo_run.h"
 #include "testkit.h"
-#include "updater/checksum_verify.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "vlibc_error.h"
 
 using vemo::test::Exists;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "updater/config_update.h"
+#include "updater/migration/config_update.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "flash_box.h"
-#include "updater/updt_flash.h"
+#include "updater/boot/flash/updt_flash.h"
 #include "updater/updt_globals.h"
 #include "updater_fixture.h"
 

@@ -3,7 +3,7 @@
 // layout, and the rollback to the old one.
 #include "flash_box.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_msys.h"
+#include "updater/boot/flash/updt_msys.h"
 #include "updater/updt_run.h"
 #include "updater_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "private/vemo_run.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 #include "updater/updt_stages.h"
 #include "updater_fixture.h"
 

@@ -5,9 +5,9 @@
 
 #include "private/vemo_run.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 #include "updater/updt_stages.h"
-#include "updater/updt_version.h"
+#include "updater/analyse/updt_version.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;

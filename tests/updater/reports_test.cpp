@@ -6,7 +6,7 @@
 #include <time.h>
 
 #include "updater_fixture.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 
 using namespace updt_test;
 using vemo::test::SyslogCapture;

@@ -4,10 +4,10 @@
 // the replacement of checksum lines.
 #include <sys/stat.h>
 
-#include "updater/boot_lock.h"
-#include "updater/patch_info.h"
+#include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/patch_info.h"
 #include "updater/updt_globals.h"
-#include "updater/vemo_boot.h"
+#include "updater/boot/usb/vemo_boot.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;

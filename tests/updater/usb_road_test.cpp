@@ -17,8 +17,8 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
-#include "updater/boot_lock.h"
-#include "updater/checksum_verify.h"
+#include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;

@@ -1,0 +1,79 @@
+// Helpers shared by the flash installers: paths in the patch directory and
+// its backup folder, the dumps of partitions, the write progress, and the
+// order in which partitions can take their new places without overlapping.
+#ifndef VEMO_UPDATER_UPDT_FLASH_INTERNAL_H
+#define VEMO_UPDATER_UPDT_FLASH_INTERNAL_H
+
+#include <stdint.h>
+#include <syslog.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "private/vemo_keyfile.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "updater/boot/flash/updt_flash.h"
+
+// Log lines of the public function of a source file, which names it in
+// kLogName (its body may run inside a lambda, whose __func__ is no help):
+// "function(line): text" and "file:line(function) text" at LOG_ERR.
+#define FLASH_LOGF(fmt, ...) syslog(LOG_ERR, "%s(%d): " fmt, kLogName, __LINE__, ##__VA_ARGS__)
+#define UPDT_FLASH_LOG(fmt, ...) \
+    syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, kLogName, ##__VA_ARGS__)
+
+namespace vemo::flash {
+
+// Chunk sizes of the writes and the verification, and the block size of the
+// dumps and of the restore.
+constexpr size_t kCopyChunk = 16384;
+constexpr size_t kVerifyChunk = 8192;
+constexpr char kDumpBlockSize[] = "bs=16384";
+constexpr char kRestoreBlockSize[] = "bs=131072";
+constexpr int kTries = 3;
+
+// gszPatchDir/file (the file alone while no patch directory is known).
+std::string PatchFile(const char *file);
+
+// gszPatchDir/b@ckup, and the dump of a FIS record in it ("mtd_" and the
+// record's name).
+std::string BackupDir();
+std::string DumpPath(const char *recordName);
+
+// The record's name, at most 16 characters.
+std::string RecordName(const VEMOMTDFISRecord &rec);
+
+// The FIS directory device: gszDevMtdPartition, else "/dev/mtd5".
+const char *FisDevice();
+
+// Copies the whole device into `path` with /bin/dd (block size 16384);
+// logs the command as a line of `logName`. The exit status of dd.
+int Dump(const char *logName, const char *device, const std::string &path);
+
+// Opens an image or a partition for the copy or the verification; on a
+// failure logs "open [path] error" as a line of `logName` and sets 0x0900.
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags);
+
+// Progress P 60 + done x 40 / all (P 60 while nothing is to be written).
+void WriteProgress(const UpdtProgress &progress);
+
+// A byte range of the flash.
+struct Range {
+    uint32_t start = 0;
+    uint32_t size = 0;
+};
+
+bool Overlaps(const Range &a, const Range &b);
+
+// The order in which the pending partitions can be given their targets one
+// by one so that no partition ever overlaps another: `occupied` holds, per
+// partition, every range it may hold now (obstacles are partitions that are
+// not pending). Table order wherever that is safe; where no safe choice is
+// left the remaining partitions follow in table order.
+std::vector<int> SafeOrder(std::vector<std::vector<Range>> occupied, const std::vector<Range> &target,
+                           std::vector<bool> pending);
+
+}  // namespace vemo::flash
+
+#endif

@@ -1,0 +1,114 @@
+// UPDTRollBack: restores the planned flash partitions and their FIS entries
+// from the dumps of the backup folder, with their old geometry.
+#include "updater/boot/flash/updt_flash_internal.h"
+#include "updater/updt_run.h"
+
+namespace {
+
+constexpr char kLogName[] = "UPDTRollBack";
+
+using namespace vemo::flash;
+
+// Puts one partition back. False when a step failed.
+bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *device)
+{
+    uint32_t base = VEMOMTDFISValue(rec.flash_base), size = VEMOMTDFISValue(rec.size);
+    if (VEMOMTDModifyPartitionSize(device, base, size) != 0) {
+        VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", kLogName);
+        return false;
+    }
+    if (VEMOMTDUnlock(device) != 0) {
+        VEMO_LOG("%s: unlock [%s] fail", kLogName, device);
+        return false;
+    }
+    UPDT_FLASH_LOG("VEMOMTDErasePartition(%s)...", device);
+    if (VEMOMTDErasePartition(device) != 0) {
+        VEMO_LOG("%s: VEMOMTDErasePartition() fail", kLogName);
+        return false;
+    }
+    std::string name = RecordName(rec);
+    std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(name.c_str()),
+                                   std::string("of=") + device, kRestoreBlockSize};
+    FLASH_LOGF("command=[%s]", vemo::updt::CommandText(dd).c_str());
+    if (vemo::updt::Run(dd) != 0) {
+        FLASH_LOGF("fail to restore [%s]", row.part);
+        return false;
+    }
+    VEMOMTDFISEntry entry = {};
+    snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
+    entry.flash_base = base;
+    entry.size = size;
+    entry.data_length = VEMOMTDFISValue(rec.data_length);
+    if (VEMOMTDModifyFISEntry(FisDevice(), &entry) != 0) {
+        VEMO_LOG("%s: VEMOMTDModifyFISEntry() fail", kLogName);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
+{
+    if (nRecords <= 0 || !pRecords || !pPlan) {
+        FLASH_LOGF("parameter error ");
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    return vemo::Guarded(-1, [&]() -> int {
+        const PATCHINFO *rows = pPlan->rows;
+        const int nRows = pPlan->nRows;
+        int result = 0;
+        std::vector<int> record(nRows, -1);
+        std::vector<const char *> device(nRows, nullptr);
+        std::vector<std::vector<Range>> occupied;
+        std::vector<Range> target;
+        std::vector<bool> pending;
+        std::vector<bool> planned(nRecords);
+        for (int r = 0; r < nRows; r++) {
+            const PATCHINFO &row = rows[r];
+            Range now{row.start, row.size};
+            bool restore = row.fneedupdate == 1;
+            if (!restore) VEMO_LOG("%s: skip recoverying [%s]", kLogName, row.part);
+            if (restore) {
+                record[r] = GetIdxByName(row.part, pRecords, nRecords);
+                if (record[r] < 0) {
+                    FLASH_LOGF("get idx of partition %d [%s] fail", r, row.part);
+                    result = -1;
+                    restore = false;
+                }
+            }
+            if (restore) {
+                device[r] = SzUPDTGetDeviceByName(row.part);
+                if (!device[r]) {
+                    FLASH_LOGF("fail to get device path");
+                    result = -1;
+                    restore = false;
+                }
+            }
+            int idx = record[r] >= 0 ? record[r] : GetIdxByName(row.part, pRecords, nRecords);
+            if (idx >= 0) planned[idx] = true;
+            Range old = idx >= 0 ? Range{VEMOMTDFISValue(pRecords[idx].flash_base),
+                                         VEMOMTDFISValue(pRecords[idx].size)}
+                                 : now;
+            // A failed update may have stopped before or after moving it.
+            occupied.push_back(row.fneedupdate == 1 ? std::vector<Range>{now, old} : std::vector<Range>{now});
+            target.push_back(old);
+            pending.push_back(restore);
+        }
+        for (int i = 0; i < nRecords; i++) {
+            if (planned[i]) continue;
+            Range old{VEMOMTDFISValue(pRecords[i].flash_base), VEMOMTDFISValue(pRecords[i].size)};
+            occupied.push_back({old});
+            target.push_back(old);
+            pending.push_back(false);
+        }
+        // Every partition is tried: one that cannot be restored must not
+        // keep the others on the new images.
+        for (int r : SafeOrder(occupied, target, pending)) {
+            if (!RestoreOne(rows[r], pRecords[record[r]], device[r])) result = -1;
+        }
+        if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        return result;
+    });
+}

@@ -1,0 +1,84 @@
+// UPDTVerifyFile: compares a flash partition with the image written to it.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "private/vemo_fd.h"
+#include "updater/boot/flash/updt_flash_internal.h"
+
+namespace {
+
+constexpr char kLogName[] = "UPDTVerifyFile";
+
+// Reads up to len bytes; fewer only at the end of the file. -1 on an error.
+ssize_t ReadFull(int fd, char *buf, size_t len)
+{
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = read(fd, buf + done, len - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
+                            UpdtProgress *pProgress)
+{
+    if (!szImage || !szDevice || cbCount == 0 || cbChunk == 0) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    return vemo::Guarded(-1, [&]() -> int {
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY);
+        if (!in.valid()) return -1;
+        vemo::UniqueFd dev = vemo::flash::OpenLogged(kLogName, szDevice, O_RDONLY);
+        if (!dev.valid()) return -1;
+        std::vector<char> want(cbChunk), have(cbChunk);
+        uint64_t compared = 0;
+        while (compared < cbCount) {
+            size_t len = static_cast<size_t>(std::min<uint64_t>(cbChunk, cbCount - compared));
+            errno = 0;
+            ssize_t n = ReadFull(in.get(), want.data(), len);
+            if (n < 0) {
+                int e = errno;
+                UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szImage, e, strerror(e));
+                VEMO_SET_ERR(VLIBERR_READ);
+                return -1;
+            }
+            if (n == 0) break;
+            ssize_t m = ReadFull(dev.get(), have.data(), static_cast<size_t>(n));
+            if (m != n) {
+                int e = m < 0 ? errno : EIO;
+                UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szDevice, e, strerror(e));
+                VEMO_SET_ERR(VLIBERR_READ);
+                return -1;
+            }
+            if (memcmp(want.data(), have.data(), static_cast<size_t>(n)) != 0) {
+                UPDT_FLASH_LOG("compare file [%s] vs [%s] error at offset 0x%lld", szImage, szDevice,
+                               static_cast<long long>(compared));
+                VEMO_SET_ERR(VLIBERR_BAD_DATA);
+                return -1;
+            }
+            compared += static_cast<uint64_t>(n);
+            if (pProgress) {
+                pProgress->ullDoneBytes += static_cast<uint64_t>(n);
+                vemo::flash::WriteProgress(*pProgress);
+            }
+        }
+        if (compared != cbCount) {
+            int e = errno;
+            UPDT_FLASH_LOG("read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage,
+                           static_cast<long long>(compared), static_cast<long long>(cbCount), e,
+                           strerror(e));
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,10 @@
+// UpdateNtpToNtpd: stands in for the migration step until it is built; it
+// fails, so a migration that needs it reports the failure.
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int UpdateNtpToNtpd(void)
+{
+    VEMO_LOG("%s is not built yet", "UpdateNtpToNtpd");
+    return -1;
+}
