@@ -40,7 +40,7 @@ const char *const kUsage[] = {
 
 const char kRebootAdvice[] = "Please reboot the system and upgrade immediately.";
 // The flash backup folder inside the patch directory.
-const char kBackupDir[] = "b@ckup";
+const char kBackupDir[] = UPDT_FLASH_BACKUP_DIR;
 
 // Copies an option argument into its buffer. An argument that does not fit
 // is refused: a cut path would name another directory or file.
@@ -351,7 +351,7 @@ int main(int argc, char **argv)
     UPDTLogRotate();
     UPDTLogAppend("Start of the update...");
 
-    snprintf(gszVolume, sizeof gszVolume, "%s", "/volume1");
+    snprintf(gszVolume, sizeof gszVolume, "%s", UPDT_DEFAULT_VOLUME);
     int parsed = ParseOptions(argc, argv, run.opt);
     if (parsed <= 0) return parsed;
     run.opt.blNetInstall = access("/initrd", F_OK) != 0;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "updater/migration/config_update.h"
 #include "vlibc_file.h"
 
@@ -23,13 +24,8 @@ const struct {
 // A number made only of decimal digits, at most INT_MAX.
 bool ParseNumber(const char *text, int *out)
 {
-    if (!*text) return false;
-    long long v = 0;
-    for (const char *p = text; *p; p++) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-        if (v > INT_MAX) return false;
-    }
+    uint64_t v = 0;
+    if (!vemo::ParseDecimal(text, INT_MAX, v)) return false;
     *out = static_cast<int>(v);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_io.h"
 #include "updater/reports/updt_report.h"
 
 namespace {
@@ -34,14 +35,7 @@ int OpenReport(const char *path)
 
 bool WriteAtStart(int fd, const char *text)
 {
-    size_t len = strlen(text), done = 0;
-    while (done < len) {
-        ssize_t n = pwrite(fd, text + done, len - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return vemo::PwriteFull(fd, text, strlen(text), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "private/vemo_io.h"
 #include "private/vemo_fd.h"
 #include "updater/boot/checksum/checksum_verify.h"
 
@@ -54,14 +55,9 @@ extern "C" int VEMOChecksumFileProbe(const char *szPath, int *pPosition, int *pS
     if (offset + 3 >= size) offset = offset > 3 ? offset - kSample : (size >= kSample ? size - kSample : 0);
     if (lseek(fd.get(), (off_t)offset, SEEK_SET) == (off_t)-1) return VEMO_CKSUM_ERR_SEEK;
     unsigned char buf[kSample] = {0, 0, 0, 0};
-    size_t want = (size_t)(size < kSample ? size : kSample), got = 0;
-    while (got < want) {
-        ssize_t n = read(fd.get(), buf + got, want - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += (size_t)n;
-    }
-    if (got != want) return VEMO_CKSUM_ERR_READ;
+    size_t want = (size_t)(size < kSample ? size : kSample);
+    ssize_t got = vemo::ReadFull(fd.get(), buf, want);
+    if (got != (ssize_t)want) return VEMO_CKSUM_ERR_READ;
     *pSum = buf[0] + buf[1] + buf[2] + buf[3];
     *pPosition = (int)offset;
     *pSize = (size_t)size;

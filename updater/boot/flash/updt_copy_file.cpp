@@ -6,6 +6,7 @@
 
 #include "platform/mtd_device.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 #include "updater/boot/flash/updt_flash_internal.h"
 
 namespace {
@@ -29,8 +30,7 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
         while (copied < cbCount) {
             size_t want = static_cast<size_t>(std::min<uint64_t>(cbChunk, cbCount - copied));
             errno = 0;
-            ssize_t n = read(in.get(), buf.data(), want);
-            if (n < 0 && errno == EINTR) continue;
+            ssize_t n = vemo::ReadFull(in.get(), buf.data(), want);
             if (n == 0) break;
             if (n < 0) {
                 int e = errno;

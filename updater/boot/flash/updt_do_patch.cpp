@@ -118,34 +118,22 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
         }
 
         // Partitions move one at a time: the order keeps them apart.
-        std::vector<std::vector<Range>> occupied;
-        std::vector<Range> target;
-        std::vector<bool> pending;
+        Occupancy flash;
         std::vector<bool> planned(nRecords);
         for (int r = 0; r < nRows; r++) {
             const PATCHINFO &row = rows[r];
             int idx = GetIdxByName(row.part, pRecords, nRecords);
-            Range old = idx < 0 ? Range{row.start, row.size}
-                                : Range{VEMOMTDFISValue(pRecords[idx].flash_base),
-                                        VEMOMTDFISValue(pRecords[idx].size)};
+            Range old = idx < 0 ? Range{row.start, row.size} : RecordRange(pRecords[idx]);
             if (idx >= 0) planned[idx] = true;
-            occupied.push_back({old});
-            target.push_back({row.start, row.size});
-            pending.push_back(row.fneedupdate == 1);
+            flash.Add({old}, {row.start, row.size}, row.fneedupdate == 1);
         }
-        for (int i = 0; i < nRecords; i++) {
-            if (planned[i]) continue;
-            Range old{VEMOMTDFISValue(pRecords[i].flash_base), VEMOMTDFISValue(pRecords[i].size)};
-            occupied.push_back({old});
-            target.push_back(old);
-            pending.push_back(false);
-        }
+        flash.AddUnplanned(pRecords, nRecords, planned);
 
         UpdtProgress &progress = *pProgress;
         progress.ullAllBytes = 0;
         for (const Job &job : jobs) progress.ullAllBytes += 2 * job.count;
         uint64_t written = 0;
-        for (int r : SafeOrder(occupied, target, pending)) {
+        for (int r : flash.Order()) {
             const PATCHINFO &row = rows[r];
             const Job &job = jobs[r];
             if (VEMOMTDModifyPartitionSize(job.device, row.start, row.size) != 0) {
@@ -164,16 +152,9 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
             }
             written += 2 * job.count;
 
-            VEMOMTDFISEntry entry = {};
-            std::string name = RecordName(pRecords[job.record]);
-            snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
-            entry.flash_base = row.start;
-            entry.size = row.size;
-            entry.data_length = row.datalen;
-            if (VEMOMTDModifyFISEntry(FisDevice(), &entry) != 0) {
-                VEMO_LOG("%s: VEMOMTDModifyFISEntry() fail", kLogName);
+            if (!WriteFisEntry(kLogName, RecordName(pRecords[job.record]), {row.start, row.size}, row.datalen,
+                               VEMO_HERE))
                 return -1;
-            }
             VEMO_LOG("%s: Finish updating [%s]", kLogName, row.part);
         }
         progress.ullDoneBytes = written;

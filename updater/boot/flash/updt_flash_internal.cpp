@@ -4,10 +4,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "platform/byte_range.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
 #include "updater/updt_run.h"
@@ -73,8 +75,41 @@ void WriteProgress(const UpdtProgress &progress)
 
 bool Overlaps(const Range &a, const Range &b)
 {
-    uint64_t as = a.start, ae = as + a.size, bs = b.start, be = bs + b.size;
-    return a.size && b.size && as < be && bs < ae;
+    return vemo::platform::RangesOverlap(a.start, a.size, b.start, b.size);
+}
+
+Range RecordRange(const VEMOMTDFISRecord &rec)
+{
+    return Range{VEMOMTDFISValue(rec.flash_base), VEMOMTDFISValue(rec.size)};
+}
+
+void Occupancy::Add(std::vector<Range> now, Range to, bool move)
+{
+    occupied.push_back(std::move(now));
+    target.push_back(to);
+    pending.push_back(move);
+}
+
+void Occupancy::AddUnplanned(const VEMOMTDFISRecord *pRecords, int nRecords, const std::vector<bool> &planned)
+{
+    for (int i = 0; i < nRecords; i++) {
+        if (planned[i]) continue;
+        Range old = RecordRange(pRecords[i]);
+        Add({old}, old, false);
+    }
+}
+
+bool WriteFisEntry(const char *logName, const std::string &name, const Range &range, uint32_t datalen,
+                   vemo::SourcePos pos)
+{
+    VEMOMTDFISEntry entry = {};
+    snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
+    entry.flash_base = range.start;
+    entry.size = range.size;
+    entry.data_length = datalen;
+    if (VEMOMTDModifyFISEntry(FisDevice(), &entry) == 0) return true;
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d %s: VEMOMTDModifyFISEntry() fail", pos.file, pos.line, logName);
+    return false;
 }
 
 std::vector<int> SafeOrder(std::vector<std::vector<Range>> occupied, const std::vector<Range> &target,

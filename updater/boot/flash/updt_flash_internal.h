@@ -66,6 +66,9 @@ struct Range {
 
 bool Overlaps(const Range &a, const Range &b);
 
+// The bytes a FIS record holds.
+Range RecordRange(const VEMOMTDFISRecord &rec);
+
 // The order in which the pending partitions can be given their targets one
 // by one so that no partition ever overlaps another: `occupied` holds, per
 // partition, every range it may hold now (obstacles are partitions that are
@@ -73,6 +76,27 @@ bool Overlaps(const Range &a, const Range &b);
 // left the remaining partitions follow in table order.
 std::vector<int> SafeOrder(std::vector<std::vector<Range>> occupied, const std::vector<Range> &target,
                            std::vector<bool> pending);
+
+// The occupancy of the flash while partitions move: one entry per plan row
+// (added by the caller), then one per record of the directory that no row
+// names, which stays where it is (AddUnplanned).
+struct Occupancy {
+    std::vector<std::vector<Range>> occupied;
+    std::vector<Range> target;
+    std::vector<bool> pending;
+
+    void Add(std::vector<Range> now, Range to, bool move);
+    // `planned[i]` is true for the records that a plan row names.
+    void AddUnplanned(const VEMOMTDFISRecord *pRecords, int nRecords, const std::vector<bool> &planned);
+    // The order in which the pending entries move (see SafeOrder).
+    std::vector<int> Order() const { return SafeOrder(occupied, target, pending); }
+};
+
+// Rewrites the FIS entry `name` with the given geometry and data length on
+// the FIS directory device; on a failure logs "<logName>:
+// VEMOMTDModifyFISEntry() fail" at the caller's position. False on a failure.
+bool WriteFisEntry(const char *logName, const std::string &name, const Range &range, uint32_t datalen,
+                   vemo::SourcePos pos);
 
 }  // namespace vemo::flash
 

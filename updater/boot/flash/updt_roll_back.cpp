@@ -12,8 +12,8 @@ using namespace vemo::flash;
 // Puts one partition back. False when a step failed.
 bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *device)
 {
-    uint32_t base = VEMOMTDFISValue(rec.flash_base), size = VEMOMTDFISValue(rec.size);
-    if (VEMOMTDModifyPartitionSize(device, base, size) != 0) {
+    const Range old = RecordRange(rec);
+    if (VEMOMTDModifyPartitionSize(device, old.start, old.size) != 0) {
         VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", kLogName);
         return false;
     }
@@ -34,16 +34,7 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
         FLASH_LOGF("fail to restore [%s]", row.part);
         return false;
     }
-    VEMOMTDFISEntry entry = {};
-    snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
-    entry.flash_base = base;
-    entry.size = size;
-    entry.data_length = VEMOMTDFISValue(rec.data_length);
-    if (VEMOMTDModifyFISEntry(FisDevice(), &entry) != 0) {
-        VEMO_LOG("%s: VEMOMTDModifyFISEntry() fail", kLogName);
-        return false;
-    }
-    return true;
+    return WriteFisEntry(kLogName, name, old, VEMOMTDFISValue(rec.data_length), VEMO_HERE);
 }
 
 }  // namespace
@@ -61,9 +52,7 @@ extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pReco
         int result = 0;
         std::vector<int> record(nRows, -1);
         std::vector<const char *> device(nRows, nullptr);
-        std::vector<std::vector<Range>> occupied;
-        std::vector<Range> target;
-        std::vector<bool> pending;
+        Occupancy flash;
         std::vector<bool> planned(nRecords);
         for (int r = 0; r < nRows; r++) {
             const PATCHINFO &row = rows[r];
@@ -88,24 +77,14 @@ extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pReco
             }
             int idx = record[r] >= 0 ? record[r] : GetIdxByName(row.part, pRecords, nRecords);
             if (idx >= 0) planned[idx] = true;
-            Range old = idx >= 0 ? Range{VEMOMTDFISValue(pRecords[idx].flash_base),
-                                         VEMOMTDFISValue(pRecords[idx].size)}
-                                 : now;
+            Range old = idx >= 0 ? RecordRange(pRecords[idx]) : now;
             // A failed update may have stopped before or after moving it.
-            occupied.push_back(row.fneedupdate == 1 ? std::vector<Range>{now, old} : std::vector<Range>{now});
-            target.push_back(old);
-            pending.push_back(restore);
+            flash.Add(row.fneedupdate == 1 ? std::vector<Range>{now, old} : std::vector<Range>{now}, old, restore);
         }
-        for (int i = 0; i < nRecords; i++) {
-            if (planned[i]) continue;
-            Range old{VEMOMTDFISValue(pRecords[i].flash_base), VEMOMTDFISValue(pRecords[i].size)};
-            occupied.push_back({old});
-            target.push_back(old);
-            pending.push_back(false);
-        }
+        flash.AddUnplanned(pRecords, nRecords, planned);
         // Every partition is tried: one that cannot be restored must not
         // keep the others on the new images.
-        for (int r : SafeOrder(occupied, target, pending)) {
+        for (int r : flash.Order()) {
             if (!RestoreOne(rows[r], pRecords[record[r]], device[r])) result = -1;
         }
         if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);

@@ -5,25 +5,12 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 #include "updater/boot/flash/updt_flash_internal.h"
 
 namespace {
 
 constexpr char kLogName[] = "UPDTVerifyFile";
-
-// Reads up to len bytes; fewer only at the end of the file. -1 on an error.
-ssize_t ReadFull(int fd, char *buf, size_t len)
-{
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = read(fd, buf + done, len - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
 
 }  // namespace
 
@@ -44,7 +31,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
         while (compared < cbCount) {
             size_t len = static_cast<size_t>(std::min<uint64_t>(cbChunk, cbCount - compared));
             errno = 0;
-            ssize_t n = ReadFull(in.get(), want.data(), len);
+            ssize_t n = vemo::ReadFull(in.get(), want.data(), len);
             if (n < 0) {
                 int e = errno;
                 UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szImage, e, strerror(e));
@@ -52,7 +39,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
                 return -1;
             }
             if (n == 0) break;
-            ssize_t m = ReadFull(dev.get(), have.data(), static_cast<size_t>(n));
+            ssize_t m = vemo::ReadFull(dev.get(), have.data(), static_cast<size_t>(n));
             if (m != n) {
                 int e = m < 0 ? errno : EIO;
                 UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szDevice, e, strerror(e));

@@ -6,6 +6,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_io.h"
 #include "updater/boot/mtd/vemo_mtd.h"
 
 namespace {
@@ -13,17 +14,10 @@ namespace {
 // Reads one whole record; false on an error or a short read.
 bool ReadRecord(int fd, unsigned char *rec)
 {
-    size_t done = 0;
-    while (done < VEMO_MTD_FIS_RECORD_SIZE) {
-        ssize_t n = read(fd, rec + done, VEMO_MTD_FIS_RECORD_SIZE - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = 0;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    ssize_t n = vemo::ReadFull(fd, rec, VEMO_MTD_FIS_RECORD_SIZE);
+    if (n == static_cast<ssize_t>(VEMO_MTD_FIS_RECORD_SIZE)) return true;
+    if (n >= 0) errno = 0;
+    return false;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "updater/boot/checksum/checksum_text.h"
 #include "updater/analyse/updt_version.h"
@@ -23,15 +24,9 @@ std::string WriteScratch(const std::string &text)
     char path[] = "/tmp/checksum.vemo.XXXXXX";
     vemo::UniqueFd fd(mkstemp(path));
     if (!fd.valid()) return "";
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            unlink(path);
-            return "";
-        }
-        done += static_cast<size_t>(n);
+    if (!vemo::WriteFull(fd.get(), text.data(), text.size())) {
+        unlink(path);
+        return "";
     }
     if (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0) {
         unlink(path);
