@@ -26,7 +26,7 @@ extern "C" int VEMORedBootUpdCheckAndApply(void)
         return 0;
     }
     if (VLIBCProcExec("/bin/sh", script, (char *)NULL) < 0) {
-        syslog(LOG_ERR, "%s(%d):Execute %s Error", __func__, __LINE__, kScript);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d):Execute %s Error", __func__, __LINE__, kScript);
         return -1;
     }
     return 0;

@@ -21,12 +21,12 @@ bool CanDonate(const PATCHINFO &row)
 extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows)
 {
     if (!pRows || nRows <= 0) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     if (gEraseBlockSize == 0) {
-        FLASH_LOGF("gEraseBlockSize == 0");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
     }
@@ -43,7 +43,7 @@ extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows)
                 best = pRows[j].balance;
             }
             if (donor < 0) {
-                FLASH_LOGF("negative balance");
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): negative balance", kLogName, __LINE__);
                 VEMO_SET_ERR(VLIBERR_NO_SPACE);
                 return -1;
             }

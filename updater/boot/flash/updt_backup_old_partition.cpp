@@ -22,7 +22,7 @@ extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecor
 {
     using namespace vemo::flash;
     if (nRecords <= 0 || !pRecords || !pBackup) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -45,11 +45,11 @@ extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecor
             std::string name = RecordName(pRecords[i]);
             const char *device = SzUPDTGetDeviceByName(name.c_str());
             if (!device) {
-                FLASH_LOGF("fail to get device path");
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
                 RemoveBackupDir(dir);
                 return -1;
             }
-            if (Dump(kLogName, device, DumpPath(name.c_str())) != 0) {
+            if (Dump(kLogName, device, DumpPath(name.c_str()), VEMO_HERE) != 0) {
                 VEMO_SET_ERR(VLIBERR_COPY);
                 RemoveBackupDir(dir);
                 return -1;

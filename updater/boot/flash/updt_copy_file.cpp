@@ -21,9 +21,9 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY);
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY, VEMO_HERE);
         if (!in.valid()) return -1;
-        vemo::UniqueFd out = vemo::flash::OpenLogged(kLogName, szDevice, O_WRONLY);
+        vemo::UniqueFd out = vemo::flash::OpenLogged(kLogName, szDevice, O_WRONLY, VEMO_HERE);
         if (!out.valid()) return -1;
         std::vector<char> buf(cbChunk);
         uint64_t copied = 0;
@@ -34,14 +34,14 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
             if (n == 0) break;
             if (n < 0) {
                 int e = errno;
-                UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szImage, e, strerror(e));
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szImage, e, strerror(e));
                 VEMO_SET_ERR(VLIBERR_READ);
                 return -1;
             }
             ssize_t w = vemo::platform::MtdWrite(out.get(), buf.data(), static_cast<size_t>(n));
             if (w != n) {
                 int e = w < 0 ? errno : ENOSPC;
-                UPDT_FLASH_LOG("write file [%s] error: (%d) %s.", szDevice, e, strerror(e));
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) write file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szDevice, e, strerror(e));
                 VEMO_SET_ERR(VLIBERR_WRITE);
                 return -1;
             }
@@ -54,7 +54,7 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
         // Fewer bytes than planned leave the partition without its image.
         if (copied != cbCount) {
             int e = errno;
-            UPDT_FLASH_LOG("read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage,
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szImage,
                            static_cast<long long>(copied), static_cast<long long>(cbCount), e,
                            strerror(e));
             VEMO_SET_ERR(VLIBERR_READ);

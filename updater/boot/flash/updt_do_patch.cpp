@@ -28,15 +28,15 @@ bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec,
     job.source = DumpPath(name.c_str());
     if (!blDumpsMade) {
         std::string dir = BackupDir();
-        if (vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0 || Dump(kLogName, job.device, job.source) != 0) {
-            FLASH_LOGF("fail to keep the old content of [%s]", row.part);
+        if (vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0 || Dump(kLogName, job.device, job.source, VEMO_HERE) != 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", kLogName, __LINE__, row.part);
             VEMO_SET_ERR(VLIBERR_COPY);
             return false;
         }
     }
     struct stat st;
     if (stat(job.source.c_str(), &st) != 0 || st.st_size <= 0) {
-        FLASH_LOGF("fail to keep the old content of [%s]", row.part);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", kLogName, __LINE__, row.part);
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         return false;
     }
@@ -51,14 +51,14 @@ bool TryOnce(const Job &job, int attempt, UpdtProgress &progress)
         VEMO_LOG("%s: unlock [%s] fail", kLogName, job.device);
         return false;
     }
-    UPDT_FLASH_LOG("Try to Erase MTD Partition(%s), [%zd/%d]...", job.device, (ssize_t)attempt, kTries);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)attempt, kTries);
     if (VEMOMTDErasePartition(job.device) != 0) {
         VEMO_LOG("%s: VEMOMTDErasePartition() fail", kLogName);
         return false;
     }
-    UPDT_FLASH_LOG("Try to Write MTD Partition(%s), [%zd/%d]...", job.device, (ssize_t)attempt, kTries);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)attempt, kTries);
     if (UPDTCopyFile(job.source.c_str(), job.device, job.count, kCopyChunk, &progress) != 0) return false;
-    UPDT_FLASH_LOG("Try to Verify MTD Partition(%s), [%zd/%d]...", job.device, (ssize_t)attempt, kTries);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)attempt, kTries);
     if (UPDTVerifyFile(job.source.c_str(), job.device, job.count, kVerifyChunk, &progress) != 0) return false;
     return true;
 }
@@ -69,7 +69,7 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
                            const VEMOMTDFISRecord *pRecords, int nRecords)
 {
     if (nRecords <= 0 || !pRecords || !pPlan || !pBackup || !pProgress) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -84,9 +84,9 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
             negative = negative || rows[r].balance < 0;
         }
         if (negative) {
-            FLASH_LOGF("NEED RESIZE THE PARTITION");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RESIZE THE PARTITION", kLogName, __LINE__);
             if (ErrUPDTAdjustPartitionSize(rows, nRows) != 0) {
-                FLASH_LOGF("fail to resize");
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
                 return -1;
             }
         }
@@ -101,12 +101,12 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
             Job &job = jobs[r];
             job.record = GetIdxByName(row.part, pRecords, nRecords);
             if (job.record < 0) {
-                FLASH_LOGF("get idx of partition %d [%s] fail", r, row.part);
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
                 return -1;
             }
             job.device = SzUPDTGetDeviceByName(row.part);
             if (!job.device) {
-                FLASH_LOGF("fail to get device path");
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
                 return -1;
             }
             if (fromPatch[r]) {
@@ -147,7 +147,7 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
                 done = TryOnce(job, attempt, progress);
             }
             if (!done) {
-                UPDT_FLASH_LOG("Try to Update [%s] %zd counts failed ...", job.device, (ssize_t)kTries);
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Update [%s] %zd counts failed ...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)kTries);
                 return -1;
             }
             written += 2 * job.count;

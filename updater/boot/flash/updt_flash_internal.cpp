@@ -48,19 +48,19 @@ std::string RecordName(const VEMOMTDFISRecord &rec)
 
 const char *FisDevice() { return gszDevMtdPartition[0] ? gszDevMtdPartition : UPDT_FLASH_FIS_DEVICE; }
 
-int Dump(const char *logName, const char *device, const std::string &path)
+int Dump(const char *logName, const char *device, const std::string &path, vemo::SourcePos pos)
 {
     std::vector<std::string> dd = {"/bin/dd", std::string("if=") + device, "of=" + path, kDumpBlockSize};
-    syslog(LOG_ERR, "%s(%d): command=[%s]", logName, __LINE__, vemo::updt::CommandText(dd).c_str());
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", logName, pos.line, vemo::updt::CommandText(dd).c_str());
     return vemo::updt::Run(dd);
 }
 
-vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags)
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags, vemo::SourcePos pos)
 {
     vemo::UniqueFd fd(open(path, flags | O_CLOEXEC));
     if (!fd.valid()) {
         int e = errno;
-        syslog(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, logName, path, e,
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", pos.file, pos.line, logName, path, e,
                strerror(e));
         VEMO_SET_ERR(VLIBERR_OPEN);
     }

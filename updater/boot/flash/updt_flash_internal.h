@@ -16,12 +16,10 @@
 #include "private/vemo_log.h"
 #include "updater/boot/flash/updt_flash.h"
 
-// Log lines of the public function of a source file, which names it in
-// kLogName (its body may run inside a lambda, whose __func__ is no help):
-// "function(line): text" and "file:line(function) text" at LOG_ERR.
-#define FLASH_LOGF(fmt, ...) syslog(LOG_ERR, "%s(%d): " fmt, kLogName, __LINE__, ##__VA_ARGS__)
-#define UPDT_FLASH_LOG(fmt, ...) \
-    syslog(LOG_ERR, "%s:%d(%s) " fmt, __FILE_NAME__, __LINE__, kLogName, ##__VA_ARGS__)
+// The public function of a source file names itself in kLogName (its body
+// may run inside a lambda, whose __func__ is no help); its log lines of the
+// forms "function(line): text" and "file:line(function) text" are written
+// with VEMO_LOG_RAW.
 
 namespace vemo::flash {
 
@@ -49,11 +47,11 @@ const char *FisDevice();
 
 // Copies the whole device into `path` with /bin/dd (block size 16384);
 // logs the command as a line of `logName`. The exit status of dd.
-int Dump(const char *logName, const char *device, const std::string &path);
+int Dump(const char *logName, const char *device, const std::string &path, vemo::SourcePos pos);
 
 // Opens an image or a partition for the copy or the verification; on a
 // failure logs "open [path] error" as a line of `logName` and sets 0x0900.
-vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags);
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags, vemo::SourcePos pos);
 
 // Progress P 60 + done x 40 / all (P 60 while nothing is to be written).
 void WriteProgress(const UpdtProgress &progress);

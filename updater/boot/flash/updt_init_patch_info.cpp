@@ -39,19 +39,19 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
 {
     using namespace vemo::flash;
     if (nRecords <= 0 || !pRecords || !pPlan) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     VEMOMTDInfo info;
     const char *fisDevice = SzUPDTGetDeviceByName("FIS Directory");
     if (!fisDevice || VEMOMTDGetDeviceInfo(fisDevice, &info, sizeof info) != 0) {
-        FLASH_LOGF("fail to get device info");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device info", kLogName, __LINE__);
         return -1;
     }
     gEraseBlockSize = info.erasesize;
     if (gEraseBlockSize == 0) {
-        FLASH_LOGF("gEraseBlockSize == 0");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
     }
@@ -67,9 +67,9 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         }
     }
     if (dirSize == 0 || dirBase <= bootBase) {
-        FLASH_LOGF("ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", (unsigned long)dirBase,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", kLogName, __LINE__, (unsigned long)dirBase,
                   (unsigned long)bootBase, (unsigned long)dirSize);
-        FLASH_LOGF("flashsize == 0");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): flashsize == 0", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
     }
@@ -81,7 +81,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         PATCHINFO &row = pPlan->rows[r];
         int idx = row.part ? GetIdxByName(row.part, pRecords, nRecords) : -1;
         if (idx < 0) {
-            FLASH_LOGF("get idx of partition %d [%s] fail", r, row.part ? row.part : "");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part ? row.part : "");
             return -1;
         }
         const VEMOMTDFISRecord &rec = pRecords[idx];
@@ -93,7 +93,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         struct stat st = {};
         bool update = false;
         if (!row.file || stat(file.c_str(), &st) != 0) {
-            FLASH_LOGF("file [%s] not included in the patch package ", row.file ? row.file : "");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__, row.file ? row.file : "");
         } else if (strcmp(row.file, "RedBoot.msys") == 0) {
             update = BootLoaderWanted(row.file);
         } else {
@@ -101,7 +101,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         }
         // An image of 4 GiB or more can never fit a partition.
         if (update && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            FLASH_LOGF("the binary size exceeds flash size limit(total = %d)", -1);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, -1);
             return -1;
         }
 
@@ -125,7 +125,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
                  row.fneedupdate);
     }
     if (total > flashSize / gEraseBlockSize) {
-        FLASH_LOGF("the binary size exceeds flash size limit(total = %d)", static_cast<int>(total));
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, static_cast<int>(total));
         return -1;
     }
     return 0;

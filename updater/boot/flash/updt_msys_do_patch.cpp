@@ -22,7 +22,7 @@ extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecord
 {
     using namespace vemo::flash;
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pblRepartitioned || !pPlan) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -38,13 +38,13 @@ extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecord
         }
 
         if (negative) {
-            FLASH_LOGF("NEED RE-PARTITION!!");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RE-PARTITION!!", kLogName, __LINE__);
             // Re-laying out loses every partition's bytes: each must have
             // its image or its dump before the flash is touched.
             for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
                 if (!image[i].empty() || access(dump[i].c_str(), F_OK) == 0) continue;
                 const char *file = pPlan[i].file;
-                FLASH_LOGF("failed to update. [%s] does not exist", file ? file : dump[i].c_str());
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to update. [%s] does not exist", kLogName, __LINE__, file ? file : dump[i].c_str());
                 VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
                 return -1;
             }
@@ -52,7 +52,7 @@ extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecord
             bool ok = ErrUPDTAdjustPartitionSize(pPlan, UPDT_MSYS_PARTITIONS) == 0;
             for (int i = 0; ok && i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(pPlan[i].size);
             if (!ok || UPDTMSysFormat(units, UPDT_MSYS_PARTITIONS) != 0) {
-                FLASH_LOGF("fail to resize");
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
                 return -1;
             }
             *pblRepartitioned = 1;

@@ -19,7 +19,7 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
     using namespace vemo::flash;
     // The layout always has its eight records.
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pPlan) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -39,11 +39,11 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         bool present = row.file && stat(file.c_str(), &st) == 0;
         // An image of 4 GiB or more can never fit the flash.
         if (present && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            FLASH_LOGF("the binary size exceeds flash size limit(total = %d blocks)", -1);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName, __LINE__, -1);
             return -1;
         }
         if (!present) {
-            FLASH_LOGF("file [%s] not included in the patch package ", row.file ? row.file : "");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__, row.file ? row.file : "");
             row.datalen = VEMOMTDFISValue(rec.data_length);
             row.fneedupdate = 0;
         } else {
@@ -60,7 +60,7 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         total += nblock;
     }
     if (total > UPDT_MSYS_UNITS) {
-        FLASH_LOGF("the binary size exceeds flash size limit(total = %d blocks)", static_cast<int>(total));
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName, __LINE__, static_cast<int>(total));
         return -1;
     }
     return 0;

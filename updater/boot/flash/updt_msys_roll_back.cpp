@@ -18,7 +18,7 @@ extern "C" int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *
 {
     using namespace vemo::flash;
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pPlan) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -27,7 +27,7 @@ extern "C" int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *
             uint32_t units[UPDT_MSYS_PARTITIONS];
             for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(VEMOMTDFISValue(pRecords[i].size));
             if (UPDTMSysFormat(units, UPDT_MSYS_PARTITIONS) != 0) {
-                FLASH_LOGF("fail to resize");
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
                 return -1;
             }
         }
@@ -36,7 +36,7 @@ extern "C" int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *
         for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
             std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(RecordName(pRecords[i]).c_str()),
                                            "of=/dev/mtd" + std::to_string(i), "bs=16384"};
-            FLASH_LOGF("command=[%s]", vemo::updt::CommandText(dd).c_str());
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", kLogName, __LINE__, vemo::updt::CommandText(dd).c_str());
             if (vemo::updt::Run(dd) != 0) {
                 result = -1;
                 continue;

@@ -21,7 +21,7 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
         VEMO_LOG("%s: unlock [%s] fail", kLogName, device);
         return false;
     }
-    UPDT_FLASH_LOG("VEMOMTDErasePartition(%s)...", device);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) VEMOMTDErasePartition(%s)...", __FILE_NAME__, __LINE__, kLogName, device);
     if (VEMOMTDErasePartition(device) != 0) {
         VEMO_LOG("%s: VEMOMTDErasePartition() fail", kLogName);
         return false;
@@ -29,9 +29,9 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
     std::string name = RecordName(rec);
     std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(name.c_str()),
                                    std::string("of=") + device, kRestoreBlockSize};
-    FLASH_LOGF("command=[%s]", vemo::updt::CommandText(dd).c_str());
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", kLogName, __LINE__, vemo::updt::CommandText(dd).c_str());
     if (vemo::updt::Run(dd) != 0) {
-        FLASH_LOGF("fail to restore [%s]", row.part);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to restore [%s]", kLogName, __LINE__, row.part);
         return false;
     }
     return WriteFisEntry(kLogName, name, old, VEMOMTDFISValue(rec.data_length), VEMO_HERE);
@@ -42,7 +42,7 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
 extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
 {
     if (nRecords <= 0 || !pRecords || !pPlan) {
-        FLASH_LOGF("parameter error ");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -62,7 +62,7 @@ extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pReco
             if (restore) {
                 record[r] = GetIdxByName(row.part, pRecords, nRecords);
                 if (record[r] < 0) {
-                    FLASH_LOGF("get idx of partition %d [%s] fail", r, row.part);
+                    VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
                     result = -1;
                     restore = false;
                 }
@@ -70,7 +70,7 @@ extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pReco
             if (restore) {
                 device[r] = SzUPDTGetDeviceByName(row.part);
                 if (!device[r]) {
-                    FLASH_LOGF("fail to get device path");
+                    VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
                     result = -1;
                     restore = false;
                 }

@@ -22,9 +22,9 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY);
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY, VEMO_HERE);
         if (!in.valid()) return -1;
-        vemo::UniqueFd dev = vemo::flash::OpenLogged(kLogName, szDevice, O_RDONLY);
+        vemo::UniqueFd dev = vemo::flash::OpenLogged(kLogName, szDevice, O_RDONLY, VEMO_HERE);
         if (!dev.valid()) return -1;
         std::vector<char> want(cbChunk), have(cbChunk);
         uint64_t compared = 0;
@@ -34,7 +34,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
             ssize_t n = vemo::ReadFull(in.get(), want.data(), len);
             if (n < 0) {
                 int e = errno;
-                UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szImage, e, strerror(e));
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szImage, e, strerror(e));
                 VEMO_SET_ERR(VLIBERR_READ);
                 return -1;
             }
@@ -42,12 +42,12 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
             ssize_t m = vemo::ReadFull(dev.get(), have.data(), static_cast<size_t>(n));
             if (m != n) {
                 int e = m < 0 ? errno : EIO;
-                UPDT_FLASH_LOG("read file [%s] error: (%d) %s.", szDevice, e, strerror(e));
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szDevice, e, strerror(e));
                 VEMO_SET_ERR(VLIBERR_READ);
                 return -1;
             }
             if (memcmp(want.data(), have.data(), static_cast<size_t>(n)) != 0) {
-                UPDT_FLASH_LOG("compare file [%s] vs [%s] error at offset 0x%lld", szImage, szDevice,
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) compare file [%s] vs [%s] error at offset 0x%lld", __FILE_NAME__, __LINE__, kLogName, szImage, szDevice,
                                static_cast<long long>(compared));
                 VEMO_SET_ERR(VLIBERR_BAD_DATA);
                 return -1;
@@ -60,7 +60,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
         }
         if (compared != cbCount) {
             int e = errno;
-            UPDT_FLASH_LOG("read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage,
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szImage,
                            static_cast<long long>(compared), static_cast<long long>(cbCount), e,
                            strerror(e));
             VEMO_SET_ERR(VLIBERR_READ);

@@ -8,12 +8,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#ifndef __FILE_NAME__
-#define __FILE_NAME__ __FILE__
-#endif
-
-// "file(line): text" at error priority.
-#define VEMO_BOOT_LOG(fmt, ...) syslog(LOG_ERR, "%s(%d): " fmt, __FILE_NAME__, __LINE__, ##__VA_ARGS__)
+#include "private/vemo_log.h"
 
 namespace vemo::bootlock {
 

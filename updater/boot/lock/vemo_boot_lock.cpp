@@ -1,5 +1,6 @@
 // VEMOBootLock: takes the boot lock and mounts the boot partition, or
 // unmounts it and releases the lock.
+#include <stddef.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ipc.h>
@@ -46,11 +47,11 @@ bool RaiseCount()
     vemo::UniqueFd fd(open(VEMO_BOOT_INSTALL_FLAG, O_RDWR | O_CLOEXEC));
     bool ok = true;
     if (!fd.valid()) {
-        VEMO_BOOT_LOG("failed to open %s", VEMO_BOOT_INSTALL_FLAG);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to open %s", __FILE_NAME__, __LINE__, VEMO_BOOT_INSTALL_FLAG);
         VEMO_SET_ERR(VLIBERR_OPEN);
         ok = false;
     } else if (write(fd.get(), "1", 1) != 1) {
-        VEMO_BOOT_LOG("failed to inc refcnt on %s", VEMO_BOOT_INSTALL_FLAG);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to inc refcnt on %s", __FILE_NAME__, __LINE__, VEMO_BOOT_INSTALL_FLAG);
         VEMO_SET_ERR(VLIBERR_WRITE);
         ok = false;
     }
@@ -71,7 +72,7 @@ int Take(const char *szDevice)
     if (manutil_is_usb_boot() && !RaiseCount()) return -1;
 
     if (mkdir(VEMO_BOOT_MOUNT, 0777) != 0 && errno != EEXIST) {
-        VEMO_BOOT_LOG("failed to mkdir.");
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to mkdir.", __FILE_NAME__, __LINE__);
         VEMO_SET_ERR(VLIBERR_MKDIR);
         VEMOBootRelease();
         return -1;
@@ -80,7 +81,7 @@ int Take(const char *szDevice)
     if (errno != EBUSY) {
         if (mount(szDevice, VEMO_BOOT_MOUNT, "vfat", MS_SILENT, nullptr) == 0) return 0;
         if (errno != EBUSY)
-            VEMO_BOOT_LOG("failed to mount boot device %s %s (errno:%d)", szDevice, VEMO_BOOT_MOUNT,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to mount boot device %s %s (errno:%d)", __FILE_NAME__, __LINE__, szDevice, VEMO_BOOT_MOUNT,
                           errno);
     }
     // Already mounted there (EBUSY) is not logged.
@@ -94,10 +95,7 @@ int Take(const char *szDevice)
 extern "C" int VEMOBootLock(const char *szDevice, int op)
 {
     if (op == VEMO_BOOT_LOCK_TAKE) {
-        if (szDevice && !*szDevice) {
-            VEMO_BAD_ARG(szDevice && *szDevice, 0);
-            return -1;
-        }
+        if (!VEMO_ARG_OK(NULL == szDevice || *szDevice, 0)) return -1;
         return Take(szDevice ? szDevice : VEMO_BOOT_DEVICE);
     }
     umount(VEMO_BOOT_MOUNT);

@@ -14,12 +14,12 @@ extern "C" int VEMOBootRelease(void)
     if (vemo::bootlock::RaisedCount()) {
         vemo::UniqueFd fd(open(VEMO_BOOT_INSTALL_FLAG, O_RDWR | O_CLOEXEC));
         if (!fd.valid()) {
-            VEMO_BOOT_LOG("failed to open %s", VEMO_BOOT_INSTALL_FLAG);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to open %s", __FILE_NAME__, __LINE__, VEMO_BOOT_INSTALL_FLAG);
             VEMO_SET_ERR(VLIBERR_OPEN);
             result = 0;
         } else if (write(fd.get(), "0", 1) != 1) {
             // The count stays raised: a later release tries again.
-            VEMO_BOOT_LOG("failed to dec refcnt on %s", VEMO_BOOT_INSTALL_FLAG);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to dec refcnt on %s", __FILE_NAME__, __LINE__, VEMO_BOOT_INSTALL_FLAG);
             VEMO_SET_ERR(VLIBERR_WRITE);
             result = 0;
         } else {

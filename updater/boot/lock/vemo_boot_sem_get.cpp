@@ -1,5 +1,6 @@
 // VEMOBootSemGet: the id of the boot semaphore, made with value 1 by the
 // first process that needs it.
+#include <stddef.h>
 #include <errno.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -19,10 +20,7 @@ union SemArg {
 
 extern "C" int VEMOBootSemGet(int *pSemId)
 {
-    if (!pSemId) {
-        VEMO_BAD_ARG(NULL != pSemId, 0);
-        return 0;
-    }
+    if (!VEMO_ARG_OK(NULL != pSemId, 0)) return 0;
     int id = semget(VEMO_BOOT_SEM_KEY, 1, IPC_CREAT | IPC_EXCL | 0666);
     if (id >= 0) {
         SemArg arg;

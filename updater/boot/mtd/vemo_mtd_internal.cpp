@@ -9,21 +9,21 @@
 
 namespace vemo::mtd {
 
-vemo::UniqueFd OpenDevice(const char *func, const char *szDevice)
+vemo::UniqueFd OpenDevice(vemo::SourcePos pos, const char *szDevice)
 {
     vemo::UniqueFd fd(open(szDevice, O_RDWR | O_CLOEXEC));
     if (!fd.valid()) {
-        syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", func, __LINE__, szDevice,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", pos.func, pos.line, szDevice,
                errno);
         VEMO_SET_ERR(VLIBERR_OPEN);
     }
     return fd;
 }
 
-bool ReadInfo(const char *func, int fd, const char *szDevice, vemo::platform::MtdInfo *info)
+bool ReadInfo(vemo::SourcePos pos, int fd, const char *szDevice, vemo::platform::MtdInfo *info)
 {
     if (vemo::platform::MtdGetInfo(fd, info) == 0) return true;
-    syslog(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", func, __LINE__,
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", pos.func, pos.line,
            szDevice, errno);
     VEMO_SET_ERR(VLIBERR_SYSCALL);
     return false;

@@ -16,7 +16,7 @@ extern "C" int VEMOMTDModifyFISEntry(const char *szDevice, const VEMOMTDFISEntry
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd = vemo::mtd::OpenDevice(__func__, szDevice);
+    vemo::UniqueFd fd = vemo::mtd::OpenDevice(VEMO_HERE, szDevice);
     if (!fd.valid()) return -1;
     vemo::platform::MtdFisEntry entry = {};
     // The name always ends within its 16 bytes.

@@ -15,7 +15,7 @@ extern "C" int VEMOMTDModifyPartitionSize(const char *szDevice, uint32_t start, 
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd = vemo::mtd::OpenDevice(__func__, szDevice);
+    vemo::UniqueFd fd = vemo::mtd::OpenDevice(VEMO_HERE, szDevice);
     if (!fd.valid()) return -1;
     if (vemo::platform::MtdSetPartition(fd.get(), {start, size}) != 0) {
         VEMO_LOG("Failed to set the mtd info of %s by ioctl, errno = %d\n", szDevice, errno);

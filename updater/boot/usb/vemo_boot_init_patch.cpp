@@ -36,7 +36,7 @@ extern "C" int VEMOBootInitPatch(UpdtPlan *pPlan)
             continue;
         }
         if (stat(src.c_str(), &st) != 0) {
-            syslog(LOG_ERR, "%s(%d): failed to stat file %s", __FILE_NAME__, __LINE__, src.c_str());
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to stat file %s", __FILE_NAME__, __LINE__, src.c_str());
             return -1;
         }
         row.fneedupdate = 1;

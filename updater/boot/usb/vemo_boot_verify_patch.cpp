@@ -11,7 +11,7 @@ extern "C" int VEMOBootVerifyPatch(int blGroup)
     if (blGroup) return 0;
     int rc = VEMOChecksumVerifyDir(VEMO_BOOT_MOUNT);
     if (rc != 0) {
-        syslog(LOG_ERR, "%s(%d): fail to copy checksum file.", __FILE_NAME__, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to copy checksum file.", __FILE_NAME__, __LINE__);
         VEMO_LOG("%s does not match its %s [0x%04X]", VEMO_BOOT_MOUNT, VEMO_BOOT_CHECKSUM_FILE, rc);
         return -1;
     }
