@@ -43,7 +43,7 @@ protected:
     void MakePatch()
     {
         WriteFile(kPatch + "/hda1.tgz", tgz_);
-        WriteFile(kPatch + "/packages/Note.spk", "package\n");
+        WriteFile(kPatch + "/packages/Note.package", "package\n");
         WriteFile(kPatch + "/indexdb.tgz", "index\n");
     }
 
@@ -86,7 +86,7 @@ TEST_F(NextBootStaging, DecompressesOnlyWithRoomForAllThreeSizesAndTenMegabytes)
     ASSERT_EQ(Stage(patch), UPDT_OK);
     EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar"), ReadFile("/tmp/hda1.tar"));
     EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar.gz"));
-    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradePackages/Note.spk"), "package\n");
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradePackages/Note.package"), "package\n");
     EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradeIndexdb.tgz"), "index\n");
     EXPECT_EQ(Progress(), "C:70:      ");
 
@@ -136,7 +136,7 @@ TEST_F(NextBootStaging, FailedStagingLeavesNothingHalfStagedAndKeepsThePatch)
         EXPECT_TRUE(HasText(log, "mv packages to /volume1/VemoUpgradePackages fail.")) << log.Joined();
         EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
         EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz"), tgz_);
-        EXPECT_EQ(ReadFile(kPatch + "/packages/Note.spk"), "package\n");
+        EXPECT_EQ(ReadFile(kPatch + "/packages/Note.package"), "package\n");
         EXPECT_TRUE(Exists(kPatch + "/indexdb.tgz"));
     }
     umount(packages.c_str());
