@@ -1,5 +1,4 @@
-// UpdateAutoUpdateSched: stands in for the migration step until it is built; it
-// fails, so a migration that needs it reports the failure.
+// UpdateAutoUpdateSched: placeholder; answers -1 (the step failed).
 #include "private/vemo_log.h"
 #include "updater/migration/config_update_steps.h"
 
