@@ -1,5 +1,6 @@
 // MTD flash devices: kernel requests on character devices, the NOR flash
 // emulation on regular files (see mtd_device.h).
+#include "platform/byte_range.h"
 #include "platform/mtd_device.h"
 
 #include <errno.h>
@@ -144,10 +145,7 @@ bool ReadPartition(const std::string &dir, const MtdEmuPartition &p, std::vector
     return ReadAt(fd.get(), 0, out->data(), out->size());
 }
 
-bool Overlaps(uint64_t s1, uint64_t n1, uint64_t s2, uint64_t n2)
-{
-    return n1 && n2 && s1 < s2 + n2 && s2 < s1 + n1;
-}
+using vemo::platform::RangesOverlap;
 
 // The flash's bytes: the image keeps what lies outside every partition;
 // the partition files are the truth for their own ranges.
@@ -247,7 +245,7 @@ int EmuSetPartition(Emu &emu, const MtdGeometry &g)
         return Fail(EINVAL);
     for (size_t i = 0; i < emu.flash.parts.size(); i++) {
         const MtdEmuPartition &q = emu.flash.parts[i];
-        if (i != emu.index && Overlaps(g.start, g.size, q.start, q.size)) return Fail(EBUSY);
+        if (i != emu.index && RangesOverlap(g.start, g.size, q.start, q.size)) return Fail(EBUSY);
     }
     UniqueFd image;
     if (!SyncImage(emu.dir, emu.flash, &image)) return -1;
@@ -342,7 +340,7 @@ int EmuPartition(Emu &emu, const uint32_t counts[kMtdLayoutPartitions])
     for (size_t i = 0; i < emu.flash.parts.size(); i++) {
         if (std::find(idx, idx + kMtdLayoutPartitions, i) != idx + kMtdLayoutPartitions) continue;
         const MtdEmuPartition &q = emu.flash.parts[i];
-        if (Overlaps(0, start, q.start, q.size)) return Fail(EBUSY);
+        if (RangesOverlap(0, start, q.start, q.size)) return Fail(EBUSY);
     }
     for (int i = 0; i < kMtdLayoutPartitions; i++)
         if (!RebuildPartition(emu.dir, image.get(), emu.flash.parts[idx[i]])) return -1;

@@ -11,12 +11,13 @@
 
 #include "platform/mtd_driver_buffer.h"
 #include "private/vemo_log.h"
-#include "updater/config_update.h"
+#include "updater/migration/config_update.h"
+#include "updater/boot/flash/updt_flash.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 #include "updater/updt_stages.h"
-#include "updater/updt_version.h"
-#include "updater/vemo_boot.h"
+#include "updater/analyse/updt_version.h"
+#include "updater/boot/usb/vemo_boot.h"
 #include "vemo_disk.h"
 #include "vemo_system.h"
 #include "vlibc_proc.h"
@@ -39,30 +40,7 @@ const char *const kUsage[] = {
 
 const char kRebootAdvice[] = "Please reboot the system and upgrade immediately.";
 // The flash backup folder inside the patch directory.
-const char kBackupDir[] = "b@ckup";
-
-// What the command line and the start of the run decided.
-struct Run {
-    int blUsbBoot = 0;
-    int blGroup = 0;
-    int blBootOnly = 0;
-    int blForceDecompress = 0;
-    int blNetInstall = 0;
-    bool blCheckDisk = false;
-    bool blConfigUpdate = false;
-    char szVersionFile[128] = "";
-    char szEvent[64] = "";
-};
-
-// The state of a plain update that its tail needs.
-struct Plain {
-    UPDTProgressStage stage = UPDT_STAGE_ANALYSE;
-    int code = UPDT_OK;
-    int startDir = -1;
-    void *pFis = nullptr;
-    int nFis = 0;
-    UPDTPatchVersion patch = {};
-};
+const char kBackupDir[] = UPDT_FLASH_BACKUP_DIR;
 
 // Copies an option argument into its buffer. An argument that does not fit
 // is refused: a cut path would name another directory or file.
@@ -79,38 +57,38 @@ bool TakeOptArg(int opt, const char *arg, char *buf, size_t cb)
 }
 
 // Reads the options. 1 to go on, 0 when -h answered, -1 for a bad option.
-int ParseOptions(int argc, char **argv, Run &run)
+int ParseOptions(int argc, char **argv, UpdtOptions &opt)
 {
-    int opt;
-    while ((opt = getopt(argc, argv, kOptions)) != -1) {
-        switch (opt) {
+    int c;
+    while ((c = getopt(argc, argv, kOptions)) != -1) {
+        switch (c) {
         case 'h':
             puts(kBanner);
             for (const char *line : kUsage) puts(line);
             return 0;
         case 'g':
-            run.blGroup = 1;
+            opt.blGroup = true;
             break;
         case 'x':
-            run.blForceDecompress = 1;
+            opt.blForceDecompress = true;
             break;
         case 'v':
-            if (!TakeOptArg(opt, optarg, gszVolume, sizeof gszVolume)) return -1;
+            if (!TakeOptArg(c, optarg, gszVolume, sizeof gszVolume)) return -1;
             break;
         case 'r':
-            if (!TakeOptArg(opt, optarg, gszVolume, sizeof gszVolume)) return -1;
-            run.blBootOnly = 1;
+            if (!TakeOptArg(c, optarg, gszVolume, sizeof gszVolume)) return -1;
+            opt.blBootOnly = true;
             break;
         case 'c':
-            if (!TakeOptArg(opt, optarg, run.szEvent, sizeof run.szEvent)) return -1;
-            run.blConfigUpdate = true;
+            if (!TakeOptArg(c, optarg, opt.szEvent, sizeof opt.szEvent)) return -1;
+            opt.blConfigUpdate = true;
             break;
         case 'p':
-            if (!TakeOptArg(opt, optarg, run.szVersionFile, sizeof run.szVersionFile)) return -1;
+            if (!TakeOptArg(c, optarg, opt.szVersionFile, sizeof opt.szVersionFile)) return -1;
             break;
         case 'd':
-            if (!TakeOptArg(opt, optarg, gszVolume, sizeof gszVolume)) return -1;
-            run.blCheckDisk = true;
+            if (!TakeOptArg(c, optarg, gszVolume, sizeof gszVolume)) return -1;
+            opt.blCheckDisk = true;
             break;
         default:
             VEMO_LOG("updater: invalid option [%c]", optopt);
@@ -121,10 +99,10 @@ int ParseOptions(int argc, char **argv, Run &run)
 }
 
 // -d: the patch in gszVolume against the system on disk. 0, -1 or a code.
-int CheckDiskMode(const Run &run)
+int CheckDiskMode(const UpdtOptions &opt)
 {
-    if (!run.blNetInstall) {
-        VEMO_LOG("Bad parameters: is network install: %d", run.blNetInstall);
+    if (!opt.blNetInstall) {
+        VEMO_LOG("Bad parameters: is network install: %d", opt.blNetInstall);
         return -1;
     }
     char dev[32] = "";
@@ -147,10 +125,10 @@ int CheckDiskMode(const Run &run)
 }
 
 // -c: the migration steps of one boot event. 0 or -1.
-int ConfigUpdateMode(const Run &run)
+int ConfigUpdateMode(const UpdtOptions &opt)
 {
     ConfigUpdateOrgInfo info = {};
-    if (ConfigUpdateGetOrgInfo(run.szVersionFile, run.szEvent, &info) != 0) return -1;
+    if (ConfigUpdateGetOrgInfo(opt.szVersionFile, opt.szEvent, &info) != 0) return -1;
     ConfigUpdateEvent event = static_cast<ConfigUpdateEvent>(info.event);
     unsigned int build = static_cast<unsigned int>(info.build);
     // Both tables run, also when the first one reports a failure.
@@ -212,78 +190,101 @@ void MigrateConfiguration()
         VEMO_LOG("faile to do config update");
 }
 
-// Plain update from entering the patch directory to the congratulation.
-// Returns true when the road goes on at the rollback check, false when it
-// goes straight to the tail; p.code holds the result.
-bool InstallAndConfigure(const Run &run, const char *argv0, Plain &p)
+// The boot images of the model: the USB boot device or the flash.
+int BootImages(UpdtRun &run)
 {
+    return run.opt.blUsbBoot ? UPDTStageUsbBootImages(run) : UPDTStageFlashImages(run);
+}
+
+// Plain update from entering the patch directory to the congratulation.
+// run.code holds the result; run.failed the step that failed, if any.
+void InstallAndConfigure(UpdtRun &run, const char *argv0)
+{
+    const UpdtOptions &opt = run.opt;
     if (!EnterPatchDir(argv0)) {
-        p.code = UPDT_ERR_ENTER_PATCH_DIR;
-        return false;
+        run.code = UPDT_ERR_ENTER_PATCH_DIR;
+        return;
     }
     UPDTSetProgress(UPDT_STAGE_ANALYSE, 10);
 
-    if (!run.blBootOnly && !run.blGroup) {
-        p.code = CheckPackageSize(run.blNetInstall, &p.patch);
-        if (p.code != UPDT_OK) {
+    if (!opt.blBootOnly && !opt.blGroup) {
+        run.code = CheckPackageSize(opt.blNetInstall, &run.patch);
+        if (run.code != UPDT_OK) {
             int e = errno;
-            VEMO_LOG("fail to analyze, error = %d, %s", p.code, strerror(e));
-            return false;
+            VEMO_LOG("fail to analyze, error = %d, %s", run.code, strerror(e));
+            return;
         }
     }
     UPDTSetProgress(UPDT_STAGE_ANALYSE, 100);
 
     if (!MtdDriverBuffer(1)) {
-        p.code = UPDT_ERR_MTD_BUFFER;
+        run.code = UPDT_ERR_MTD_BUFFER;
         UPDTSetExtraMessage(kRebootAdvice);
-        return false;
+        return;
     }
 
-    p.stage = UPDT_STAGE_PATCH;
-    UPDTSetProgress(p.stage, 0);
+    run.stage = UPDT_STAGE_PATCH;
+    UPDTSetProgress(run.stage, 0);
     if (VEMORedBootUpdCheckAndApply() < 0) {
         VEMO_LOG("fail to check if the uboot update is needed");
-        p.code = UPDT_ERR_PATCH_PLAN;
-        return false;
+        run.code = UPDT_ERR_PATCH_PLAN;
+        return;
     }
 
-    UPDTRunFlags flags = {run.blGroup, run.blBootOnly, run.blForceDecompress, run.blNetInstall,
-                          &p.patch};
-    int blRollbackCheck = 0;
-    p.code = run.blUsbBoot ? UPDTStageUsbBootImages(&flags, &blRollbackCheck)
-                           : UPDTStageFlashImages(&flags, &p.pFis, &p.nFis, &blRollbackCheck);
-    if (p.code != UPDT_OK) return blRollbackCheck != 0;
+    run.code = BootImages(run);
+    if (run.code != UPDT_OK) return;
 
-    p.stage = UPDT_STAGE_CONFIG;
-    UPDTSetProgress(p.stage, 0);
-    if (!run.blBootOnly && !run.blGroup) {
-        p.code = UPDTStageNextBoot(&flags);
+    run.stage = UPDT_STAGE_CONFIG;
+    UPDTSetProgress(run.stage, 0);
+    if (!opt.blBootOnly && !opt.blGroup) {
+        run.code = UPDTStageNextBoot(run);
         // On a USB-boot model the boot partition is still held: a failed
         // staging puts the old images back before it is released.
-        if (run.blUsbBoot) UPDTStageUsbBootRelease(&flags, p.code != UPDT_OK);
-        if (p.code != UPDT_OK) return true;
+        if (opt.blUsbBoot) UPDTStageUsbBootRelease(run, run.code != UPDT_OK);
+        if (run.code != UPDT_OK) return;
         UPDTStageSystemMigrationCopy();
-    } else if (run.blUsbBoot) {
-        UPDTStageUsbBootRelease(&flags, 0);
+    } else if (opt.blUsbBoot) {
+        UPDTStageUsbBootRelease(run, false);
     }
 
-    if (!run.blNetInstall && !run.blGroup) MigrateConfiguration();
+    if (!opt.blNetInstall && !opt.blGroup) MigrateConfiguration();
 
     UPDTSetProgress(UPDT_STAGE_CONFIG, 100);
-    p.stage = UPDT_STAGE_READY;
-    UPDTSetProgress(p.stage, 0);
+    run.stage = UPDT_STAGE_READY;
+    UPDTSetProgress(run.stage, 0);
 
     const char done[] = "Congratulation!! The update has been completed!!";
     VEMO_LOG("%s", done);
     UPDTLogAppend(done);
-    return true;
 }
 
-// Rollback check and removal of the flash backup folder.
-void RollbackCheck(const Run &run, Plain &p)
+// Whether the road goes on at the rollback check rather than straight to
+// the tail: after a success, and after the failures that left new images
+// behind or half-staged files (a failed flash write, a failed verification
+// of the USB boot images, a failed staging).
+bool RollbackCheckFollows(const UpdtRun &run)
 {
-    if (p.code != UPDT_OK && !run.blGroup && p.pFis) {
-        if (UPDTStageRollBack(p.pFis, p.nFis) != 0) VEMO_LOG("UPDTRollBack() fail");
+    switch (run.failed) {
+    case UpdtFailedStep::kNone:
+        return run.code == UPDT_OK;
+    case UpdtFailedStep::kUsbVerify:
+    case UpdtFailedStep::kFlashWrite:
+    case UpdtFailedStep::kStaging:
+        return true;
+    case UpdtFailedStep::kBootImages:
+        break;
+    }
+    return false;
+}
+
+// Rollback check and removal of the flash backup folder. The flash
+// partitions go back to their dumps after a failure (not in a group
+// update); the USB boot device has put its images back in its own stage.
+void RollbackCheck(UpdtRun &run)
+{
+    if (run.code != UPDT_OK && !run.opt.blGroup && !run.opt.blUsbBoot && !run.fis.empty()) {
+        if (UPDTRollBack(&run.plan, run.fis.data(), static_cast<int>(run.fis.size())) != 0)
+            VEMO_LOG("UPDTRollBack() fail");
     }
     char backup[UPDT_PATCH_DIR_SIZE + sizeof kBackupDir + 1];
     snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kBackupDir);
@@ -292,69 +293,70 @@ void RollbackCheck(const Run &run, Plain &p)
 }
 
 // The plain update with its one tail. Returns the exit code.
-int PlainUpdate(const Run &run, const char *argv0)
+int PlainUpdate(UpdtRun &run, const char *argv0)
 {
-    Plain p;
     VEMO_LOG("This is X86 platform");
-    if (run.blUsbBoot) {
-        UPDTTakePatchInfoTable(gVemoBootUsbTable, VEMO_BOOT_USB_ROWS);
+    // The plan table of the model.
+    if (run.opt.blUsbBoot) {
+        UPDTTakePatchInfoTable(&run.plan, gVemoBootUsbTable, VEMO_BOOT_USB_ROWS);
         VEMO_LOG("The VemoBoot partitions exist.");
     } else {
-        snprintf(gszDevMtdPartition, sizeof gszDevMtdPartition, "%s", "/dev/mtd5");
+        UPDTTakePatchInfoTable(&run.plan, gUPDTFlashTable, UPDT_FLASH_ROWS);
+        snprintf(gszDevMtdPartition, sizeof gszDevMtdPartition, "%s", UPDT_FLASH_FIS_DEVICE);
         VEMO_LOG("This is junior, gszDevMtdPartition=[%s]", gszDevMtdPartition);
     }
 
-    p.startDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (p.startDir < 0) {
+    int startDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (startDir < 0) {
         int e = errno;
         VEMO_LOG("fail to open current directory. errno=%d, %s", e, strerror(e));
-        p.code = UPDT_ERR_OPEN_START_DIR;
+        run.code = UPDT_ERR_OPEN_START_DIR;
     } else {
-        if (InstallAndConfigure(run, argv0, p)) RollbackCheck(run, p);
+        InstallAndConfigure(run, argv0);
+        if (RollbackCheckFollows(run)) RollbackCheck(run);
 
         // The tail keeps the first failure: a later one only adds its advice.
         if (!MtdDriverBuffer(0)) {
-            if (p.code == UPDT_OK) p.code = UPDT_ERR_MTD_BUFFER;
+            if (run.code == UPDT_OK) run.code = UPDT_ERR_MTD_BUFFER;
             UPDTSetExtraMessage(kRebootAdvice);
         }
-        free(p.pFis);
-        p.pFis = nullptr;
-        if (fchdir(p.startDir) != 0) {
+        run.fis.clear();
+        if (fchdir(startDir) != 0) {
             int e = errno;
             VEMO_LOG("fail to return to the start directory, errno = %d, %s", e, strerror(e));
-            if (p.code == UPDT_OK) p.code = UPDT_ERR_RETURN_START_DIR;
+            if (run.code == UPDT_OK) run.code = UPDT_ERR_RETURN_START_DIR;
         }
-        close(p.startDir);
+        close(startDir);
     }
 
-    if (p.code != UPDT_OK) {
+    if (run.code != UPDT_OK) {
         char line[64];
-        snprintf(line, sizeof line, "Failed to accomplish the update! (errno = %d)", p.code);
+        snprintf(line, sizeof line, "Failed to accomplish the update! (errno = %d)", run.code);
         VEMO_LOG("%s", line);
         UPDTLogAppend(line);
     }
-    UPDTSetProgress(p.stage, -p.code);
-    return p.code;
+    UPDTSetProgress(run.stage, -run.code);
+    return run.code;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    Run run;
-    run.blUsbBoot = manutil_is_usb_boot();
+    UpdtRun run;
+    run.opt.blUsbBoot = manutil_is_usb_boot() != 0;
 
     VEMO_LOG("Start of the updater...");
     UPDTSetProgress(UPDT_STAGE_ANALYSE, 0);
     UPDTLogRotate();
     UPDTLogAppend("Start of the update...");
 
-    snprintf(gszVolume, sizeof gszVolume, "%s", "/volume1");
-    int parsed = ParseOptions(argc, argv, run);
+    snprintf(gszVolume, sizeof gszVolume, "%s", UPDT_DEFAULT_VOLUME);
+    int parsed = ParseOptions(argc, argv, run.opt);
     if (parsed <= 0) return parsed;
-    run.blNetInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+    run.opt.blNetInstall = access("/initrd", F_OK) != 0;
 
-    if (run.blCheckDisk) return CheckDiskMode(run);
-    if (run.blConfigUpdate) return ConfigUpdateMode(run);
+    if (run.opt.blCheckDisk) return CheckDiskMode(run.opt);
+    if (run.opt.blConfigUpdate) return ConfigUpdateMode(run.opt);
     return PlainUpdate(run, argc > 0 ? argv[0] : nullptr);
 }

@@ -9,6 +9,8 @@ extern "C" {
 #define UPDT_VOLUME_SIZE 32
 #define UPDT_PATCH_DIR_SIZE 256
 #define UPDT_MTD_DEVICE_SIZE 32
+// The volume of the update's files unless an option names another.
+#define UPDT_DEFAULT_VOLUME "/volume1"
 
 // The volume of the update's files ("/volume1" unless -v, -r or -d gives
 // another); for -d the directory of the patch to check.

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "testkit.h"
-#include "updater/boot_lock.h"
+#include "updater/boot/lock/boot_lock.h"
 
 using vemo::test::Exists;
 using vemo::test::ReadFile;

@@ -1,5 +1,5 @@
 // The checksum-file verifier over real small files, with the cksum stand-in
-// installed at /usr/bin/cksum, and the stand-in's CRC itself.
+// tool installed at /usr/bin/cksum, and the stand-in tool's CRC itself.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,7 +13,7 @@
 
 #include "private/vemo_run.h"
 #include "testkit.h"
-#include "updater/checksum_verify.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "vlibc_error.h"
 
 using vemo::test::Exists;
@@ -75,7 +75,7 @@ void MakeFixture()
     ASSERT_EQ(mknod((std::string(kDir) + "/blk").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
 }
 
-// Entry lines of the fixture; the checksums are the stand-in's (checked
+// Entry lines of the fixture; the checksums are the stand-in tool's (checked
 // against known values below).
 const char kData[] = "1489580789 100 data 110 46\n";  // bytes 10..13
 const char kAb[] = "812207111 2 ab 2 131\n";          // offset 0, two bytes

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
-#include "updater/config_update.h"
+#include "updater/migration/config_update.h"
+#include "updater/migration/config_update_steps.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;
@@ -198,51 +200,73 @@ TEST(ConfigUpdateTables, RowsAndEndRows)
         CONFIG_UPDATE_BEFORE_SERVICE_START,  CONFIG_UPDATE_BEFORE_SERVICE_START,
         CONFIG_UPDATE_BEFORE_NETWORK_START};
     for (size_t i = 0; i < event; i++) EXPECT_EQ(gConfigUpdateEventSteps[i].event, events[i]) << i;
+
+    // The step of every row, in table order.
+    const ConfigUpdateStepFn buildFns[] = {
+        UpdateUnlinkManUtil, UpdateUnlinkOldPHPConf, UpdateCrondConf, UpdateTimeZone,
+        UpdateServerCACert, UpdateBkpConf, UpdateApacheAltPortConf, UpdateEventPassToCrypted,
+        UpdateSmbPasswd, UpdateRemovePackageRcScripts, UpdateEventPassCrypt,
+        UpdateSMSPasswdCrypt, UpdateNtpToNtpd, UpdateSnmpdConf, UpdateRecycleBinConf,
+        UpdateBackupMailServerConf, UpdateNtpdToNtpClient, UpdateDomainDNS, UpdateDDNSHeartbeat,
+        UpdateNtpConf, UpdateSmartTasks, UpdateGuestNetConf, UpdateNsswitchConf,
+        UpdatePoweroffSched, UpdateTFTPFirewallService, UpdateRemoveSmbMaxProtocol,
+        UpdateBackupCrontabToSched, UpdateAllBackupSchedSetting, UpdateLogConvert,
+        UpdateHostname, UpdateAutoUpdateSched, UpdateDDNSConfDNSPod, UpdateSMSRemoveOrange,
+        UpdateFolderBaseMetadata, UpdateDiskWarningPercent, UpdateIPSecPath,
+        UpdateOpenVPNClientConf, UpdateNFSv4Enable, UpdateDDNSPasswdCrypt};
+    const ConfigUpdateStepFn eventFns[] = {
+        MigrateSetConfigureToNo, MigrateNoop, MigrateCheckInfoMaxLanPort,
+        MigrateCheckDomainConf, MigrateCheckPciWifi, MigrateCheckSataDeepSleep,
+        MigrateRemoveSmbMaxProtocol, MigrateCheckSmbAdvConfNic, MigrateTruncateDpkgStatus};
+    ASSERT_EQ(std::size(buildFns), build);
+    ASSERT_EQ(std::size(eventFns), event);
+    for (size_t i = 0; i < build; i++) EXPECT_EQ(gConfigUpdateBuildSteps[i].fn, buildFns[i]) << "row " << i + 1;
+    for (size_t i = 0; i < event; i++) EXPECT_EQ(gConfigUpdateEventSteps[i].fn, eventFns[i]) << "row " << i + 1;
 }
 
 // ---- The -c mode of the program ------------------------------------------------------
 
 namespace {
 
-// The steps' names as their placeholders log them.
-const char *const kBuildSteps[] = {
-    "UpdateUnlinkManUtil", "UpdateUnlinkOldPHPConf", "UpdateCrondConf", "UpdateTimeZone",
-    "UpdateServerCACert", "UpdateBkpConf", "UpdateApacheAltPortConf", "UpdateEventPassToCrypted",
-    "UpdateSmbPasswd", "UpdateRemovePackageRcScripts", "UpdateEventPassCrypt",
-    "UpdateSMSPasswdCrypt", "UpdateNtpToNtpd", "UpdateSnmpdConf", "UpdateRecycleBinConf",
-    "UpdateBackupMailServerConf", "UpdateNtpdToNtpClient", "UpdateDomainDNS", "UpdateDDNSHeartbeat",
-    "UpdateNtpConf", "UpdateSmartTasks", "UpdateGuestNetConf", "UpdateNsswitchConf",
-    "UpdatePoweroffSched", "UpdateTFTPFirewallService", "UpdateRemoveSmbMaxProtocol",
-    "UpdateBackupCrontabToSched", "UpdateAllBackupSchedSetting", "UpdateLogConvert",
-    "UpdateHostname", "UpdateAutoUpdateSched", "UpdateDDNSConfDNSPod", "UpdateSMSRemoveOrange",
-    "UpdateFolderBaseMetadata", "UpdateDiskWarningPercent", "UpdateIPSecPath",
-    "UpdateOpenVPNClientConf", "UpdateNFSv4Enable", "UpdateDDNSPasswdCrypt"};
-const char *const kEventSteps[] = {
-    "MigrateSetConfigureToNo", "MigrateNoop", "MigrateCheckInfoMaxLanPort",
-    "MigrateCheckDomainConf", "MigrateCheckPciWifi", "MigrateCheckSataDeepSleep",
-    "MigrateRemoveSmbMaxProtocol", "MigrateCheckSmbAdvConfNic", "MigrateTruncateDpkgStatus"};
+// A copy of a table of the program with every step replaced by a recorder
+// of its row number (1 on): the rows the runner picks from the real
+// build and event columns, whatever the steps do.
+std::vector<int> g_rows;
 
-// The log lines a run of the given rows gives while every step but
-// MigrateNoop is a placeholder that fails.
-std::vector<std::string> ExpectedRun(unsigned old, const std::vector<int> &buildRows,
-                                     const std::vector<int> &eventRows)
+template <size_t Row>
+int RecordRow()
 {
-    static const unsigned builds[] = {0,    0,    0,    0,    2170, 2173, 2177, 2178, 2198, 2201,
-                                      2205, 2205, 2520, 2532, 2534, 2558, 2615, 2615, 2636, 3199,
-                                      3134, 3142, 3157, 3174, 3174, 3186, 3187, 3202, 3716, 3738,
-                                      3736, 3744, 3763, 3763, 3767, 3768, 3790, 3792, 3798};
+    g_rows.push_back(static_cast<int>(Row));
+    return 0;
+}
+
+template <size_t... I>
+std::vector<ConfigUpdateStep> Recording(const ConfigUpdateStep *real, std::index_sequence<I...>)
+{
+    std::vector<ConfigUpdateStep> table;
+    ConfigUpdateStepFn recorders[] = {RecordRow<I + 1>...};
+    for (size_t i = 0; i < sizeof...(I) && real[i].fn; i++)
+        table.push_back({real[i].build, recorders[i], real[i].event});
+    table.push_back({0, nullptr, CONFIG_UPDATE_ALL});
+    return table;
+}
+
+std::vector<int> RowsRun(unsigned old, ConfigUpdateEvent event, const ConfigUpdateStep *real)
+{
+    std::vector<ConfigUpdateStep> table = Recording(real, std::make_index_sequence<64>());
+    g_rows.clear();
+    EXPECT_EQ(ConfigUpdateRunSteps(old, event, table.data()), 0);
+    return g_rows;
+}
+
+// The runner's lines of a run of the given build rows: one before every row
+// with a build of its own.
+std::vector<std::string> RunnerLines(const std::vector<int> &buildRows)
+{
     std::vector<std::string> lines;
     for (int row : buildRows) {
-        unsigned b = builds[row - 1];
+        unsigned b = gConfigUpdateBuildSteps[row - 1].build;
         if (b) lines.push_back("update config for version: " + std::to_string(b));
-        lines.push_back(std::string(kBuildSteps[row - 1]) + " is not built yet");
-        lines.push_back(b ? "failed to exec " + std::to_string(b)
-                          : "failed to update config for version: " + std::to_string(old));
-    }
-    for (int row : eventRows) {
-        if (row == 2) continue;  // MigrateNoop succeeds silently
-        lines.push_back(std::string(kEventSteps[row - 1]) + " is not built yet");
-        lines.push_back("failed to update config for version: " + std::to_string(old));
     }
     return lines;
 }
@@ -260,44 +284,50 @@ std::vector<int> Join(std::vector<int> a, const std::vector<int> &b)
     return a;
 }
 
-// The runner's and the steps' lines of a run, without the reader's line.
-std::vector<std::string> RunLines(SyslogCapture &log)
-{
-    std::vector<std::string> out;
-    for (auto &t : Texts(log))
-        if (t.find("not built yet") != std::string::npos || t.find("config for version") != std::string::npos ||
-            t.rfind("failed to exec", 0) == 0)
-            out.push_back(t);
-    return out;
-}
-
 }  // namespace
 
 TEST(ConfigUpdateMode, EachEventRunsItsRowsOfBothTables)
 {
     const struct {
         const char *event;
+        ConfigUpdateEvent code;
         int old;
         std::vector<int> buildRows;
         std::vector<int> eventRows;
-        int exit;
     } cases[] = {
-        {"all", 3763, Join(Range(1, 4), Range(33, 39)), Range(1, 9), 255},
-        {"all", 3800, Range(1, 4), Range(1, 9), 255},
-        {"before_network_start", 3738, {30}, {3, 5, 9}, 255},
-        {"before_network_start", 3739, {}, {3, 5, 9}, 255},
-        {"before_space_assemble", 100, {}, {1, 4}, 255},
-        {"before_razor_start", 100, {}, {}, 0},
+        {"all", CONFIG_UPDATE_ALL, 3763, Join(Range(1, 4), Range(33, 39)), Range(1, 9)},
+        {"all", CONFIG_UPDATE_ALL, 3800, Range(1, 4), Range(1, 9)},
+        {"before_network_start", CONFIG_UPDATE_BEFORE_NETWORK_START, 3738, {30}, {3, 5, 9}},
+        {"before_network_start", CONFIG_UPDATE_BEFORE_NETWORK_START, 3739, {}, {3, 5, 9}},
+        {"before_space_assemble", CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE, 100, {}, {1, 4}},
+        {"before_razor_start", CONFIG_UPDATE_BEFORE_RAZOR_START, 100, {}, {}},
         // Neither row 30 (another event) nor row 31 (3736, below 3738).
-        {"before_service_start", 3738, Join(Range(1, 4), Range(32, 39)), {2, 6, 7, 8}, 255},
+        {"before_service_start", CONFIG_UPDATE_BEFORE_SERVICE_START, 3738, Join(Range(1, 4), Range(32, 39)),
+         {2, 6, 7, 8}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(c.event) + " " + std::to_string(c.old));
+        // The rows of both tables that the event and the old build choose.
+        EXPECT_EQ(RowsRun(static_cast<unsigned>(c.old), c.code, gConfigUpdateBuildSteps), c.buildRows);
+        EXPECT_EQ(RowsRun(static_cast<unsigned>(c.old), c.code, gConfigUpdateEventSteps), c.eventRows);
+
+        // The program's -c mode: the reader's line, the runner's lines of
+        // those build rows, and a failure of any step as its exit status.
         WriteFile("/tmp/old.VERSION", "buildnumber=\"" + std::to_string(c.old) + "\"\n");
         SyslogCapture log;
         RunResult r = RunUpdater({"-c", c.event, "-p", "/tmp/old.VERSION"});
-        EXPECT_EQ(r.status, c.exit);
-        EXPECT_EQ(RunLines(log), ExpectedRun(c.old, c.buildRows, c.eventRows));
+        std::vector<std::string> runner;
+        bool failed = false;
+        for (auto &t : Texts(log)) {
+            if (t.rfind("update config for version: ", 0) == 0) runner.push_back(t);
+            if (t.rfind("failed to exec ", 0) == 0 || t.rfind("failed to update config for version: ", 0) == 0)
+                failed = true;
+        }
+        EXPECT_EQ(runner, RunnerLines(c.buildRows));
+        EXPECT_EQ(r.status, failed ? 255 : 0);
+        if (c.buildRows.empty() && c.eventRows.empty()) {
+            EXPECT_EQ(r.status, 0);
+        }
         EXPECT_TRUE(HasText(log, "Original info before upgrade, vosversion: " + std::to_string(c.old) +
                                      ", smallfixnumber: -1, event: " + c.event));
         // The -c mode writes no progress beyond the start line.

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "flash_box.h"
-#include "updater/updt_flash.h"
+#include "updater/boot/flash/updt_flash.h"
 #include "updater/updt_globals.h"
 #include "updater_fixture.h"
 
@@ -27,7 +27,7 @@ protected:
         vemo::test::MakeDirs(kPatch);
         snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kPatch);
         snprintf(gszDevMtdPartition, sizeof gszDevMtdPartition, "%s", "/dev/mtd5");
-        ASSERT_EQ(UPDTTakePatchInfoTable(gUPDTFlashTable, UPDT_FLASH_ROWS), 0);
+        ASSERT_EQ(UPDTTakePatchInfoTable(&plan_, gUPDTFlashTable, UPDT_FLASH_ROWS), 0);
         SetBuild("3700");
     }
 
@@ -50,14 +50,17 @@ protected:
         WriteFile(std::string(kPatch) + "/" + file, Pattern(len, seed));
     }
 
-    static PATCHINFO &Row(const std::string &part)
+    PATCHINFO &Row(const std::string &part)
     {
-        for (int i = 0; i < gnPatchInfo; i++)
-            if (part == gPatchInfo[i].part) return gPatchInfo[i];
+        for (int i = 0; i < plan_.nRows; i++)
+            if (part == plan_.rows[i].part) return plan_.rows[i];
         throw std::out_of_range(part);
     }
 
     FlashBox box_ = FlashBox::Standard();
+    UpdtPlan plan_ = {};
+    UpdtBackup backup_;
+    UpdtProgress progress_;
 };
 
 // The numbers of a plan row.
@@ -85,7 +88,7 @@ TEST_F(FlashInstall, PlanFromDirectoryAndPatch)
     Image("rd.bin", 7 * kBlock);         // one block too many
     std::vector<VEMOMTDFISRecord> recs = Records();
     SyslogCapture log;
-    ASSERT_EQ(UPDTInitPatchInfo(recs.data(), static_cast<int>(recs.size())), 0);
+    ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), static_cast<int>(recs.size())), 0);
     EXPECT_EQ(gEraseBlockSize, kBlock);
     EXPECT_TRUE(HasText(log, "flashsize = 0x00110000, eraseblock = 0x00010000")) << log.Joined();
 
@@ -121,7 +124,7 @@ TEST_F(FlashInstall, BootLoaderOnlyForOldRunningBuilds)
         if (c.build) SetBuild(c.build);
         else WriteFile("/etc.defaults/VERSION", "majorversion=\"4\"\n");
         SyslogCapture log;
-        ASSERT_EQ(UPDTInitPatchInfo(recs.data(), static_cast<int>(recs.size())), 0);
+        ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), static_cast<int>(recs.size())), 0);
         EXPECT_EQ(Row("RedBoot").fneedupdate, c.fneedupdate);
         if (c.line) {
             EXPECT_TRUE(HasText(log, c.line)) << log.Joined();
@@ -138,24 +141,24 @@ TEST_F(FlashInstall, PlansThatCannotBeMade)
     std::vector<VEMOMTDFISRecord> recs = Records();
     {
         SyslogCapture log;
-        EXPECT_EQ(UPDTInitPatchInfo(recs.data(), static_cast<int>(recs.size())), -1);
+        EXPECT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), static_cast<int>(recs.size())), -1);
         EXPECT_TRUE(log.Contains("the binary size exceeds flash size limit(total = 18)")) << log.Joined();
     }
     // A directory that names no FIS Directory partition.
     std::vector<VEMOMTDFISRecord> noDir(recs.begin(), recs.end() - 1);
     {
         SyslogCapture log;
-        EXPECT_EQ(UPDTInitPatchInfo(noDir.data(), static_cast<int>(noDir.size())), -1);
+        EXPECT_EQ(UPDTInitPatchInfo(&plan_, noDir.data(), static_cast<int>(noDir.size())), -1);
         EXPECT_TRUE(log.Contains("flashsize == 0")) << log.Joined();
     }
     // A plan row without its record.
     std::vector<VEMOMTDFISRecord> noVendor = recs;
     noVendor.erase(noVendor.begin() + 3);
     SyslogCapture log;
-    EXPECT_EQ(UPDTInitPatchInfo(noVendor.data(), static_cast<int>(noVendor.size())), -1);
+    EXPECT_EQ(UPDTInitPatchInfo(&plan_, noVendor.data(), static_cast<int>(noVendor.size())), -1);
     EXPECT_TRUE(log.Contains("get idx of partition 3 [vendor] fail")) << log.Joined();
-    EXPECT_EQ(UPDTInitPatchInfo(nullptr, 6), -1);
-    EXPECT_EQ(UPDTInitPatchInfo(recs.data(), 0), -1);
+    EXPECT_EQ(UPDTInitPatchInfo(&plan_, nullptr, 6), -1);
+    EXPECT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), 0), -1);
 }
 
 TEST(FlashBlockShifting, DonorsAndShifts)
@@ -216,39 +219,39 @@ TEST_F(FlashInstall, CopyAndVerify)
     WriteFile(image, Pattern(3 * kBlock, 5));
 
     // Over the old bytes the write does not take: the verification sees it.
-    ASSERT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 16384), 0);
+    ASSERT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 16384, nullptr), 0);
     {
         SyslogCapture log;
-        EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 8192), -1);
+        EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 8192, nullptr), -1);
         EXPECT_TRUE(log.Contains("compare file [/tmp/patch/img] vs [/dev/mtd1] error at offset 0x0")) << log.Joined();
     }
     ASSERT_EQ(VEMOMTDErasePartition("/dev/mtd1"), 0);
-    ASSERT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 16384), 0);
-    EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 8192), 0);
+    ASSERT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 16384, nullptr), 0);
+    EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 3 * kBlock, 8192, nullptr), 0);
     EXPECT_EQ(ReadFile("/dev/mtd1").value().substr(0, 3 * kBlock + 1), Pattern(3 * kBlock, 5) + "\xFF");
 
     // Only the bytes asked for are written and compared.
     ASSERT_EQ(VEMOMTDErasePartition("/dev/mtd1"), 0);
-    ASSERT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 1000, 16384), 0);
+    ASSERT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 1000, 16384, nullptr), 0);
     EXPECT_EQ(ReadFile("/dev/mtd1").value().substr(1000, 1), "\xFF");
-    EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 1000, 8192), 0);
+    EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 1000, 8192, nullptr), 0);
 
     // A file shorter than the count is a failed copy, not a success.
     {
         ASSERT_EQ(VEMOMTDErasePartition("/dev/mtd1"), 0);
         SyslogCapture log;
-        EXPECT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 3 * kBlock + 10, 16384), -1);
+        EXPECT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 3 * kBlock + 10, 16384, nullptr), -1);
         EXPECT_TRUE(log.Contains("read file [/tmp/patch/img] only 196608 bytes, 196618 bytes needed")) << log.Joined();
-        EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 3 * kBlock + 10, 8192), -1);
+        EXPECT_EQ(UPDTVerifyFile(image.c_str(), "/dev/mtd1", 3 * kBlock + 10, 8192, nullptr), -1);
     }
     // An image larger than the partition.
     WriteFile(image, Pattern(7 * kBlock, 5));
     ASSERT_EQ(VEMOMTDErasePartition("/dev/mtd1"), 0);
     SyslogCapture log;
-    EXPECT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 7 * kBlock, 16384), -1);
+    EXPECT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 7 * kBlock, 16384, nullptr), -1);
     EXPECT_TRUE(log.Contains("write file [/dev/mtd1] error: (28)")) << log.Joined();
-    EXPECT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 0, 16384), -1);
-    EXPECT_EQ(UPDTCopyFile("/tmp/patch/none", "/dev/mtd1", 10, 16384), -1);
+    EXPECT_EQ(UPDTCopyFile(image.c_str(), "/dev/mtd1", 0, 16384, nullptr), -1);
+    EXPECT_EQ(UPDTCopyFile("/tmp/patch/none", "/dev/mtd1", 10, 16384, nullptr), -1);
 }
 
 TEST_F(FlashInstall, RollbackGoesOnAfterAPartitionThatFails)
@@ -258,17 +261,17 @@ TEST_F(FlashInstall, RollbackGoesOnAfterAPartitionThatFails)
     Image("rd.bin", 5 * kBlock, 2);
     std::vector<VEMOMTDFISRecord> recs = Records();
     int n = static_cast<int>(recs.size());
-    ASSERT_EQ(UPDTInitPatchInfo(recs.data(), n), 0);
-    ASSERT_EQ(UPDTBackupOldPartition(recs.data(), n), 0);
+    ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), n), 0);
+    ASSERT_EQ(UPDTBackupOldPartition(&backup_, recs.data(), n), 0);
     EXPECT_EQ(vemo::test::ListDir(std::string(kPatch) + "/b@ckup").size(), 6u);
     EXPECT_EQ(ReadFile(std::string(kPatch) + "/b@ckup/mtd_RedBoot Config"), ReadFile("/dev/mtd4"));
-    ASSERT_EQ(UPDTDoPatch(recs.data(), n), 0);
+    ASSERT_EQ(UPDTDoPatch(&plan_, &backup_, &progress_, recs.data(), n), 0);
     EXPECT_NE(Take(), before);
 
     // zImage's dump is gone: it cannot come back, rd.gz still does.
     vemo::test::RemoveTree(std::string(kPatch) + "/b@ckup/mtd_zImage");
     SyslogCapture log;
-    EXPECT_EQ(UPDTRollBack(recs.data(), n), -1);
+    EXPECT_EQ(UPDTRollBack(&plan_, recs.data(), n), -1);
     Snapshot after = Take();
     EXPECT_EQ(after.files["/dev/mtd2"], before.files["/dev/mtd2"]);
     EXPECT_NE(after.files["/dev/mtd1"], before.files["/dev/mtd1"]);
@@ -277,5 +280,5 @@ TEST_F(FlashInstall, RollbackGoesOnAfterAPartitionThatFails)
     EXPECT_EQ(dir[1].datalen, 4 * kBlock);
     EXPECT_TRUE(HasText(log, "UPDTRollBack: skip recoverying [vendor]")) << log.Joined();
 
-    EXPECT_EQ(UPDTRollBack(nullptr, 0), -1);
+    EXPECT_EQ(UPDTRollBack(&plan_, nullptr, 0), -1);
 }

@@ -3,7 +3,7 @@
 // layout, and the rollback to the old one.
 #include "flash_box.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_msys.h"
+#include "updater/boot/flash/updt_msys.h"
 #include "updater/updt_run.h"
 #include "updater_fixture.h"
 
@@ -49,7 +49,7 @@ protected:
             start += p.size;
             flash.parts.push_back(p);
             WriteFile("/dev/" + p.name, Holding(Pattern(kRows[i].image, 50 + i), p.size));
-            gMSysPatchInfo[i] = PATCHINFO{kRows[i].part, kRows[i].file, 0, 0, 0, 0, 0, 0, 1};
+            plan_[i] = PATCHINFO{kRows[i].part, kRows[i].file, 0, 0, 0, 0, 0, 0, 1};
         }
         ASSERT_TRUE(vemo::platform::MtdEmuSave("/dev", flash));
         vemo::test::MakeDirs(kPatch);
@@ -74,7 +74,7 @@ protected:
     std::vector<VEMOMTDFISRecord> Records()
     {
         std::vector<VEMOMTDFISRecord> recs(UPDT_MSYS_PARTITIONS);
-        EXPECT_EQ(UPDTMSysGetPartitionInfo(recs.data()), 0);
+        EXPECT_EQ(UPDTMSysGetPartitionInfo(plan_, recs.data()), 0);
         return recs;
     }
 
@@ -93,6 +93,9 @@ protected:
     {
         WriteFile(std::string(kPatch) + "/" + kRows[row].file, Pattern(len, seed));
     }
+
+    // The model's plan of the eight partitions.
+    PATCHINFO plan_[UPDT_MSYS_PARTITIONS] = {};
 };
 
 }  // namespace
@@ -113,16 +116,16 @@ TEST_F(MSysInstall, LayoutPlanAndWritesInPlace)
     Image(5, 8 * kUnit, 2);      // exactly its 8
     std::vector<std::string> before = Contents();
     SyslogCapture log;
-    ASSERT_EQ(UPDTMSysInitPatchInfo(recs.data(), UPDT_MSYS_PARTITIONS), 0);
+    ASSERT_EQ(UPDTMSysInitPatchInfo(plan_, recs.data(), UPDT_MSYS_PARTITIONS), 0);
     EXPECT_EQ(gEraseBlockSize, kUnit);
     EXPECT_TRUE(log.Contains("Available flash units = 967 blocks, eraseblock = 16384 bytes"));
-    EXPECT_EQ(gMSysPatchInfo[1].balance, 2);
-    EXPECT_EQ(gMSysPatchInfo[5].balance, 0);
-    EXPECT_EQ(gMSysPatchInfo[2].fneedupdate, 0);
-    EXPECT_EQ(gMSysPatchInfo[2].datalen, kRows[2].image);
+    EXPECT_EQ(plan_[1].balance, 2);
+    EXPECT_EQ(plan_[5].balance, 0);
+    EXPECT_EQ(plan_[2].fneedupdate, 0);
+    EXPECT_EQ(plan_[2].datalen, kRows[2].image);
 
     int repartitioned = 0;
-    ASSERT_EQ(UPDTMSysDoPatch(recs.data(), UPDT_MSYS_PARTITIONS, &repartitioned), 0);
+    ASSERT_EQ(UPDTMSysDoPatch(plan_, recs.data(), UPDT_MSYS_PARTITIONS, &repartitioned), 0);
     EXPECT_EQ(repartitioned, 0);
     std::vector<std::string> after = Contents();
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
@@ -141,12 +144,12 @@ TEST_F(MSysInstall, NewLayoutRewritesEveryPartitionAndRollsBack)
     Dump(recs);
     std::vector<std::string> before = Contents();
     Image(2, 18 * kUnit + 3, 3);  // rd.gz needs 3 units more
-    ASSERT_EQ(UPDTMSysInitPatchInfo(recs.data(), UPDT_MSYS_PARTITIONS), 0);
-    ASSERT_EQ(gMSysPatchInfo[2].balance, -3);
+    ASSERT_EQ(UPDTMSysInitPatchInfo(plan_, recs.data(), UPDT_MSYS_PARTITIONS), 0);
+    ASSERT_EQ(plan_[2].balance, -3);
 
     SyslogCapture log;
     int repartitioned = 0;
-    ASSERT_EQ(UPDTMSysDoPatch(recs.data(), UPDT_MSYS_PARTITIONS, &repartitioned), 0) << log.Joined();
+    ASSERT_EQ(UPDTMSysDoPatch(plan_, recs.data(), UPDT_MSYS_PARTITIONS, &repartitioned), 0) << log.Joined();
     EXPECT_EQ(repartitioned, 1);
     EXPECT_TRUE(log.Contains("NEED RE-PARTITION!!"));
     // zImage (5 units to spare, the most) gave three.
@@ -160,7 +163,7 @@ TEST_F(MSysInstall, NewLayoutRewritesEveryPartitionAndRollsBack)
     EXPECT_EQ(after[1], before[1].substr(0, 9 * kUnit));
     for (int i : {0, 3, 4, 5, 6, 7}) EXPECT_EQ(after[i], before[i]) << i;
 
-    ASSERT_EQ(UPDTMSysRollBack(recs.data(), UPDT_MSYS_PARTITIONS, repartitioned), 0);
+    ASSERT_EQ(UPDTMSysRollBack(plan_, recs.data(), UPDT_MSYS_PARTITIONS, repartitioned), 0);
     EXPECT_EQ(Contents(), before);
     std::vector<VEMOMTDFISRecord> back = Records();
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
@@ -176,7 +179,7 @@ TEST_F(MSysInstall, RefusedPlansAndLayouts)
     WriteFile(std::string(kPatch) + "/loader.bin", std::string(937 * kUnit, 'L'));
     {
         SyslogCapture log;
-        EXPECT_EQ(UPDTMSysInitPatchInfo(recs.data(), UPDT_MSYS_PARTITIONS), -1);
+        EXPECT_EQ(UPDTMSysInitPatchInfo(plan_, recs.data(), UPDT_MSYS_PARTITIONS), -1);
         EXPECT_TRUE(log.Contains("the binary size exceeds flash size limit(total = 968 blocks)")) << log.Joined();
     }
     vemo::test::RemoveTree(std::string(kPatch) + "/loader.bin");
@@ -184,12 +187,12 @@ TEST_F(MSysInstall, RefusedPlansAndLayouts)
     // A new layout without the old bytes of every partition is refused
     // before the flash is touched.
     Image(2, 18 * kUnit, 5);
-    ASSERT_EQ(UPDTMSysInitPatchInfo(recs.data(), UPDT_MSYS_PARTITIONS), 0);
+    ASSERT_EQ(UPDTMSysInitPatchInfo(plan_, recs.data(), UPDT_MSYS_PARTITIONS), 0);
     std::vector<std::string> before = Contents();
     {
         SyslogCapture log;
         int repartitioned = 0;
-        EXPECT_EQ(UPDTMSysDoPatch(recs.data(), UPDT_MSYS_PARTITIONS, &repartitioned), -1);
+        EXPECT_EQ(UPDTMSysDoPatch(plan_, recs.data(), UPDT_MSYS_PARTITIONS, &repartitioned), -1);
         EXPECT_EQ(repartitioned, 0);
         EXPECT_TRUE(log.Contains("failed to update. [loader.bin] does not exist")) << log.Joined();
         EXPECT_EQ(Contents(), before);
@@ -199,6 +202,6 @@ TEST_F(MSysInstall, RefusedPlansAndLayouts)
     SyslogCapture log;
     EXPECT_EQ(UPDTMSysFormat(units, 7), -1);
     EXPECT_TRUE(log.Contains("parameter error"));
-    EXPECT_EQ(UPDTMSysInitPatchInfo(recs.data(), 7), -1);
-    EXPECT_EQ(UPDTMSysRollBack(nullptr, 8, 0), -1);
+    EXPECT_EQ(UPDTMSysInitPatchInfo(plan_, recs.data(), 7), -1);
+    EXPECT_EQ(UPDTMSysRollBack(plan_, nullptr, 8, 0), -1);
 }

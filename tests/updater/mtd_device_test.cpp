@@ -1,7 +1,7 @@
 // The flash device functions of the updater over the emulated flash: the
 // FIS directory, geometry, erase, lock, and the two vendor requests.
 #include "flash_box.h"
-#include "updater/vemo_mtd.h"
+#include "updater/boot/mtd/vemo_mtd.h"
 #include "updater_fixture.h"
 #include "vlibc_error.h"
 

@@ -6,7 +6,7 @@
 
 #include "private/vemo_run.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 #include "updater/updt_stages.h"
 #include "updater_fixture.h"
 
@@ -43,7 +43,7 @@ protected:
     void MakePatch()
     {
         WriteFile(kPatch + "/hda1.tgz", tgz_);
-        WriteFile(kPatch + "/packages/Note.spk", "package\n");
+        WriteFile(kPatch + "/packages/Note.package", "package\n");
         WriteFile(kPatch + "/indexdb.tgz", "index\n");
     }
 
@@ -63,8 +63,10 @@ protected:
 
     int Stage(const UPDTPatchVersion &patch, int forceDecompress = 0)
     {
-        UPDTRunFlags flags = {0, 0, forceDecompress, 0, &patch};
-        return UPDTStageNextBoot(&flags);
+        UpdtRun run;
+        run.opt.blForceDecompress = forceDecompress != 0;
+        run.patch = patch;
+        return UPDTStageNextBoot(run);
     }
 
     std::string tgz_;
@@ -84,7 +86,7 @@ TEST_F(NextBootStaging, DecompressesOnlyWithRoomForAllThreeSizesAndTenMegabytes)
     ASSERT_EQ(Stage(patch), UPDT_OK);
     EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar"), ReadFile("/tmp/hda1.tar"));
     EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar.gz"));
-    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradePackages/Note.spk"), "package\n");
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradePackages/Note.package"), "package\n");
     EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradeIndexdb.tgz"), "index\n");
     EXPECT_EQ(Progress(), "C:70:      ");
 
@@ -134,7 +136,7 @@ TEST_F(NextBootStaging, FailedStagingLeavesNothingHalfStagedAndKeepsThePatch)
         EXPECT_TRUE(HasText(log, "mv packages to /volume1/VemoUpgradePackages fail.")) << log.Joined();
         EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
         EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz"), tgz_);
-        EXPECT_EQ(ReadFile(kPatch + "/packages/Note.spk"), "package\n");
+        EXPECT_EQ(ReadFile(kPatch + "/packages/Note.package"), "package\n");
         EXPECT_TRUE(Exists(kPatch + "/indexdb.tgz"));
     }
     umount(packages.c_str());

@@ -5,9 +5,9 @@
 
 #include "private/vemo_run.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 #include "updater/updt_stages.h"
-#include "updater/updt_version.h"
+#include "updater/analyse/updt_version.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;
@@ -73,9 +73,10 @@ TEST(PatchSizes, StagingWithHugeSizesMovesTheArchive)
     patch.extractsize = INT64_MAX;
     patch.packageextractsize = INT64_MAX;
     patch.indexdbextractsize = 3;
-    UPDTRunFlags flags = {0, 0, 0, 0, &patch};
+    UpdtRun run;
+    run.patch = patch;
     SyslogCapture log;
-    ASSERT_EQ(UPDTStageNextBoot(&flags), UPDT_OK);
+    ASSERT_EQ(UPDTStageNextBoot(run), UPDT_OK);
     EXPECT_EQ(vemo::test::ReadFile(kVolume + "/VemoUpgrade.tar.gz"), "archive\n");
     EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar"));
     EXPECT_TRUE(log.Contains("Move hda1.tgz to VemoUpgrade.tar.gz")) << log.Joined();

@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "private/vemo_run.h"
 #include "updater_fixture.h"
-#include "updater/updt_report.h"
+#include "updater/reports/updt_report.h"
 
 using namespace updt_test;
 using vemo::test::SyslogCapture;
@@ -144,4 +145,25 @@ TEST(UpdtExitCode, MessageKeysOfEveryCode)
     for (auto &[code, key] : keys) EXPECT_EQ(gszUPDTExitCodeKey[code], key) << code;
     for (int i = 0; i <= 50; i++) EXPECT_STRNE(gszUPDTExitCodeKey[i], "") << i;
     EXPECT_STREQ(gszUPDTExitCodeKey[51], "");
+}
+
+// The simulated box (tools/simbox.d/box.sh) names the updater's exit codes
+// with its own copy of the table: the two must agree on every code.
+TEST(UpdtExitCode, SimulatedBoxTableMatchesTheUpdaters)
+{
+    const std::string box = vemo::test::SourceDir() + "/tools/simbox.d/box.sh";
+    // Only the table's function is taken from the script, not the script run.
+    const std::string script = "eval \"$(sed -n '/^exit_key() {/,/^}/p' \"$1\")\"\n"
+                               "for i in $(seq 0 51); do exit_key \"$i\"; done\n";
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    ASSERT_EQ(vemo::RunCommand({"/bin/bash", "-c", script, "box", box}, opt), 0);
+    std::vector<std::string> lines;
+    for (size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1)
+        lines.push_back(out.substr(pos, nl - pos));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(UPDT_ERR_LAST + 2)) << out;
+    for (int code = 0; code <= UPDT_ERR_LAST; code++)
+        EXPECT_EQ(lines[code], gszUPDTExitCodeKey[code]) << "exit code " << code;
+    EXPECT_EQ(lines[UPDT_ERR_LAST + 1], "not an updater code");
 }

@@ -4,10 +4,10 @@
 // the replacement of checksum lines.
 #include <sys/stat.h>
 
-#include "updater/boot_lock.h"
-#include "updater/patch_info.h"
+#include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/patch_info.h"
 #include "updater/updt_globals.h"
-#include "updater/vemo_boot.h"
+#include "updater/boot/usb/vemo_boot.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;
@@ -29,7 +29,7 @@ protected:
         snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kPatch.c_str());
         snprintf(gszVolume, sizeof gszVolume, "%s", "/volume1");
         vemo::test::MakeDirs("/volume1");
-        ASSERT_EQ(UPDTTakePatchInfoTable(gVemoBootUsbTable, VEMO_BOOT_USB_ROWS), 0);
+        ASSERT_EQ(UPDTTakePatchInfoTable(&plan_, gVemoBootUsbTable, VEMO_BOOT_USB_ROWS), 0);
         Version v;
         WriteSystem("/", v);
         v.build = 3800;
@@ -44,7 +44,10 @@ protected:
         for (auto &n : patch) WriteFile(kPatch + "/" + n, "new " + n + "\n");
     }
 
-    const PATCHINFO &Row(int i) const { return gPatchInfo[i]; }
+    const PATCHINFO &Row(int i) const { return plan_.rows[i]; }
+
+    UpdtPlan plan_ = {};
+    UpdtBackup backup_;
 };
 
 }  // namespace
@@ -52,7 +55,7 @@ protected:
 TEST_F(UsbBootInstaller, PlanMarksThePatchsImages)
 {
     Files({"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin"});
-    ASSERT_EQ(VEMOBootInitPatch(), 0);
+    ASSERT_EQ(VEMOBootInitPatch(&plan_), 0);
     EXPECT_EQ(Row(0).fneedupdate, 1);
     EXPECT_EQ(Row(1).fneedupdate, 1);
     EXPECT_GT(Row(0).datalen, 0u);
@@ -61,13 +64,13 @@ TEST_F(UsbBootInstaller, PlanMarksThePatchsImages)
     EXPECT_EQ(Row(2).fneedupdate, 0);
     EXPECT_GT(Row(2).datalen, 0u);
     vemo::test::RemoveTree(kBoot + "/vendor");
-    ASSERT_EQ(VEMOBootInitPatch(), 0);
+    ASSERT_EQ(VEMOBootInitPatch(&plan_), 0);
     EXPECT_EQ(Row(2).datalen, 0u);
 
     // A mandatory image missing from the patch fails the plan.
     vemo::test::RemoveTree(kPatch + "/rd.bin");
     SyslogCapture log;
-    EXPECT_EQ(VEMOBootInitPatch(), -1);
+    EXPECT_EQ(VEMOBootInitPatch(&plan_), -1);
     EXPECT_TRUE(HasText(log, "Lake of rd.bin for upgrade")) << log.Joined();
 }
 
@@ -77,8 +80,8 @@ TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
     vemo::test::MakeDirs(kBoot + "/vendor");  // cannot be copied
     WriteFile(kBackup + "/zImage", "from an earlier run\n");
     WriteFile(kBackup + "/stale", "from an earlier run\n");
-    ASSERT_EQ(VEMOBootInitPatch(), 0);
-    ASSERT_EQ(VEMOBootBackupImages(), 0);
+    ASSERT_EQ(VEMOBootInitPatch(&plan_), 0);
+    ASSERT_EQ(VEMOBootBackupImages(&plan_, &backup_), 0);
     EXPECT_EQ(ListDir(kBackup), (std::vector<std::string>{"checksum.vemo", "rd.bin", "zImage"}));
     EXPECT_EQ(ReadFile(kBackup + "/zImage"), "old zImage\n");
 
@@ -87,7 +90,7 @@ TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
     WriteFile(kBoot + "/zImage", "new zImage\n");
     WriteFile(kBoot + "/rd.bin", "new rd.bin\n");
     WriteFile(kBoot + "/checksum.vemo", "new list\n");
-    EXPECT_EQ(VEMOBootRestoreImages(), 0);
+    EXPECT_EQ(VEMOBootRestoreImages(&plan_, &backup_), 0);
     EXPECT_EQ(ReadFile(kBoot + "/zImage"), "old zImage\n");
     EXPECT_EQ(ReadFile(kBoot + "/rd.bin"), "old rd.bin\n");
     EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");
@@ -99,7 +102,7 @@ TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
     vemo::test::RemoveTree(kBoot + "/rd.bin");
     vemo::test::MakeDirs(kBoot + "/rd.bin");
     SyslogCapture log;
-    EXPECT_EQ(VEMOBootBackupImages(), -1);
+    EXPECT_EQ(VEMOBootBackupImages(&plan_, &backup_), -1);
     EXPECT_TRUE(HasText(log, "fail to backup images. /bin/cp -f /tmp/bootmnt/rd.bin /volume1/vemob@ckup/rd.bin"))
         << log.Joined();
 }
@@ -113,8 +116,8 @@ TEST_F(UsbBootInstaller, InstallTakesTheLinesThatNameEachImage)
     WriteFile(kPatch + "/checksum.vemo",
               "11 9 zImage 9 100\n22 9 rd.bin 9 200\n33 9 rdXbin 9 300\n44 9 RD.BIN 9 400\n"
               "55 9 rd.bin.sig 9 500\n66 9 zImage.old 9 600\n#Vemocksum 54 54 2100\n");
-    ASSERT_EQ(VEMOBootInitPatch(), 0);
-    ASSERT_EQ(VEMOBootInstallPatch(0), 0);
+    ASSERT_EQ(VEMOBootInitPatch(&plan_), 0);
+    ASSERT_EQ(VEMOBootInstallPatch(&plan_, 0), 0);
     EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "11 9 zImage 9 100\n22 9 rd.bin 9 200\n");
     EXPECT_EQ(ReadFile(kBoot + "/zImage"), "new zImage\n");
     EXPECT_EQ(ReadFile(kBoot + "/vendor"), "old vendor\n");
@@ -126,7 +129,7 @@ TEST_F(UsbBootInstaller, InstallTakesTheLinesThatNameEachImage)
     WriteFile(kBoot + "/checksum.vemo", "old list\n");
     WriteFile(kPatch + "/checksum.vemo", "11 9 zImage 9 100\n");
     SyslogCapture log;
-    EXPECT_EQ(VEMOBootInstallPatch(0), -1);
+    EXPECT_EQ(VEMOBootInstallPatch(&plan_, 0), -1);
     EXPECT_TRUE(HasText(log, "Fail to get checksum. [rd.bin in /tmp/patch/checksum.vemo]"))
         << log.Joined();
     EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");

@@ -17,8 +17,8 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
-#include "updater/boot_lock.h"
-#include "updater/checksum_verify.h"
+#include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;
@@ -183,7 +183,7 @@ TEST(UsbRoad, PlainUpdateInstallsStagesAndCopies)
     EXPECT_EQ(vemo::test::ReadFile("/volume1/VemoUpgrade.tar"), vemo::test::ReadFile(kBoxDir + "/hda1.tar"));
     EXPECT_FALSE(Exists("/volume1/VemoUpgrade.tar.gz"));
     EXPECT_EQ(ListDir("/volume1/VemoUpgradePackages"),
-              (std::vector<std::string>{"AudioStation.spk", "PhotoStation.spk"}));
+              (std::vector<std::string>{"AudioHall.package", "PhotoHall.package"}));
     EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
     EXPECT_TRUE(Exists(kPatch + "/hda1.tgz"));  // decompressed, not moved
     for (const char *gone : {"packages", "indexdb.tgz"})
@@ -363,7 +363,7 @@ TEST(UsbRoad, StagingFollowsTheRoomAndReplacesEarlierRuns)
     EXPECT_EQ(unpacked, vemo::test::ReadFile(kBoxDir + "/hda1.tar"));
     EXPECT_FALSE(Exists(kPatch + "/hda1.tgz"));
     EXPECT_EQ(ListDir("/volume1/VemoUpgradePackages"),
-              (std::vector<std::string>{"AudioStation.spk", "PhotoStation.spk"}));
+              (std::vector<std::string>{"AudioHall.package", "PhotoHall.package"}));
     EXPECT_NE(vemo::test::ReadFile("/volume1/VemoUpgradeIndexdb.tgz"), "stale index\n");
 
     // -x decompresses whatever the room.

@@ -8,8 +8,8 @@
 
 #include "updater_fixture.h"
 #include "updater/updt_globals.h"
-#include "updater/updt_report.h"
-#include "updater/updt_version.h"
+#include "updater/reports/updt_report.h"
+#include "updater/analyse/updt_version.h"
 
 using namespace updt_test;
 using vemo::test::SyslogCapture;

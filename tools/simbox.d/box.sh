@@ -63,7 +63,8 @@ usage: box.sh --build BUILD_DIR [options] [-- UPDATER-ARGS...]
 
 The box:
   --model NAME          the box model: usb (default; a USB boot device) or
-                        another tools/simbox.d/NAME.sh
+                        another tools/simbox.d/NAME.sh (flash); with --help
+                        the options of that model are listed below
   --dir DIR             where the box keeps its images (default /tmp/simbox)
   --volume-size SIZE    size of the data volume /volume1 (default 64M)
   --volume-free SIZE    fill the volume (file simbox.filler) until about SIZE
@@ -405,8 +406,8 @@ setup_patch() {
     package=0
     if ((!NO_PACKAGES)); then
         mkdir -p "$patch/packages"
-        head -c 300000 /dev/urandom >"$patch/packages/PhotoStation.spk"
-        head -c 100000 /dev/urandom >"$patch/packages/AudioStation.spk"
+        head -c 300000 /dev/urandom >"$patch/packages/PhotoHall.package"
+        head -c 100000 /dev/urandom >"$patch/packages/AudioHall.package"
         package=$(du -sk "$patch/packages" | cut -f1)
     fi
     mkdir -p "$BOX_DIR/indexdb"
@@ -425,7 +426,7 @@ setup_patch() {
         echo "stale archive" >"$VOLUME/VemoUpgrade.tar"
         echo "stale archive" >"$VOLUME/VemoUpgrade.tar.gz"
         mkdir -p "$VOLUME/VemoUpgradePackages/packages"
-        echo "stale" >"$VOLUME/VemoUpgradePackages/Old.spk"
+        echo "stale" >"$VOLUME/VemoUpgradePackages/Old.package"
         echo "stale index" >"$VOLUME/VemoUpgradeIndexdb.tgz"
     fi
     if [[ -n "$VOLUME_FREE" ]]; then

@@ -1,0 +1,141 @@
+// Helpers shared by the flash installers, the flash table and the progress
+// counters.
+#include "updater/boot/flash/updt_flash_internal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/byte_range.h"
+#include "updater/updt_globals.h"
+#include "updater/reports/updt_report.h"
+#include "updater/updt_run.h"
+
+extern "C" {
+
+const PATCHINFO gUPDTFlashTable[UPDT_FLASH_ROWS] = {
+    {"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1},
+    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
+    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
+    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 1},
+    {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
+    {"FIS Directory", "FIS Directory", 0, 0, 0, 0, 0, 0, 1},
+};
+}
+
+namespace vemo::flash {
+
+std::string PatchFile(const char *file)
+{
+    if (!gszPatchDir[0]) return file;
+    return vemo::updt::PathIn(gszPatchDir, file);
+}
+
+std::string BackupDir() { return PatchFile(UPDT_FLASH_BACKUP_DIR); }
+
+std::string DumpPath(const char *recordName)
+{
+    return vemo::updt::PathIn(BackupDir(), std::string(UPDT_FLASH_DUMP_PREFIX) + recordName);
+}
+
+std::string RecordName(const VEMOMTDFISRecord &rec)
+{
+    return std::string(rec.name, strnlen(rec.name, sizeof rec.name));
+}
+
+const char *FisDevice() { return gszDevMtdPartition[0] ? gszDevMtdPartition : UPDT_FLASH_FIS_DEVICE; }
+
+int Dump(const char *logName, const char *device, const std::string &path, vemo::SourcePos pos)
+{
+    std::vector<std::string> dd = {"/bin/dd", std::string("if=") + device, "of=" + path, kDumpBlockSize};
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", logName, pos.line, vemo::updt::CommandText(dd).c_str());
+    return vemo::updt::Run(dd);
+}
+
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags, vemo::SourcePos pos)
+{
+    vemo::UniqueFd fd(open(path, flags | O_CLOEXEC));
+    if (!fd.valid()) {
+        int e = errno;
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", pos.file, pos.line, logName, path, e,
+               strerror(e));
+        VEMO_SET_ERR(VLIBERR_OPEN);
+    }
+    return fd;
+}
+
+void WriteProgress(const UpdtProgress &progress)
+{
+    uint64_t part = progress.ullAllBytes ? progress.ullDoneBytes * 40 / progress.ullAllBytes : 0;
+    UPDTSetProgress(UPDT_STAGE_PATCH, 60 + static_cast<int>(std::min<uint64_t>(part, 40)));
+}
+
+bool Overlaps(const Range &a, const Range &b)
+{
+    return vemo::platform::RangesOverlap(a.start, a.size, b.start, b.size);
+}
+
+Range RecordRange(const VEMOMTDFISRecord &rec)
+{
+    return Range{VEMOMTDFISValue(rec.flash_base), VEMOMTDFISValue(rec.size)};
+}
+
+void Occupancy::Add(std::vector<Range> now, Range to, bool move)
+{
+    occupied.push_back(std::move(now));
+    target.push_back(to);
+    pending.push_back(move);
+}
+
+void Occupancy::AddUnplanned(const VEMOMTDFISRecord *pRecords, int nRecords, const std::vector<bool> &planned)
+{
+    for (int i = 0; i < nRecords; i++) {
+        if (planned[i]) continue;
+        Range old = RecordRange(pRecords[i]);
+        Add({old}, old, false);
+    }
+}
+
+bool WriteFisEntry(const char *logName, const std::string &name, const Range &range, uint32_t datalen,
+                   vemo::SourcePos pos)
+{
+    VEMOMTDFISEntry entry = {};
+    snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
+    entry.flash_base = range.start;
+    entry.size = range.size;
+    entry.data_length = datalen;
+    if (VEMOMTDModifyFISEntry(FisDevice(), &entry) == 0) return true;
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d %s: VEMOMTDModifyFISEntry() fail", pos.file, pos.line, logName);
+    return false;
+}
+
+std::vector<int> SafeOrder(std::vector<std::vector<Range>> occupied, const std::vector<Range> &target,
+                           std::vector<bool> pending)
+{
+    std::vector<int> order;
+    size_t n = target.size();
+    for (;;) {
+        int pick = -1, first = -1;
+        for (size_t i = 0; i < n && pick < 0; i++) {
+            if (!pending[i]) continue;
+            if (first < 0) first = static_cast<int>(i);
+            bool free = true;
+            for (size_t j = 0; j < n && free; j++) {
+                if (j == i) continue;
+                for (const Range &r : occupied[j]) free = free && !Overlaps(target[i], r);
+            }
+            if (free) pick = static_cast<int>(i);
+        }
+        if (first < 0) break;
+        if (pick < 0) pick = first;
+        order.push_back(pick);
+        pending[pick] = false;
+        occupied[pick] = {target[pick]};
+    }
+    return order;
+}
+
+}  // namespace vemo::flash

@@ -1,0 +1,101 @@
+// Helpers shared by the flash installers: paths in the patch directory and
+// its backup folder, the dumps of partitions, the write progress, and the
+// order in which partitions can take their new places without overlapping.
+#ifndef VEMO_UPDATER_UPDT_FLASH_INTERNAL_H
+#define VEMO_UPDATER_UPDT_FLASH_INTERNAL_H
+
+#include <stdint.h>
+#include <syslog.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "private/vemo_keyfile.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "updater/boot/flash/updt_flash.h"
+
+// The public function of a source file names itself in kLogName (its body
+// may run inside a lambda, whose __func__ is no help); its log lines of the
+// forms "function(line): text" and "file:line(function) text" are written
+// with VEMO_LOG_RAW.
+
+namespace vemo::flash {
+
+// Chunk sizes of the writes and the verification, and the block size of the
+// dumps and of the restore.
+constexpr size_t kCopyChunk = 16384;
+constexpr size_t kVerifyChunk = 8192;
+constexpr char kDumpBlockSize[] = "bs=16384";
+constexpr char kRestoreBlockSize[] = "bs=131072";
+constexpr int kTries = 3;
+
+// gszPatchDir/file (the file alone while no patch directory is known).
+std::string PatchFile(const char *file);
+
+// gszPatchDir/b@ckup, and the dump of a FIS record in it ("mtd_" and the
+// record's name).
+std::string BackupDir();
+std::string DumpPath(const char *recordName);
+
+// The record's name, at most 16 characters.
+std::string RecordName(const VEMOMTDFISRecord &rec);
+
+// The FIS directory device: gszDevMtdPartition, else "/dev/mtd5".
+const char *FisDevice();
+
+// Copies the whole device into `path` with /bin/dd (block size 16384);
+// logs the command as a line of `logName`. The exit status of dd.
+int Dump(const char *logName, const char *device, const std::string &path, vemo::SourcePos pos);
+
+// Opens an image or a partition for the copy or the verification; on a
+// failure logs "open [path] error" as a line of `logName` and sets 0x0900.
+vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags, vemo::SourcePos pos);
+
+// Progress P 60 + done x 40 / all (P 60 while nothing is to be written).
+void WriteProgress(const UpdtProgress &progress);
+
+// A byte range of the flash.
+struct Range {
+    uint32_t start = 0;
+    uint32_t size = 0;
+};
+
+bool Overlaps(const Range &a, const Range &b);
+
+// The bytes a FIS record holds.
+Range RecordRange(const VEMOMTDFISRecord &rec);
+
+// The order in which the pending partitions can be given their targets one
+// by one so that no partition ever overlaps another: `occupied` holds, per
+// partition, every range it may hold now (obstacles are partitions that are
+// not pending). Table order wherever that is safe; where no safe choice is
+// left the remaining partitions follow in table order.
+std::vector<int> SafeOrder(std::vector<std::vector<Range>> occupied, const std::vector<Range> &target,
+                           std::vector<bool> pending);
+
+// The occupancy of the flash while partitions move: one entry per plan row
+// (added by the caller), then one per record of the directory that no row
+// names, which stays where it is (AddUnplanned).
+struct Occupancy {
+    std::vector<std::vector<Range>> occupied;
+    std::vector<Range> target;
+    std::vector<bool> pending;
+
+    void Add(std::vector<Range> now, Range to, bool move);
+    // `planned[i]` is true for the records that a plan row names.
+    void AddUnplanned(const VEMOMTDFISRecord *pRecords, int nRecords, const std::vector<bool> &planned);
+    // The order in which the pending entries move (see SafeOrder).
+    std::vector<int> Order() const { return SafeOrder(occupied, target, pending); }
+};
+
+// Rewrites the FIS entry `name` with the given geometry and data length on
+// the FIS directory device; on a failure logs "<logName>:
+// VEMOMTDModifyFISEntry() fail" at the caller's position. False on a failure.
+bool WriteFisEntry(const char *logName, const std::string &name, const Range &range, uint32_t datalen,
+                   vemo::SourcePos pos);
+
+}  // namespace vemo::flash
+
+#endif

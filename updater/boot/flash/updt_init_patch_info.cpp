@@ -1,0 +1,132 @@
+// UPDTInitPatchInfo: plans the flash partitions of an update from the FIS
+// directory and the images of the patch.
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "updater/boot/flash/updt_flash_internal.h"
+#include "updater/updt_globals.h"
+#include "vlibc_file.h"
+
+namespace {
+
+constexpr char kLogName[] = "UPDTInitPatchInfo";
+
+const char kSystemVersionFile[] = "/etc.defaults/VERSION";
+// Running builds up to this one still take the patch's boot loader.
+constexpr long kLastBootLoaderBuild = 3798;
+
+uint32_t BlocksOf(uint64_t bytes) { return static_cast<uint32_t>((bytes + gEraseBlockSize - 1) / gEraseBlockSize); }
+
+// Whether the running build still takes the boot loader of the patch.
+bool BootLoaderWanted(const char *file)
+{
+    char build[16] = "";
+    if (VLIBCFileGetKeyValue(kSystemVersionFile, "buildnumber", build, sizeof build, 0) <= 0) {
+        VEMO_LOG("Failed to get build number");
+        VEMO_LOG("Skipping %s due to the checksum matches", file);
+        return false;
+    }
+    if (strtol(build, nullptr, 10) <= kLastBootLoaderBuild) return true;
+    VEMO_LOG("Skipping %s due to the checksum matches", file);
+    return false;
+}
+
+}  // namespace
+
+extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
+{
+    using namespace vemo::flash;
+    if (nRecords <= 0 || !pRecords || !pPlan) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    VEMOMTDInfo info;
+    const char *fisDevice = SzUPDTGetDeviceByName("FIS Directory");
+    if (!fisDevice || VEMOMTDGetDeviceInfo(fisDevice, &info, sizeof info) != 0) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device info", kLogName, __LINE__);
+        return -1;
+    }
+    gEraseBlockSize = info.erasesize;
+    if (gEraseBlockSize == 0) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", kLogName, __LINE__);
+        VEMO_SET_ERR(VLIBERR_BAD_DATA);
+        return -1;
+    }
+
+    uint64_t dirBase = 0, dirSize = 0, bootBase = 0;
+    for (int i = 0; i < nRecords; i++) {
+        std::string name = RecordName(pRecords[i]);
+        if (strcasecmp(name.c_str(), "FIS Directory") == 0) {
+            dirBase = VEMOMTDFISValue(pRecords[i].flash_base);
+            dirSize = VEMOMTDFISValue(pRecords[i].size);
+        } else if (strcasecmp(name.c_str(), "RedBoot") == 0) {
+            bootBase = VEMOMTDFISValue(pRecords[i].flash_base);
+        }
+    }
+    if (dirSize == 0 || dirBase <= bootBase) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", kLogName, __LINE__, (unsigned long)dirBase,
+                  (unsigned long)bootBase, (unsigned long)dirSize);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): flashsize == 0", kLogName, __LINE__);
+        VEMO_SET_ERR(VLIBERR_BAD_DATA);
+        return -1;
+    }
+    uint64_t flashSize = dirBase + dirSize - bootBase;
+    VEMO_LOG("flashsize = 0x%08X, eraseblock = 0x%08X", (unsigned)flashSize, gEraseBlockSize);
+
+    uint64_t total = 0;
+    for (int r = 0; r < pPlan->nRows; r++) {
+        PATCHINFO &row = pPlan->rows[r];
+        int idx = row.part ? GetIdxByName(row.part, pRecords, nRecords) : -1;
+        if (idx < 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part ? row.part : "");
+            return -1;
+        }
+        const VEMOMTDFISRecord &rec = pRecords[idx];
+        row.start = VEMOMTDFISValue(rec.flash_base);
+        row.size = VEMOMTDFISValue(rec.size);
+        row.delta = 0;
+
+        std::string file = row.file ? PatchFile(row.file) : std::string();
+        struct stat st = {};
+        bool update = false;
+        if (!row.file || stat(file.c_str(), &st) != 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__, row.file ? row.file : "");
+        } else if (strcmp(row.file, "RedBoot.msys") == 0) {
+            update = BootLoaderWanted(row.file);
+        } else {
+            update = true;
+        }
+        // An image of 4 GiB or more can never fit a partition.
+        if (update && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, -1);
+            return -1;
+        }
+
+        uint32_t nblock = 0;
+        if (update) {
+            row.datalen = static_cast<uint32_t>(st.st_size);
+            nblock = BlocksOf(row.datalen);
+            row.balance = static_cast<int32_t>(row.size / gEraseBlockSize) - static_cast<int32_t>(nblock);
+            row.fneedupdate = 1;
+            total += nblock;
+        } else {
+            row.datalen = VEMOMTDFISValue(rec.data_length);
+            row.balance = static_cast<int32_t>(row.size / gEraseBlockSize) -
+                          static_cast<int32_t>(BlocksOf(row.datalen));
+            row.fneedupdate = 0;
+        }
+        VEMO_LOG("PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] "
+                 "nblock[%d] balance[%d] fneedupdate[%d]",
+                 row.part, row.file ? row.file : "", row.start, static_cast<int>(row.size),
+                 static_cast<unsigned long>(row.datalen), static_cast<int>(nblock), row.balance,
+                 row.fneedupdate);
+    }
+    if (total > flashSize / gEraseBlockSize) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, static_cast<int>(total));
+        return -1;
+    }
+    return 0;
+}

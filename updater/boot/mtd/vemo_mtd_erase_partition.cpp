@@ -1,0 +1,27 @@
+// VEMOMTDErasePartition: erases a whole MTD partition.
+#include <errno.h>
+
+#include "platform/mtd_device.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "updater/boot/mtd/vemo_mtd.h"
+#include "updater/boot/mtd/vemo_mtd_internal.h"
+
+extern "C" int VEMOMTDErasePartition(const char *szDevice)
+{
+    if (!szDevice) {
+        VEMO_LOGF("parameter error");
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::UniqueFd fd = vemo::mtd::OpenDevice(VEMO_HERE, szDevice);
+    if (!fd.valid()) return -1;
+    vemo::platform::MtdInfo info;
+    if (!vemo::mtd::ReadInfo(VEMO_HERE, fd.get(), szDevice, &info)) return -1;
+    if (vemo::platform::MtdErase(fd.get(), {0, info.size}) != 0) {
+        VEMO_LOG("Could not erase MTD device: %s, errno = %d\n", szDevice, errno);
+        VEMO_SET_ERR(VLIBERR_SYSCALL);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+// VEMOBootBackupImages: saves the files of the boot partition that the
+// install replaces, with the partition's checksum list, into the backup
+// folder of the update volume.
+#include <errno.h>
+#include <sys/stat.h>
+
+#include "private/vemo_log.h"
+#include "updater/boot/usb/vemo_boot.h"
+#include "updater/boot/usb/vemo_boot_state.h"
+
+namespace {
+
+using Saved = UpdtSaved;
+
+// Saves one file of the boot partition. kAbsent when the partition has no
+// such file; kUntouched when the copy failed (*pCommand holds it).
+Saved SaveOne(const char *name, std::string *pCommand)
+{
+    using namespace vemo::bootimg;
+    std::string old = BootFile(name);
+    struct stat st;
+    if (lstat(old.c_str(), &st) != 0 && errno == ENOENT) return Saved::kAbsent;
+    std::vector<std::string> cp = {"/bin/cp", "-f", old, BackupFile(name)};
+    *pCommand = vemo::updt::CommandText(cp);
+    return vemo::updt::Run(cp) == 0 ? Saved::kSaved : Saved::kUntouched;
+}
+
+}  // namespace
+
+extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
+{
+    using namespace vemo::bootimg;
+    if (!VEMO_ARG_OK(NULL != pPlan && NULL != pBackup, 0)) return -1;
+    // A restore may only bring back what this run saved.
+    for (Saved &s : pBackup->rowSaved) s = Saved::kUntouched;
+    pBackup->checksumSaved = Saved::kUntouched;
+
+    // Files of an earlier run must not pass for this run's predecessors.
+    std::string dir = BackupDir();
+    if (vemo::updt::Run({"/bin/rm", "-rf", dir}) != 0 ||
+        vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0) {
+        VEMO_LOG("fail to create %s.", VEMO_BOOT_BACKUP_DIR);
+        return -1;
+    }
+
+    for (int i = 0; i < pPlan->nRows; i++) {
+        const PATCHINFO &row = pPlan->rows[i];
+        if (row.fneedupdate != 1) continue;
+        std::string command;
+        Saved s = SaveOne(row.file, &command);
+        if (row.mandatory && s != Saved::kSaved) {
+            if (command.empty())
+                command = vemo::updt::CommandText({"/bin/cp", "-f", BootFile(row.file), BackupFile(row.file)});
+            VEMO_LOG("fail to backup images. %s", command.c_str());
+            return -1;
+        }
+        pBackup->rowSaved[i] = s;
+    }
+
+    // Restored images must come back with the list they were verified by.
+    std::string command;
+    pBackup->checksumSaved = SaveOne(VEMO_BOOT_CHECKSUM_FILE, &command);
+    if (pBackup->checksumSaved == Saved::kUntouched) {
+        VEMO_LOG("fail to backup images. %s", command.c_str());
+        return -1;
+    }
+    return 0;
+}

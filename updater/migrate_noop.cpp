@@ -1,4 +1,0 @@
-// MigrateNoop: the step of an event that needs no change; it succeeds.
-#include "updater/config_update_steps.h"
-
-extern "C" int MigrateNoop(void) { return 0; }

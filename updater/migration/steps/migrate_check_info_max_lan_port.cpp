@@ -1,0 +1,9 @@
+// MigrateCheckInfoMaxLanPort: placeholder; answers -1 (the step failed).
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int MigrateCheckInfoMaxLanPort(void)
+{
+    VEMO_LOG("%s is not built yet", "MigrateCheckInfoMaxLanPort");
+    return -1;
+}

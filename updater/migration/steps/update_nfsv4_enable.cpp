@@ -1,0 +1,9 @@
+// UpdateNFSv4Enable: placeholder; answers -1 (the step failed).
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int UpdateNFSv4Enable(void)
+{
+    VEMO_LOG("%s is not built yet", "UpdateNFSv4Enable");
+    return -1;
+}

@@ -1,0 +1,9 @@
+// UpdateNsswitchConf: placeholder; answers -1 (the step failed).
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int UpdateNsswitchConf(void)
+{
+    VEMO_LOG("%s is not built yet", "UpdateNsswitchConf");
+    return -1;
+}

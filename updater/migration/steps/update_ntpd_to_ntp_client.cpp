@@ -1,0 +1,9 @@
+// UpdateNtpdToNtpClient: placeholder; answers -1 (the step failed).
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int UpdateNtpdToNtpClient(void)
+{
+    VEMO_LOG("%s is not built yet", "UpdateNtpdToNtpClient");
+    return -1;
+}

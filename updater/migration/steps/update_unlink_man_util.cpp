@@ -1,0 +1,9 @@
+// UpdateUnlinkManUtil: placeholder; answers -1 (the step failed).
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int UpdateUnlinkManUtil(void)
+{
+    VEMO_LOG("%s is not built yet", "UpdateUnlinkManUtil");
+    return -1;
+}

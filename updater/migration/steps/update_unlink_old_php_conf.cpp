@@ -1,0 +1,9 @@
+// UpdateUnlinkOldPHPConf: placeholder; answers -1 (the step failed).
+#include "private/vemo_log.h"
+#include "updater/migration/config_update_steps.h"
+
+extern "C" int UpdateUnlinkOldPHPConf(void)
+{
+    VEMO_LOG("%s is not built yet", "UpdateUnlinkOldPHPConf");
+    return -1;
+}

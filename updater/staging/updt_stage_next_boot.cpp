@@ -1,0 +1,258 @@
+// UPDTStageNextBoot: stages what the next boot installs on the update
+// volume: the root file system (hda1.tgz, decompressed to VemoUpgrade.tar
+// or moved as VemoUpgrade.tar.gz), the packages and the index database.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdint.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "private/vemo_log.h"
+#include "updater/updt_globals.h"
+#include "updater/reports/updt_report.h"
+#include "updater/updt_run.h"
+#include "updater/updt_stages.h"
+#include "vlibc_lock.h"
+#include "vlibc_proc.h"
+
+namespace {
+
+using vemo::updt::PathIn;
+using vemo::updt::Run;
+
+const char kXz[] = "/usr/bin/xz";
+const char kGroupInstallMarker[] = "/tmp/lock.grinst";
+// Room kept free on the volume beyond the unpacked sizes, in kilobytes.
+const long long kReserveKB = 10240;
+
+// The files of one staging and what this run moved onto the volume.
+struct Staging {
+    std::string tar, tgz, packages, indexdb;       // on the volume
+    std::string srcTgz, srcPackages, srcIndexdb;   // in the patch directory
+    bool movedTgz = false, movedPackages = false, movedIndexdb = false;
+};
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Removes a file, or a folder with everything in it. true when it is gone.
+bool Remove(const std::string &path, bool folder)
+{
+    if (!Exists(path)) return true;
+    if (folder) {
+        if (Run({"/bin/rm", "-rf", path}) == 0 && !Exists(path)) return true;
+        VEMO_LOG("remove %s fail [%m]", path.c_str());
+        return false;
+    }
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    VEMO_LOG("unlink %s fail [%m]", path.c_str());
+    return false;
+}
+
+// What earlier runs left: a stale archive beside a new one, or packages
+// moved into an old folder, would break the next boot.
+bool RemoveStale(const Staging &s)
+{
+    bool ok = Remove(s.tar, false);
+    ok = Remove(s.tgz, false) && ok;
+    ok = Remove(s.packages, true) && ok;
+    ok = Remove(s.indexdb, false) && ok;
+    return ok;
+}
+
+bool Move(const std::string &from, const std::string &to)
+{
+    return Run({"/bin/mv", "-f", from, to}) == 0;
+}
+
+// After a failure: what was moved goes back into the patch (a later run
+// needs it), what was made is removed.
+int CleanUp(Staging &s)
+{
+    struct Back {
+        bool moved;
+        const std::string *staged, *source;
+    } back[] = {{s.movedTgz, &s.tgz, &s.srcTgz},
+                {s.movedPackages, &s.packages, &s.srcPackages},
+                {s.movedIndexdb, &s.indexdb, &s.srcIndexdb}};
+    for (const Back &b : back) {
+        if (b.moved && !Move(*b.staged, *b.source))
+            VEMO_LOG("fail to move %s back to %s", b.staged->c_str(), b.source->c_str());
+    }
+    Remove(s.tar, false);
+    Remove(s.tgz, false);
+    Remove(s.packages, true);
+    Remove(s.indexdb, false);
+    VEMO_LOG("Fail to move/extract hda1 and packages!!");
+    return UPDT_ERR_STAGING;
+}
+
+// Whether the volume has room for the unpacked archive.
+bool RoomToDecompress(const UPDTPatchVersion &patch)
+{
+    // The sizes come from the patch's VERSION: their sum is held at the
+    // ends of its type instead of wrapping into a small need.
+    long long need = 0;
+    for (long long size : {patch.extractsize, patch.packageextractsize, patch.indexdbextractsize}) {
+        if (__builtin_add_overflow(need, size, &need)) need = size > 0 ? LLONG_MAX : LLONG_MIN;
+    }
+    if (need <= 0) {
+        VEMO_LOG("Bad parameters %lld", need);
+        return false;
+    }
+    struct statfs fs;
+    if (statfs(gszVolume, &fs) != 0) {
+        VEMO_LOG("Failed to statfs %s [%m]", gszVolume);
+        return false;
+    }
+    unsigned long long freeKB =
+        (static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_bsize)) >> 10;
+    unsigned long long require = static_cast<unsigned long long>(need) + kReserveKB;
+    if (freeKB >= require) return true;
+    VEMO_LOG("Require %llu KB > free space %llu KB", require, freeKB);
+    return false;
+}
+
+// The progress of the decompression: C 0 to C 70 as the tar grows.
+void ReportGrowth(const std::string &tar, long long extractKB)
+{
+    struct stat st;
+    if (extractKB <= 0 || stat(tar.c_str(), &st) != 0) return;
+    long long percent = (static_cast<long long>(st.st_size) / 1024) * 100 / extractKB;
+    if (percent > 100) percent = 100;
+    UPDTSetProgress(UPDT_STAGE_CONFIG, static_cast<int>(static_cast<double>(percent) * 0.7));
+}
+
+// hda1.tgz to VemoUpgrade.tar through a child running xz, polled once a
+// second. true when xz ended with status 0.
+bool Decompress(Staging &s, long long extractKB)
+{
+    VEMO_LOG("Decompress hda1.tgz to VemoUpgrade.tar");
+    const std::string command = std::string(kXz) + " -cd " + s.srcTgz + " > " + s.tar;
+    // Everything the child needs is made before the fork.
+    const char *argv[] = {kXz, "-cd", s.srcTgz.c_str(), nullptr};
+    pid_t pid = VLIBCProcFork();
+    if (pid < 0) {
+        VEMO_LOG("VLIBCProcFork fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return false;
+    }
+    if (pid == 0) {
+        VLIBCFileLockCloseAll();
+        int fd = -1;
+        if (chdir("/") == 0)
+            fd = open(s.tar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
+            VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
+            _exit(1);
+        }
+        if (fd != STDOUT_FILENO) close(fd);
+        execv(kXz, const_cast<char *const *>(argv));
+        VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
+        _exit(1);
+    }
+    int status = 0;
+    for (;;) {
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == 0) {
+            ReportGrowth(s.tar, extractKB);
+            sleep(1);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+            // The child can no longer be waited for: its result is unknown.
+            VEMO_LOG("waitpid(%d) fail [%m]", static_cast<int>(pid));
+            kill(pid, SIGKILL);
+            return false;
+        }
+        break;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (WIFSIGNALED(status))
+        VEMO_LOG("UPDTExecute(%s) fail. (signal %d)", command.c_str(), WTERMSIG(status));
+    else
+        VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
+    return false;
+}
+
+// The tools that the group-install tooling takes from the new root.
+bool GroupInstallTools(const Staging &s)
+{
+    if (access(kGroupInstallMarker, F_OK) != 0) return true;
+    VEMO_LOG("Get tools for group install");
+    std::vector<std::string> tools = {"/bin/tar", "-xf", s.tar, "-C", gszVolume,
+                                      "sbin/lvm", "usr/vemo/bin/spacetool"};
+    if (Run(tools) != 0) {
+        VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(tools).c_str());
+        return false;
+    }
+    Run({"/bin/tar", "-xf", s.tar, "-C", gszVolume, "lib/modules/dm-mod.ko"});
+    return true;
+}
+
+int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
+{
+    Staging s;
+    s.tar = PathIn(gszVolume, "VemoUpgrade.tar");
+    s.tgz = PathIn(gszVolume, "VemoUpgrade.tar.gz");
+    s.packages = PathIn(gszVolume, "VemoUpgradePackages");
+    s.indexdb = PathIn(gszVolume, "VemoUpgradeIndexdb.tgz");
+    s.srcTgz = PathIn(gszPatchDir, "hda1.tgz");
+    s.srcPackages = PathIn(gszPatchDir, "packages");
+    s.srcIndexdb = PathIn(gszPatchDir, "indexdb.tgz");
+
+    if (!RemoveStale(s)) return CleanUp(s);
+
+    if (Exists(s.srcTgz)) {
+        bool decompress = opt.blForceDecompress || RoomToDecompress(patch);
+        if (decompress) {
+            if (!Decompress(s, patch.extractsize) || !GroupInstallTools(s)) return CleanUp(s);
+        } else {
+            VEMO_LOG("Move hda1.tgz to VemoUpgrade.tar.gz");
+            std::vector<std::string> mv = {"/bin/mv", "-f", s.srcTgz, s.tgz};
+            if (Run(mv) != 0) {
+                VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(mv).c_str());
+                return CleanUp(s);
+            }
+            s.movedTgz = true;
+        }
+        UPDTSetProgress(UPDT_STAGE_CONFIG, 70);
+    }
+
+    // A next boot with a new root and without its packages or index
+    // database would be broken: a failed move fails the staging.
+    if (Exists(s.srcPackages)) {
+        if (!Move(s.srcPackages, s.packages)) {
+            VEMO_LOG("mv packages to %s/VemoUpgradePackages fail.", gszVolume);
+            return CleanUp(s);
+        }
+        s.movedPackages = true;
+    }
+    if (Exists(s.srcIndexdb)) {
+        if (!Move(s.srcIndexdb, s.indexdb)) {
+            VEMO_LOG("mv indexdb.tgz to %s/VemoUpgradeIndexdb.tgz fail.", gszVolume);
+            return CleanUp(s);
+        }
+        s.movedIndexdb = true;
+    }
+    return UPDT_OK;
+}
+
+}  // namespace
+
+int UPDTStageNextBoot(UpdtRun &run)
+{
+    run.failed = UpdtFailedStep::kStaging;
+    int code = StageNextBoot(run.opt, run.patch);
+    if (code == UPDT_OK) run.failed = UpdtFailedStep::kNone;
+    return code;
+}

@@ -1,0 +1,74 @@
+// The state of one updater run: what the command line asked for, the plan of
+// the boot images, the FIS directory records, the backup made and the
+// progress counters. main owns it and hands it to every stage; the stages
+// report what happened in it, main decides what follows.
+#ifndef VEMO_UPDATER_UPDT_RUN_STATE_H
+#define VEMO_UPDATER_UPDT_RUN_STATE_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "updater/boot/patch_info.h"
+#include "updater/reports/updt_report.h"
+#include "updater/analyse/updt_version.h"
+#include "updater/boot/mtd/vemo_mtd.h"
+
+// The options of the run.
+struct UpdtOptions {
+    bool blUsbBoot = false;         // the box boots from a USB boot device
+    bool blGroup = false;           // -g: group update
+    bool blBootOnly = false;        // -r: boot images only
+    bool blForceDecompress = false; // -x: decompress hda1.tgz whatever the room
+    bool blNetInstall = false;      // no /initrd
+    bool blCheckDisk = false;       // -d
+    bool blConfigUpdate = false;    // -c
+    char szVersionFile[128] = "";   // -p
+    char szEvent[64] = "";          // -c
+};
+
+// What a backup of the boot partition of a USB boot device saved of one file.
+enum class UpdtSaved {
+    kUntouched, // not saved (no backup in this run, or its copy failed): a restore leaves it
+    kSaved,     // copied into the backup folder: a restore copies it back
+    kAbsent     // the boot partition had no such file: a restore removes it
+};
+
+// The backup this run made before writing.
+struct UpdtBackup {
+    // Flash: the backup folder holds this run's dump of every partition.
+    bool blFlashDumps = false;
+    // USB boot device: what was saved of each plan row and of the checksum list.
+    UpdtSaved rowSaved[UPDT_PATCH_INFO_MAX_ROWS] = {};
+    UpdtSaved checksumSaved = UpdtSaved::kUntouched;
+};
+
+// Bytes written and verified so far, and all bytes to write and verify, of
+// the progress P 60 to P 100.
+struct UpdtProgress {
+    uint64_t ullDoneBytes = 0;
+    uint64_t ullAllBytes = 0;
+};
+
+// The step of the plain update that failed.
+enum class UpdtFailedStep {
+    kNone,
+    kBootImages,   // a step of the boot images before their verification or write
+    kUsbVerify,    // the verification of the images on the USB boot device
+    kFlashWrite,   // the write of the flash partitions
+    kStaging,      // the staging for the next boot
+};
+
+struct UpdtRun {
+    UpdtOptions opt;
+    UPDTPatchVersion patch = {};               // the analysed patch (zeroed when not analysed)
+    UpdtPlan plan = {};                        // the plan of the boot images
+    std::vector<VEMOMTDFISRecord> fis;         // the FIS directory records (flash models)
+    UpdtBackup backup;
+    UpdtProgress progress;
+    UPDTProgressStage stage = UPDT_STAGE_ANALYSE;
+    int code = UPDT_OK;
+    UpdtFailedStep failed = UpdtFailedStep::kNone;
+};
+
+#endif

@@ -1,7 +1,0 @@
-// VEMOMTDUnlock: unlocks a whole MTD partition.
-#include "updater/vemo_mtd.h"
-
-extern "C" int VEMOMTDUnlock(const char *szDevice)
-{
-    return VEMOMTDILock(szDevice, 0);
-}
