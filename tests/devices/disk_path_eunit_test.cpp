@@ -1,81 +1,55 @@
-// Disk paths behind expansion units. The expansion-unit list of this test
-// binary comes from the fake units below, which replace the
-// expansion-unit functions of the library (they are linked in their
-// place).
-#include <stdlib.h>
-#include <string.h>
-
+// Disk paths behind expansion units, on units written to the sandbox's
+// /sys: two single-chip ZK12B units on the eSATA ports sdg and sdh.
 #include <string>
 #include <vector>
 
+#include "ebox_fixtures.h"
 #include "testkit.h"
 #include "vemo_disk.h"
 #include "vemo_ebox.h"
-#include "vlibc_szlist.h"
 
 using namespace vemo::test;
+using namespace ebox_fixtures;
 
 namespace {
 
-struct FakeUnit {
-    int unitIdx;
-    bool powered;
-    std::vector<std::string> disks;
-};
+// A 9705 chip answers register 18 after read command 0x900; bit 5 is set
+// while its unit is on.
+void SetPowered(unsigned host, bool on) { SetAnswers(host, {{0x900, on ? 0x20u : 0x0u}}); }
 
-std::vector<FakeUnit> gUnits;
-int gEnumCalls = 0;
-
-int PowerOff(EBOX_HANDLE *, const unsigned int *) { return 0; }
-
-void WriteConfig()
+void WriteUnitChip(unsigned host, const std::string &sataHost, const std::string &emid,
+                   const std::vector<std::string> &disks)
 {
-    // sdg and sdh are eSATA ports; their units list the disks below.
+    Chip c;
+    c.host = host;
+    c.deviceid = DeviceIdOf("ZK12B");
+    c.unique = "ZK12B";
+    c.emid = emid;
+    c.sataHost = sataHost;
+    c.portNo = sataHost;
+    c.disks = disks;
+    WriteChip(c);
+}
+
+// Unit 1 on sdg (host 3) lists its disks out of letter order; unit 2 on
+// sdh (host 4) lists one disk. Both are on.
+void WriteUnits()
+{
+    SupportUnits();
     WriteFile("/etc.defaults/vemoinfo.conf",
               "internalportcfg=\"0xf\"\nesataportcfg=\"0xc0\"\nusbportcfg=\"0x30000\"\n");
-    WriteFile("/sys/class/scsi_host/host3/vemo_pm_info",
-              "vemo_device_list=\"/dev/sdgc,/dev/sdgb,/dev/sdga\"\n");
-    WriteFile("/sys/class/scsi_host/host4/vemo_pm_info", "vemo_device_list=\"/dev/sdha\"\n");
-    gUnits = {{1, true, {"/dev/sdgc", "/dev/sdgb", "/dev/sdga"}}, {2, true, {"/dev/sdha"}}};
+    WriteFile("/tmp/eunitseq", "eunitseq=\"sdgc,sdha\"\n");
+    WriteUnitChip(3, "1", "0", {"/dev/sdgc", "/dev/sdgb", "/dev/sdga"});
+    WriteUnitChip(4, "2", "0", {"/dev/sdha"});
+    SetPowered(3, true);
+    SetPowered(4, true);
 }
 
 }  // namespace
 
-extern "C" int ebox_is_supported(void) { return 1; }
-
-extern "C" int ebox_host_info_enum(EBOX_HOST_INFO **ppList)
-{
-    ++gEnumCalls;
-    if (!ppList) return -1;
-    EBOX_HOST_INFO *pHead = nullptr, **ppTail = &pHead;
-    for (const FakeUnit &u : gUnits) {
-        auto *p = static_cast<EBOX_HOST_INFO *>(calloc(1, sizeof(EBOX_HOST_INFO)));
-        p->unitIdx = u.unitIdx;
-        p->pDiskList = VLIBCSzListAlloc(512);
-        for (const std::string &d : u.disks) VLIBCSzListPush(&p->pDiskList, d.c_str());
-        if (!u.powered) p->handle.IsPowerOn = PowerOff;
-        *ppTail = p;
-        ppTail = &p->pNext;
-    }
-    *ppList = pHead;
-    return static_cast<int>(gUnits.size());
-}
-
-extern "C" int ebox_disk_unit_name_get(const char *szDevPath, char *szName, size_t cbName)
-{
-    if (!szDevPath || !szName || cbName == 0) return -1;
-    for (const FakeUnit &u : gUnits)
-        for (size_t i = 0; i < u.disks.size(); ++i)
-            if (u.disks[i] == szDevPath) {
-                snprintf(szName, cbName, "ZK12B-%d", u.unitIdx);
-                return static_cast<int>(i);
-            }
-    return -1;
-}
-
 TEST(DiskPathParseEunit, DiskAndPartitionGetTheirPlaceInTheUnit)
 {
-    WriteConfig();
+    WriteUnits();
     struct Case {
         const char *path;
         DISK_PATH_INFO info;
@@ -99,9 +73,12 @@ TEST(DiskPathParseEunit, DiskAndPartitionGetTheirPlaceInTheUnit)
 
 TEST(DiskPathParseEunit, UnlistedDiskOnUnitPortHasIndexZero)
 {
-    WriteConfig();
-    // Listed by the host (so an expansion-unit disk) but by no unit.
-    gUnits[0].disks.pop_back();
+    WriteUnits();
+    // sdga is listed by a host (so an expansion-unit disk) but by no unit:
+    // unit 1 no longer lists it, and the secondary chip that does has no
+    // master to join.
+    SetInfo(3, "vemo_device_list", "/dev/sdgc,/dev/sdgb");
+    WriteUnitChip(5, "9", "1", {"/dev/sdga"});
     DISK_PATH_INFO info = {-1, -1, -1, -1};
     ASSERT_EQ(disk_path_parse("/dev/sdga", &info), 0);
     EXPECT_EQ(info.diskIdx, 0);
@@ -111,7 +88,7 @@ TEST(DiskPathParseEunit, UnlistedDiskOnUnitPortHasIndexZero)
 
 TEST(DiskCnrIdxShift, UnitIndexAndSlot)
 {
-    WriteConfig();
+    WriteUnits();
     int idx = -1, slot = -1;
     DISK_PATH_INFO info = {3, 2, 7, 2};
     ASSERT_EQ(disk_get_cnridx_shift(&info, "/dev/sdga2", &idx, &slot), 0);
@@ -122,16 +99,29 @@ TEST(DiskCnrIdxShift, UnitIndexAndSlot)
     EXPECT_EQ(slot, 1);
 
     // A unit that is off does not count.
-    gUnits[1].powered = false;
+    SetPowered(4, false);
     SyslogCapture log;
     EXPECT_EQ(disk_get_cnridx_shift(&info, "/dev/sdha", &idx, &slot), -1);
     EXPECT_TRUE(log.Contains("Cant't find the location of /dev/sdha"));
+}
 
-    // Box disks never ask for the units.
-    gEnumCalls = 0;
+TEST(DiskCnrIdxShift, BoxDisksNeverAskForTheUnits)
+{
+    // A fresh process: listing the units would ask the BIOS device for
+    // support (logged) and the chips for their power state (words written).
+    WriteUnits();
+    int idx = -1, slot = -1;
     DISK_PATH_INFO internal = {2, 1, 0, 0};
     ASSERT_EQ(disk_get_cnridx_shift(&internal, "/dev/sdb", &idx, &slot), 0);
     EXPECT_EQ(idx, 0);
     EXPECT_EQ(slot, 2);
-    EXPECT_EQ(gEnumCalls, 0);
+    EXPECT_EQ(ReadFile("/dev/vemobios.log").value_or(""), "");
+    EXPECT_TRUE(Words(3).empty());
+    EXPECT_TRUE(Words(4).empty());
+
+    // The same calls for a unit disk do ask.
+    DISK_PATH_INFO unitDisk = {1, 2, 8, 0};
+    ASSERT_EQ(disk_get_cnridx_shift(&unitDisk, "/dev/sdha", &idx, &slot), 0);
+    EXPECT_NE(ReadFile("/dev/vemobios.log").value_or(""), "");
+    EXPECT_FALSE(Words(4).empty());
 }
