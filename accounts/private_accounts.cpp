@@ -126,14 +126,14 @@ void LogLdapBuildFailure()
 RootEuid::RootEuid(SourcePos pos) : pos_(pos), saved_(geteuid())
 {
     if (saved_ == 0) return;
-    if (seteuid(0) != 0) syslog(LOG_ERR, "%s:%d Fail to seteuid(0).", pos_.file, pos_.line);
+    if (seteuid(0) != 0) VEMO_LOG_RAW(LOG_ERR, "%s:%d Fail to seteuid(0).", pos_.file, pos_.line);
     else switched_ = true;
 }
 
 RootEuid::~RootEuid()
 {
     if (switched_ && seteuid(saved_) != 0)
-        syslog(LOG_ERR, "%s:%d Fail to seteuid(%u).", pos_.file, pos_.line, saved_);
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d Fail to seteuid(%u).", pos_.file, pos_.line, saved_);
 }
 
 bool ReadIdIndex(const char *path, const char *word, long long &index)

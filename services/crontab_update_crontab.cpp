@@ -26,7 +26,7 @@ extern "C" int crontab_update_crontab(const char *szKey, const char *szLine, int
             case vemo::cron::Done::kRemoved: what = "remove"; break;
             case vemo::cron::Done::kNothing: what = szLine ? "get" : "remove"; break;
             }
-            syslog(LOG_ERR, "%s (%d) Failed to %s line in crontab (0x%x)", __FILE_NAME__,
+            VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to %s line in crontab (0x%x)", __FILE_NAME__,
                    __LINE__, what, VLIBCErrorStateCode());
             return -1;
         }

@@ -180,7 +180,7 @@ void HupCrond()
         if (n > 0) pid = ParsePid(std::string_view(buf, static_cast<size_t>(n)));
     }
     if (pid <= 1 || kill(pid, SIGHUP) != 0)
-        syslog(LOG_ERR, "%s (%d) Failed to hup crond", __FILE_NAME__, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to hup crond", __FILE_NAME__, __LINE__);
 }
 
 }  // namespace vemo::cron
@@ -237,7 +237,7 @@ std::string ScheduleLine(const VEMOSCHEDULE &schedule)
 int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
 {
     if (!schedule) {
-        syslog(LOG_ERR, "%s(%d): PVEMOSCHEDULE is NULL", func, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): PVEMOSCHEDULE is NULL", func, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -248,7 +248,7 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
         s.lastHour < s.firstHour || !InRange(s.hourStep, 0, 23) || !InRange(s.minute, 0, 59) ||
         !commandOk) {
         int shown = static_cast<int>(strnlen(s.szCommand, sizeof s.szCommand));
-        syslog(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", func, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", func, __LINE__,
                s.firstHour, s.minute, s.hourStep, s.lastHour, shown, s.szCommand);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
@@ -258,7 +258,7 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
     if (append) {
         Done done;
         if (EditLine(VEMO_CRONTAB_PATH, command, line, Edit::kAppend, &done) != 0) {
-            syslog(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)", __FILE_NAME__,
+            VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)", __FILE_NAME__,
                    __LINE__, VLIBCErrorStateCode());
             return -1;
         }
@@ -267,7 +267,7 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
     }
     std::string key(command);
     if (crontab_update_crontab(key.c_str(), line.c_str(), 0) != 0) {
-        syslog(LOG_ERR, "%s(%d): fail to set the schedule to /etc/crontab", func, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to set the schedule to /etc/crontab", func, __LINE__);
         return -1;
     }
     return 0;

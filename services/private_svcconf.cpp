@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "private/vemo_keyfile.h"
+#include "private/vemo_log.h"
 #include "private/vemo_number.h"
 #include "vemo_svcconf.h"
 
@@ -46,7 +47,7 @@ int ParseProtocolBits(std::string_view part, const SourcePos &pos)
             bits |= SERVICE_CONF_PROTO_UDP;
         } else {
             VLIBCErrorStateSet(VLIBERR_BAD_PARAMETER, pos.file, pos.line);
-            syslog(LOG_ERR,
+            VEMO_LOG_RAW(LOG_ERR,
                    "%s:%d protocol format error (%.63s)! It should be \"tcp\" or \"udp\" or "
                    "\"tcp,udp\", vemoerr=" VEMO_ERR_FMT,
                    pos.file, pos.line, std::string(part).c_str(), VEMO_ERR_ARGS);

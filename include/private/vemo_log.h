@@ -54,13 +54,4 @@ struct SourcePos {
                       #cond, (int)(value)),                                                  \
                VEMO_SET_ERR(VLIBERR_BAD_PARAMETER), 0))
 
-/* Old form, being replaced by VEMO_ARG_OK: logs `expr` whatever the caller
- * checked. New code must not use it. */
-#define VEMO_BAD_ARG(expr, value)                                                          \
-    do {                                                                                   \
-        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", __FILE_NAME__, __LINE__,     \
-               #expr, (int)(value));                                                       \
-        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);                                               \
-    } while (0)
-
 #endif
