@@ -2,7 +2,7 @@
 // files, verified strictly and leniently, and its words compared as a
 // checksum tool's answer.
 #include "fuzz_kit.h"
-#include "updater/checksum_verify.h"
+#include "updater/boot/checksum/checksum_verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

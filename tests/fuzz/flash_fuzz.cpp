@@ -9,7 +9,7 @@
 
 #include "fuzz_kit.h"
 #include "platform/mtd_device.h"
-#include "updater/vemo_mtd.h"
+#include "updater/boot/mtd/vemo_mtd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

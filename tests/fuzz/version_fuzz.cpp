@@ -1,7 +1,7 @@
 // VERSION files: the input is the VERSION of a patch and of the system,
 // read and compared the way the updater analyses a patch.
 #include "fuzz_kit.h"
-#include "updater/updt_version.h"
+#include "updater/analyse/updt_version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
