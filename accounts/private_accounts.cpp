@@ -31,6 +31,29 @@ bool ForEachLine(FILE *fp, const std::function<bool(std::string_view, size_t)> &
     return !ferror(fp);
 }
 
+int ForEachSourceLine(const char *path, const char *read_fail,
+                      const std::function<bool(std::string_view, size_t)> &fn, SourcePos pos)
+{
+    UniqueFile fp(fopen(path, "re"));
+    if (!fp) {
+        VLIBCErrorStateSet(VLIBERR_OPEN, pos.file, pos.line);
+        return -1;
+    }
+    bool failed = false;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
+        if (!line.empty() && line[0] == '#') return true;
+        if (fn(line, number)) return true;
+        failed = true;
+        return false;
+    });
+    if (!read_ok) {
+        if (read_fail) syslog(LOG_ERR, "%s:%d %s. errno=%d/%m", pos.file, pos.line, read_fail, errno);
+        VLIBCErrorStateSet(VLIBERR_READ, pos.file, pos.line);
+        return -1;
+    }
+    return failed ? -1 : 0;
+}
+
 bool UpperName(std::string_view text, size_t cap, std::string &out)
 {
     std::string in(text);
@@ -181,6 +204,58 @@ bool HighestIdKey(BdbHandle *db, uint32_t &id)
     VLIBCBdbCursorSetType(db, BDB_CURSOR_NEXT);
     id = static_cast<uint32_t>(value);
     return ok;
+}
+
+int NextIdBuild(BdbHandle *id, const char *path, const char *word, long long low, long long high, const char *key,
+                SourcePos pos)
+{
+    long long index = -1;
+    if (!ReadIdIndex(path, word, index)) return -1;
+    uint32_t current = 0;
+    if (index >= low && index <= high) current = static_cast<uint32_t>(index);
+    else if (!HighestIdKey(id, current)) return -1;
+    if (SetU32(id, std::string_view(key, strlen(key)), current) != 0) {
+        VLIBCErrorStateSet(VLIBERR_DB_PUT, pos.file, pos.line);
+        return -1;
+    }
+    return 0;
+}
+
+int LdapNamesBuild(BdbHandle *name, const char *path, size_t cap, const char *value_tail, const char *errno_word,
+                   const char *what, SourcePos pos)
+{
+    UniqueFile fp(fopen(path, "re"));
+    if (!fp) {
+        syslog(LOG_ERR, "%s:%d fopen(%s) failed. %s%m", pos.file, pos.line, path, errno_word);
+        VLIBCErrorStateSet(VLIBERR_OPEN, pos.file, pos.line);
+        return -1;
+    }
+    int stored = 0, ret = 0;
+    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
+        size_t colon = line.rfind(':');
+        if (colon == std::string_view::npos) return true;
+        std::string_view entry = line.substr(0, colon);
+        std::string upper;
+        if (!UpperName(entry, cap, upper)) {
+            syslog(LOG_ERR, "%s:%d VLIBCUnicodeUTF8StrUpper failed [%.*s]", pos.file, pos.line,
+                   static_cast<int>(entry.size()), entry.data());
+            ret = -1;
+            return false;
+        }
+        if (SetText(name, std::string(upper.c_str(), upper.size() + 1), std::string(entry) + value_tail) != 0) {
+            ret = -1;
+            return false;
+        }
+        ++stored;
+        return true;
+    });
+    if (!read_ok) {
+        VLIBCErrorStateSet(VLIBERR_READ, pos.file, pos.line);
+        return -1;
+    }
+    if (ret != 0) return -1;
+    if (stored == 0) syslog(LOG_ERR, "%s:%d %s build nothing", pos.file, pos.line, what);
+    return VLIBCBdbFileSyncTimeSet(name, path);
 }
 
 }  // namespace vemo::accounts

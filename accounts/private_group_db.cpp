@@ -93,82 +93,32 @@ int GroupLinesBuild(BdbHandle *name, BdbHandle *id, VEMO_USER_DB *users, FILE *f
 
 int NextGidBuild(BdbHandle *id)
 {
-    long long index = -1;
-    if (!ReadIdIndex(kGroup, "_@GID__INDEX@_", index)) return -1;
-    uint32_t current = 0;
-    if (index >= 65536 && index <= 95536) current = static_cast<uint32_t>(index);
-    else if (!HighestIdKey(id, current)) return -1;
-    if (SetU32(id, std::string_view(kCurrentGid, strlen(kCurrentGid)), current) != 0) {
-        VEMO_SET_ERR(VLIBERR_DB_PUT);
-        return -1;
-    }
-    return 0;
+    return NextIdBuild(id, kGroup, "_@GID__INDEX@_", 65536, 95536, kCurrentGid, VEMO_HERE);
 }
 
 int LdapBuild(BdbHandle *name)
 {
-    UniqueFile fp(fopen(kLdapGroup, "re"));
-    if (!fp) {
-        VEMO_LOG("fopen(%s) failed. errno=%m", kLdapGroup);
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    int stored = 0, ret = 0;
-    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
-        size_t colon = line.rfind(':');
-        if (colon == std::string_view::npos) return true;
-        std::string_view group = line.substr(0, colon);
-        std::string upper;
-        if (!UpperName(group, kLdapNameCap, upper)) {
-            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed [%.*s]", static_cast<int>(group.size()), group.data());
-            ret = -1;
-            return false;
-        }
-        if (SetText(name, std::string(upper.c_str(), upper.size() + 1), std::string(group) + ":x:-1:") != 0) {
-            ret = -1;
-            return false;
-        }
-        ++stored;
-        return true;
-    });
-    if (!read_ok) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    if (ret != 0) return -1;
-    if (stored == 0) VEMO_LOG("ldap group build nothing");
-    return VLIBCBdbFileSyncTimeSet(name, kLdapGroup);
+    return LdapNamesBuild(name, kLdapGroup, kLdapNameCap, ":x:-1:", "errno=", "ldap group", VEMO_HERE);
 }
 
 int DescBuild(BdbHandle *desc)
 {
-    UniqueFile fp(fopen(kGroupDesc, "re"));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    int ret = 0;
-    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
-        if (!line.empty() && line[0] == '#') return true;
-        size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            VEMO_LOG("%s format error, line %zu", kGroupDesc, number);
+    return ForEachSourceLine(
+        kGroupDesc, "feof failed",
+        [&](std::string_view line, size_t number) {
+            size_t colon = line.find(':');
+            if (colon == std::string_view::npos) {
+                VEMO_LOG("%s format error, line %zu", kGroupDesc, number);
+                return true;
+            }
+            std::string upper;
+            if (!UpperName(line.substr(0, colon), kDescNameCap, upper) ||
+                SetText(desc, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
+                return false;
+            }
             return true;
-        }
-        std::string upper;
-        if (!UpperName(line.substr(0, colon), kDescNameCap, upper) ||
-            SetText(desc, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
-            ret = -1;
-            return false;
-        }
-        return true;
-    });
-    if (!read_ok) {
-        VEMO_LOG("feof failed. errno=%d/%m", errno);
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    return ret;
+        },
+        VEMO_HERE);
 }
 
 int Build(BdbHandle **h)
@@ -181,8 +131,10 @@ int Build(BdbHandle **h)
     int ret = -1;
     {
         UniqueFile fp(fopen(kGroup, "re"));
-        if (!fp) VEMO_SET_ERR(VLIBERR_OPEN);
-        else ret = GroupLinesBuild(h[kName], h[kId], users, fp.get());
+        if (!fp)
+            VEMO_SET_ERR(VLIBERR_OPEN);
+        else
+            ret = GroupLinesBuild(h[kName], h[kId], users, fp.get());
     }
     user_db_close(users);
     if (ret != 0) return -1;

@@ -36,172 +36,99 @@ bool ReadId(std::string_view text, uint32_t &id)
 
 int PasswdBuild(BdbHandle *name, BdbHandle *uid)
 {
-    UniqueFile fp(fopen(kPasswd, "re"));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    int ret = 0;
-    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
-        if (!line.empty() && line[0] == '#') return true;
-        std::vector<std::string_view> f = SplitFields(line);
-        if (f.size() < 4) return true;
-        std::string upper;
-        uint32_t id = 0;
-        if (!UpperName(f[0], kNameCap, upper)) {
-            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", kPasswd, number);
-            ret = -1;
-            return false;
-        }
-        if (!ReadId(f[2], id)) {
-            VEMO_LOG("%s format error, line %zu", kPasswd, number);
-            VEMO_SET_ERR(VLIBERR_BAD_DATA);
-            ret = -1;
-            return false;
-        }
-        std::string key(upper.c_str(), upper.size() + 1);
-        if (SetText(name, key, line) != 0 || SetText(uid, IdKey(id), upper) != 0) {
-            VEMO_LOG("VLIBCBdbSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
-            ret = -1;
-            return false;
-        }
-        return true;
-    });
-    if (!read_ok) {
-        VEMO_LOG("feof failed. errno=%d/%m", errno);
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    return ret;
+    return ForEachSourceLine(
+        kPasswd, "feof failed",
+        [&](std::string_view line, size_t number) {
+            std::vector<std::string_view> f = SplitFields(line);
+            if (f.size() < 4) return true;
+            std::string upper;
+            uint32_t id = 0;
+            if (!UpperName(f[0], kNameCap, upper)) {
+                VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", kPasswd, number);
+                return false;
+            }
+            if (!ReadId(f[2], id)) {
+                VEMO_LOG("%s format error, line %zu", kPasswd, number);
+                VEMO_SET_ERR(VLIBERR_BAD_DATA);
+                return false;
+            }
+            std::string key(upper.c_str(), upper.size() + 1);
+            if (SetText(name, key, line) != 0 || SetText(uid, IdKey(id), upper) != 0) {
+                VEMO_LOG("VLIBCBdbSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+                return false;
+            }
+            return true;
+        },
+        VEMO_HERE);
 }
 
 int NextUidBuild(BdbHandle *uid)
 {
-    long long index = -1;
-    if (!ReadIdIndex(kUserConf, "_@UID__INDEX@_", index)) return -1;
-    uint32_t current = 0;
-    if (index >= 1024 && index <= 5120) current = static_cast<uint32_t>(index);
-    else if (!HighestIdKey(uid, current)) return -1;
-    if (SetU32(uid, std::string_view(kCurrentUid, strlen(kCurrentUid)), current) != 0) {
-        VEMO_SET_ERR(VLIBERR_DB_PUT);
-        return -1;
-    }
-    return 0;
+    return NextIdBuild(uid, kUserConf, "_@UID__INDEX@_", 1024, 5120, kCurrentUid, VEMO_HERE);
 }
 
 int LdapBuild(BdbHandle *name)
 {
-    UniqueFile fp(fopen(kLdapUser, "re"));
-    if (!fp) {
-        VEMO_LOG("fopen(%s) failed. %m", kLdapUser);
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    int stored = 0, ret = 0;
-    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
-        size_t colon = line.rfind(':');
-        if (colon == std::string_view::npos) return true;
-        std::string_view user = line.substr(0, colon);
-        std::string upper;
-        if (!UpperName(user, kLdapNameCap, upper)) {
-            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed [%.*s]", static_cast<int>(user.size()), user.data());
-            ret = -1;
-            return false;
-        }
-        std::string value = std::string(user) + ":x:-1:-1:::";
-        if (SetText(name, std::string(upper.c_str(), upper.size() + 1), value) != 0) {
-            ret = -1;
-            return false;
-        }
-        ++stored;
-        return true;
-    });
-    if (!read_ok) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    if (ret != 0) return -1;
-    if (stored == 0) VEMO_LOG("LDAP user build nothing");
-    return VLIBCBdbFileSyncTimeSet(name, kLdapUser);
+    return LdapNamesBuild(name, kLdapUser, kLdapNameCap, ":x:-1:-1:::", "", "LDAP user", VEMO_HERE);
 }
 
 int GetLineBuild(BdbHandle *db, const char *path)
 {
-    UniqueFile fp(fopen(path, "re"));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    int ret = 0;
-    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t number) {
-        if (!line.empty() && line[0] == '#') return true;
-        size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            // The lines may hold hashes: only where the line is, never its text.
-            VEMO_LOG("%s format error, line %zu", path, number);
+    return ForEachSourceLine(
+        path, "Fail to read the end of the file",
+        [&](std::string_view line, size_t number) {
+            size_t colon = line.find(':');
+            if (colon == std::string_view::npos) {
+                // The lines may hold hashes: only where the line is, never its text.
+                VEMO_LOG("%s format error, line %zu", path, number);
+                return true;
+            }
+            std::string upper;
+            if (!UpperName(line.substr(0, colon), kNameCap, upper)) {
+                VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", path, number);
+                return false;
+            }
+            if (SetText(db, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
+                return false;
+            }
             return true;
-        }
-        std::string upper;
-        if (!UpperName(line.substr(0, colon), kNameCap, upper)) {
-            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", path, number);
-            ret = -1;
-            return false;
-        }
-        if (SetText(db, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
-            ret = -1;
-            return false;
-        }
-        return true;
-    });
-    if (!read_ok) {
-        VEMO_LOG("Fail to read the end of the file. errno=%d/%m", errno);
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    return ret;
+        },
+        VEMO_HERE);
 }
 
 int AppPrivBuild(BdbHandle *db)
 {
-    UniqueFile fp(fopen(kAppPrivilege, "re"));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
     int ret = 0;
-    bool read_ok = ForEachLine(fp.get(), [&](std::string_view line, size_t) {
-        if (!line.empty() && line[0] == '#') return true;
-        std::vector<std::string_view> f = SplitFields(line);
-        SzList *list = VLIBCSzListAlloc(SZLIST_MIN_SIZE);
-        if (!list) {
-            ret = -1;
-            return false;
-        }
-        VLIBCSzListSort(list, SZLIST_SORT_STRCMP);
-        bool keep = true;
-        for (size_t i = 1; keep && i < f.size(); ++i) {
-            std::string field(f[i]);
-            std::string out(field.size() + 1, '\0');
-            if (VLIBCStrDecodeColon(field.c_str(), out.data(), out.size()) < 0) {
-                keep = false;  // a field that does not decode drops the line
-            } else if (VLIBCSzListPush(&list, out.c_str()) < 0) {
+    return ForEachSourceLine(
+        kAppPrivilege, nullptr,
+        [&](std::string_view line, size_t) {
+            std::vector<std::string_view> f = SplitFields(line);
+            SzList *list = VLIBCSzListAlloc(SZLIST_MIN_SIZE);
+            if (!list) {
                 ret = -1;
+                return false;
             }
-        }
-        if (ret == 0 && keep && VLIBCListDBSetEx(db, std::string(f[0]).c_str(), list, 0) != 0) ret = -1;
-        VLIBCSzListFree(list);
-        return ret == 0;
-    });
-    if (!read_ok) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    return ret;
+            VLIBCSzListSort(list, SZLIST_SORT_STRCMP);
+            bool keep = true;
+            for (size_t i = 1; keep && i < f.size(); ++i) {
+                std::string field(f[i]);
+                std::string out(field.size() + 1, '\0');
+                if (VLIBCStrDecodeColon(field.c_str(), out.data(), out.size()) < 0) {
+                    keep = false;  // a field that does not decode drops the line
+                } else if (VLIBCSzListPush(&list, out.c_str()) < 0) {
+                    ret = -1;
+                }
+            }
+            if (ret == 0 && keep && VLIBCListDBSetEx(db, std::string(f[0]).c_str(), list, 0) != 0) ret = -1;
+            VLIBCSzListFree(list);
+            return ret == 0;
+        },
+        VEMO_HERE);
 }
 
 int ConfSyncTimeSet(BdbHandle **h)
 {
-    const CacheSource times[] = {{kSlotName, kPasswd},   {kSlotUid, kPasswd},     {kSlotShadow, kShadow},
+    const CacheSource times[] = {{kSlotName, kPasswd},   {kSlotUid, kPasswd},    {kSlotShadow, kShadow},
                                  {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}, {kSlotAppPriv, kAppPrivilege}};
     for (const CacheSource &t : times) {
         struct stat st;
@@ -233,7 +160,8 @@ int Build(BdbHandle **h)
         VEMO_LOG("UserDBLDAPBuild() failed! VemoErr=[0x%04X %s:%d]", VEMO_ERR_ARGS);
         LogLdapBuildFailure();
     }
-    const std::pair<int, const char *> lines[] = {{kSlotShadow, kShadow}, {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}};
+    const std::pair<int, const char *> lines[] = {
+        {kSlotShadow, kShadow}, {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}};
     for (const auto &[slot, path] : lines) {
         if (GetLineBuild(h[slot], path) != 0) {
             VEMO_LOG("UserDBGetLineBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());

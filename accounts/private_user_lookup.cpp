@@ -188,43 +188,45 @@ int UserDbGet(VEMO_USER_DB *db, const std::string &upper, VEMOUSER **ppUser)
     return 0;
 }
 
-int UserGetLocal(const char *szUserName, VEMOUSER **ppUser)
+int WithUserDb(SourcePos pos, const std::function<int(VEMO_USER_DB *)> &fn)
 {
-    std::string upper;
-    if (!UpperName(szUserName, kNameCap, upper)) {
-        VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, str=%s", szUserName);
-        return -1;
-    }
     PwReadLock lock;
     if (!lock.Take()) return -1;
     VEMO_USER_DB *db = user_db_open();
     int ret = -1;
     if (!db) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
+        VLIBCErrorStateSet(VLIBERR_OPEN, pos.file, pos.line);
     } else {
-        ret = UserDbGet(db, upper, ppUser);
+        ret = fn(db);
         user_db_close(db);
     }
     if (!lock.Release()) ret = -1;
     return ret;
 }
 
+bool UpperUserName(const char *szUserName, std::string &upper, SourcePos pos)
+{
+    if (UpperName(szUserName, kNameCap, upper)) return true;
+    syslog(LOG_ERR, "%s:%d VLIBCUnicodeUTF8StrUpper failed, str=%s", pos.file, pos.line, szUserName);
+    return false;
+}
+
+int UserGetLocal(const char *szUserName, VEMOUSER **ppUser)
+{
+    std::string upper;
+    if (!UpperUserName(szUserName, upper, VEMO_HERE)) return -1;
+    return WithUserDb(VEMO_HERE, [&](VEMO_USER_DB *db) { return UserDbGet(db, upper, ppUser); });
+}
+
 int UserDbGetByUid(uint32_t uid, VEMOUSER **ppUser)
 {
-    PwReadLock lock;
-    if (!lock.Take()) return -1;
-    VEMO_USER_DB *db = user_db_open();
-    int ret = -1;
-    if (!db) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-    } else {
+    return WithUserDb(VEMO_HERE, [&](VEMO_USER_DB *db) {
+        int ret = -1;
         std::string upper;
         if (!GetText(db->pUid, IdKey(uid), upper)) VEMO_SET_ERR(VLIBERR_USER_NOT_FOUND);
         else if (user_type_get(upper.c_str()) == VEMO_USER_LOCAL) ret = UserDbGet(db, upper, ppUser);
-        user_db_close(db);
-    }
-    if (!lock.Release()) ret = -1;
-    return ret;
+        return ret;
+    });
 }
 
 int UserGetNss(const char *szUserName, uint32_t uid, VEMOUSER **ppUser)

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr size_t kHashSize = 33;
-constexpr size_t kNameCap = 492;
 
 void CopyHash(std::string_view field, char *out)
 {
@@ -30,33 +29,21 @@ extern "C" int user_smb_hash_get(const char *szUserName, char *szLM, size_t cbLM
     return vemo::Guarded(-1, [&] {
         using namespace vemo::accounts;
         std::string upper;
-        if (!UpperName(szUserName, kNameCap, upper)) {
-            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, str=%s", szUserName);
-            return -1;
-        }
-        PwReadLock lock;
-        if (!lock.Take()) return -1;
-        VEMO_USER_DB *db = user_db_open();
-        int ret = -1;
-        if (!db) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-        } else {
+        if (!UpperUserName(szUserName, upper, VEMO_HERE)) return -1;
+        return WithUserDb(VEMO_HERE, [&](VEMO_USER_DB *db) {
             std::string line;
             if (!GetText(db->pSmb, std::string(upper.c_str(), upper.size() + 1), line)) {
                 VEMO_SET_ERR(VLIBERR_USER_NOT_FOUND);
-            } else {
-                std::vector<std::string_view> f = SplitFields(line);
-                if (f.size() != 7) {
-                    VEMO_SET_ERR(VLIBERR_BAD_DATA);
-                } else {
-                    CopyHash(f[2], szLM);
-                    CopyHash(f[3], szNT);
-                    ret = 0;
-                }
+                return -1;
             }
-            user_db_close(db);
-        }
-        if (!lock.Release()) ret = -1;
-        return ret;
+            std::vector<std::string_view> f = SplitFields(line);
+            if (f.size() != 7) {
+                VEMO_SET_ERR(VLIBERR_BAD_DATA);
+                return -1;
+            }
+            CopyHash(f[2], szLM);
+            CopyHash(f[3], szNT);
+            return 0;
+        });
     });
 }

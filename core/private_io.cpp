@@ -5,12 +5,16 @@
 #include "private/vemo_io.h"
 
 namespace vemo {
+namespace {
 
-ssize_t ReadFull(int fd, void *buf, size_t size)
+// With positioned false the descriptor's own position is used (read/write), else offset (pread/pwrite).
+ssize_t ReadLoop(int fd, void *buf, size_t size, bool positioned, off_t offset)
 {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::read(fd, static_cast<char *>(buf) + done, size - done);
+        char *at = static_cast<char *>(buf) + done;
+        ssize_t n = !positioned ? ::read(fd, at, size - done)
+                               : ::pread(fd, at, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -21,26 +25,13 @@ ssize_t ReadFull(int fd, void *buf, size_t size)
     return static_cast<ssize_t>(done);
 }
 
-ssize_t PreadFull(int fd, void *buf, size_t size, off_t offset)
+bool WriteLoop(int fd, const void *buf, size_t size, bool positioned, off_t offset)
 {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::pread(fd, static_cast<char *>(buf) + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool WriteFull(int fd, const void *buf, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, static_cast<const char *>(buf) + done, size - done);
+        const char *at = static_cast<const char *>(buf) + done;
+        ssize_t n = !positioned ? ::write(fd, at, size - done)
+                               : ::pwrite(fd, at, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -54,22 +45,14 @@ bool WriteFull(int fd, const void *buf, size_t size)
     return true;
 }
 
-bool PwriteFull(int fd, const void *buf, size_t size, off_t offset)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(fd, static_cast<const char *>(buf) + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+}  // namespace
+
+ssize_t ReadFull(int fd, void *buf, size_t size) { return ReadLoop(fd, buf, size, false, 0); }
+
+ssize_t PreadFull(int fd, void *buf, size_t size, off_t offset) { return ReadLoop(fd, buf, size, true, offset); }
+
+bool WriteFull(int fd, const void *buf, size_t size) { return WriteLoop(fd, buf, size, false, 0); }
+
+bool PwriteFull(int fd, const void *buf, size_t size, off_t offset) { return WriteLoop(fd, buf, size, true, offset); }
 
 }  // namespace vemo

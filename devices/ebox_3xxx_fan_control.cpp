@@ -22,14 +22,6 @@ extern "C" int ebox_3xxx_fan_control(EBOX_HANDLE *pHandle, int mode)
         VEMO_LOG("Unsupport fan control");
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     return Update3xxx(pHandle, [&](unsigned int &word) { word = (word & ~0x420u) | bits; }, VEMO_HERE);
 }

@@ -14,14 +14,6 @@ extern "C" int ebox_3xxx_led_disk_status_all_control(EBOX_HANDLE *pHandle, int s
         VEMO_LOG("Unsupport disk status led control");
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     return Update3xxx(pHandle, [&](unsigned int &word) { word = status == 4 ? (word | 0x1Fu) : (word & ~0x1Fu); }, VEMO_HERE);
 }

@@ -14,15 +14,7 @@ extern "C" int ebox_3xxx_led_disk_status_control(EBOX_HANDLE *pHandle, int statu
         VEMO_LOG("Unsupport disk status led control");
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     if (!pHandle->MaxDiskGet) {
         VEMO_LOG("MaxDiskGet is not implemented");
         return 0;

@@ -12,15 +12,7 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_power_control(EBOX_HANDLE *pHandle, int blOn)
 {
     if (!pHandle) return 0;
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     if (!pHandle->IsPowerOn) {
         VEMO_LOG("IsPowerOn is not implemented");
         return 0;
@@ -31,11 +23,7 @@ extern "C" int ebox_3xxx_power_control(EBOX_HANDLE *pHandle, int blOn)
         VEMO_LOG("Wait fail");
         return 0;
     }
-    int ret = ebox_gpio_info_set(pHandle, 0x40, 0);
-    if (ret) {
-        usleep(blOn ? 5 * 1000 : 7 * 1000 * 1000);
-        ret = ebox_gpio_info_set(pHandle, 0, 0);
-    }
+    int ret = WriteSequence(pHandle, {0x40u, 0u}, blOn ? 5 * 1000 : 7 * 1000 * 1000);
     if (!Give(pHandle)) VEMO_LOG("Signal fail");
     return ret;
 }

@@ -12,15 +12,7 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_psu_buzzer_mute(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) return 0;
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     if (!Take(pHandle)) {
         VEMO_LOG("Wait fail");
         return 0;
@@ -29,15 +21,7 @@ extern "C" int ebox_3xxx_psu_buzzer_mute(EBOX_HANDLE *pHandle)
     int word = ebox_3xxx_all_input_info_get(pHandle);
     if (word >= 0) {
         unsigned int low = static_cast<unsigned int>(word) & ~0x2000u;
-        ret = ebox_gpio_info_set(pHandle, low, 0);
-        if (ret) {
-            usleep(10);
-            ret = ebox_gpio_info_set(pHandle, low | 0x2000u, 0);
-        }
-        if (ret) {
-            usleep(10);
-            ret = ebox_gpio_info_set(pHandle, low, 0);
-        }
+        ret = WriteSequence(pHandle, {low, low | 0x2000u, low}, 10);
     }
     if (!Give(pHandle)) VEMO_LOG("Signal fail");
     return ret;

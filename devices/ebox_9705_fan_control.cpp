@@ -29,15 +29,7 @@ extern "C" int ebox_9705_fan_control(EBOX_HANDLE *pHandle, int mode)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     unsigned int cmd;
     if (!Command9705(pHandle, 20, &cmd, VEMO_HERE)) return 0;
     return Update9705(pHandle, 20, cmd, [&](unsigned int &value) { value = (value & ~0x03u) | Speed(mode); }, VEMO_HERE);

@@ -13,15 +13,7 @@ extern "C" int ebox_9705_power_btn_disable_set(EBOX_HANDLE *pHandle, int blDisab
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     unsigned int cmd;
     if (!Command9705(pHandle, 20, &cmd, VEMO_HERE)) return 0;
     if (!pHandle->IsPowerBtnDisabled) {

@@ -15,15 +15,7 @@ extern "C" int ebox_9705_power_control(EBOX_HANDLE *pHandle, int blOn)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     unsigned int cmd;
     if (!Command9705(pHandle, 20, &cmd, VEMO_HERE)) return 0;
     if (!pHandle->IsPowerOn) {
@@ -40,11 +32,7 @@ extern "C" int ebox_9705_power_control(EBOX_HANDLE *pHandle, int blOn)
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return 0;
     }
-    int ret = ebox_gpio_info_set(pHandle, cmd | 0x10u, 0);
-    if (ret) {
-        usleep(blOn ? 5 * 1000 : 7 * 1000 * 1000);
-        ret = ebox_gpio_info_set(pHandle, cmd, 0);
-    }
+    int ret = WriteSequence(pHandle, {cmd | 0x10u, cmd}, blOn ? 5 * 1000 : 7 * 1000 * 1000);
     if (!ret) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
     if (!Give(pHandle)) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
     return ret;

@@ -15,15 +15,7 @@ extern "C" int ebox_9705_psu_buzzer_mute(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     unsigned int cmd;
     if (!Command9705(pHandle, 17, &cmd, VEMO_HERE)) return 0;
     if (!Take(pHandle)) {
@@ -34,15 +26,7 @@ extern "C" int ebox_9705_psu_buzzer_mute(EBOX_HANDLE *pHandle)
     int ret = ebox_gpio_info_get(17, pHandle, &value, 0);
     if (ret) {
         unsigned int low = cmd | (value & 0xFFu & ~0x20u);
-        ret = ebox_gpio_info_set(pHandle, low, 0);
-        if (ret) {
-            usleep(10);
-            ret = ebox_gpio_info_set(pHandle, low | 0x20u, 0);
-        }
-        if (ret) {
-            usleep(10);
-            ret = ebox_gpio_info_set(pHandle, low, 0);
-        }
+        ret = WriteSequence(pHandle, {low, low | 0x20u, low}, 10);
     }
     if (!ret) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
     if (!Give(pHandle)) VEMO_SET_ERR(VLIBERR_STEP_FAILED);

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 
 static_assert(MEMGETINFO == 0x80204D01UL, "MEMGETINFO of the box");
 static_assert(MEMERASE == 0x40084D02UL, "MEMERASE of the box");
@@ -89,16 +90,9 @@ Kind Classify(int fd, Emu *emu)
 
 bool ReadAt(int fd, uint64_t off, uint8_t *buf, size_t len)
 {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = pread(fd, buf + done, len - done, static_cast<off_t>(off + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
+    ssize_t n = PreadFull(fd, buf, len, static_cast<off_t>(off));
+    if (n < 0) return false;
+    size_t done = static_cast<size_t>(n);
     // Beyond the end of the file the flash reads as erased.
     memset(buf + done, kErased, len - done);
     return true;
@@ -106,20 +100,7 @@ bool ReadAt(int fd, uint64_t off, uint8_t *buf, size_t len)
 
 bool WriteAt(int fd, uint64_t off, const uint8_t *buf, size_t len)
 {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = pwrite(fd, buf + done, len - done, static_cast<off_t>(off + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return PwriteFull(fd, buf, len, static_cast<off_t>(off));
 }
 
 UniqueFd OpenRw(const std::string &path, int extra = 0)

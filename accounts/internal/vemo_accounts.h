@@ -37,6 +37,13 @@ inline constexpr long long kMinCacheFileSize = 8192;
 // (errno set), true at the end or when `fn` stopped.
 bool ForEachLine(FILE *fp, const std::function<bool(std::string_view line, size_t number)> &fn);
 
+// Calls `fn` for every line of the source `path` that is not a comment
+// ('#'); `fn` returns false on a failure, which stops the walk (-1). -1 at
+// the caller's position with 0x0900 when the file does not open, or 0x0B00
+// on a read error, then logging "<read_fail>. errno=..." when given.
+int ForEachSourceLine(const char *path, const char *read_fail,
+                      const std::function<bool(std::string_view line, size_t number)> &fn, SourcePos pos);
+
 // The UTF-8 upper-cased text into `out`, which must fit a buffer of `cap`
 // bytes with its NUL. False (0x8000, or the core's code) when it cannot be
 // converted or does not fit.
@@ -89,6 +96,19 @@ bool ReadIdIndex(const char *path, const char *word, long long &index);
 // The highest id key of an id file (cursor to its last record). False with
 // 0x8000 (cursor), 0xB200 (read) or 0x4000 (not a number).
 bool HighestIdKey(BdbHandle *db, uint32_t &id);
+
+// Stores the next id of an id file under `key` ("#CURRENT_UID"): the index
+// `word` of `path` when it lies in [low, high], else the highest id stored.
+// Errors are recorded at the caller's position.
+int NextIdBuild(BdbHandle *id, const char *path, const char *word, long long low, long long high, const char *key,
+                SourcePos pos);
+
+// Stores a name record for every "name:..." line of the LDAP list `path`
+// (upper-cased name, at most `cap` bytes, to the name and `value_tail`) and
+// the file's time. Logs at the caller's position: "fopen(%s) failed. <errno_word>%m"
+// and "<what> build nothing" when no line was stored.
+int LdapNamesBuild(BdbHandle *name, const char *path, size_t cap, const char *value_tail, const char *errno_word,
+                   const char *what, SourcePos pos);
 
 // ---- Cache file sets ----------------------------------------------------
 

@@ -4,8 +4,10 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 
+#include "private/vemo_log.h"
 #include "vemo_user.h"
 
 namespace vemo::accounts {
@@ -22,6 +24,14 @@ public:
 private:
     bool held_ = false;
 };
+
+// Runs `fn` on the user cache, opened under PwReadLock, and closes it: its
+// answer, or -1 when the lock is not taken, the cache does not open (0x0900
+// at the caller's position) or the release fails.
+int WithUserDb(SourcePos pos, const std::function<int(VEMO_USER_DB *db)> &fn);
+// The upper-cased user name; logs "VLIBCUnicodeUTF8StrUpper failed, str=..."
+// at the caller's position when it cannot be converted.
+bool UpperUserName(const char *szUserName, std::string &upper, SourcePos pos);
 
 // The cache record of an upper-cased name (0x1D00 when the cache lacks it).
 int UserDbGet(VEMO_USER_DB *db, const std::string &upper, VEMOUSER **ppUser);

@@ -5,6 +5,7 @@
 
 #include <string.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <string>
@@ -93,9 +94,40 @@ inline HostState StateOf(EBOX_HANDLE *h)
 
 inline void SetErr(int code, const SourcePos &pos) { VLIBCErrorStateSet(code, pos.file, pos.line); }
 
+// The host-state gate of a setter: -1 to go on; 1 when the host is in
+// error (nothing to set), 0 with 0x2A00 when its state is unknown.
+inline int SetterGate(EBOX_HANDLE *h, const SourcePos &pos)
+{
+    switch (StateOf(h)) {
+    case HostState::kInError:
+        return 1;
+    case HostState::kUnknown:
+        SetErr(VLIBERR_STEP_FAILED, pos);
+        return 0;
+    case HostState::kNormal:
+        break;
+    }
+    return -1;
+}
+
 // Takes and gives back the host's semaphore through the handle's slots.
 inline int Take(EBOX_HANDLE *h) { return h->Wait ? h->Wait(h) : ebox_3xxx_wait(h); }
 inline int Give(EBOX_HANDLE *h) { return h->Signal ? h->Signal(h) : ebox_3xxx_signal(h); }
+
+// Writes the output words in turn, pausing `usec` between two, and stops at
+// the first write that fails. 1 when all were written.
+inline int WriteSequence(EBOX_HANDLE *h, std::initializer_list<unsigned int> words, useconds_t usec)
+{
+    int ret = 0;
+    bool first = true;
+    for (unsigned int w : words) {
+        if (!first) usleep(usec);
+        first = false;
+        ret = ebox_gpio_info_set(h, w, 0);
+        if (!ret) break;
+    }
+    return ret;
+}
 
 // A 3726/3826 setter's sequence: under the semaphore, rebuild the output
 // word, let `change` alter it and write it whole. A failed wait or signal
