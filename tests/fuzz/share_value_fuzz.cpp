@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "fuzz_kit.h"
 #include "vemo_share.h"
 
