@@ -147,6 +147,10 @@ int ShareFTypeGetFromConf(const char *szGuestOk, const char *szWriteable);
  * buffers, each above 3 bytes. 0, or -1 (0x0D00; 0xB600 none of the
  * bits). */
 int ShareFTypeSetToConf(int fType, char *szGuestOk, char *szWriteable, int cbGuestOk, int cbWriteable);
+/* Rewrites a comma-separated list in place with each distinct item once
+ * (byte-exact) and no empty items, in the order of a string map's keys.
+ * 1, 0 for an empty list, or -1 (0x0D00 NULL, 0x0200). */
+int RemoveSameUsers(char *szUserList);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,10 @@
 // Share records and share names.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "testkit.h"
 #include "vemo_share.h"
@@ -252,4 +254,34 @@ TEST(ShareConfValues, AccessTypeBothWays)
     EXPECT_EQ(ShareFTypeSetToConf(0, g, w, sizeof g, sizeof w), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
     EXPECT_EQ(ShareFTypeSetToConf(1, g, w, 3, sizeof w), -1);
+}
+
+TEST(ShareConfValues, RemoveSameUsersKeepsEachItemOnce)
+{
+    struct Case {
+        const char *in;
+        std::vector<std::string> items;
+        int ret;
+    } cases[] = {{"a,b,b,c", {"a", "b", "c"}, 1},
+                 {",,a,,A,a,", {"A", "a"}, 1},
+                 {"@users,@users", {"@users"}, 1},
+                 {"", {}, 0},
+                 {",,", {}, 1}};
+    for (const Case &c : cases) {
+        std::string buf(c.in);
+        EXPECT_EQ(RemoveSameUsers(buf.data()), c.ret) << c.in;
+        std::vector<std::string> items;
+        std::string text(buf.c_str());
+        size_t at = 0;
+        while (!text.empty() && at <= text.size()) {
+            size_t comma = text.find(',', at);
+            if (comma == std::string::npos) comma = text.size();
+            items.push_back(text.substr(at, comma - at));
+            at = comma + 1;
+        }
+        std::sort(items.begin(), items.end());
+        EXPECT_EQ(items, c.items) << c.in;
+    }
+    EXPECT_EQ(RemoveSameUsers(nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
 }
