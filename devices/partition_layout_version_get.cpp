@@ -6,9 +6,8 @@
 
 #include "vemo_external.h"
 #include "vemo_partition.h"
+#include "vemo_raid.h"
 #include "vlibc_info.h"
-
-extern "C" int raid_disk_is_used_by_raid(const char *szDiskPath, int *pMdNum);
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
@@ -151,6 +152,15 @@ void MountRealSysfs()
 {
     std::string why;
     ASSERT_TRUE(vemo::sandbox::MountRealSysfs(&why)) << why;
+}
+
+void BindFileOver(const std::string &target, const std::string &content)
+{
+    static int n = 0;
+    const std::string source = "/tmp/.vemo-bind-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+    WriteFile(source, content);
+    ASSERT_EQ(mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << target << ": " << strerror(errno);
 }
 
 void EnterLoopbackNetns()

@@ -70,6 +70,9 @@ void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0,
                 const std::string &source = "tmpfs");
 void AddLoopDevices();
 void MountRealSysfs();
+// Binds a file holding `content` over `target` (a /proc file, say) for this
+// process and its children.
+void BindFileOver(const std::string &target, const std::string &content);
 void EnterLoopbackNetns();
 
 // An image file attached to a free loop device (AddLoopDevices first) that

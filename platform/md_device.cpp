@@ -1,0 +1,215 @@
+#include "platform/md_device.h"
+
+#include <errno.h>
+#include <glob.h>
+#include <linux/fs.h>
+#include <linux/major.h>
+#include <linux/raid/md_u.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace vemo::platform {
+namespace {
+
+constexpr unsigned long kMdArrayStatus = _IOR(9, 0x61, int32_t);
+constexpr unsigned long kMdSyncStatus = _IOR(9, 0x60, uint64_t[3]);
+static_assert(kMdArrayStatus == 0x80040961UL && kMdSyncStatus == 0x80180960UL);
+static_assert(sizeof(mdu_array_info_t) == sizeof(MdArrayInfo));
+
+bool IsMdNode(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && major(st.st_rdev) == MD_MAJOR;
+}
+
+// "/sys/block/mdN" for the name the descriptor was opened under, or "".
+std::string SysDir(int fd)
+{
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    const char *base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    int num = -1;
+    char tail = 0;
+    if (sscanf(base, "md%d%c", &num, &tail) != 1 || num < 0) return "";
+    return "/sys/block/md" + std::to_string(num);
+}
+
+bool ReadLine(const std::string &path, std::string &line)
+{
+    std::ifstream in(path);
+    if (!in || !std::getline(in, line)) return false;
+    return true;
+}
+
+bool ReadNumber(const std::string &path, long long &value)
+{
+    std::string line;
+    if (!ReadLine(path, line)) return false;
+    char *end = nullptr;
+    errno = 0;
+    value = strtoll(line.c_str(), &end, 10);
+    return end != line.c_str() && errno == 0;
+}
+
+// The sysfs directory of the array, or "" with errno ENODEV.
+std::string ArrayDir(int fd)
+{
+    std::string dir = SysDir(fd);
+    struct stat st;
+    if (dir.empty() || stat((dir + "/md").c_str(), &st) != 0) {
+        errno = ENODEV;
+        return "";
+    }
+    return dir;
+}
+
+int LevelNumber(const std::string &level)
+{
+    if (level == "linear") return -1;
+    if (level.rfind("raid", 0) == 0) return atoi(level.c_str() + 4);
+    return -1000;  // not a level the driver has
+}
+
+}  // namespace
+
+int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min)
+{
+    struct stat st;
+    if (!maj || !min || fstat(fd, &st) != 0) return -1;
+    if (S_ISBLK(st.st_mode) && major(st.st_rdev) == MD_MAJOR) {
+        *maj = major(st.st_rdev);
+        *min = minor(st.st_rdev);
+        return 0;
+    }
+    std::string dir = SysDir(fd);
+    if (dir.empty()) {
+        *maj = major(st.st_rdev);
+        *min = minor(st.st_rdev);
+        return 0;
+    }
+    *maj = MD_MAJOR;
+    *min = static_cast<unsigned>(atoi(dir.c_str() + strlen("/sys/block/md")));
+    return 0;
+}
+
+int MdGetArrayInfo(int fd, MdArrayInfo *info)
+{
+    if (!info) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (IsMdNode(fd)) return ioctl(fd, GET_ARRAY_INFO, info->words);
+    std::string dir = ArrayDir(fd);
+    if (dir.empty()) return -1;
+    mdu_array_info_t a{};
+    std::string text;
+    if (ReadLine(dir + "/md/metadata_version", text)) {
+        int maj = 0, min = 0;
+        if (sscanf(text.c_str(), "%d.%d", &maj, &min) == 2) {
+            a.major_version = maj;
+            a.minor_version = min;
+        }
+    }
+    if (ReadLine(dir + "/md/level", text)) a.level = LevelNumber(text);
+    long long v = 0;
+    if (ReadNumber(dir + "/md/raid_disks", v)) a.raid_disks = static_cast<int>(v);
+    if (ReadNumber(dir + "/md/component_size", v)) a.size = v > 0x7FFFFFFFLL ? -1 : static_cast<int>(v);
+    std::string pattern = dir + "/md/dev-*";
+    glob_t g{};
+    if (glob(pattern.c_str(), 0, nullptr, &g) == 0) {
+        for (size_t i = 0; i < g.gl_pathc; ++i) {
+            std::string state;
+            ReadLine(std::string(g.gl_pathv[i]) + "/state", state);
+            ++a.nr_disks;
+            if (state.find("faulty") != std::string::npos) ++a.failed_disks;
+            else if (state.find("in_sync") != std::string::npos) ++a.active_disks;
+            else if (state.find("spare") != std::string::npos) ++a.spare_disks;
+        }
+    }
+    globfree(&g);
+    a.working_disks = a.active_disks + a.spare_disks;
+    memcpy(info->words, &a, sizeof a);
+    return 0;
+}
+
+int MdGetSize64(int fd, uint64_t *bytes)
+{
+    if (!bytes) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (IsMdNode(fd)) return ioctl(fd, BLKGETSIZE64, bytes);
+    std::string dir = ArrayDir(fd);
+    long long sectors = 0;
+    if (dir.empty()) return -1;
+    if (!ReadNumber(dir + "/size", sectors) || sectors < 0) {
+        errno = EIO;
+        return -1;
+    }
+    *bytes = static_cast<uint64_t>(sectors) * 512u;
+    return 0;
+}
+
+int MdGetArrayStatus(int fd, int32_t *status)
+{
+    if (!status) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (IsMdNode(fd)) {
+        if (ioctl(fd, kMdArrayStatus, status) == 0) return 0;
+        if (errno != ENOTTY && errno != EINVAL) return -1;
+    }
+    std::string dir = ArrayDir(fd);
+    if (dir.empty()) return -1;
+    std::string state;
+    ReadLine(dir + "/md/array_state", state);
+    long long degraded = 0;
+    ReadNumber(dir + "/md/degraded", degraded);
+    if (state.rfind("inactive", 0) == 0 || state.rfind("clear", 0) == 0 ||
+        state.rfind("broken", 0) == 0)
+        *status = 2;
+    else
+        *status = degraded > 0 ? 1 : 0;
+    return 0;
+}
+
+int MdGetSyncStatus(int fd, uint64_t answer[3])
+{
+    if (!answer) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (IsMdNode(fd)) {
+        if (ioctl(fd, kMdSyncStatus, answer) == 0) return 0;
+        if (errno != ENOTTY && errno != EINVAL) return -1;
+    }
+    std::string dir = ArrayDir(fd);
+    if (dir.empty()) return -1;
+    answer[0] = answer[1] = answer[2] = 0;
+    std::string action, completed;
+    ReadLine(dir + "/md/sync_action", action);
+    if (action.empty() || action == "idle" || action == "frozen") return 0;
+    unsigned long long done = 0, total = 0;
+    if (ReadLine(dir + "/md/sync_completed", completed) &&
+        sscanf(completed.c_str(), "%llu / %llu", &done, &total) == 2) {
+        answer[0] = 1;
+        answer[1] = done;
+        answer[2] = total;
+    }
+    return 0;
+}
+
+}  // namespace vemo::platform

@@ -1,0 +1,21 @@
+// raid_is_detected: whether the md driver knows an array.
+#include <fcntl.h>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "vemo_raid.h"
+#include "vlibc_error.h"
+
+extern "C" int raid_is_detected(const char *szMdPath)
+{
+    if (!VEMO_ARG_OK(NULL != szMdPath, 0)) return -1;
+    vemo::UniqueFd fd(open(szMdPath, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        VEMO_LOG("Failed to open %s, errno=%m", szMdPath);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    RAID_ARRAY_INFO info{};
+    if (raid_ioctl_info(fd.get(), &info) == 0) return 1;
+    return VLIBCErrorStateCode() == VLIBERR_NO_DEVICE ? 0 : -1;
+}
