@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vemo_plugin.h"
 #include "vlibc_szhash.h"
 
 #ifdef __cplusplus
@@ -253,6 +254,70 @@ char *VEMOSchedBitsToNames(const char *bits, const char *const *names, unsigned 
 char *VEMOSchedNamesToBits(const char *szList, const char *const *names, int count);
 /* Seeds the C library's random generator once per process. */
 void VEMOSchedRandomSeed(void);
+
+/* ---- Back ends and task operations ------------------------------------ */
+
+/* Outcome of running a task at once. */
+typedef enum {
+    VEMO_SCHED_RUN_STATUS_DONE = 3,        /* the command exited with 0 */
+    VEMO_SCHED_RUN_STATUS_NOT_STARTED = 4, /* the shell could not be started */
+    VEMO_SCHED_RUN_STATUS_SIGNALED = 6,    /* ended by a signal (comment: its number) */
+    VEMO_SCHED_RUN_STATUS_FAILED = 7,      /* a non-zero exit (comment: the code) */
+} VEMO_SCHED_RUN_STATUS;
+
+/* Keeps a task when it returns non-zero. */
+typedef int (*VEMO_SCHED_TASK_FILTER)(const VEMO_SCHED_TASK *pTask);
+
+/* One row of the back-end table. An empty slot: the back end does not offer
+ * the operation. */
+typedef struct {
+    int32_t id;
+    const char *szName;
+    int (*sync)(void);
+    int (*create)(VEMO_SCHED_TASK *pTask);
+    int (*edit)(VEMO_SCHED_TASK *pTask);
+    int (*del)(long id);
+    int (*get_default)(VEMO_SCHED_TASK *pTask);
+    int (*is_own_id)(long id);
+    int (*get_by_id)(long id, VEMO_SCHED_TASK *pTask);
+    int (*run)(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment);
+    int (*list)(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_FILTER filter);
+} VEMO_SCHED_BACKEND;
+
+#define VEMO_SCHED_BACKEND_MAX 16
+
+/* A zeroed task of the schedule back end filled with its defaults; NULL
+ * (0x0200, or the code of the failing step). Freed with VEMOSchedTaskFree. */
+VEMO_SCHED_TASK *VEMOSchedTaskAlloc(void);
+/* Creates the task when its id is -1 (the new id is then in the task), else
+ * edits it. 0, or -1. */
+int VEMOSchedTaskSave(VEMO_SCHED_TASK *pTask);
+/* Id -1: the defaults of the task's back end; else the stored task of the
+ * id. 0, or -1. */
+int VEMOSchedTaskLoad(int32_t id, VEMO_SCHED_TASK *pTask);
+/* Through the back end named by the task's backend field; the back end's
+ * result, or -1 (0x2000: no such back end). */
+int VEMOSchedTaskCreate(VEMO_SCHED_TASK *pTask);
+int VEMOSchedTaskEdit(VEMO_SCHED_TASK *pTask);
+int VEMOSchedTaskGetDefault(VEMO_SCHED_TASK *pTask);
+/* The stored task of the id from whichever back end has it; 0, or -1
+ * (0x2000: none has it). */
+int VEMOSchedTaskGetByID(int32_t id, VEMO_SCHED_TASK *pTask);
+/* Fills the process's back-end table once; 0, or -1. */
+int VEMOSchedBackendInit(void);
+
+/* A task plug-in event of the module "task_scheduler": the handle first. */
+typedef struct {
+    PLUGIN_HANDLE handle;
+    int result;
+    VEMO_SCHED_TASK *pOldTask;
+    VEMO_SCHED_TASK *pNewTask;
+} VEMO_SCHED_PLUGIN_EVENT;
+
+int VEMOSchedTaskPluginInit(VEMO_SCHED_PLUGIN_EVENT *pEvent, const char *szEvent,
+                            VEMO_SCHED_TASK *pOldTask, VEMO_SCHED_TASK *pNewTask);
+int VEMOSchedTaskPluginRun(PLUGIN_ACTION action, VEMO_SCHED_PLUGIN_EVENT *pEvent);
+int VEMOSchedTaskPluginExit(VEMO_SCHED_PLUGIN_EVENT *pEvent);
 
 #ifdef __cplusplus
 }

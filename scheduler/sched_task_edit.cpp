@@ -1,0 +1,51 @@
+// VEMOSchedTaskEdit: stores a task through its back end; the "task_edit"
+// plug-ins run before and after.
+#include <stdlib.h>
+
+#include <memory>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_sched_backend.h"
+
+extern "C" int VEMOSchedTaskEdit(VEMO_SCHED_TASK *pTask)
+{
+    if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
+    return vemo::Guarded(-1, [&]() -> int {
+        auto stored = std::make_unique<VEMO_SCHED_TASK>();
+        if (VEMOSchedTaskGetByID(pTask->id, stored.get()) < 0) {
+            VEMO_LOG("get task failed. id:[%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+            return -1;
+        }
+        int ret = -1;
+        auto *event =
+            static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
+        if (VEMOSchedTaskPluginInit(event, "task_edit", stored.get(), pTask) == 0) {
+            if (VEMOSchedTaskPluginRun(PLUGIN_PRE, event) < 0)
+                VEMO_LOG("Fail to execute task plugin (PRE)");
+            if (VEMOSchedBackendInit() < 0) {
+                VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            } else {
+                const int row = vemo::SchedFindRow(pTask->backend, vemo::SchedSlot::Edit);
+                if (row < 0) {
+                    VEMO_LOG("No %s backend (%ld) is found for task [%ld] ", "edit",
+                             (long)pTask->backend, (long)pTask->id);
+                    VEMO_SET_ERR(VLIBERR_NOT_FOUND);
+                } else {
+                    ret = vemo::SchedBackends().rows[row].edit(pTask);
+                    if (ret < 0)
+                        VEMO_LOG("Failed to %s for backend [%ld] id:[%ld] " VEMO_ERR_FMT, "edit",
+                                 (long)row, (long)pTask->id, VEMO_ERR_ARGS);
+                }
+            }
+        }
+        if (event) {
+            event->result = ret;
+            if (VEMOSchedTaskPluginRun(PLUGIN_POST, event) < 0)
+                VEMO_LOG("Fail to execute task plugin (POST)");
+            (void)VEMOSchedTaskPluginExit(event);
+            free(event);
+        }
+        return ret;
+    });
+}

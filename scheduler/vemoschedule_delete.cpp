@@ -1,0 +1,21 @@
+// vemoschedule_delete: removes a task from the store.
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_sched_backend.h"
+
+extern "C" int vemoschedule_delete(long id)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        const int removed = vemoschedule_set_section(id, nullptr);
+        if (removed < 0) {
+            VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+            return -1;
+        }
+        if (removed == 0) return 0;
+        if (vemoschedule_sync() < 0) {
+            VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            return -1;
+        }
+        return 1;
+    });
+}

@@ -1,0 +1,45 @@
+// vemoschedule_write_crontab: /etc/crontab with one line per enabled task
+// after its other lines, then crond is told to read it again.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vemo_crontab.h"
+#include "vemo_sched_backend.h"
+#include "vlibc_proc.h"
+
+extern "C" int vemoschedule_write_crontab(const VEMO_SCHED_TASK *pTaskList)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        vemo::RewriteOptions opt;
+        opt.read_error = VLIBERR_WRITE;
+        const int ret = vemo::RewriteFile(
+            VEMO_CRONTAB_PATH,
+            [&](vemo::RewriteStreams &io) -> int {
+                std::string line;
+                while (io.ReadLine(line)) {
+                    if (line.find(VEMO_SCHED_RUNNER) != std::string::npos) continue;
+                    if (line.empty() || line.back() != '\n') line += '\n';  // never join a task line to it
+                    io.Write(line);
+                }
+                for (const VEMO_SCHED_TASK *t = pTaskList; t; t = t->next) {
+                    if (t->state != VEMO_SCHED_STATE_ENABLED) continue;
+                    // One bad line makes crond ignore the whole file.
+                    if (!vemo::SchedTaskCronValid(t)) continue;
+                    io.Write(vemo::SchedTaskCronLine(t));
+                }
+                return vemo::REWRITE_COMMIT;
+            },
+            opt);
+        if (ret < 0) return -1;
+        struct stat st;
+        if (stat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
+            VLIBCProcSignalByPidFile(VEMO_CROND_PID_PATH, SIGHUP) < 0)
+            VEMO_LOG("Failed to hup crond.");
+        return 0;
+    });
+}
