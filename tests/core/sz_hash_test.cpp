@@ -287,3 +287,82 @@ TEST(SzHash, WriteToStream)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
     VLIBCSzHashFree(h);
 }
+
+namespace {
+
+// The whole block as text: the counts, each used slot as
+// "slot:keyOffset,valueOffset" (offsets into the pool, "-" for a NULL value
+// of an empty slot) and the used pool with each NUL shown as '|'.
+std::string Dump(const SzHash *h)
+{
+    const char *pool = Pool(h);
+    std::string out = std::to_string(h->nSlots) + " " + std::to_string(h->nItems) + " " +
+                      std::to_string(h->cbPool) + " " + std::to_string(h->cbFree) + " " +
+                      std::to_string(h->pFree - pool) + "\n";
+    for (int i = 0; i < h->nSlots; i++) {
+        const SzHashSlot &s = h->slots[i];
+        if (!s.key && !s.value) continue;
+        out += std::to_string(i) + ":" + (s.key ? std::to_string(s.key - pool) : "-") + "," +
+               std::to_string(s.value - pool) + " ";
+    }
+    out += "\n";
+    for (const char *p = pool; p < h->pFree; p++) out += *p ? *p : '|';
+    return out;
+}
+
+}  // namespace
+
+TEST(SzHash, CollidingKeysKeepTheirOrderAndBytesAcrossGrowth)
+{
+    // Keys made of the same 4-byte words in other orders have the same sum,
+    // so they share their start slot at every table size; "w<n>" keys fill
+    // the table between them.
+    const char *words[] = {"aaaa", "bbbb", "cccc", "dddd"};
+    std::vector<std::string> colliding;
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b < 4; b++)
+            if (a != b) colliding.push_back(std::string(words[a]) + words[b]);
+    SzHash *h = VLIBCSzHashAllocator(7, 48);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> dumps;
+    for (size_t i = 0; i < colliding.size(); i++) {
+        ASSERT_GE(VLIBCSzHashSetValue(&h, colliding[i].c_str(), ("v" + std::to_string(i)).c_str()), 0);
+        ASSERT_GE(VLIBCSzHashSetValue(&h, ("w" + std::to_string(i)).c_str(), "x"), 0);
+        if (i % 3 == 2) {
+            // Tombstones in the middle of a run, then a key taking one back.
+            EXPECT_NE(VLIBCSzHashRemoveKey(h, colliding[i - 1].c_str()), nullptr);
+            ASSERT_GE(VLIBCSzHashSetValue(&h, colliding[i - 2].c_str(), "replaced"), 0);
+        }
+        if (i == 5 || i == 11) dumps.push_back(Dump(h));
+    }
+    ASSERT_GE(VLIBCSzHashSetValue(&h, colliding[1].c_str(), "back"), 0);
+    dumps.push_back(Dump(h));
+    for (size_t i = 0; i < colliding.size(); i++) {
+        const char *v = VLIBCSzHashGetValue(h, colliding[i].c_str());
+        EXPECT_EQ(v == nullptr, i % 3 == 1 && i != 1) << colliding[i];
+    }
+    std::string order;
+    for (const auto &k : Keys(h)) order += k + " ";
+    EXPECT_EQ(order,
+              "w9 ccccdddd ddddcccc w8 w7 w6 bbbbdddd w5 w10 w4 w3 w2 aaaadddd ddddaaaa w1 w0 w11 "
+              "ccccaaaa aaaacccc bbbbaaaa aaaabbbb ");
+    const std::string pool87 =
+        "w5|x|bbbbaaaa|replaced|aaaabbbb|replaced|w6|x|ccccdddd|v8|bbbbdddd|v5|w7|x|w0|x|w8|x|"
+        "ddddbbbb|v10|w1|x|aaaadddd|v2|ddddaaaa|v9|w2|x|w9|x|w3|x|ccccaaaa|replaced|w4|x|w10|x|"
+        "ddddcccc|v11|w11|x|replaced|";
+    const std::string slots87 =
+        "8:132,135 10:46,55 11:171,180 13:80,83 18:70,73 23:41,44 27:58,67 28:0,3 29:-,94 "
+        "30:165,169 33:160,163 38:137,140 43:127,130 44:103,112 45:115,190 48:98,101 53:75,78 "
+        "55:184,188 61:142,151 ";
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_EQ(dumps[0],
+              "23 10 111 6 105\n"
+              "2:91,94 3:17,96 4:39,48 8:79,88 10:29,32 13:0,3 14:5,14 15:-,71 16:34,37 19:57,60 "
+              "22:74,77 \n"
+              "w1|x|aaaadddd|v2|bbbbaaaa|v3|w0|x|w2|x|aaaabbbb|replaced|w3|x|bbbbcccc|v4|w4|x|bbbbdddd|"
+              "v5|w5|x|replaced|");
+    EXPECT_EQ(dumps[1], "87 20 266 67 199\n" + slots87 + "78:5,14 79:23,32 \n" + pool87);
+    EXPECT_EQ(dumps[2], "87 21 266 53 213\n" + slots87 + "62:199,208 78:5,14 79:23,32 \n" + pool87 +
+                            "aaaacccc|back|");
+    VLIBCSzHashFree(h);
+}

@@ -114,6 +114,30 @@ TEST(UnicodeCaseCmp, Cases)
     };
     for (const auto &c : cases) EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(c.a, c.b), c.result) << c.a << " " << c.b;
 
+    // Long texts, and short ones whose upper case is much longer (U+0390
+    // upper-cases to three units), order the same way.
+    std::string iota, iotaUpper;
+    for (int i = 0; i < 127; i++) {
+        iota += "\xce\x90";
+        iotaUpper += "\xce\x99\xcc\x88\xcc\x81";
+    }
+    const std::string lower(300, 'a'), upper(300, 'A');
+    struct Long {
+        std::string a, b;
+        int result;
+    } longCases[] = {
+        {lower, upper, 0},
+        {lower + "b", upper + "C", -1},
+        {upper + "C", lower + "b", 1},
+        {std::string(255, 'x'), std::string(255, 'X'), 0},
+        {std::string(255, 'x'), std::string(256, 'X'), -1},
+        {iota, iotaUpper, 0},
+        {iota + "a", iotaUpper + "B", -1},
+        {iota, "\xce\x90", 1},
+    };
+    for (const auto &c : longCases)
+        EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(c.a.c_str(), c.b.c_str()), c.result) << c.a << " " << c.b;
+
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp("ok", "bad\xff"), -2);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x8000);

@@ -17,37 +17,26 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <array>
+#include <zlib.h>
 
 namespace {
 
-std::array<uint32_t, 256> MakeTable()
-{
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-
+// zlib's crc32 is this CRC (same polynomial, initial value and complement).
 // false (errno set) when the descriptor could not be read to its end.
 bool Crc32(int fd, uint32_t *crc, unsigned long long *len)
 {
-    static const std::array<uint32_t, 256> table = MakeTable();
-    static unsigned char buf[65536];
-    uint32_t c = 0xFFFFFFFFu;
+    static unsigned char buf[1 << 20];
+    uLong c = crc32(0L, Z_NULL, 0);
     unsigned long long n = 0;
     for (;;) {
         ssize_t got = read(fd, buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) break;
-        for (ssize_t i = 0; i < got; i++) c = table[(c ^ buf[i]) & 0xFF] ^ (c >> 8);
+        c = crc32(c, buf, static_cast<uInt>(got));
         n += (unsigned long long)got;
     }
-    *crc = c ^ 0xFFFFFFFFu;
+    *crc = static_cast<uint32_t>(c);
     *len = n;
     return true;
 }

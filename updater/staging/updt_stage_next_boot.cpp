@@ -4,8 +4,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include <string>
 
+#include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
@@ -132,8 +135,24 @@ void ReportGrowth(const std::string &tar, long long extractKB)
     UPDTSetProgress(UPDT_STAGE_CONFIG, static_cast<int>(static_cast<double>(percent) * 0.7));
 }
 
-// hda1.tgz to VemoUpgrade.tar through a child running xz, polled once a
-// second. true when xz ended with status 0.
+// Waits up to a second for the child to end, returning as soon as it does:
+// on its pidfd when the kernel has them, else by short waitpid polls.
+void AwaitExitUpToASecond(pid_t pid, const vemo::UniqueFd &pidfd)
+{
+    if (pidfd.valid()) {
+        struct pollfd p = {pidfd.get(), POLLIN, 0};
+        if (poll(&p, 1, 1000) >= 0) return;
+    }
+    for (int i = 0; i < 100; i++) {
+        siginfo_t info = {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
+        if (info.si_pid != 0) return;
+        usleep(10000);
+    }
+}
+
+// hda1.tgz to VemoUpgrade.tar through a child running xz, with the progress
+// reported once a second while it runs. true when xz ended with status 0.
 bool Decompress(Staging &s, long long extractKB)
 {
     VEMO_LOG("Decompress hda1.tgz to VemoUpgrade.tar");
@@ -159,12 +178,14 @@ bool Decompress(Staging &s, long long extractKB)
         VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
         _exit(1);
     }
+    // pidfd_open gives a close-on-exec descriptor.
+    vemo::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     int status = 0;
     for (;;) {
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == 0) {
             ReportGrowth(s.tar, extractKB);
-            sleep(1);
+            AwaitExitUpToASecond(pid, pidfd);
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
