@@ -23,13 +23,14 @@ long long NowMs()
 }
 
 [[noreturn]] void Child(const std::vector<std::string> &argv, const RunOptions &opt, int in_fd,
-                        int out_fd)
+                        int out_fd, int err_fd)
 {
     setsid();
     int devnull = open("/dev/null", O_RDWR);
     dup2(in_fd >= 0 ? in_fd : devnull, 0);
     dup2(out_fd >= 0 ? out_fd : devnull, 1);
-    dup2(opt.merge_stderr && out_fd >= 0 ? out_fd : devnull, 2);
+    if (err_fd >= 0) dup2(err_fd, 2);
+    else dup2(opt.merge_stderr && out_fd >= 0 ? out_fd : devnull, 2);
     for (int fd = 3; fd < 1024; fd++) close(fd);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGCHLD, SIG_DFL);
@@ -59,6 +60,15 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
     UniqueFd in_r(in_pipe[0]), in_w(in_pipe[1]);
     if (opt.output && pipe2(out_pipe, O_CLOEXEC) != 0) return -1;
     UniqueFd out_r(out_pipe[0]), out_w(out_pipe[1]);
+    int err_pipe[2] = {-1, -1};
+    if (opt.error_output && pipe2(err_pipe, O_CLOEXEC) != 0) return -1;
+    UniqueFd err_r(err_pipe[0]), err_w(err_pipe[1]);
+    UniqueFd file_w;
+    if (opt.output_file && !opt.output) {
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (opt.append_output ? O_APPEND : O_TRUNC);
+        file_w.reset(open(opt.output_file, flags, 0600));
+        if (!file_w.valid()) return -1;
+    }
 
     // A caller that ignores SIGCHLD would lose the child's status.
     struct sigaction dfl = {}, old_chld;
@@ -70,10 +80,13 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
         sigaction(SIGCHLD, &old_chld, nullptr);
         return -1;
     }
-    if (pid == 0) Child(argv, opt, in_r.get(), out_w.get());
+    if (pid == 0) Child(argv, opt, in_r.get(), file_w.valid() ? file_w.get() : out_w.get(), err_w.get());
     in_r.reset();
     out_w.reset();
+    err_w.reset();
+    file_w.reset();
     if (opt.output) opt.output->clear();
+    if (opt.error_output) opt.error_output->clear();
     if (opt.timed_out) *opt.timed_out = false;
 
     size_t written = 0;
@@ -91,9 +104,10 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
     bool killed = false;
     int status = 0;
     for (;;) {
-        struct pollfd p[2];
+        struct pollfd p[3];
         int n = 0;
         if (out_r.valid()) p[n++] = {out_r.get(), POLLIN, 0};
+        if (err_r.valid()) p[n++] = {err_r.get(), POLLIN, 0};
         if (in_w.valid()) p[n++] = {in_w.get(), POLLOUT, 0};
         if (n == 0) break;
         int wait_ms = -1;
@@ -114,6 +128,11 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
                 ssize_t got = read(out_r.get(), buf, sizeof buf);
                 if (got > 0) opt.output->append(buf, got);
                 else if (got == 0 || errno != EINTR) out_r.reset();
+            } else if (p[i].fd == err_r.get()) {
+                char buf[4096];
+                ssize_t got = read(err_r.get(), buf, sizeof buf);
+                if (got > 0) opt.error_output->append(buf, got);
+                else if (got == 0 || errno != EINTR) err_r.reset();
             } else {
                 ssize_t put = write(in_w.get(), opt.input->data() + written,
                                     opt.input->size() - written);

@@ -17,11 +17,18 @@ struct RunOptions {
     const char *cwd = "/";              // the child's working directory
     int timeout_seconds = 0;            // 0: no limit; at the limit the child's group is killed
     bool *timed_out = nullptr;          // set when the limit ended the child
+    std::string *error_output = nullptr; // standard error captured apart (wins over merge_stderr)
+    // Standard output to this file instead (created 0600, replaced or, with
+    // append_output, appended to; never through a symbolic link), with
+    // standard error too when merge_stderr is set. Not with `output`.
+    const char *output_file = nullptr;
+    bool append_output = false;
 };
 
 // argv[0] is the program's path (absolute, or looked up in PATH when it has
 // no '/'). Returns the exit status 0..255; -1 when the program could not be
-// started or waited for, or when a signal ended it (a time-out included).
+// started or waited for, or when a signal ended it (a time-out included),
+// or when the output file cannot be opened.
 int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt = {});
 
 }  // namespace vemo

@@ -1,0 +1,82 @@
+// Helpers of the domain user and group lists: kinds, builder pid files,
+// domain names.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "private/vemo_log.h"
+#include "vemo_domain.h"
+#include "vlibc_info.h"
+#include "vlibc_proc.h"
+
+namespace vemo::domain {
+
+namespace {
+const ListKind kKinds[] = {
+    {"user", "/tmp/domain_user.pid", "/usr/vemo/etc/private/domain_user", "/usr/vemo/etc/private/.db.domain_user"},
+    {"group", "/tmp/domain_group.pid", "/usr/vemo/etc/private/domain_group",
+     "/usr/vemo/etc/private/.db.domain_group"},
+};
+}  // namespace
+
+const ListKind *KindOf(int kind) { return kind == 0 || kind == 1 ? &kKinds[kind] : nullptr; }
+
+int TrustedBuilderPid(const char *pid_file)
+{
+    struct stat st;
+    if (lstat(pid_file, &st) != 0) return 0;
+    int pid = 0;
+    if (S_ISREG(st.st_mode) && st.st_uid == 0) pid = VLIBCProcPidFileRead(pid_file);
+    if (pid > 1 && kill(pid, 0) == 0 && getpgid(pid) == pid) return pid;
+    VEMO_LOG("remove stale builder pid file %s", pid_file);
+    unlink(pid_file);
+    return 0;
+}
+
+void StopBuilder(const char *pid_file)
+{
+    int pid = TrustedBuilderPid(pid_file);
+    if (pid > 1) {
+        kill(-pid, SIGTERM);
+        // The builder is our child only when this process started it;
+        // otherwise wait until it is gone.
+        if (waitpid(pid, nullptr, 0) != pid) {
+            for (int i = 0; i < 50 && kill(pid, 0) == 0; i++) usleep(100000);
+        }
+    }
+    unlink(pid_file);
+}
+
+bool UsableDomainName(std::string_view name)
+{
+    bool ok = !name.empty() && name[0] != '.';
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == '/') ok = false;
+    }
+    if (!ok) VEMO_LOG("skip domain name [%.*s]", static_cast<int>(name.size()), name.data());
+    return ok;
+}
+
+bool TrustDomainSupported()
+{
+    if (VLIBCConfSupportCheck("supporttrustdomain") == 1) return true;
+    VEMO_SET_ERR(VLIBERR_NOT_SUPPORTED);
+    return false;
+}
+
+void RemoveByPrefix(std::string_view prefix)
+{
+    DIR *dir = opendir(kPrivateDir);
+    if (!dir) return;
+    while (struct dirent *e = readdir(dir)) {
+        std::string_view name(e->d_name);
+        if (name.substr(0, prefix.size()) == prefix) unlinkat(dirfd(dir), e->d_name, 0);
+    }
+    closedir(dir);
+}
+
+}  // namespace vemo::domain
