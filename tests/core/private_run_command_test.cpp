@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "private/vemo_run.h"
 #include "testkit.h"
@@ -53,4 +54,33 @@ TEST(RunCommand, ChildThatLeavesItsInputUnreadDoesNotEndTheCaller)
     EXPECT_EQ(vemo::RunCommand({"/no/such/program"}, opt), 127);
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler) << "the caller's SIGPIPE action is put back";
+}
+
+TEST(RunCommand, ErrorApartAndOutputToAFile)
+{
+    std::string out, err;
+    vemo::RunOptions apart;
+    apart.output = &out;
+    apart.error_output = &err;
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "echo out; echo err >&2"}, apart), 0);
+    EXPECT_EQ(out, "out\n");
+    EXPECT_EQ(err, "err\n");
+
+    // Replaced, then appended to with standard error merged.
+    WriteFile("/tmp/run.out", "old\n");
+    vemo::RunOptions file;
+    file.output_file = "/tmp/run.out";
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "echo one; echo hidden >&2"}, file), 0);
+    EXPECT_EQ(ReadFile("/tmp/run.out").value_or(""), "one\n");
+    file.append_output = true;
+    file.merge_stderr = true;
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "echo two; echo three >&2"}, file), 0);
+    EXPECT_EQ(ReadFile("/tmp/run.out").value_or(""), "one\ntwo\nthree\n");
+
+    // Never through a symbolic link.
+    WriteFile("/tmp/run.target", "keep\n");
+    ASSERT_EQ(symlink("/tmp/run.target", "/tmp/run.link"), 0);
+    file.output_file = "/tmp/run.link";
+    EXPECT_EQ(vemo::RunCommand({"/bin/echo", "x"}, file), -1);
+    EXPECT_EQ(ReadFile("/tmp/run.target").value_or(""), "keep\n");
 }
