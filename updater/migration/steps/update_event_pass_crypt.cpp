@@ -13,7 +13,10 @@
 extern "C" int UpdateEventPassCrypt(void)
 {
     return vemo::Guarded(-1, [] {
-        char szStored[4096] = {};
+        // Room for the scrambled form of the longest password that
+        // UpdateEventPassToCrypted takes (4094 characters), so that no value
+        // it wrote is refused here.
+        char szStored[(4094 + 2) / 3 * 4 + 1] = {};
         int rc = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "eventpasscrypted", szStored, sizeof szStored, 0);
         if (rc < 0 && VLIBCErrorStateCode() == VLIBERR_BUFFER_TOO_SMALL) {
             VEMO_LOG(MIGRATE_LOG_CANNOT_CONVERT, "eventpasscrypted", VLIBC_INFO_CONF);
