@@ -1,0 +1,2 @@
+[OTHER]
+title="o"
