@@ -74,9 +74,11 @@ int ParseOptions(int argc, char **argv, UpdtOptions &opt)
             break;
         case 'v':
             if (!TakeOptArg(c, optarg, gszVolume, sizeof gszVolume)) return -1;
+            opt.blVolumeGiven = true;
             break;
         case 'r':
             if (!TakeOptArg(c, optarg, gszVolume, sizeof gszVolume)) return -1;
+            opt.blVolumeGiven = true;
             opt.blBootOnly = true;
             break;
         case 'c':
@@ -207,6 +209,14 @@ void InstallAndConfigure(UpdtRun &run, const char *argv0)
     }
     UPDTSetProgress(UPDT_STAGE_ANALYSE, 10);
 
+    // The backups and the staged files go to the volume named: a path that
+    // is no mounted data volume would put them on the root file system.
+    if (opt.blVolumeGiven && !UPDTIsDataVolume(gszVolume)) {
+        VEMO_LOG("[%s] is not a mounted data volume", gszVolume);
+        run.code = UPDT_ERR_SPACE;
+        return;
+    }
+
     if (!opt.blBootOnly && !opt.blGroup) {
         run.code = CheckPackageSize(opt.blNetInstall, &run.patch);
         if (run.code != UPDT_OK) {
@@ -283,7 +293,10 @@ bool RollbackCheckFollows(const UpdtRun &run)
 void RollbackCheck(UpdtRun &run)
 {
     if (run.code != UPDT_OK && !run.opt.blGroup && !run.opt.blUsbBoot && !run.fis.empty()) {
-        if (UPDTRollBack(&run.plan, run.fis.data(), static_cast<int>(run.fis.size())) != 0)
+        // The geometry the dumps were made under.
+        const std::vector<VEMOMTDFISRecord> &old =
+            run.backup.blFlashDumps && !run.backup.flashRecords.empty() ? run.backup.flashRecords : run.fis;
+        if (UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) != 0)
             VEMO_LOG("UPDTRollBack() fail");
     }
     char backup[UPDT_PATCH_DIR_SIZE + sizeof kBackupDir + 1];

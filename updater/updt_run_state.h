@@ -19,6 +19,7 @@ struct UpdtOptions {
     bool blUsbBoot = false;         // the box boots from a USB boot device
     bool blGroup = false;           // -g: group update
     bool blBootOnly = false;        // -r: boot images only
+    bool blVolumeGiven = false;     // -v or -r named the volume
     bool blForceDecompress = false; // -x: decompress hda1.tgz whatever the room
     bool blNetInstall = false;      // no /initrd
     bool blCheckDisk = false;       // -d
@@ -36,8 +37,11 @@ enum class UpdtSaved {
 
 // The backup this run made before writing.
 struct UpdtBackup {
-    // Flash: the backup folder holds this run's dump of every partition.
+    // Flash: the backup folder holds a dump of every partition, made under
+    // the FIS directory `flashRecords` (this run's, or that of an earlier
+    // run whose dumps were kept); a rollback restores that geometry.
     bool blFlashDumps = false;
+    std::vector<VEMOMTDFISRecord> flashRecords;
     // USB boot device: what was saved of each plan row and of the checksum list.
     UpdtSaved rowSaved[UPDT_PATCH_INFO_MAX_ROWS] = {};
     UpdtSaved checksumSaved = UpdtSaved::kUntouched;

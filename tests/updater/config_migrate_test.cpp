@@ -114,17 +114,23 @@ TEST(ConfigUpdateGetOrgInfo, EventNamesAndVersionNumbers)
         EXPECT_EQ(info.smallfix, 2);
     }
 
+    // The numbers are their leading digits; no leading digit (a sign, a
+    // blank) or a value above 32 bits is refused.
     const struct {
         const char *content;
         const char *event;
         int result;
-        int build;
+        uint32_t build;
         int smallfix;
         const char *line;
     } cases[] = {
         {"buildnumber=3763\n", "all", 0, 3763, -1,
          "Original info before upgrade, vosversion: 3763, smallfixnumber: -1, event: all"},
-        {"buildnumber=2147483647\nsmallfixnumber=0\n", "all", 0, 2147483647, 0, ""},
+        {"buildnumber=\"3700x\"\nsmallfixnumber=\"2a\"\n", "all", 0, 3700, 2,
+         "Original info before upgrade, vosversion: 3700, smallfixnumber: 2, event: all"},
+        {"buildnumber=\"3700 \"\n", "before_service_start", 0, 3700, -1, ""},
+        {"buildnumber=4294967295\nsmallfixnumber=0\n", "all", 0, 4294967295u, 0,
+         "Original info before upgrade, vosversion: 4294967295, smallfixnumber: 0, event: all"},
         {"buildnumber=3763\n", "ALL", -1, 0, 0, "bad parameters: ALL"},
         {"buildnumber=3763\n", "all ", -1, 0, 0, "bad parameters: all "},
         {"buildnumber=3763\n", "before_network", -1, 0, 0, "bad parameters: before_network"},
@@ -132,13 +138,13 @@ TEST(ConfigUpdateGetOrgInfo, EventNamesAndVersionNumbers)
         {"buildnumber=0\n", "all", -1, 0, 0, "bad original version number: 0, event: all"},
         {"buildnumber=-5\n", "all", -1, 0, 0, "bad original version number: -5, event: all"},
         {"buildnumber=+5\n", "all", -1, 0, 0, "bad original version number: +5, event: all"},
-        {"buildnumber=3763abc\n", "all", -1, 0, 0, "bad original version number: 3763abc, event: all"},
-        {"buildnumber=2147483648\n", "all", -1, 0, 0,
-         "bad original version number: 2147483648, event: all"},
-        {"buildnumber=4294967297\n", "all", -1, 0, 0,
-         "bad original version number: 4294967297, event: all"},
+        {"buildnumber=\" 3763\"\n", "all", -1, 0, 0, "bad original version number:  3763, event: all"},
+        {"buildnumber=4294967296\n", "all", -1, 0, 0,
+         "bad original version number: 4294967296, event: all"},
         {"buildnumber=3763\nsmallfixnumber=x1\n", "all", -1, 0, 0,
          "bad original version number: x1, event: all"},
+        {"buildnumber=3763\nsmallfixnumber=-1\n", "all", -1, 0, 0,
+         "bad original version number: -1, event: all"},
         {"majorversion=4\n", "all", -1, 0, 0, "failed to get buildnumber from /tmp/old/VERSION"},
         {"buildnumber=\"\"\n", "all", -1, 0, 0, "failed to get buildnumber from /tmp/old/VERSION"},
     };
@@ -148,7 +154,7 @@ TEST(ConfigUpdateGetOrgInfo, EventNamesAndVersionNumbers)
         ConfigUpdateOrgInfo info = {};
         EXPECT_EQ(ConfigUpdateGetOrgInfo(file, c.event, &info), c.result) << c.content;
         if (c.result == 0) {
-            EXPECT_EQ(info.build, c.build);
+            EXPECT_EQ(static_cast<uint32_t>(info.build), c.build);
             EXPECT_EQ(info.smallfix, c.smallfix);
         }
         if (*c.line) {

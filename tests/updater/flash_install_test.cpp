@@ -106,6 +106,31 @@ TEST_F(FlashInstall, PlanFromDirectoryAndPatch)
         << log.Joined();
 }
 
+TEST_F(FlashInstall, BlocksOfNoPartitionBetweenMovablePartitionsCountAsFree)
+{
+    // A shifting cut short: zImage gave two blocks that rd.gz never took,
+    // and rd.gz gave one that the fixed vendor partition cannot take.
+    box_["zImage"].size = 4 * kBlock;
+    box_["rd.gz"].size = 5 * kBlock;
+    box_.Install();
+    Image("zImage", 3 * kBlock);
+    Image("rd.bin", 7 * kBlock + 5);
+    std::vector<VEMOMTDFISRecord> recs = Records();
+    SyslogCapture log;
+    ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), static_cast<int>(recs.size())), 0);
+    const Part &z = box_["zImage"], &rd = box_["rd.gz"];
+    EXPECT_EQ(Of(Row("zImage")), (Plan{z.start, 6 * kBlock, 3 * kBlock, 3, 1}));
+    EXPECT_EQ(Of(Row("rd.gz")), (Plan{rd.start, 5 * kBlock, 7 * kBlock + 5, -3, 1}));
+    EXPECT_TRUE(log.Contains("2 free blocks behind [zImage] count to it")) << log.Joined();
+    EXPECT_FALSE(log.Contains("behind [rd.gz]")) << log.Joined();
+
+    // The two blocks and one of zImage's own take rd.gz to its new size.
+    ASSERT_EQ(ErrUPDTAdjustPartitionSize(plan_.rows, plan_.nRows), 0);
+    EXPECT_EQ(Row("zImage").size, 3 * kBlock);
+    EXPECT_EQ(Row("rd.gz").start, z.start + 3 * kBlock);
+    EXPECT_EQ(Row("rd.gz").size, 8 * kBlock);
+}
+
 TEST_F(FlashInstall, BootLoaderOnlyForOldRunningBuilds)
 {
     Image("RedBoot.msys", 0x100);

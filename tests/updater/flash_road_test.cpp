@@ -258,3 +258,108 @@ TEST(FlashRoad, BootImagesOnlyAndGroupUpdate)
     EXPECT_NE(ReadFile("/dev/mtd1").value(), before.files["/dev/mtd1"]);
     EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
 }
+
+namespace {
+
+// Gives partition `index` of the box the geometry and data length of an
+// update that was cut short, in the FIS directory and in the emulated
+// kernel, with `bytes` in it.
+void CutShort(int index, uint32_t start, uint32_t size, uint32_t datalen, const std::string &bytes)
+{
+    vemo::platform::MtdEmuFlash flash = Emulation();
+    flash.parts[index].start = start;
+    flash.parts[index].size = size;
+    ASSERT_TRUE(vemo::platform::MtdEmuSave("/dev", flash));
+    vemo::test::RemoveTree(vemo::platform::MtdEmuImagePath("/dev"));
+    WriteFile("/dev/mtd" + std::to_string(index), Holding(bytes, size));
+    std::string fis = ReadFile("/dev/mtd5").value();
+    PutLe32(fis, index * 256 + 16, start);
+    PutLe32(fis, index * 256 + 24, size);
+    PutLe32(fis, index * 256 + 32, datalen);
+    WriteFile("/dev/mtd5", fis);
+}
+
+}  // namespace
+
+TEST(FlashRoad, RerunCompletesAnInterruptedBlockShifting)
+{
+    // Killed after the shrunk zImage got its entry and before rd.gz got
+    // its own: blocks 6 and 7 belong to no partition.
+    const uint32_t B = kBlock;
+    SetUpBox({"--grow-ramdisk"});
+    CutShort(1, 2 * B, 4 * B, static_cast<uint32_t>(New("zImage").size()), New("zImage"));
+
+    SyslogCapture log;
+    ASSERT_EQ(Update().status, 0) << log.Joined();
+    EXPECT_TRUE(log.Contains("2 free blocks behind [zImage] count to it")) << log.Joined();
+    std::vector<FisEntry> dir = ReadDirectory();
+    ASSERT_EQ(dir.size(), 6u);
+    ExpectNoOverlap(dir, 17 * B);
+    ExpectLayoutIsDirectory();
+    EXPECT_EQ(dir[1], (FisEntry{"zImage", 2 * B, 4 * B, static_cast<uint32_t>(New("zImage").size())}));
+    EXPECT_EQ(dir[2], (FisEntry{"rd.gz", 6 * B, 8 * B, static_cast<uint32_t>(New("rd.bin").size())}));
+    EXPECT_EQ(ReadFile("/dev/mtd1").value(), Holding(New("zImage"), 4 * B));
+    EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(New("rd.bin"), 8 * B));
+    EXPECT_EQ(dir[3], (FisEntry{"vendor", 14 * B, B, 2048}));
+}
+
+TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
+{
+    const uint32_t B = kBlock;
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+    } cases[] = {
+        // The write of the new, longer zImage stopped after 100000 bytes.
+        {"cut short", [] { WriteFile("/dev/mtd1", Holding(New("zImage").substr(0, 100000), 6 * B)); }},
+        // Erased, nothing written yet.
+        {"erased", [] { WriteFile("/dev/mtd1", Holding("", 6 * B)); }},
+        // Written and verified, its entry not yet rewritten.
+        {"entry not rewritten", [] { WriteFile("/dev/mtd1", Holding(New("zImage"), 6 * B)); }},
+        // Killed after the kernel gave it its new place: the partition is
+        // no longer the one of its entry.
+        {"moved", [] {
+             vemo::platform::MtdEmuFlash flash = Emulation();
+             flash.parts[1].size = 5 * B;
+             ASSERT_TRUE(vemo::platform::MtdEmuSave("/dev", flash));
+             vemo::test::RemoveTree(vemo::platform::MtdEmuImagePath("/dev"));
+             WriteFile("/dev/mtd1", Holding(Old("zImage"), 5 * B));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpBox();
+        Snapshot before = Take();
+        // The dumps the interrupted run made of the whole flash.
+        const char *names[] = {"RedBoot", "zImage", "rd.gz", "vendor", "RedBoot Config", "FIS Directory"};
+        for (int i = 0; i < 6; i++)
+            WriteFile(kPatch + "/b@ckup/mtd_" + names[i], before.files["/dev/mtd" + std::to_string(i)]);
+        std::string fis = before.files["/dev/mtd5"];
+        c.damage();
+
+        // The rerun fails to write the ramdisk: the flash is put back as
+        // the first run found it.
+        SetFaults("mtd2", 0, 3);
+        SyslogCapture log;
+        EXPECT_EQ(Update().status, 20);
+        EXPECT_TRUE(log.Contains("the partition [zImage] does not match its FIS entry: the backup in " + kPatch +
+                                 "/b@ckup is kept"))
+            << log.Joined();
+        EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
+        Snapshot after = Take();
+        for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
+        EXPECT_EQ(after.layout, before.layout);
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    }
+
+    // A whole flash is dumped afresh: a leftover folder is not taken for
+    // this run's backup.
+    SetUpBox();
+    WriteFile(kPatch + "/b@ckup/mtd_zImage", "left by an earlier run");
+    SetFaults("mtd2", 0, 3);
+    Snapshot before = Take();
+    SyslogCapture log;
+    EXPECT_EQ(Update().status, 20);
+    EXPECT_FALSE(log.Contains("does not match its FIS entry")) << log.Joined();
+    EXPECT_TRUE(Take().files == before.files);
+}

@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 #include <sys/statfs.h>
 
+#include <map>
+
 #include "private/vemo_run.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
@@ -151,4 +153,62 @@ TEST_F(NextBootStaging, FailedStagingLeavesNothingHalfStagedAndKeepsThePatch)
         EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar.gz"));
         EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz"), tgz_);
     }
+}
+
+namespace {
+
+// The volume's staged files and their contents (folders by their entries).
+std::map<std::string, std::string> StagedSet()
+{
+    std::map<std::string, std::string> set;
+    for (const std::string &name : ListDir(kVolume)) {
+        std::string path = kVolume + "/" + name;
+        if (name == "VemoUpgradePackages") {
+            for (const std::string &p : ListDir(path)) set[name + "/" + p] = ReadFile(path + "/" + p).value_or("");
+        } else {
+            set[name] = ReadFile(path).value_or("");
+        }
+    }
+    return set;
+}
+
+}  // namespace
+
+TEST_F(NextBootStaging, ASecondRunKeepsWhatTheFirstStaged)
+{
+    UPDTPatchVersion roomy = {};
+    roomy.extractsize = 1;
+    roomy.packageextractsize = 1;
+    roomy.indexdbextractsize = 1;
+    UPDTPatchVersion huge = {};
+    huge.extractsize = 1LL << 40;
+
+    // Decompress mode keeps hda1.tgz in the patch (decompressed again), move
+    // mode moves everything: either way the second run ends with the set
+    // of the first.
+    for (const UPDTPatchVersion &patch : {roomy, huge}) {
+        SCOPED_TRACE(patch.extractsize);
+        Reset();
+        ASSERT_EQ(Stage(patch), UPDT_OK);
+        std::map<std::string, std::string> first = StagedSet();
+        ASSERT_EQ(first.size(), 3u);
+        ASSERT_EQ(Stage(patch), UPDT_OK);
+        EXPECT_EQ(StagedSet(), first);
+    }
+
+    // A patch that carries only new packages replaces only them.
+    Reset();
+    ASSERT_EQ(Stage(huge), UPDT_OK);
+    WriteFile(kPatch + "/packages/Other.package", "other\n");
+    ASSERT_EQ(Stage(huge), UPDT_OK);
+    EXPECT_EQ(ListDir(kVolume + "/VemoUpgradePackages"), std::vector<std::string>{"Other.package"});
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar.gz"), tgz_);
+    EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradeIndexdb.tgz"), "index\n");
+
+    // A failed rerun removes what it made and keeps what it did not replace.
+    Reset();
+    ASSERT_EQ(Stage(huge), UPDT_OK);
+    WriteFile(kPatch + "/hda1.tgz", "not an xz stream");
+    EXPECT_EQ(Stage(huge, 1), UPDT_ERR_STAGING);
+    EXPECT_EQ(ListDir(kVolume), (std::vector<std::string>{"VemoUpgradeIndexdb.tgz", "VemoUpgradePackages"}));
 }

@@ -8,6 +8,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
@@ -233,6 +234,7 @@ TEST_F(PlainUpdate, RoomForThePackagesOnAnInternalVolume)
 TEST_F(PlainUpdate, GroupUpdateAndBootImagesOnlySkipTheAnalyse)
 {
     // No VERSION at all: the analyse would fail with 7.
+    vemo::test::MountTmpfs("/volume1", 1 << 20);
     for (auto args : {std::vector<std::string>{"-g"}, std::vector<std::string>{"-r", "/volume1"}}) {
         SyslogCapture log;
         EXPECT_EQ(Run(args).status, 18) << args[0];
@@ -273,6 +275,7 @@ TEST_F(PlainUpdate, BareProgramNameWorksInTheVolumesUpdateFolder)
     }
     Version patch;
     patch.build = 3801;
+    vemo::test::MountTmpfs("/volume2", 8 << 20);
     WritePatch("/volume2/upd@te", patch);
     vemo::test::RemoveTree("/var/log/vemoupdate.log");
     RunResult r = RunUpdater({"-v", "/volume2"}, bin + "/updater", "updater", bin);
@@ -282,17 +285,58 @@ TEST_F(PlainUpdate, BareProgramNameWorksInTheVolumesUpdateFolder)
     EXPECT_EQ(events[1], "Upgrade from version 4.2.0.3700 to version 4.2.0.3801");
 }
 
-TEST_F(PlainUpdate, BootLoaderScriptRunsFromSlashWithItsAbsolutePath)
+TEST_F(PlainUpdate, VolumeOptionsNeedAMountedDataVolume)
+{
+    Version patch;
+    patch.build = 3800;
+    WritePatch(kPatchDir, patch);
+    vemo::test::MountTmpfs("/volume1", 8 << 20);
+    vemo::test::MountTmpfs("/volume3", 1 << 20);
+    ASSERT_EQ(mount(nullptr, "/volume3", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
+    vemo::test::MountTmpfs("/volumeUSB1/usbshare", 1 << 20);
+    vemo::test::MakeDirs("/volume4");
+    const std::vector<std::string> refused[] = {
+        {"-v", "/volume9"},            // not there
+        {"-v", "/volume4"},            // a folder of the root file system
+        {"-r", "/volume1/upd@te"},     // inside a volume, not its root
+        {"-v", "/volume3"},            // mounted read-only
+        {"-v", "/volumeUSB1/usbshare"},// a USB disk
+        {"-r", "/tmp"},
+    };
+    for (const auto &args : refused) {
+        SCOPED_TRACE(args[1]);
+        vemo::test::RemoveTree("/var/log/vemoupdate.log");
+        SyslogCapture log;
+        EXPECT_EQ(Run(args).status, 16);
+        EXPECT_EQ(Progress(), "A:-16:      ");
+        EXPECT_TRUE(HasText(log, "[" + args[1] + "] is not a mounted data volume")) << log.Joined();
+        EXPECT_FALSE(log.Contains("fail to get partition info"));
+        EXPECT_FALSE(log.Contains("Upgrade from version"));
+    }
+    EXPECT_EQ(vemo::test::ListDir("/volume4"), std::vector<std::string>{});
+    EXPECT_FALSE(vemo::test::Exists("/volume9"));
+
+    // A mounted internal volume, also named with a trailing slash, passes
+    // on to the boot images (none on this box).
+    for (const char *volume : {"/volume1", "/volume1/"}) {
+        EXPECT_EQ(Run({"-v", volume}).status, 18) << volume;
+        EXPECT_EQ(Run({"-r", volume}).status, 18) << volume;
+    }
+}
+
+TEST_F(PlainUpdate, BootLoaderScriptRunsInThePatchDirectory)
 {
     Version patch;
     patch.build = 3800;
     WritePatch(kPatchDir, patch);
     // Its own exit status is not examined.
     WriteFile(std::string(kPatchDir) + "/uboot_do_upd.sh",
-              "echo \"$PWD $0\" > /tmp/uboot.ran\nexit 5\n", 0644);
+              "echo \"$PWD $0\" > /tmp/uboot.ran\ngrep buildnumber ./VERSION >> /tmp/uboot.ran\nexit 5\n",
+              0644);
     SyslogCapture log;
     EXPECT_EQ(Run().status, 18);
-    EXPECT_EQ(vemo::test::ReadFile("/tmp/uboot.ran"), "/ /tmp/patch/uboot_do_upd.sh\n");
+    EXPECT_EQ(vemo::test::ReadFile("/tmp/uboot.ran"),
+              "/tmp/patch /tmp/patch/uboot_do_upd.sh\nbuildnumber=\"3800\"\n");
     EXPECT_FALSE(log.Contains("Skip bootloader update"));
 }
 

@@ -98,7 +98,10 @@ TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
     EXPECT_EQ(stat((kBoot + "/vendor").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 
-    // A mandatory image that cannot be saved fails the backup.
+    // A mandatory image that cannot be saved fails the backup (this
+    // partition does not match its list, so the folder of the backup above
+    // would be kept instead: it goes first).
+    vemo::test::RemoveTree(kBackup);
     vemo::test::RemoveTree(kBoot + "/rd.bin");
     vemo::test::MakeDirs(kBoot + "/rd.bin");
     SyslogCapture log;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "private/vemo_fd.h"
@@ -395,10 +397,12 @@ TEST(UsbRoad, StagingOfGroupInstallToolsAndOfAPatchWithoutRoot)
 
 TEST(UsbRoad, BootLoaderScriptAndNetworkInstall)
 {
-    // The script runs from "/" by its absolute path; its status is its own.
+    // The script runs in the patch directory, where it reads ./VERSION;
+    // its status is its own.
     Box box = RunBox({"--uboot-script"});
     EXPECT_EQ(box.status, 0) << box.out;
-    EXPECT_EQ(vemo::test::ReadFile("/tmp/uboot_do_upd.ran"), "/ " + kPatch + "/uboot_do_upd.sh\n");
+    EXPECT_EQ(vemo::test::ReadFile("/tmp/uboot_do_upd.ran"),
+              kPatch + " " + kPatch + "/uboot_do_upd.sh\nbuildnumber=\"3800\"\n");
 
     // A network install checks the system on disk and skips the migration.
     box = RunBox({"--network-install"});
@@ -487,4 +491,80 @@ TEST(UsbRoad, CopyAndMigrationFailuresAreOnlyLogged)
     ReadOnly sys = SystemPartition();
     EXPECT_FALSE(Exists(sys / ".vemo/patch"));
     EXPECT_TRUE(Exists(sys / ".vemo"));
+}
+
+TEST(UsbRoad, RerunAfterADamagedInstallRestoresTheFirstBackup)
+{
+    // The rerun's install fails at rd.bin (its line is missing from the
+    // patch's list), after zImage was copied.
+    Box box = RunBox({"--setup-only", "--no-checksum-line"});
+    ASSERT_EQ(box.status, 0) << box.out;
+    std::map<std::string, std::string> first;
+    {
+        // The backup the interrupted run made of the whole partition ...
+        ReadOnly boot = BootDevice();
+        for (const char *name : {"zImage", "rd.bin", "vendor", "checksum.vemo"}) {
+            first[name] = vemo::test::ReadFile(boot / name).value_or("");
+            WriteFile(std::string("/volume1/vemob@ckup/") + name, first[name]);
+        }
+    }
+    // ... before it was killed while it wrote zImage.
+    vemo::test::MakeDirs("/tmp/inspect/rw");
+    ASSERT_EQ(mount("/dev/vemoboot2", "/tmp/inspect/rw", "ext2", 0, nullptr), 0) << strerror(errno);
+    std::string image = vemo::test::ReadFile(kPatch + "/zImage").value_or("");
+    WriteFile("/tmp/inspect/rw/zImage", image.substr(0, image.size() / 2));
+    umount("/tmp/inspect/rw");
+
+    RunResult r = RunUpdater({}, kPatch + "/updater");
+    EXPECT_EQ(r.status, 16);
+    EXPECT_TRUE(Logged("the boot device does not match its checksum list: the backup in /volume1/vemob@ckup is kept"))
+        << SyslogText();
+    ExpectOldBootDevice();
+    ExpectBootDeviceReleased();
+    for (const auto &[name, bytes] : first)
+        EXPECT_EQ(vemo::test::ReadFile("/volume1/vemob@ckup/" + name), bytes) << name;
+}
+
+TEST(UsbRoad, TheBoxLabelsAMinusOneByWhatTheRunLogged)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string label;
+    } cases[] = {
+        {{"--", "-q"}, "bad option (-1)"},
+        {{"--", "-c", "all", "-p", "/tmp/no-such-version"}, "configuration upgrade failed (-1)"},
+        {{"--", "-d", kPatch}, "-d without a network install (-1)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Box box = RunBox(c.args);
+        EXPECT_EQ(box.status, 255) << box.out;
+        EXPECT_NE(box.out.find("exit code: 255 (" + c.label + ")"), std::string::npos) << box.out;
+    }
+}
+
+TEST(UsbRoad, ASecondRunBeforeTheRebootKeepsTheStagedSet)
+{
+    // Move mode (too little room to decompress) and decompress mode.
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--volume-free", "4M"},
+                                                 std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "decompress" : "move");
+        Box box = RunBox(args);
+        ASSERT_EQ(box.status, 0) << box.out;
+        auto staged = [] {
+            std::map<std::string, std::optional<std::string>> set;
+            for (const char *name : {"VemoUpgrade.tar", "VemoUpgrade.tar.gz", "VemoUpgradeIndexdb.tgz"})
+                set[name] = vemo::test::ReadFile(std::string("/volume1/") + name);
+            for (const std::string &p : ListDir("/volume1/VemoUpgradePackages"))
+                set["VemoUpgradePackages/" + p] = vemo::test::ReadFile("/volume1/VemoUpgradePackages/" + p);
+            return set;
+        };
+        auto first = staged();
+        EXPECT_EQ(first.size(), 5u);
+
+        RunResult r = RunUpdater({}, kPatch + "/updater");
+        EXPECT_EQ(r.status, 0) << SyslogText();
+        EXPECT_EQ(staged(), first);
+        ExpectBootDeviceReleased();
+    }
 }

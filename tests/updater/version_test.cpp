@@ -123,6 +123,68 @@ TEST(UpdtGetSysVersion, RecordAndFailures)
     EXPECT_TRUE(HasText(log, "bad buildnumber or version of system in [/tmpRoot//etc.defaults/VERSION]: 0, 4, 2"));
 }
 
+// Both readers take a number's leading digits and ignore what follows;
+// a value without a leading digit (a sign, a blank) or above 32 bits is
+// refused like a missing key.
+TEST(UpdtVersionReaders, NumbersAreTheirLeadingDigits)
+{
+    const struct {
+        std::string build;
+        int32_t value;  // 0: refused
+    } cases[] = {
+        {"3700", 3700}, {"3700x", 3700}, {"\"3700 \"", 3700}, {"3700.1", 3700},
+        {"-5", 0},      {"+5", 0},       {"\" 5\"", 0},       {"\"\"", 0},
+        {"x3700", 0},   {"4294967296", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.build);
+        auto withBuild = [&](const std::string &text) {
+            size_t at = text.find("buildnumber=");
+            return text.substr(0, at) + "buildnumber=" + c.build + text.substr(text.find('\n', at));
+        };
+        WriteFile(std::string(kPatchDir) + "/VERSION", withBuild(PatchText(Version{})));
+        WriteSystem("/tmpRoot", Version{});
+        WriteFile("/tmpRoot/etc.defaults/VERSION", withBuild(VersionText(Version{})));
+
+        SyslogCapture log;
+        UPDTPatchVersion patch = {};
+        UPDTSysVersion sys = {};
+        int patchErr = 0, sysErr = 0;
+        int patchResult = UPDTGetPatchVersion(kPatchDir, &patch, &patchErr);
+        int sysResult = UPDTGetSysVersion("/tmpRoot", &sys, &sysErr);
+        if (c.value != 0) {
+            EXPECT_EQ(patchResult, 0);
+            EXPECT_EQ(patch.buildnumber, c.value);
+            EXPECT_EQ(sysResult, 0);
+            EXPECT_EQ(sys.buildnumber, c.value);
+        } else {
+            EXPECT_EQ(patchResult, -1);
+            EXPECT_EQ(patchErr, 7);
+            EXPECT_EQ(sysResult, -1);
+            EXPECT_EQ(sysErr, 6);
+            EXPECT_TRUE(HasText(log, "Fail to read new build number")) << log.Joined();
+            EXPECT_TRUE(HasText(log, "fail to read buildnumber in /tmpRoot//etc.defaults/VERSION"))
+                << log.Joined();
+        }
+    }
+
+    // The sizes are 64-bit; a signed one is refused.
+    Version v;
+    v.extract = 5000000000LL;
+    std::string text = PatchText(v);
+    WriteFile(std::string(kPatchDir) + "/VERSION", text);
+    UPDTPatchVersion rec = {};
+    int err = 0;
+    ASSERT_EQ(UPDTGetPatchVersion(kPatchDir, &rec, &err), 0);
+    EXPECT_EQ(rec.extractsize, 5000000000LL);
+    text.replace(text.find("packageextractsize=\"1000\""), 25, "packageextractsize=\"-1000\"");
+    WriteFile(std::string(kPatchDir) + "/VERSION", text);
+    SyslogCapture log;
+    EXPECT_EQ(UPDTGetPatchVersion(kPatchDir, &rec, &err), -1);
+    EXPECT_EQ(err, 7);
+    EXPECT_TRUE(HasText(log, "Fail to get package size")) << log.Joined();
+}
+
 TEST(UpdtCompareVersion, OrderMinimumAndAdvice)
 {
     struct Case {

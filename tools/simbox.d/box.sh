@@ -86,7 +86,8 @@ The box:
 
 The patch:
   --uboot-script        the patch carries uboot_do_upd.sh; it records its
-                        working directory and path in /tmp/uboot_do_upd.ran
+                        working directory, its path and the buildnumber line
+                        of ./VERSION in /tmp/uboot_do_upd.ran
   --corrupt-hda1        hda1.tgz is no xz stream (a decompression fails:
                         exit 26)
   --no-hda1             the patch carries no hda1.tgz
@@ -101,7 +102,9 @@ The run:
                         decompression, boot images only, another volume)
   -- ARGS               further arguments for the updater
   --setup-only          make the box and leave it; the updater is not run
-                        (the box stays until the sandbox ends)
+                        (the box stays until the sandbox ends: through
+                        tools/simbox that is at once, so this is for
+                        callers that run box.sh in a sandbox of their own)
   --quiet               no progress display, only the report
   --syslog              show the updater's diagnostics (also shown after a
                         failed run)
@@ -417,8 +420,9 @@ setup_patch() {
 
     write_version "$patch/VERSION" 4 2 "$PATCH_BUILD" "$extract" "$package" "$indexdb" "$PATCH_MODEL"
     if ((UBOOT_SCRIPT)); then
-        # It records where and as what it ran.
-        printf '#!/bin/sh\necho "$(pwd) $0" > /tmp/uboot_do_upd.ran\nexit 3\n' >"$patch/uboot_do_upd.sh"
+        # It records where and as what it ran, and the build of the patch
+        # it finds beside it.
+        printf '#!/bin/sh\necho "$(pwd) $0" > /tmp/uboot_do_upd.ran\ngrep "^buildnumber=" ./VERSION >> /tmp/uboot_do_upd.ran\nexit 3\n' >"$patch/uboot_do_upd.sh"
     fi
     install -m 0755 "$BUILD/updater" "$patch/updater"
 
@@ -479,9 +483,24 @@ exit_key() {
     46) echo error_download ;;
     48) echo error_upgrade_local_volume_abnormal ;;
     49) echo error_ha_is_not_healthy ;;
-    255) echo "bad option (-1)" ;;
     *) if (($1 <= 50)); then echo error_update_unknown; else echo "not an updater code"; fi ;;
     esac
+}
+
+# The -1 of the updater (exit status 255) stands for several failures: the
+# run's diagnostics tell which one it was.
+minus_one_label() {
+    local log="$BOX_DIR/syslog"
+    if grep -q -e 'updater: invalid option' -e 'updater: the argument of option' "$log" 2>/dev/null; then
+        echo "bad option (-1)"
+    elif grep -q 'Bad parameters: is network install' "$log" 2>/dev/null; then
+        echo "-d without a network install (-1)"
+    elif grep -q -e 'bad parameters' -e 'failed to get buildnumber' -e 'bad original version number' \
+        -e 'failed to update config' -e 'failed to exec' "$log" 2>/dev/null; then
+        echo "configuration upgrade failed (-1)"
+    else
+        echo "failed (-1)"
+    fi
 }
 
 stage_name() {
@@ -569,7 +588,11 @@ report() {
     local status=$1
     echo
     echo "== result"
-    echo "exit code: $status ($(exit_key "$status"))"
+    if ((status == 255)); then
+        echo "exit code: $status ($(minus_one_label))"
+    else
+        echo "exit code: $status ($(exit_key "$status"))"
+    fi
     printf 'last progress line: "%s"\n' "$(cat /tmp/update.progress 2>/dev/null || echo '(none)')"
     if [[ -s "$BOX_DIR/updater.out" ]]; then
         echo "== updater output"
@@ -617,7 +640,10 @@ trap - ERR
 set +E
 describe
 if ((SETUP_ONLY)); then
-    echo "== box ready; run: $VOLUME/upd@te/updater"
+    # The box lives as long as the sandbox it was made in: tools/simbox's
+    # own sandbox ends, with the box, as soon as this script does.
+    echo "== box ready in this sandbox (through tools/simbox it is gone when simbox exits;"
+    echo "   leave out --setup-only to run the updater on it)"
     exit 0
 fi
 status=0

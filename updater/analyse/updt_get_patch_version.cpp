@@ -1,19 +1,25 @@
 // UPDTGetPatchVersion: the version record of a patch from its VERSION file.
+#include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "updater/reports/updt_report.h"
 #include "updater/analyse/updt_version.h"
 #include "vlibc_file.h"
 
 namespace {
 
-bool ReadKey(const char *file, const char *key, char *buf, size_t cb)
+// A number of the VERSION file: its leading digits (what follows them is
+// ignored), at most `max`; no leading digit (a sign, a blank, an empty
+// value) is no number.
+bool ReadNumber(const char *file, const char *key, char *buf, size_t cb, uint64_t max,
+                uint64_t *out)
 {
-    return VLIBCFileGetKeyValue(file, key, buf, cb, 0) > 0;
+    return VLIBCFileGetKeyValue(file, key, buf, cb, 0) > 0 &&
+           vemo::ParseLeadingDecimal(buf, max, *out);
 }
 
 }  // namespace
@@ -40,28 +46,35 @@ extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, in
     }
 
     char unique[UPDT_UNIQUE_SIZE] = "";
-    if (!ReadKey(szFile, "unique", unique, sizeof unique)) {
+    if (VLIBCFileGetKeyValue(szFile, "unique", unique, sizeof unique, 0) <= 0) {
         *pErr = UPDT_ERR_READ_PATCH_MODEL;
         return -1;
     }
     char major[5] = "", minor[5] = "", phase[17] = "", build[9] = "", extract[128] = "",
          package[128] = "", indexdb[128] = "";
+    // The version numbers are 32-bit, the sizes (kilobytes) 64-bit.
+    uint64_t vMajor = 0, vMinor = 0, vPhase = 0, vBuild = 0, vExtract = 0, vPackage = 0,
+             vIndexdb = 0;
     const struct {
         const char *key;
         char *buf;
         size_t cb;
+        uint64_t max;
+        uint64_t *out;
         const char *failure;
     } keys[] = {
-        {"majorversion", major, sizeof major, "Fail to read new major version"},
-        {"minorversion", minor, sizeof minor, "Fail to read new minor version"},
-        {"buildphase", phase, sizeof phase, "Fail to read new build phase"},
-        {"buildnumber", build, sizeof build, "Fail to read new build number"},
-        {"extractsize", extract, sizeof extract, "Fail to get patch size"},
-        {"packageextractsize", package, sizeof package, "Fail to get package size"},
-        {"indexdbextractsize", indexdb, sizeof indexdb, "Fail to get indexdb size"},
+        {"majorversion", major, sizeof major, UINT32_MAX, &vMajor, "Fail to read new major version"},
+        {"minorversion", minor, sizeof minor, UINT32_MAX, &vMinor, "Fail to read new minor version"},
+        {"buildphase", phase, sizeof phase, UINT32_MAX, &vPhase, "Fail to read new build phase"},
+        {"buildnumber", build, sizeof build, UINT32_MAX, &vBuild, "Fail to read new build number"},
+        {"extractsize", extract, sizeof extract, INT64_MAX, &vExtract, "Fail to get patch size"},
+        {"packageextractsize", package, sizeof package, INT64_MAX, &vPackage,
+         "Fail to get package size"},
+        {"indexdbextractsize", indexdb, sizeof indexdb, INT64_MAX, &vIndexdb,
+         "Fail to get indexdb size"},
     };
     for (auto &k : keys) {
-        if (!ReadKey(szFile, k.key, k.buf, k.cb)) {
+        if (!ReadNumber(szFile, k.key, k.buf, k.cb, k.max, k.out)) {
             VEMO_LOG("%s", k.failure);
             *pErr = UPDT_ERR_READ_PATCH_VERSION;
             return -1;
@@ -69,14 +82,15 @@ extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, in
     }
 
     memcpy(pVer->unique, unique, sizeof pVer->unique);
-    pVer->major = static_cast<int32_t>(strtol(major, nullptr, 10));
-    pVer->minor = static_cast<int32_t>(strtol(minor, nullptr, 10));
-    pVer->buildphase = static_cast<int32_t>(strtol(phase, nullptr, 10));
-    pVer->buildnumber = static_cast<int32_t>(strtol(build, nullptr, 10));
+    auto to32 = [](uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+    pVer->major = to32(vMajor);
+    pVer->minor = to32(vMinor);
+    pVer->buildphase = to32(vPhase);
+    pVer->buildnumber = to32(vBuild);
     pVer->version = pVer->major * 100 + pVer->minor % 100;
-    pVer->extractsize = strtoll(extract, nullptr, 10);
-    pVer->packageextractsize = strtoll(package, nullptr, 10);
-    pVer->indexdbextractsize = strtoll(indexdb, nullptr, 10);
+    pVer->extractsize = static_cast<int64_t>(vExtract);
+    pVer->packageextractsize = static_cast<int64_t>(vPackage);
+    pVer->indexdbextractsize = static_cast<int64_t>(vIndexdb);
     if (pVer->buildnumber == 0 || pVer->version <= 99) {
         VEMO_LOG("bad buildnumber or version of patch in [%s]: %s, %s, %s", szFile, build, major,
                  minor);

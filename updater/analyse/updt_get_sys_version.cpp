@@ -1,10 +1,11 @@
 // UPDTGetSysVersion: the version record of the running system ("/") or of
 // the system on disk ("/tmpRoot").
+#include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "updater/reports/updt_report.h"
 #include "updater/analyse/updt_version.h"
 #include "vlibc_file.h"
@@ -18,9 +19,17 @@ bool JoinRoot(char (&out)[128], const char *szRoot, const char *szPath)
     return n > 0 && static_cast<size_t>(n) < sizeof out;
 }
 
-bool ReadKey(const char *file, const char *key, char *buf, size_t cb)
+// A number of the VERSION file: its leading digits (what follows them is
+// ignored), at most 4294967295; no leading digit (a sign, a blank, an empty
+// value) is no number.
+bool ReadNumber(const char *file, const char *key, char *buf, size_t cb, int32_t *out)
 {
-    return VLIBCFileGetKeyValue(file, key, buf, cb, 0) > 0;
+    uint64_t value = 0;
+    if (VLIBCFileGetKeyValue(file, key, buf, cb, 0) <= 0 ||
+        !vemo::ParseLeadingDecimal(buf, UINT32_MAX, value))
+        return false;
+    *out = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return true;
 }
 
 }  // namespace
@@ -36,36 +45,35 @@ extern "C" int UPDTGetSysVersion(const char *szRoot, UPDTSysVersion *pVer, int *
 
     char unique[UPDT_UNIQUE_SIZE] = "", major[5] = "", minor[5] = "", phase[17] = "",
          build[9] = "";
-    if (!ReadKey(szInfo, "unique", unique, sizeof unique)) {
+    if (VLIBCFileGetKeyValue(szInfo, "unique", unique, sizeof unique, 0) <= 0) {
         VEMO_LOG("fail to read company in %s", szInfo);
         *pErr = UPDT_ERR_READ_MODEL;
         return -1;
     }
+    UPDTSysVersion rec = {};
     const struct {
         const char *key;
         char *buf;
         size_t cb;
+        int32_t *out;
         const char *what;
     } keys[] = {
-        {"majorversion", major, sizeof major, "major version"},
-        {"minorversion", minor, sizeof minor, "minor version"},
-        {"buildphase", phase, sizeof phase, "buildphase"},
-        {"buildnumber", build, sizeof build, "buildnumber"},
+        {"majorversion", major, sizeof major, &rec.major, "major version"},
+        {"minorversion", minor, sizeof minor, &rec.minor, "minor version"},
+        {"buildphase", phase, sizeof phase, &rec.buildphase, "buildphase"},
+        {"buildnumber", build, sizeof build, &rec.buildnumber, "buildnumber"},
     };
     for (auto &k : keys) {
-        if (!ReadKey(szVersion, k.key, k.buf, k.cb)) {
+        if (!ReadNumber(szVersion, k.key, k.buf, k.cb, k.out)) {
             VEMO_LOG("fail to read %s in %s", k.what, szVersion);
             *pErr = UPDT_ERR_READ_VERSION;
             return -1;
         }
     }
 
-    memcpy(pVer->unique, unique, sizeof pVer->unique);
-    pVer->major = static_cast<int32_t>(strtol(major, nullptr, 10));
-    pVer->minor = static_cast<int32_t>(strtol(minor, nullptr, 10));
-    pVer->version = pVer->major * 100 + pVer->minor % 100;
-    pVer->buildnumber = static_cast<int32_t>(strtol(build, nullptr, 10));
-    pVer->buildphase = static_cast<int32_t>(strtol(phase, nullptr, 10));
+    memcpy(rec.unique, unique, sizeof rec.unique);
+    rec.version = rec.major * 100 + rec.minor % 100;
+    *pVer = rec;
     if (pVer->buildnumber == 0 || pVer->version <= 99) {
         VEMO_LOG("bad buildnumber or version of system in [%s]: %s, %s, %s", szVersion, build,
                  major, minor);

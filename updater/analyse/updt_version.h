@@ -59,6 +59,10 @@ int UPDTCheckSysPartitionSize(int64_t llNeedKB);
 // 1 for the old single-disk layouts whose system partition can grow.
 int UPDTIsSysPartitionResizable(int64_t llSectors);
 
+// 1 when `szVolume` is the root of an internal data volume mounted
+// read-write (the volumes -v and -r may name), else 0.
+int UPDTIsDataVolume(const char *szVolume);
+
 // Mounts the device at /tmpRoot. 0, or the failing command's status.
 int UPDTMountRoot(const char *szDevice);
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_run.h"
 #include "updater/updt_globals.h"
 #include "updater/updt_stages.h"
-#include "vlibc_proc.h"
 
 namespace {
 
@@ -18,14 +18,17 @@ const char kScript[] = "uboot_do_upd.sh";
 
 extern "C" int VEMORedBootUpdCheckAndApply(void)
 {
-    // Children start in "/": the script is named by its absolute path.
+    // The script runs in the patch directory, where it finds the files it
+    // names; it is named by its absolute path.
     char script[UPDT_PATCH_DIR_SIZE + sizeof kScript + 1];
     snprintf(script, sizeof script, "%s/%s", gszPatchDir, kScript);
     if (access(script, F_OK) != 0) {
         VEMO_LOGF("Skip bootloader update, no %s exists", kScript);
         return 0;
     }
-    if (VLIBCProcExec("/bin/sh", script, (char *)NULL) < 0) {
+    vemo::RunOptions opt;
+    opt.cwd = gszPatchDir;
+    if (vemo::RunCommand({"/bin/sh", script}, opt) < 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d):Execute %s Error", __func__, __LINE__, kScript);
         return -1;
     }

@@ -1,6 +1,6 @@
 // ConfigUpdateGetOrgInfo: the old build and small-fix numbers of the system
 // being upgraded, and the code of the requested boot event.
-#include <limits.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "private/vemo_log.h"
@@ -21,12 +21,14 @@ const struct {
     {"all", CONFIG_UPDATE_ALL},
 };
 
-// A number made only of decimal digits, at most INT_MAX.
+// A number of the version file: its leading digits (what follows them is
+// ignored), at most 4294967295, kept as the record's 32-bit word; no
+// leading digit (a sign, a blank, an empty value) is no number.
 bool ParseNumber(const char *text, int *out)
 {
     uint64_t v = 0;
-    if (!vemo::ParseDecimal(text, INT_MAX, v)) return false;
-    *out = static_cast<int>(v);
+    if (!vemo::ParseLeadingDecimal(text, UINT32_MAX, v)) return false;
+    *out = static_cast<int>(static_cast<uint32_t>(v));
     return true;
 }
 
@@ -72,7 +74,7 @@ extern "C" int ConfigUpdateGetOrgInfo(const char *szVersionFile, const char *szE
     }
     pInfo->smallfix = smallfix;
 
-    VEMO_LOG("Original info before upgrade, vosversion: %d, smallfixnumber: %d, event: %s",
-             pInfo->build, pInfo->smallfix, szEvent);
+    VEMO_LOG("Original info before upgrade, vosversion: %u, smallfixnumber: %d, event: %s",
+             static_cast<unsigned int>(pInfo->build), pInfo->smallfix, szEvent);
     return 0;
 }

@@ -39,6 +39,8 @@ struct Staging {
     std::string tar, tgz, packages, indexdb;       // on the volume
     std::string srcTgz, srcPackages, srcIndexdb;   // in the patch directory
     bool movedTgz = false, movedPackages = false, movedIndexdb = false;
+    // The staged items this run replaces (the patch holds their sources).
+    bool replacesRoot = false, replacesPackages = false, replacesIndexdb = false;
 };
 
 bool Exists(const std::string &path)
@@ -61,14 +63,20 @@ bool Remove(const std::string &path, bool folder)
     return false;
 }
 
-// What earlier runs left: a stale archive beside a new one, or packages
-// moved into an old folder, would break the next boot.
-bool RemoveStale(const Staging &s)
+// What an earlier run staged is removed only where this run stages its
+// replacement: a stale archive beside a new one, or packages moved into an
+// old folder, would break the next boot, while a rerun whose sources were
+// moved out of the patch already keeps the earlier run's set.
+bool RemoveReplaced(const Staging &s)
 {
-    bool ok = Remove(s.tar, false);
-    ok = Remove(s.tgz, false) && ok;
-    ok = Remove(s.packages, true) && ok;
-    ok = Remove(s.indexdb, false) && ok;
+    bool ok = true;
+    if (s.replacesRoot) {
+        // One archive of the root, in either form.
+        ok = Remove(s.tar, false) && ok;
+        ok = Remove(s.tgz, false) && ok;
+    }
+    if (s.replacesPackages) ok = Remove(s.packages, true) && ok;
+    if (s.replacesIndexdb) ok = Remove(s.indexdb, false) && ok;
     return ok;
 }
 
@@ -78,7 +86,8 @@ bool Move(const std::string &from, const std::string &to)
 }
 
 // After a failure: what was moved goes back into the patch (a later run
-// needs it), what was made is removed.
+// needs it), what was made is removed; what an earlier run staged and this
+// run did not replace stays.
 int CleanUp(Staging &s)
 {
     struct Back {
@@ -91,10 +100,12 @@ int CleanUp(Staging &s)
         if (b.moved && !Move(*b.staged, *b.source))
             VEMO_LOG("fail to move %s back to %s", b.staged->c_str(), b.source->c_str());
     }
-    Remove(s.tar, false);
-    Remove(s.tgz, false);
-    Remove(s.packages, true);
-    Remove(s.indexdb, false);
+    if (s.replacesRoot) {
+        Remove(s.tar, false);
+        Remove(s.tgz, false);
+    }
+    if (s.replacesPackages) Remove(s.packages, true);
+    if (s.replacesIndexdb) Remove(s.indexdb, false);
     VEMO_LOG("Fail to move/extract hda1 and packages!!");
     return UPDT_ERR_STAGING;
 }
@@ -231,9 +242,12 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
     s.srcPackages = PathIn(gszPatchDir, "packages");
     s.srcIndexdb = PathIn(gszPatchDir, "indexdb.tgz");
 
-    if (!RemoveStale(s)) return CleanUp(s);
+    s.replacesRoot = Exists(s.srcTgz);
+    s.replacesPackages = Exists(s.srcPackages);
+    s.replacesIndexdb = Exists(s.srcIndexdb);
+    if (!RemoveReplaced(s)) return CleanUp(s);
 
-    if (Exists(s.srcTgz)) {
+    if (s.replacesRoot) {
         bool decompress = opt.blForceDecompress || RoomToDecompress(patch);
         if (decompress) {
             if (!Decompress(s, patch.extractsize) || !GroupInstallTools(s)) return CleanUp(s);
@@ -251,14 +265,14 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
 
     // A next boot with a new root and without its packages or index
     // database would be broken: a failed move fails the staging.
-    if (Exists(s.srcPackages)) {
+    if (s.replacesPackages) {
         if (!Move(s.srcPackages, s.packages)) {
             VEMO_LOG("mv packages to %s/VemoUpgradePackages fail.", gszVolume);
             return CleanUp(s);
         }
         s.movedPackages = true;
     }
-    if (Exists(s.srcIndexdb)) {
+    if (s.replacesIndexdb) {
         if (!Move(s.srcIndexdb, s.indexdb)) {
             VEMO_LOG("mv indexdb.tgz to %s/VemoUpgradeIndexdb.tgz fail.", gszVolume);
             return CleanUp(s);

@@ -124,6 +124,24 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
                  static_cast<unsigned long>(row.datalen), static_cast<int>(nblock), row.balance,
                  row.fneedupdate);
     }
+    // Blocks between two movable partitions that belong to neither (left by
+    // a block shifting that was cut short) are free: they count to the
+    // partition before them, so that a rerun can complete the move.
+    for (int r = 0; r + 1 < pPlan->nRows; r++) {
+        PATCHINFO &row = pPlan->rows[r];
+        const PATCHINFO &next = pPlan->rows[r + 1];
+        if (!row.part || !next.part || UPDTIsFixedPartition(row.part) || UPDTIsFixedPartition(next.part))
+            continue;
+        uint64_t end = static_cast<uint64_t>(row.start) + row.size;
+        if (next.start <= end) continue;
+        uint32_t blocks = static_cast<uint32_t>((next.start - end) / gEraseBlockSize);
+        if (blocks == 0) continue;
+        row.size += blocks * gEraseBlockSize;
+        row.balance += static_cast<int32_t>(blocks);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): %u free blocks behind [%s] count to it: size[0x%08X] balance[%d]",
+                     kLogName, __LINE__, blocks, row.part, row.size, row.balance);
+    }
+
     if (total > flashSize / gEraseBlockSize) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, static_cast<int>(total));
         return -1;

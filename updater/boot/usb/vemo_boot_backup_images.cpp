@@ -4,7 +4,10 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "private/vemo_log.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "updater/boot/usb/vemo_boot.h"
 #include "updater/boot/usb/vemo_boot_state.h"
 
@@ -25,6 +28,44 @@ Saved SaveOne(const char *name, std::string *pCommand)
     return vemo::updt::Run(cp) == 0 ? Saved::kSaved : Saved::kUntouched;
 }
 
+// The names an earlier backup's checksum list holds.
+std::vector<std::string> ListedNames(const std::string &list)
+{
+    std::vector<std::string> names;
+    FILE *fp = fopen(list.c_str(), "re");
+    if (!fp) return names;
+    char line[512];
+    while (fgets(line, sizeof line, fp)) {
+        if (line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string checksum, size, name;
+        if (words >> checksum >> size >> name) names.push_back(name);
+    }
+    fclose(fp);
+    return names;
+}
+
+// Takes the backup an earlier run made of a whole boot partition as this
+// run's: what it holds is restored, an image its list does not name had
+// no predecessor. false when there is none.
+bool UseEarlierBackup(const UpdtPlan *pPlan, UpdtBackup *pBackup)
+{
+    using namespace vemo::bootimg;
+    struct stat st;
+    if (lstat(BackupFile(VEMO_BOOT_CHECKSUM_FILE).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::vector<std::string> listed = ListedNames(BackupFile(VEMO_BOOT_CHECKSUM_FILE));
+    for (int i = 0; i < pPlan->nRows; i++) {
+        const PATCHINFO &row = pPlan->rows[i];
+        if (row.fneedupdate != 1) continue;
+        bool saved = lstat(BackupFile(row.file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        bool named = false;
+        for (const std::string &n : listed) named = named || n == row.file;
+        pBackup->rowSaved[i] = saved ? Saved::kSaved : named ? Saved::kUntouched : Saved::kAbsent;
+    }
+    pBackup->checksumSaved = Saved::kSaved;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
@@ -34,6 +75,18 @@ extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
     // A restore may only bring back what this run saved.
     for (Saved &s : pBackup->rowSaved) s = Saved::kUntouched;
     pBackup->checksumSaved = Saved::kUntouched;
+
+    // Only images that match the partition's list are worth a backup: after
+    // an interrupted run the images are damaged, and the backup that run
+    // made of the whole partition is kept and used instead.
+    if (VEMOChecksumVerifyDir(VEMO_BOOT_MOUNT) != 0) {
+        if (UseEarlierBackup(pPlan, pBackup)) {
+            VEMO_LOG("the boot device does not match its checksum list: the backup in %s is kept",
+                     BackupDir().c_str());
+            return 0;
+        }
+        VEMO_LOG("the boot device does not match its checksum list and there is no earlier backup");
+    }
 
     // Files of an earlier run must not pass for this run's predecessors.
     std::string dir = BackupDir();
