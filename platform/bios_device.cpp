@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "private/vemo_io.h"
 
 namespace vemo::platform {
 namespace {
@@ -27,6 +29,15 @@ std::string PathOf(int fd)
     return target;
 }
 
+void AppendTo(const std::string &path, const std::string &text)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t ignored = write(fd, text.data(), text.size());
+    (void)ignored;
+    close(fd);
+}
+
 void LogRequest(const std::string &path, unsigned long request, const void *arg)
 {
     std::string line;
@@ -39,46 +50,138 @@ void LogRequest(const std::string &path, unsigned long request, const void *arg)
         line += hex;
     }
     line += "\n";
-    int fd = open((path + ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t ignored = write(fd, line.data(), line.size());
-    (void)ignored;
-    close(fd);
+    AppendTo(path + ".log", line);
 }
 
-// The number of the first line "<word> N" of the stand-in, or false.
-bool StandInValue(const std::string &path, const char *word, long *value)
-{
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        long n;
-        if (fields >> key && key == word && fields >> n) {
-            *value = n;
-            return true;
+// The stand-in's lines, read and written through the descriptor the caller
+// opened.
+struct StandInFile {
+    int fd;
+    std::vector<std::string> lines;
+
+    bool Load()
+    {
+        std::string text;
+        char buf[4096];
+        off_t pos = 0;
+        for (;;) {
+            ssize_t n = pread(fd, buf, sizeof buf, pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
+            pos += n;
         }
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return true;
     }
-    return false;
+
+    bool Store() const
+    {
+        std::string text;
+        for (const std::string &line : lines) text += line + "\n";
+        if (ftruncate(fd, 0) != 0) return false;
+        return pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    }
+
+    // The index of the first line "<word> <numbers...>" whose first numbers
+    // equal `match`, with all its numbers; -1 when none.
+    int Find(const char *word, const std::vector<long> &match, std::vector<long> *values) const
+    {
+        for (size_t i = 0; i < lines.size(); i++) {
+            std::istringstream fields(lines[i]);
+            std::string key;
+            if (!(fields >> key) || key != word) continue;
+            std::vector<long> nums;
+            for (std::string tok; fields >> tok;) {
+                char *end = nullptr;
+                long n = strtol(tok.c_str(), &end, 0);
+                if (end == tok.c_str() || *end) break;
+                nums.push_back(n);
+            }
+            if (nums.size() < match.size() + 1) continue;
+            bool same = true;
+            for (size_t k = 0; k < match.size(); k++) same = same && nums[k] == match[k];
+            if (!same) continue;
+            if (values) *values = nums;
+            return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+// True when a "fail" line makes this call fail (its count is then lowered).
+bool TakeFailure(StandInFile &file, unsigned long request)
+{
+    std::vector<long> v;
+    const int at = file.Find("fail", {static_cast<long>(request)}, &v);
+    if (at < 0 || v[1] <= 0) return false;
+    char line[64];
+    snprintf(line, sizeof line, "fail %#lx %ld", request, v[1] - 1);
+    file.lines[static_cast<size_t>(at)] = line;
+    file.Store();
+    return true;
+}
+
+int Fail(int err)
+{
+    errno = err;
+    return -1;
 }
 
 int StandIn(int fd, unsigned long request, void *arg)
 {
     std::string path = PathOf(fd);
-    if (path.empty()) {
-        errno = ENOTTY;
-        return -1;
-    }
+    if (path.empty()) return Fail(ENOTTY);
     LogRequest(path, request, arg);
-    long value;
-    if (request == kBiosEboxSupport && arg && StandInValue(path, "support", &value)) {
-        int answer = static_cast<int>(value);
+    StandInFile file{fd, {}};
+    if (!file.Load()) return Fail(EIO);
+    if (TakeFailure(file, request)) return Fail(EIO);
+    std::vector<long> v;
+    switch (request) {
+    case kBiosEboxSupport: {
+        if (!arg || file.Find("support", {}, &v) < 0) return Fail(ENOTTY);
+        const int answer = static_cast<int>(v[0]);
         memcpy(arg, &answer, sizeof answer);
         return 0;
     }
-    errno = ENOTTY;
-    return -1;
+    case kBiosEupCheck:
+        if (file.Find("eup", {}, &v) < 0) return Fail(ENOTTY);
+        return static_cast<int>(v[0]);
+    case kBiosSuperIoRead: {
+        if (!arg) return Fail(EFAULT);
+        auto *sio = static_cast<BiosSuperIo *>(arg);
+        if (file.Find("superio", {sio->ldn, sio->reg}, &v) < 0) return Fail(ENOTTY);
+        sio->value = static_cast<uint8_t>(v[2]);
+        return 0;
+    }
+    case kBiosSuperIoWrite: {
+        if (!arg) return Fail(EFAULT);
+        const auto *sio = static_cast<const BiosSuperIo *>(arg);
+        char line[64];
+        snprintf(line, sizeof line, "superio %u %#x %#04x", sio->ldn, sio->reg, sio->value);
+        const int at = file.Find("superio", {sio->ldn, sio->reg}, nullptr);
+        if (at < 0)
+            file.lines.push_back(line);
+        else
+            file.lines[static_cast<size_t>(at)] = line;
+        return file.Store() ? 0 : Fail(EIO);
+    }
+    case kBiosPowerOnLoad: {
+        if (!arg) return Fail(EFAULT);
+        const std::string kept = path + ".poweron";
+        int out = open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) return Fail(EIO);
+        const bool ok = vemo::WriteFull(out, arg, _IOC_SIZE(request));
+        close(out);
+        return ok ? 0 : Fail(EIO);
+    }
+    case kBiosEvent:
+        return arg ? 0 : Fail(EFAULT);
+    default:
+        return Fail(ENOTTY);
+    }
 }
 
 }  // namespace

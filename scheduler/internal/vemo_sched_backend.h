@@ -8,12 +8,15 @@
 
 #include <string>
 
+#include "vemo_autopower.h"
 #include "vemo_sched.h"
 
 #define VEMO_SCHED_STORE_PATH "/usr/vemo/etc/scheduled_tasks"
 #define VEMO_SCHED_WORK_PATH "/tmp/scheduled_tasks"
 #define VEMO_SCHED_STORE_TEMPLATE "/tmp/scheduled_tasks.tmp.XXXXXX"
 #define VEMO_SCHED_RUNNER "/tmp/vemoschedtask"
+// Decides, when a power-off time comes, whether the box may power off.
+#define VEMO_POWEROFF_CHECK "/usr/vemo/bin/vemo_poweroff_feasible_check"
 
 namespace vemo {
 
@@ -37,6 +40,14 @@ bool SchedTaskCronValid(const VEMO_SCHED_TASK *pTask);
 // The crontab line of an enabled task, with its line end.
 std::string SchedTaskCronLine(const VEMO_SCHED_TASK *pTask);
 
+// Fills the task with the defaults of the parameter table under the given
+// name and app name (the other texts empty, daily, enabled, id -1). 0, or
+// -1 (logged).
+int SchedApplyDefaults(VEMO_SCHED_TASK *pTask, const char *szName, const char *szAppName);
+// Runs a command through the shell and gives its outcome as a run status
+// and comment (the comment cut to cbComment bytes). Always 0.
+int SchedRunShell(const char *szCmd, int *pStatusCode, char *szComment, size_t cbComment);
+
 }  // namespace vemo
 
 extern "C" {
@@ -53,7 +64,31 @@ int vemoschedule_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_FILTER filte
 int vemoschedule_next_id(long *pID);
 int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask);
 int vemoschedule_write_crontab(const VEMO_SCHED_TASK *pTaskList);
+
 int vemoautopower_init(const char *szName, VEMO_SCHED_BACKEND *pBackend);
+int vemoautopower_sync(void);
+int vemoautopower_create(VEMO_SCHED_TASK *pTask);
+int vemoautopower_edit(VEMO_SCHED_TASK *pTask);
+int vemoautopower_delete(long id);
+int vemoautopower_get_default(VEMO_SCHED_TASK *pTask);
+int vemoautopower_is_own_id(long id);
+int vemoautopower_get_by_id(long id, VEMO_SCHED_TASK *pTask);
+int vemoautopower_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment,
+                      size_t cbComment);
+int vemoautopower_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_FILTER filter);
+// The id of an entry: 60,000,000 (power-on) or 80,000,000 (power-off)
+// + enabled x 10,000,000 + weekdays x 10,000 + hour x 100 + minute; -1
+// without an entry.
+long vemoautopower_get_from_psched(const AUTO_POWER_SCHED_ENTRY *psched, int power_off);
+// 1 when the id is an auto power id (the entry and the list filled when
+// given), else 0.
+int vemoautopower_id_to_psched(long id, AUTO_POWER_SCHED_ENTRY *psched, int *power_off);
+int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask, const AUTO_POWER_SCHED_ENTRY *psched,
+                                   int power_off);
+int vemoautopower_task_to_psched(AUTO_POWER_SCHED_ENTRY *pSched, const VEMO_SCHED_TASK *pTask);
+// Replaces (task given) or removes (NULL) the entry of the id, or appends
+// the task's entry when the id names none: 1 written, 0 nothing done, -1.
+int vemoautopower_set_psched(long id, const VEMO_SCHED_TASK *pTask);
 }
 
 #endif

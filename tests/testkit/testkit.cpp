@@ -8,12 +8,14 @@
 #include <sys/mount.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <syslog.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,6 +163,52 @@ void BindFileOver(const std::string &target, const std::string &content)
     WriteFile(source, content);
     ASSERT_EQ(mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
         << target << ": " << strerror(errno);
+}
+
+FakeSerialLine::FakeSerialLine(const std::string &target)
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        ADD_FAILURE() << "pseudo-terminal: " << strerror(errno);
+        return;
+    }
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) {
+        ADD_FAILURE() << "ptsname: " << strerror(errno);
+        return;
+    }
+    if (!Exists(target)) WriteFile(target, "");
+    if (mount(name, target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        ADD_FAILURE() << target << ": " << strerror(errno);
+        return;
+    }
+    slave_ = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) ADD_FAILURE() << target << ": " << strerror(errno);
+}
+
+FakeSerialLine::~FakeSerialLine()
+{
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+}
+
+std::string FakeSerialLine::Read(size_t want, int timeout_ms)
+{
+    std::string out;
+    while (master_ >= 0 && out.size() < want) {
+        struct pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) break;
+        char buf[256];
+        const ssize_t n = read(master_, buf, std::min(sizeof buf, want - out.size()));
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+bool FakeSerialLine::Settings(struct termios *tio) const
+{
+    return slave_ >= 0 && tcgetattr(slave_, tio) == 0;
 }
 
 void EnterLoopbackNetns()

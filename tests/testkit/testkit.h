@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+struct termios;
+
 namespace vemo::test {
 
 // Where the project's sources and build output are (absolute).
@@ -74,6 +76,28 @@ void MountRealSysfs();
 // process and its children.
 void BindFileOver(const std::string &target, const std::string &content);
 void EnterLoopbackNetns();
+
+// A serial line: a pseudo-terminal whose slave end is bound over `target`
+// (say /dev/ttyS1, created as an empty file when missing). The object holds
+// the slave open too, so the line's settings and what was written outlive
+// the product's close. Read() collects what the product wrote from the
+// master; Settings() gives the line's settings as the product left them.
+class FakeSerialLine {
+public:
+    explicit FakeSerialLine(const std::string &target);
+    ~FakeSerialLine();
+    FakeSerialLine(const FakeSerialLine &) = delete;
+    FakeSerialLine &operator=(const FakeSerialLine &) = delete;
+    bool Ok() const { return slave_ >= 0; }
+    // Up to `want` bytes, waiting at most `timeout_ms` for them.
+    std::string Read(size_t want, int timeout_ms = 5000);
+    // False when the settings cannot be read.
+    bool Settings(struct termios *tio) const;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
 
 // An image file attached to a free loop device (AddLoopDevices first) that
 // detaches itself after its last user: the object holds the device open, and
