@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "vemo_share.h"
 #include "vemo_share_conf.h"
 #include "vemo_valid_user.h"
+#include "vlibc_unicode.h"
 
 namespace {
 
@@ -83,6 +85,48 @@ bool HoldsAllUsers(const std::string &list)
     return AnyItem(list, [](std::string_view item) { return item == "@users"; });
 }
 
+// VEMOUserGetValidUserList2 for a list without domain names, against the
+// open caches: "nobody" and repeats dropped (compared upper-cased), each
+// name that exists in its stored spelling, groups with their '@'. The
+// general call also asks the Samba settings whether domain names count,
+// which for a list of local names changes nothing, but costs a read of
+// smb.conf per list: too much for a build of thousands of sections.
+int LocalValidUserList(const char *szList, vemo::ShareCaches &caches, std::string &out)
+{
+    constexpr int kNameCap = 493;
+    std::set<std::string> seen;
+    char upper[kNameCap], spelling[kNameCap];
+    std::string_view list(szList);
+    out.clear();
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string_view::npos) comma = list.size();
+        const std::string name(list.substr(at, comma - at));
+        at = comma + 1;
+        if (strcasecmp(name.c_str(), "nobody") == 0) continue;
+        int len = VLIBCUnicodeUTF8StrUpper(name.c_str(), upper, kNameCap);
+        if (len < 0 || len >= kNameCap) {
+            if (len >= 0) VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            return -1;
+        }
+        if (!seen.insert(std::string(upper, static_cast<size_t>(len))).second) continue;
+        std::string kept;
+        if ('@' == name[0]) {
+            if (group_db_check_exists(caches.groups, upper + 1, static_cast<size_t>(len) - 1, spelling,
+                                      sizeof spelling) == 1)
+                kept = std::string("@") + spelling;
+        } else if (user_db_check_exists(caches.users, upper, static_cast<size_t>(len), spelling, sizeof spelling) ==
+                   1) {
+            kept = spelling;
+        }
+        if (kept.empty()) continue;
+        if (!out.empty()) out += ',';
+        out += kept;
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace vemo {
@@ -120,12 +164,19 @@ VEMOSHARE *ShareAllocFromConfWith(const char *szName, const SzHash *pHash, Share
     std::string expanded[3];
     for (int i = 0; i < 3; ++i) {
         if (lists[i] && OnlyNobody(lists[i])) continue;
-        char *szOut = nullptr;
-        size_t cbOut = 0;
-        int ret = lists[i] ? VEMOUserGetValidUserList2(lists[i], &szOut, &cbOut, caches.groups, caches.users) : -1;
-        if (!lists[i]) VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        if (ret == 0 && szOut) expanded[i] = szOut;
-        std::free(szOut);
+        int ret = -1;
+        if (!lists[i]) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        } else if (!std::strchr(lists[i], '\\')) {
+            ret = LocalValidUserList(lists[i], caches, expanded[i]);
+        } else {
+            char *szOut = nullptr;
+            size_t cbOut = 0;
+            ret = VEMOUserGetValidUserList2(lists[i], &szOut, &cbOut, caches.groups, caches.users);
+            if (ret == 0 && szOut) expanded[i] = szOut;
+            std::free(szOut);
+        }
+        if (ret != 0) expanded[i].clear();
         if (ret == 0) continue;
         if (VLIBCErrorStateCode() == VLIBERR_OUT_OF_MEMORY) return nullptr;
         VEMO_LOG_PRI(LOG_NOTICE, "VEMOUserGetValidUserList2 error. sz[%d]=[%s]", i, lists[i] ? lists[i] : "NULL");
