@@ -325,6 +325,12 @@ TEST(ShareConf, ReaderRules)
     EXPECT_EQ(p->lenEncKey, 32);
     VEMOShareFree(p);
 
+    // A domain name counts only on a box in a domain.
+    p = FromPairs("data", {{"path", "/volume1/data"}, {"read list", "DOM\\alice,bob"}});
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->szROList, "bob");
+    VEMOShareFree(p);
+
     // "@users2" is another group; the keys decide then.
     p = FromPairs("data", {{"path", "/volume1/data"}, {"read list", "@users2"}, {"guest ok", "no"}, {"writeable", "no"}});
     ASSERT_NE(p, nullptr);
