@@ -1,6 +1,7 @@
 // vemo-bench: the project's hot paths against their peers, in one run.
+// The share database is measured beside testparm (share_bench.cpp).
 //
-//   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM]
+//   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--shares]
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "share_bench.h"
 #include "vlibc_szhash.h"
 
 namespace {
@@ -127,13 +129,19 @@ void CrcCase(const std::string &tool, size_t mib)
 int main(int argc, char **argv)
 {
     std::string cksum;
+    bool sharesOnly = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--repeats") == 0 && i + 1 < argc) gRepeats = std::max(1, atoi(argv[++i]));
         else if (strcmp(argv[i], "--cksum") == 0 && i + 1 < argc) cksum = argv[++i];
+        else if (strcmp(argv[i], "--shares") == 0) sharesOnly = true;
         else {
-            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH] [--shares]\n", argv[0]);
             return 2;
         }
+    }
+    if (sharesOnly) {
+        ShareCases(gRepeats);
+        return 0;
     }
     printf("%-34s %12s %12s %8s\n", "case (median of repeats)", "ours ms", "peer ms", "ratio");
     for (size_t n : {1000, 10000, 100000}) {
@@ -152,5 +160,6 @@ int main(int argc, char **argv)
     }
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
+    ShareCases(gRepeats);
     return 0;
 }

@@ -13,8 +13,11 @@
 #define VEMO_SHARE_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "vlibc_bdb.h"
+#include "vlibc_szhash.h"
+#include "vlibc_szlist.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -151,6 +154,145 @@ int ShareFTypeSetToConf(int fType, char *szGuestOk, char *szWriteable, int cbGue
  * (byte-exact) and no empty items, in the order of a string map's keys.
  * 1, 0 for an empty list, or -1 (0x0D00 NULL, 0x0200). */
 int RemoveSameUsers(char *szUserList);
+
+/* ---- The share database file and its mirror smb.conf ------------------- */
+
+#define VEMO_SHARE_DB_PATH "/tmp/.db.vemoshare.3810"
+/* Rebuild files are "<this>.<pid>". */
+#define VEMO_SHARE_DB_TMP_BASE "/tmp/.db.vemoshare.tmp"
+#define VEMO_SHARE_SMB_CONF "/usr/vemo/etc/smb.conf"
+
+/* Opens the share database, building it from smb.conf when it is missing,
+ * too small, not a safe file of this user, or older than smb.conf, and
+ * reopening it when another process replaced it. NULL on failure (0x0900
+ * when there is no database and none could be built). */
+VEMO_SHARE_DB *VEMOShareDBOpen(void);
+/* Opens the database file szPath into *ppShareDb (a handle already there
+ * is closed and replaced). A file other than the share database that does
+ * not exist is created and built from smb.conf (1); a share database that
+ * cannot be opened is rebuilt first. 1 created and built, 0 opened, -1. */
+int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath);
+/* Builds a new database from smb.conf in a rebuild file and renames it over
+ * the share database. 0, or -1 (the old database stays). */
+int VEMOShareDBRebuild(void);
+/* Rebuilds or reopens *ppShareDb as needed: 0 current, 1 rebuilt or
+ * reopened (the handle now reads the new file), -1 failure. */
+int VEMOShareDBCheckAndRebuild(VEMO_SHARE_DB **ppShareDb);
+/* Fills the database from the smb.conf stream and stores the stream's
+ * modification time as the sync time. A section with faults of its own is
+ * logged and left out; memory, cache or database failures fail the build.
+ * 0, or -1. */
+int VEMOShareDBBuild(FILE *fpConf, VEMO_SHARE_DB *pShareDb);
+/* Stores one section read from smb.conf: kind 1 the body lines of a
+ * reserved section (pList, item 0 its name), kind 0 the pairs of a share
+ * section (pHash). 0, or -1 (0x0D00, 0x2200 unknown kind, an empty
+ * section, or the failure of the record or the store). */
+int ShareDBSetOne(VEMO_SHARE_DB *pShareDb, const SzList *pList, const SzHash *pHash, const char *szName,
+                  int secType);
+
+/* Kinds of shares to enumerate, OR-ed into a mask. */
+typedef enum {
+    VEMO_SHARE_ENUM_LOCAL = 0x1,    /* plain shares on internal volumes */
+    VEMO_SHARE_ENUM_USB = 0x2,      /* the shares of USB volumes */
+    VEMO_SHARE_ENUM_ESATA = 0x4,    /* the shares of eSATA volumes */
+    VEMO_SHARE_ENUM_LOCKED = 0x100, /* encrypted and locked */
+    VEMO_SHARE_ENUM_UNLOCKED = 0x200, /* encrypted and unlocked */
+    VEMO_SHARE_ENUM_ALL = 0x307
+} VEMO_SHARE_ENUM_TYPE;
+
+/* The callbacks of an enumeration: start and finish (both or neither) run
+ * before and after it with the caller's argument; the filter keeps a record
+ * by answering 0. */
+typedef struct VEMO_SHARE_ENUM_CB {
+    int (*start)(void *pArg);
+    int (*filter)(const struct VEMO_SHARE_ENUM_CB *pCb, const VEMOSHARE *pShare, int mask);
+    int (*finish)(void *pArg);
+} VEMO_SHARE_ENUM_CB;
+
+/* Pushes the names of the records the filter keeps onto *ppList, in key
+ * order. The number pushed, or -1 (0x0D00). */
+int VEMOShareDBEnumInternal(VEMO_SHARE_DB *pShareDb, SzList **ppList, const VEMO_SHARE_ENUM_CB *pCb, void *pArg,
+                            int mask);
+/* 0 when the record is of a kind of the mask (1 to 0x307), else -1 (0x0D00
+ * for a mask outside that range or no record). */
+int VEMOShareDBEnumTypeMatched(const VEMOSHARE *pShare, int mask);
+
+/* A record from the pairs of an smb.conf share section, its user lists
+ * normalised against the user and group caches. NULL on failure (0x0D00,
+ * 0x0900 caches, the codes of VEMOShareAlloc). */
+VEMOSHARE *ShareAllocFromConf(const char *szName, const SzHash *pHash);
+/* Rewrites smb.conf whole from the database (reserved sections first, then
+ * the shares in key order) and stores its time as the sync time. 0, or -1
+ * (smb.conf and the sync time unchanged). */
+int VEMOShareDBDump(VEMO_SHARE_DB *pShareDb);
+
+/* ---- Reads: each takes lock bit 0x40 shared for up to 5 s (0x0400) ---- */
+
+/* The share of that name (any case) into *ppShare (NULL gets a new block,
+ * a small one is grown). 0, or -1 (0x1400 no such share). */
+int VEMOShareGet(const char *szName, VEMOSHARE **ppShare);
+/* Appends the names of the shares of the kinds in the mask (key order).
+ * The number appended, or -1. */
+int VEMOShareEnum(SzList **ppList, int mask);
+/* The folder of the named share into szBuf (truncated to cbBuf). 0, or -1. */
+int VEMOSharePathGet(const char *szName, char *szBuf, int cbBuf);
+/* The share that holds the path (attrType 1) into *ppShare. 0, or -1
+ * (0x1400 none). */
+int VEMOShareGetByAttrStr(const char *szShareAttr, int attrType, VEMOSHARE **ppShare);
+/* The volume root of a share path into szVolPath (truncated). 0, or -1
+ * (0x0D00, 0xBE00 on no volume). Takes no lock. */
+int VEMOShareNamePathGet(const char *szSharePath, char *szVolPath, int sizeVolPath);
+/* 1 when the absolute path is a directory (links followed), 0 when it is
+ * missing or another kind, -1 (0x0D00 for "/" or a relative path; a failed
+ * stat other than ENOENT). */
+int VEMOShareCheckFolderState(const char *szPath);
+
+/* ---- The share map of external disks ------------------------------------ */
+
+#define VEMO_SHARE_MAP_PATH "/usr/vemo/etc/share_right.map"
+
+/* Records the smb.conf section of an external share in the map, under its
+ * name or under the GUID key of its partition (the name's section then
+ * holds only "guid"). szName is the name it was known by (the old name of
+ * a renamed share). 0 (also when the share needs no entry), or -1. Callers
+ * hold lock bit 0x40 exclusively. */
+int VEMOShareMapSet(const char *szName, const VEMOSHARE *pShare, const char *szGuid);
+/* Rebuilds the record of a map section (a name or a GUID key; a name
+ * section holding "guid" leads to that key, one level only) into a new
+ * block in *ppShare. 1 built, 2 built and a share of its name is in the
+ * database (0x1300), 0 no map entry, -1 failure. */
+int VEMOShareMapGet(const char *szKey, VEMOSHARE **ppShare);
+
+/* ---- USB and SD copy destinations ---------------------------------------- */
+
+/* Copy kinds. */
+#define VEMO_USBCOPY_USB 1
+#define VEMO_USBCOPY_SD 2
+/* The default destination share, and no destination. */
+#define SZK_USBCOPY_FOLDER_DEFAULT "public"
+#define SZK_EMPTY_FOLDER_DEFAULT ""
+
+/* Stores the share's name (NULL: no destination) as the destination of the
+ * kind in /etc/vemoinfo.conf and tells the event daemon whether the device
+ * being applied fits into it (signal 10) or not (12). 0, or -1. */
+int USBCopySetDestFolder(int kind, const VEMOSHARE *pShare);
+/* The destination of the kind into szBuf (cbBuf bytes); a missing one, or
+ * one whose share is gone, is first set to "public" (or to none when
+ * "public" does not exist). 0, or -1 (0x0D00; the failure of the lookup). */
+int USBCopyGetDestFolder(int kind, char *szBuf, int cbBuf);
+/* Moves the destination off a share being removed: 0 not concerned, 1
+ * reset (to "public", or to none when "public" itself goes), -1. */
+int USBCopyResetShareFolder(int kind, const char *szCurrent, const char *szRemoved);
+/* Sets the destination of the kind to "public", or to none without that
+ * share. 0, or -1. */
+int USBCopySetUsbCopyFolderToDefault(int kind);
+/* 1 when the share "public" exists (its name copied into szBuf), 0 when
+ * not, -1 (bad arguments, a name longer than cbBuf - 1, another lookup
+ * failure). */
+int CheckUsbDefaultFolderExist(int kind, char *szBuf, int cbBuf);
+/* Sends signal 10 or 12 to the event daemon of /var/run/razor.pid on a box
+ * with USB or SD copy. 0 sent, -1 not. */
+int USBCopyNotifyDaemon(int sig);
 
 #ifdef __cplusplus
 }

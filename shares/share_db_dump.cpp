@@ -1,0 +1,213 @@
+// VEMOShareDBDump: rewrites smb.conf whole from the share database.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vemo_share.h"
+
+namespace {
+
+const char *YesNo(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+// "nobody,<list>,nobody", or "nobody,nobody" for an empty list.
+void PutList(std::string &out, const char *szKey, const char *szList)
+{
+    out += '\t';
+    out += szKey;
+    out += "=nobody,";
+    if (szList && *szList) {
+        out += szList;
+        out += ',';
+    }
+    out += "nobody\n";
+}
+
+void PutLine(std::string &out, const char *szKey, const char *szValue)
+{
+    out += '\t';
+    out += szKey;
+    out += '=';
+    out += szValue;
+    out += '\n';
+}
+
+bool ReservedSectionDump(std::string &out, const void *pValue, size_t cbValue)
+{
+    if (!VEMO_ARG_OK(NULL != pValue, 0)) return false;
+    SzList *pList = VLIBCListDBUnpack(pValue, cbValue);
+    if (!pList) {
+        VEMO_LOG("errno=%d VLIBCListDBUnpack() failed!!", VLIBCErrorStateCode());
+        return false;
+    }
+    for (int i = 0; i < pList->nItem; ++i) {
+        const char *szItem = VLIBCSzListGet(pList, i);
+        if (0 == i) {
+            out += '[';
+            out += szItem;
+            out += "]\n";
+        } else {
+            out += '\t';
+            out += szItem;
+            out += '\n';
+        }
+    }
+    VLIBCSzListFree(pList);
+    return true;
+}
+
+bool GeneralSectionDump(std::string &out, const void *pValue, size_t cbValue, VEMOSHARE *&pShare)
+{
+    if (!VEMO_ARG_OK(NULL != pValue, 0)) return false;
+    if (VEMOShareDBUnPack(pValue, cbValue, &pShare) < 0) {
+        VEMO_LOG("VEMOShareDBUnPack() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return false;
+    }
+    const VEMOSHARE &s = *pShare;
+    std::string valid;
+    if (*s.szROList && *s.szRWList) valid = std::string(s.szROList) + "," + s.szRWList;
+    else valid = *s.szROList ? s.szROList : s.szRWList;
+    if (RemoveSameUsers(valid.data()) < 0) {
+        VEMO_LOG("RemoveSameUsers() failed! vemoerr=0x%04X, szUserList=[%s]", VLIBCErrorStateCode(), valid.c_str());
+        return false;
+    }
+    valid.resize(std::strlen(valid.c_str()));
+    char szGuest[32], szWriteable[32];
+    if (ShareFTypeSetToConf(s.fType, szGuest, szWriteable, sizeof szGuest, sizeof szWriteable) < 0) {
+        VEMO_LOG("ShareFTypeSetToConf() failed! vemoerror=0x%04X, session[%s], fType=%d", VLIBCErrorStateCode(),
+                 s.szName, s.fType);
+        return false;
+    }
+    // A double quote would end the quoted comment early.
+    std::string comment(s.szComment);
+    for (char &c : comment)
+        if ('"' == c) c = '\'';
+
+    out += '[';
+    out += s.szName;
+    out += "]\n";
+    if (s.status & VEMO_SHARE_STATUS_FORBIDDEN) {
+        PutList(out, "forbidden", s.szNoAccessList);
+        out += "\tinvalid users=nobody,@users,nobody\n";
+    } else {
+        PutList(out, "invalid users", s.szNoAccessList);
+    }
+    PutList(out, "valid users", valid.c_str());
+    out += "\tcomment=\"" + comment + "\"\n";
+    PutLine(out, "path", s.szPath);
+    PutLine(out, "guest ok", szGuest);
+    if (s.status & VEMO_SHARE_STATUS_ENCRYPTED) {
+        const bool locked = s.status & VEMO_SHARE_STATUS_LOCKED;
+        const bool browse = s.fBrowseable != 0;
+        PutLine(out, "browseable", locked ? "no" : YesNo(browse));
+        PutLine(out, "encryption", locked ? (browse ? "show" : "no") : (browse ? "yes" : "hide"));
+        if (s.status & VEMO_SHARE_STATUS_AUTODECRYPT) out += "\tautodecrypt=yes\n";
+        out += 16 == s.lenEncKey ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n";
+    } else {
+        PutLine(out, "browseable", YesNo(s.fBrowseable != 0));
+    }
+    PutLine(out, "fileindex", YesNo(s.status & VEMO_SHARE_STATUS_FILEINDEX));
+    PutLine(out, "mediaindex", YesNo(s.status & VEMO_SHARE_STATUS_MEDIAINDEX));
+    PutLine(out, "edit vemoacl", YesNo(s.status & VEMO_SHARE_STATUS_EDIT_ACL));
+    PutLine(out, "enable recycle bin", YesNo(s.status & VEMO_SHARE_STATUS_RECYCLE_BIN));
+    PutLine(out, "recycle bin admin only", YesNo(s.status & VEMO_SHARE_STATUS_RECYCLE_BIN_ADMIN));
+    PutLine(out, "hide unreadable", YesNo(s.status & VEMO_SHARE_STATUS_HIDE_UNREADABLE));
+    PutLine(out, "ftp disable list", YesNo(s.ftpFlags & VEMO_SHARE_FTP_NO_LIST));
+    PutLine(out, "ftp disable modify", YesNo(s.ftpFlags & VEMO_SHARE_FTP_NO_MODIFY));
+    PutLine(out, "ftp disable download", YesNo(s.ftpFlags & VEMO_SHARE_FTP_NO_DOWNLOAD));
+    PutList(out, "read list", s.szROList);
+    PutList(out, "write list", s.szRWList);
+    PutLine(out, "writeable", szWriteable);
+    return true;
+}
+
+// The whole new smb.conf from the database; false on any failure.
+bool Render(BdbHandle *pDb, std::string &out)
+{
+    if (VLIBCBdbCursorSetType(pDb, BDB_CURSOR_FIRST) < 0) {
+        VEMO_LOG("VLIBCBdbCursorSetType() failed, vemoerr=0x%04X", VLIBCErrorStateCode());
+        return false;
+    }
+    void *pKey = nullptr, *pValue = nullptr;
+    size_t cbKey = 0, cbValue = 0;
+    VEMOSHARE *pShare = nullptr;
+    bool first = true, ok = true;
+    while (ok) {
+        if (VLIBCBdbCursorGet(pDb, 0, &pKey, &cbKey, &pValue, &cbValue) < 0) {
+            ok = VLIBCErrorStateCode() == VLIBERR_DB_END;
+            break;
+        }
+        if (first) {
+            first = false;
+            if (VLIBCBdbCursorSetType(pDb, BDB_CURSOR_NEXT) < 0) {
+                VEMO_LOG("VLIBCBdbCursorSetType() failed, vemoerr=0x%04X", VLIBCErrorStateCode());
+                ok = false;
+                break;
+            }
+        }
+        if (!pKey || 0 == cbKey) {
+            VEMO_LOG_PRI(LOG_WARNING, "VLIBCBdbCursorGet() get a NULL key!");
+            continue;
+        }
+        std::string key(static_cast<const char *>(pKey), cbKey);
+        key.resize(std::strlen(key.c_str()));
+        if ('#' == key[0]) {
+            // Reserved sections; the other '#' keys are bookkeeping.
+            if (VEMOShareSectionTypeGet(key.c_str() + 1) != 1) continue;
+            if (!ReservedSectionDump(out, pValue, cbValue)) {
+                VEMO_LOG("ReservedSectionDump() failed! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
+                ok = false;
+            }
+        } else if (!GeneralSectionDump(out, pValue, cbValue, pShare)) {
+            VEMO_LOG("GeneralSectionDump() failed!! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
+            ok = false;
+        }
+    }
+    VEMOShareFree(pShare);
+    VLIBCBdbDataFree(pKey);
+    VLIBCBdbDataFree(pValue);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int VEMOShareDBDump(VEMO_SHARE_DB *pShareDb)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
+        std::string text;
+        if (!Render(pShareDb->pDb, text)) return -1;
+        vemo::RewriteOptions options;
+        options.create_missing = true;
+        options.create_mode = 0644;
+        options.create_apply_umask = false;
+        int ret = vemo::RewriteFile(
+            VEMO_SHARE_SMB_CONF,
+            [&](vemo::RewriteStreams &s) { return s.Write(text) ? vemo::REWRITE_COMMIT : vemo::REWRITE_FAIL; },
+            options);
+        if (ret != 1) {
+            VEMO_LOG("failed to write %s, vemoerr=0x%04X", VEMO_SHARE_SMB_CONF, VLIBCErrorStateCode());
+            return -1;
+        }
+        // The sync time is the time of the file now in place.
+        struct stat st;
+        if (stat(VEMO_SHARE_SMB_CONF, &st) != 0) {
+            VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
+            VEMO_SET_ERR(VLIBERR_STAT);
+        } else if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
+            VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+        } else {
+            return 0;
+        }
+        VEMO_LOG("ShareDbConfSyncTimeSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    });
+}

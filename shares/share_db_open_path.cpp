@@ -1,0 +1,113 @@
+// ShareDBOpenPath: opens a share-database file, creating and building a
+// new one from smb.conf when needed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_share.h"
+#include "vemo_share_db_file.h"
+
+namespace {
+
+// Creates the file and builds it from smb.conf. In a directory others may
+// write (/tmp), whatever has the name is removed and the file is made
+// exclusively, no link followed. The open handle of the built file, or NULL
+// with the file removed.
+BdbHandle *CreateAndBuild(const char *szPath)
+{
+    std::string dir(szPath);
+    dir.resize(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+    struct stat dst;
+    const bool shared = lstat(dir.empty() ? "/" : dir.c_str(), &dst) != 0 || (dst.st_mode & (S_IWGRP | S_IWOTH));
+    if (unlink(szPath) != 0 && errno != ENOENT) {
+        VEMO_LOG("unlink [%s] failed, errno=%d/%m", szPath, errno);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return nullptr;
+    }
+    if (shared) {
+        int fd = open(szPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            VEMO_LOG("open [%s] failed, errno=%d/%m", szPath, errno);
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return nullptr;
+        }
+        close(fd);
+    }
+    VEMO_SHARE_DB tmp{};
+    tmp.pDb = VLIBCBdbOpen(szPath, O_RDWR | O_CREAT, 0);
+    if (!tmp.pDb) {
+        VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", szPath, VLIBCErrorStateCode());
+        unlink(szPath);
+        return nullptr;
+    }
+    bool ok = VLIBCBdbDeprecatedSet(tmp.pDb, 0) == 0;
+    if (ok) {
+        FILE *fp = std::fopen(VEMO_SHARE_SMB_CONF, "re");
+        if (!fp) {
+            VEMO_LOG("fopen [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            ok = false;
+        } else {
+            ok = VEMOShareDBBuild(fp, &tmp) == 0;
+            std::fclose(fp);
+        }
+    }
+    if (VLIBCBdbClose(tmp.pDb) != 0) ok = false;
+    BdbHandle *pDb = nullptr;
+    if (ok) {
+        pDb = VLIBCBdbOpen(szPath, O_RDWR, 0);
+        if (!pDb) VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", szPath, VLIBCErrorStateCode());
+    }
+    if (!pDb) {
+        int code = VLIBCErrorStateCode();
+        unlink(szPath);
+        VLIBCErrorStateSetCode(code);
+    }
+    return pDb;
+}
+
+}  // namespace
+
+extern "C" int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!VEMO_ARG_OK(NULL != ppShareDb && NULL != szPath, 0)) return -1;
+        auto *pShareDb = static_cast<VEMO_SHARE_DB *>(std::calloc(1, sizeof(VEMO_SHARE_DB)));
+        if (!pShareDb) {
+            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        const bool isShareDb = std::strcmp(szPath, VEMO_SHARE_DB_PATH) == 0;
+        int ret = 0;
+        // A file anyone else could have made or changed is never read.
+        if (vemo::ShareDbFileSafe(szPath)) pShareDb->pDb = VLIBCBdbOpen(szPath, O_RDWR, 0);
+        if (!pShareDb->pDb && !isShareDb) {
+            pShareDb->pDb = CreateAndBuild(szPath);
+            ret = 1;
+        } else if (!pShareDb->pDb) {
+            if (VEMOShareDBRebuild() == 0 && vemo::ShareDbFileSafe(szPath))
+                pShareDb->pDb = VLIBCBdbOpen(szPath, O_RDWR, 0);
+            if (!pShareDb->pDb) {
+                VEMO_LOG("share db is still not ready after rebuild");
+                VEMO_SET_ERR(VLIBERR_OPEN);
+            }
+        }
+        if (!pShareDb->pDb) {
+            std::free(pShareDb);
+            return -1;
+        }
+        struct stat st;
+        if (lstat(szPath, &st) == 0) vemo::ShareDbRemember(pShareDb, st);
+        VEMOShareDBClose(*ppShareDb);
+        *ppShareDb = pShareDb;
+        return ret;
+    });
+}
