@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "share_bench.h"
+#include "vlibc_file.h"
 #include "vlibc_szhash.h"
 
 namespace {
@@ -124,6 +125,39 @@ void CrcCase(const std::string &tool, size_t mib)
     unlink(path);
 }
 
+// The last key of a key=value file of about mib MiB read with
+// VLIBCFileGetKeyValue against grep -m1 finding the same line.
+void KeyReadCase(size_t mib)
+{
+    char path[] = "/tmp/vemo-bench-XXXXXX";
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    for (size_t i = 0; text.size() < (mib << 20); i++) text += "key_" + std::to_string(i) + " = value of the key\n";
+    text += "last_key = found\n";
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        close(fd);
+        unlink(path);
+        return;
+    }
+    close(fd);
+    Case("key read, last of " + std::to_string(mib) + " MiB (vs grep -m1)", [&] {
+        char value[64];
+        gSink = static_cast<size_t>(VLIBCFileGetKeyValue(path, "last_key", value, sizeof value, 0));
+    }, [&] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+            execlp("grep", "grep", "-m1", "^last_key", path, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status;
+        if (pid > 0) waitpid(pid, &status, 0);
+    });
+    unlink(path);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -158,6 +192,7 @@ int main(int argc, char **argv)
         MapCases("key_<i>", seq);
         MapCases("random", rnd);
     }
+    for (size_t mib : {1, 10}) KeyReadCase(mib);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
     ShareCases(gRepeats);

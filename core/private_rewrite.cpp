@@ -74,11 +74,16 @@ bool ReadLine(FILE *fp, std::string &line)
 {
     line.clear();
     if (!fp) return false;
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t n = getline(&buf, &cap, fp);
-    if (n > 0) line.assign(buf, static_cast<size_t>(n));
-    free(buf);
+    // One buffer per thread, kept between lines and files: reading a file
+    // allocates nothing once the longest line has been seen.
+    struct Buffer {
+        char *data = nullptr;
+        size_t cap = 0;
+        ~Buffer() { free(data); }
+    };
+    thread_local Buffer buffer;
+    ssize_t n = getline(&buffer.data, &buffer.cap, fp);
+    if (n > 0) line.assign(buffer.data, static_cast<size_t>(n));
     return n > 0;
 }
 

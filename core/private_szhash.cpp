@@ -4,9 +4,120 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
+#include <string_view>
+
 #include "private/vemo_log.h"
 
 namespace vemo {
+
+namespace {
+
+// The index behind the pool. Buckets hold a slot number, kEmpty or kGone
+// (a removed entry that lookups step over); they number a power of two of at
+// least twice the slots, so the table is never more than half live.
+struct Index {
+    uint32_t nBuckets;
+    uint32_t nUsed;   // buckets not kEmpty
+    uint32_t nWords;  // 64-bit words of the free-slot bitmap
+    uint32_t nSummary;
+};
+
+constexpr int32_t kEmpty = -1;
+constexpr int32_t kGone = -2;
+
+int64_t Align8(int64_t n) { return (n + 7) & ~int64_t{7}; }
+
+int64_t PublicSize(int64_t nSlots, int64_t cbPool)
+{
+    return static_cast<int64_t>(offsetof(SzHash, slots)) + nSlots * static_cast<int64_t>(sizeof(SzHashSlot)) +
+           cbPool;
+}
+
+uint32_t BucketsFor(int64_t nSlots)
+{
+    uint32_t n = 16;
+    while (n < 2 * nSlots) n <<= 1;
+    return n;
+}
+
+Index *IndexOf(const SzHash *pHash)
+{
+    const char *base = reinterpret_cast<const char *>(pHash);
+    return reinterpret_cast<Index *>(const_cast<char *>(base) + Align8(PublicSize(pHash->nSlots, pHash->cbPool)));
+}
+
+int32_t *Buckets(Index *ix) { return reinterpret_cast<int32_t *>(ix + 1); }
+uint64_t *FreeBits(Index *ix) { return reinterpret_cast<uint64_t *>(Buckets(ix) + ix->nBuckets); }
+uint64_t *Summary(Index *ix) { return FreeBits(ix) + ix->nWords; }
+
+int64_t IndexSize(int64_t nSlots)
+{
+    const int64_t nWords = (nSlots + 63) / 64;
+    const int64_t nSummary = (nWords + 63) / 64;
+    return static_cast<int64_t>(sizeof(Index)) + Align8(int64_t{4} * BucketsFor(nSlots)) + 8 * (nWords + nSummary);
+}
+
+size_t KeyHash(const char *szKey) { return std::hash<std::string_view>{}(std::string_view(szKey)); }
+
+void MarkFree(Index *ix, int nSlot, bool isFree)
+{
+    uint64_t *words = FreeBits(ix);
+    const uint32_t w = static_cast<uint32_t>(nSlot) >> 6;
+    const uint64_t bit = uint64_t{1} << (nSlot & 63);
+    if (isFree) {
+        words[w] |= bit;
+        Summary(ix)[w >> 6] |= uint64_t{1} << (w & 63);
+    } else {
+        words[w] &= ~bit;
+        if (!words[w]) Summary(ix)[w >> 6] &= ~(uint64_t{1} << (w & 63));
+    }
+}
+
+// The first slot at or after nFrom whose key is NULL, or -1.
+int NextFreeFrom(Index *ix, int nSlots, int nFrom)
+{
+    if (nFrom >= nSlots) return -1;
+    const uint64_t *words = FreeBits(ix);
+    const uint64_t *summary = Summary(ix);
+    uint32_t w = static_cast<uint32_t>(nFrom) >> 6;
+    uint64_t bits = words[w] & (~uint64_t{0} << (nFrom & 63));
+    if (!bits) {
+        // The next bitmap word with a free slot, through the summary.
+        uint32_t next = w + 1;
+        if (next >= ix->nWords) return -1;
+        uint32_t s = next >> 6;
+        uint64_t sbits = summary[s] & (~uint64_t{0} << (next & 63));
+        while (!sbits) {
+            if (++s >= ix->nSummary) return -1;
+            sbits = summary[s];
+        }
+        w = s * 64 + static_cast<uint32_t>(__builtin_ctzll(sbits));
+        bits = words[w];
+    }
+    return static_cast<int>(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+}
+
+void PutBucket(Index *ix, const char *szKey, int nSlot)
+{
+    int32_t *b = Buckets(ix);
+    const uint32_t mask = ix->nBuckets - 1;
+    uint32_t i = static_cast<uint32_t>(KeyHash(szKey)) & mask;
+    while (b[i] != kEmpty && b[i] != kGone) i = (i + 1) & mask;
+    if (b[i] == kEmpty) ix->nUsed++;
+    b[i] = nSlot;
+}
+
+void RebuildBuckets(const SzHash *pHash, Index *ix)
+{
+    int32_t *b = Buckets(ix);
+    for (uint32_t i = 0; i < ix->nBuckets; i++) b[i] = kEmpty;
+    ix->nUsed = 0;
+    for (int i = 0; i < pHash->nSlots; i++)
+        if (pHash->slots[i].key) PutBucket(ix, pHash->slots[i].key, i);
+}
+
+}  // namespace
 
 uint32_t SzHashKeySum(const char *szKey)
 {
@@ -24,11 +135,12 @@ uint32_t SzHashKeySum(const char *szKey)
 
 SzHash *SzHashNew(int64_t nSlots, int64_t cbPool)
 {
-    int64_t cb = static_cast<int64_t>(offsetof(SzHash, slots)) +
-                 nSlots * static_cast<int64_t>(sizeof(SzHashSlot)) + cbPool;
     SzHash *pHash = nullptr;
-    if (nSlots >= 1 && nSlots <= INT32_MAX && cbPool >= 0 && cbPool <= INT32_MAX && cb <= INT32_MAX)
-        pHash = static_cast<SzHash *>(calloc(1, static_cast<size_t>(cb)));
+    if (nSlots >= 1 && nSlots <= INT32_MAX && cbPool >= 0 && cbPool <= INT32_MAX &&
+        PublicSize(nSlots, cbPool) <= INT32_MAX) {
+        const int64_t cb = Align8(PublicSize(nSlots, cbPool)) + IndexSize(nSlots);
+        if (static_cast<uint64_t>(cb) <= SIZE_MAX) pHash = static_cast<SzHash *>(calloc(1, static_cast<size_t>(cb)));
+    }
     if (!pHash) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return nullptr;
@@ -38,40 +150,77 @@ SzHash *SzHashNew(int64_t nSlots, int64_t cbPool)
     pHash->nSlots = static_cast<int32_t>(nSlots);
     pHash->nItems = 0;
     pHash->pFree = SzHashPool(pHash);
+    Index *ix = IndexOf(pHash);
+    ix->nBuckets = BucketsFor(nSlots);
+    ix->nWords = static_cast<uint32_t>((nSlots + 63) / 64);
+    ix->nSummary = (ix->nWords + 63) / 64;
+    SzHashIndexReset(pHash);
     return pHash;
+}
+
+void SzHashIndexReset(SzHash *pHash)
+{
+    Index *ix = IndexOf(pHash);
+    int32_t *b = Buckets(ix);
+    for (uint32_t i = 0; i < ix->nBuckets; i++) b[i] = kEmpty;
+    ix->nUsed = 0;
+    // Every slot free: whole words of ones, the last one cut at nSlots.
+    uint64_t *words = FreeBits(ix);
+    memset(words, 0xff, 8 * static_cast<size_t>(ix->nWords));
+    if (pHash->nSlots & 63) words[ix->nWords - 1] = (uint64_t{1} << (pHash->nSlots & 63)) - 1;
+    uint64_t *summary = Summary(ix);
+    memset(summary, 0xff, 8 * static_cast<size_t>(ix->nSummary));
+    if (ix->nWords & 63) summary[ix->nSummary - 1] = (uint64_t{1} << (ix->nWords & 63)) - 1;
+}
+
+void SzHashIndexAdd(SzHash *pHash, int nSlot)
+{
+    Index *ix = IndexOf(pHash);
+    // Removed entries count as used: rebuild before the probes get long.
+    if (4 * static_cast<uint64_t>(ix->nUsed + 1) > 3 * static_cast<uint64_t>(ix->nBuckets))
+        RebuildBuckets(pHash, ix);
+    PutBucket(ix, pHash->slots[nSlot].key, nSlot);
+    MarkFree(ix, nSlot, false);
+}
+
+void SzHashIndexDrop(SzHash *pHash, int nSlot)
+{
+    Index *ix = IndexOf(pHash);
+    int32_t *b = Buckets(ix);
+    const uint32_t mask = ix->nBuckets - 1;
+    for (uint32_t i = static_cast<uint32_t>(KeyHash(pHash->slots[nSlot].key)) & mask; b[i] != kEmpty;
+         i = (i + 1) & mask) {
+        if (b[i] == nSlot) {
+            b[i] = kGone;
+            break;
+        }
+    }
+    MarkFree(ix, nSlot, true);
 }
 
 int SzHashLookup(const SzHash *pHash, const char *szKey)
 {
-    const int start = SzHashStart(pHash, szKey);
-    int i = start;
-    do {
-        const SzHashSlot &s = pHash->slots[i];
-        if (s.key && strcmp(s.key, szKey) == 0) return i;
-        if (!s.key && !s.value) return -1;
-        i = (i + 1) % pHash->nSlots;
-    } while (i != start);
+    Index *ix = IndexOf(pHash);
+    const int32_t *b = Buckets(ix);
+    const uint32_t mask = ix->nBuckets - 1;
+    for (uint32_t i = static_cast<uint32_t>(KeyHash(szKey)) & mask; b[i] != kEmpty; i = (i + 1) & mask) {
+        if (b[i] == kGone) continue;
+        const char *key = pHash->slots[b[i]].key;
+        if (key && strcmp(key, szKey) == 0) return b[i];
+    }
     return -1;
 }
 
 int SzHashChooseSlot(const SzHash *pHash, const char *szKey)
 {
+    // The key's live slot, else the first slot of its probe walk whose key
+    // is NULL (an empty slot or a removed pair's), wrapping at the end.
+    const int live = SzHashLookup(pHash, szKey);
+    if (live >= 0) return live;
+    Index *ix = IndexOf(pHash);
     const int start = SzHashStart(pHash, szKey);
-    const SzHashSlot &first = pHash->slots[start];
-    if (first.key ? strcmp(first.key, szKey) == 0 : !first.value) return start;
-    // The start slot is a tombstone or holds another key: walk on, keeping
-    // the first free slot, in case the key lives further on.
-    int chosen = first.key ? -1 : start;
-    for (int i = (start + 1) % pHash->nSlots; i != start; i = (i + 1) % pHash->nSlots) {
-        const SzHashSlot &s = pHash->slots[i];
-        if (s.key) {
-            if (strcmp(s.key, szKey) == 0) return i;
-            continue;
-        }
-        if (chosen < 0) chosen = i;
-        if (!s.value) break;
-    }
-    return chosen;
+    const int found = NextFreeFrom(ix, pHash->nSlots, start);
+    return found >= 0 ? found : NextFreeFrom(ix, pHash->nSlots, 0);
 }
 
 int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
@@ -101,7 +250,8 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         if (!s.key) continue;
         size_t cbKey = strlen(s.key) + 1;
         size_t cbValue = strlen(s.value) + 1;
-        SzHashSlot &d = pNew->slots[SzHashChooseSlot(pNew, s.key)];
+        const int slot = SzHashChooseSlot(pNew, s.key);
+        SzHashSlot &d = pNew->slots[slot];
         d.key = pNew->pFree;
         memcpy(d.key, s.key, cbKey);
         d.value = d.key + cbKey;
@@ -109,6 +259,7 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         pNew->pFree += cbKey + cbValue;
         pNew->cbFree -= static_cast<int32_t>(cbKey + cbValue);
         pNew->nItems++;
+        SzHashIndexAdd(pNew, slot);
     }
     free(pOld);
     *ppHash = pNew;

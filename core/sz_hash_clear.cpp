@@ -10,5 +10,6 @@ extern "C" SzHash *VLIBCSzHashClear(SzHash *pHash)
     pHash->nItems = 0;
     pHash->cbFree = pHash->cbPool;
     pHash->pFree = vemo::SzHashPool(pHash);
+    vemo::SzHashIndexReset(pHash);
     return pHash;
 }

@@ -51,5 +51,6 @@ extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const cha
     pHash->pFree += cbKey + cbValue;
     pHash->cbFree -= static_cast<int32_t>(cbKey + cbValue);
     pHash->nItems++;
+    vemo::SzHashIndexAdd(pHash, slot);
     return slot;
 }

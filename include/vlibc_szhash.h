@@ -3,8 +3,10 @@
  * The block holds the header below, nSlots slots of {key, value} and then a
  * pool of cbPool bytes where keys and values are stored with their NULs. The
  * counts and the slots may be read directly; a slot whose key is NULL holds
- * no pair. A value text may be edited in place (without making it longer).
- * Keys compare exactly (strcmp).
+ * no pair. A value text may be edited in place (without making it longer);
+ * keys and slots are changed only through the functions below, since the
+ * block ends, after the pool, with the map's own lookup index. Keys compare
+ * exactly (strcmp).
  *
  * Setting a key may grow and move the block, so VLIBCSzHashSetValue takes
  * the caller's pointer by reference. A map is freed with VLIBCSzHashFree. */

@@ -55,7 +55,9 @@ const char *VLIBCSzListGet(const SzList *pList, int idx);
 
 /* Stores a copy of szText at idx (at its sorted place in a sorted list; an
  * index beyond the end fills the gap with empty items). Returns the index
- * where the text was stored, or -1. */
+ * where the text was stored, or -1. An insertion shifts the offsets behind
+ * idx, so filling a sorted list item by item costs time quadratic in its
+ * length: for long lists push unsorted and sort once with VLIBCSzListSort. */
 int VLIBCSzListInsert(SzList **ppList, int idx, const char *szText);
 int VLIBCSzListPush(SzList **ppList, const char *szText);
 int VLIBCSzListPushFront(SzList **ppList, const char *szText);

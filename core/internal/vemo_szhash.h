@@ -36,6 +36,20 @@ inline bool SzHashHolds(const SzHash *pHash, const void *p)
 // A zeroed map of that shape, or NULL (0x0200).
 SzHash *SzHashNew(int64_t nSlots, int64_t cbPool);
 
+// Behind the pool, outside the layout callers see, every block carries an
+// index so that neither a lookup nor the choice of a free slot walks the
+// probe runs: a table from a strong hash of each live key to its slot, and
+// a bitmap of the slots whose key is NULL with one summary bit per bitmap
+// word. The slots stay the truth; the operations below keep the index in
+// step with every change they make to a slot's key.
+
+// The slot at nSlot has just received its key.
+void SzHashIndexAdd(SzHash *pHash, int nSlot);
+// The slot at nSlot is about to lose its key (call while the key is set).
+void SzHashIndexDrop(SzHash *pHash, int nSlot);
+// Every key of the map has just been set to NULL.
+void SzHashIndexReset(SzHash *pHash);
+
 // The slot of a live key equal to szKey, or -1.
 int SzHashLookup(const SzHash *pHash, const char *szKey);
 

@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -364,5 +365,71 @@ TEST(SzHash, CollidingKeysKeepTheirOrderAndBytesAcrossGrowth)
     EXPECT_EQ(dumps[1], "87 20 266 67 199\n" + slots87 + "78:5,14 79:23,32 \n" + pool87);
     EXPECT_EQ(dumps[2], "87 21 266 53 213\n" + slots87 + "62:199,208 78:5,14 79:23,32 \n" + pool87 +
                             "aaaacccc|back|");
+    VLIBCSzHashFree(h);
+}
+
+namespace {
+
+// The start slot of a key as the map computes it: its bytes read as 32-bit
+// little-endian words (the tail zero-padded) added up, modulo the slots.
+int StartSlot(const SzHash *h, const std::string &key)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < key.size(); i += 4) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4 && i + k < key.size(); k++)
+            w |= static_cast<uint32_t>(static_cast<unsigned char>(key[i + k])) << (8 * k);
+        sum += w;
+    }
+    return static_cast<int>(sum % static_cast<uint32_t>(h->nSlots));
+}
+
+}  // namespace
+
+TEST(SzHash, RandomOperationsKeepTheProbeWalks)
+{
+    // Sets, replacements, removals and clears in a random order on few
+    // distinct keys (so keys come back after removal), checked after every
+    // step against what the slots show: a new key goes to the first slot of
+    // its walk without a key, every live key is found, every other key is not.
+    SzHash *h = VLIBCSzHashAllocator(5, 16);
+    ASSERT_NE(h, nullptr);
+    std::map<std::string, std::string> model;
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int step = 0; step < 6000; step++) {
+        const std::string key = (next() % 2 ? "key_" : "k") + std::to_string(next() % 700);
+        const uint32_t op = next() % 100;
+        if (op < 60) {
+            const std::string value(next() % 12, static_cast<char>('a' + step % 26));
+            const bool isNew = model.count(key) == 0;
+            const int slot = VLIBCSzHashSetValue(&h, key.c_str(), value.c_str());
+            ASSERT_GE(slot, 0);
+            ASSERT_STREQ(h->slots[slot].key, key.c_str());
+            if (isNew) {
+                for (int i = StartSlot(h, key); i != slot; i = (i + 1) % h->nSlots)
+                    ASSERT_NE(h->slots[i].key, nullptr) << "step " << step << " slot " << i;
+            }
+            model[key] = value;
+        } else if (op < 98) {
+            char *old = VLIBCSzHashRemoveKey(h, key.c_str());
+            ASSERT_EQ(old != nullptr, model.count(key) == 1) << key;
+            model.erase(key);
+        } else {
+            ASSERT_EQ(VLIBCSzHashClear(h), h);
+            model.clear();
+        }
+        ASSERT_EQ(h->nItems, static_cast<int>(model.size()));
+        if (step % 97 == 0 || step > 5900) {
+            for (const auto &[k, v] : model) {
+                ASSERT_STREQ(VLIBCSzHashGetValue(h, k.c_str()), v.c_str()) << k;
+            }
+            for (int i = 0; i < 700; i += 7) {
+                const std::string absent = "k" + std::to_string(i);
+                if (model.count(absent)) continue;
+                ASSERT_EQ(VLIBCSzHashGetValue(h, absent.c_str()), nullptr) << absent;
+            }
+        }
+    }
     VLIBCSzHashFree(h);
 }
