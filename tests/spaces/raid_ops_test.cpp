@@ -411,3 +411,20 @@ TEST(RaidScrubbing, MarkerPaths)
     EXPECT_EQ(raid_remove_data_scrubbing(nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
 }
+
+TEST(RaidSystemAdd, RootAlwaysSwapBySetting)
+{
+    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n");
+    WriteFile("/etc/vemoinfo.conf", "swap_disks=\"1 3\"\n");  // sda and sdc
+    WriteArray(Fixture(0, "raid1", 4, {{"sdc1", "in_sync", "0"}}));
+    WriteArray(Fixture(1, "raid1", 4, {{"sdc2", "in_sync", "0"}}));
+    FakeTool mdadm = InstallFakeTool("/sbin/mdadm");
+    EXPECT_EQ(raid_system_add("/dev/sda"), 0);  // a swap disk
+    EXPECT_EQ(raid_system_add("/dev/sdb"), 0);  // not one
+    EXPECT_EQ(mdadm.CommandLines(), (std::vector<std::string>{"/dev/md0 -a /dev/sda1", "/dev/md1 -a /dev/sda2",
+                                                              "/dev/md0 -a /dev/sdb1"}));
+    InstallFakeTool("/sbin/mdadm", Status(1));
+    SyslogCapture log;
+    EXPECT_EQ(raid_system_add("/dev/sda"), -1);
+    EXPECT_TRUE(log.Contains("Failed to add /dev/sda into /dev/md0"));
+}
