@@ -3,6 +3,7 @@
 #ifndef VEMO_RAID_H
 #define VEMO_RAID_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "vlibc_szlist.h"
@@ -103,6 +104,26 @@ typedef struct {
     int32_t layout, chunkSize;
 } RAID_ARRAY_INFO;
 
+/* A request of raid_create (caller's memory). */
+typedef struct {
+    const char *szMdPath;  /* "/dev/mdN" */
+    const int *pVersion;   /* {major, minor} of the metadata, or NULL for 1.2 */
+    int32_t level;         /* RAID_LEVEL bit */
+    int32_t spareCount;    /* at least 0 */
+    int32_t raidDevCount;  /* at least 1 */
+    uint64_t ullSize;      /* bytes each member gives; 0: the size cap marker decides */
+    const SzList *pDevices; /* member device paths */
+    int32_t noAssumeClean; /* 0 asks mdadm to skip the initial resync */
+} RAID_CREATE_INFO;
+
+/* A request of raid_assemble (caller's memory). */
+typedef struct {
+    const char *szMdPath;
+    const char *szUUID; /* or NULL */
+    int32_t force;
+    const SzList *pDevices; /* at least one path */
+} RAID_ASSEMBLE_INFO;
+
 /* What the md superblock on a member says (read through "mdadm -E"). */
 typedef struct {
     int32_t major;
@@ -158,6 +179,22 @@ int raid_disk_is_used_by_raid(const char *szDiskPath, int *pMdNum);
 int raid_clean_superblock(const RAID_INFO *pInfo, const char *szUUID);
 int raid_superblock_zero(const char *szDevPath);
 uint64_t raid_superblock_reserve_size_get(const RAID_INFO *pInfo);
+
+/* Changes, all through /sbin/mdadm: 0, or -1 (logged). */
+int raid_create(const RAID_CREATE_INFO *pCreate);
+int raid_size_cap_get(uint64_t *pullCapKiB);
+int raid_assemble(const RAID_ASSEMBLE_INFO *pAssemble);
+int raid_assemble_by_info(const RAID_INFO *pInfo);
+int raid_add(const char *szMdPath, const char *szDevPath);
+int raid_system_add(const char *szDiskPath);
+int raid_remove_disk(const char *szMdPath, const char *szDevPath, int faultFirst);
+int raid_dev_count_change(const char *szMdPath, int diskCount);
+int raid_stop(const char *szMdPath);
+int raid_remove(const RAID_INFO *pInfo);
+int raid_rebuild_wait(const char *szMdPath, int statusMask);
+int raid_bad_sector_remap(const char *szMdPath, int on);
+int raid_gen_data_scrubbing_file_path(const char *szVolPath, char *szBuf, size_t cbBuf);
+int raid_remove_data_scrubbing(const char *szVolPath);
 
 #ifdef __cplusplus
 }

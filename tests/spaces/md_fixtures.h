@@ -102,6 +102,36 @@ inline void WriteSuperblock12(const std::string &path, const unsigned char uuid[
     close(fd);
 }
 
+// Options of a fake: what it prints and its exit status.
+inline vemo::test::FakeToolOptions Out(const std::string &output, int status = 0)
+{
+    vemo::test::FakeToolOptions o;
+    o.output = output;
+    o.status = status;
+    return o;
+}
+inline vemo::test::FakeToolOptions Status(int status) { return Out("", status); }
+
+// Debian's mdadm, kept by the stand-in for -E and --zero-superblock.
+inline const char *kDebianMdadm = "/run/vemo_platform/debian-mdadm";
+
+// The stand-in mdadm at /sbin/mdadm, with waits divided by 1000 (a resync
+// of `syncSeconds` then passes in milliseconds; 0: resyncs end at once).
+inline void InstallMdadmStandin(int syncSeconds = 0)
+{
+    vemo::test::InstallStandin("mdadm", "/sbin/mdadm", kDebianMdadm);
+    vemo::test::WriteFile("/run/vemo_platform/time_scale", "1000\n");
+    if (syncSeconds > 0)
+        vemo::test::WriteFile("/run/vemo_platform/md/sync_seconds", std::to_string(syncSeconds) + "\n");
+}
+
+// A sparse image file of `bytes` bytes at `path` (a disk or partition).
+inline void WriteImage(const std::string &path, unsigned long long bytes)
+{
+    vemo::test::WriteFile(path, "");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes)), 0) << path;
+}
+
 }  // namespace md_fixtures
 
 #endif

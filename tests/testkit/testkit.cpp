@@ -292,6 +292,25 @@ bool ReadField(std::istream &in, std::optional<std::string> *out)
 
 }  // namespace
 
+void InstallStandin(const std::string &name, const std::string &path, const std::string &keep_original)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!keep_original.empty() && !fs::exists(keep_original)) {
+        const fs::path real = fs::canonical(path, ec);
+        ASSERT_FALSE(ec) << "no " << path << " on this machine";
+        fs::create_directories(fs::path(keep_original).parent_path(), ec);
+        fs::copy_file(real, keep_original, ec);
+        ASSERT_FALSE(ec) << "copy " << real << ": " << ec.message();
+        chmod(keep_original.c_str(), 0755);
+    }
+    fs::remove(path, ec);
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    fs::copy_file(BinaryDir() + "/tools/standin-" + name, path, ec);
+    ASSERT_FALSE(ec) << "install standin-" << name << " at " << path << ": " << ec.message();
+    chmod(path.c_str(), 0755);
+}
+
 FakeTool InstallFakeTool(const std::string &path, const FakeToolOptions &opt)
 {
     static int serial = 0;

@@ -154,6 +154,12 @@ private:
 
 FakeTool InstallFakeTool(const std::string &path, const FakeToolOptions &opt = {});
 
+// Installs the stand-in tool build/tools/standin-<name> at `path` (the
+// vendor's path) inside the sandbox. With `keep_original`, the machine's own
+// program at `path` is copied there first (when it is not there yet), for
+// stand-ins that hand some requests to it. Fails the current test on error.
+void InstallStandin(const std::string &name, const std::string &path, const std::string &keep_original = "");
+
 // Collects what the process sends to syslog: binds /dev/log in the sandbox
 // and reads datagrams on a thread of its own until destroyed.
 class SyslogCapture {

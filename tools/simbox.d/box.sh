@@ -317,11 +317,17 @@ teardown_previous() {
 }
 
 # The stand-ins of the vendor tools the road runs and Debian lacks (the
-# vendor's checksum tool with "-o 3", the box's sfdisk), at the vendor's
+# vendor's checksum tool with "-o 3", the box's sfdisk, mdadm for a box
+# without the md driver), at the vendor's
 # paths inside the sandbox.
 install_standins() {
     local name path
-    for pair in cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk; do
+    # The md stand-in hands -E and --zero-superblock to Debian's mdadm.
+    if [[ ! -e /run/vemo_platform/debian-mdadm && -x /sbin/mdadm ]]; then
+        mkdir -p /run/vemo_platform
+        cp "$(readlink -f /sbin/mdadm)" /run/vemo_platform/debian-mdadm
+    fi
+    for pair in cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm; do
         name=${pair%%:*} path=${pair#*:}
         [[ -x "$BUILD/tools/standin-$name" ]] || die "no $BUILD/tools/standin-$name (build it first)"
         install -m 0755 "$BUILD/tools/standin-$name" "$path"

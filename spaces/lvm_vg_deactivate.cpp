@@ -1,0 +1,21 @@
+// lvm_vg_deactivate: deactivates one VG, or all.
+#include <string>
+#include <vector>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_lvm.h"
+#include "vemo_lvm_tools.h"
+
+extern "C" int lvm_vg_deactivate(const char *szVGPath)
+{
+    return vemo::Guarded(-1, [&] {
+        std::vector<std::string> argv{"/sbin/vgchange", "-an"};
+        if (szVGPath) argv.push_back(szVGPath);
+        if (vemo::lvm::Run(argv) != 0) {
+            VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+            return -1;
+        }
+        return 0;
+    });
+}

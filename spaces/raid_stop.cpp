@@ -1,0 +1,22 @@
+// raid_stop: stops an md array.
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_mdadm.h"
+#include "vemo_raid.h"
+
+extern "C" int raid_stop(const char *szMdPath)
+{
+    if (!szMdPath) {
+        VEMO_LOG("Bad parameters");
+        return -1;
+    }
+    return vemo::Guarded(-1, [&] {
+        if (vemo::raid::RunMdadm({"-S", szMdPath}) != 0) {
+            VEMO_LOG("Failed to mdadm stop '%s'", szMdPath);
+            return -1;
+        }
+        return 0;
+    });
+}

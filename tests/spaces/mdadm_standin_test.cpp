@@ -1,0 +1,195 @@
+// md arrays made, changed and taken apart through the library on the
+// stand-in mdadm; the superblocks it writes are checked with Debian's mdadm.
+#include <unistd.h>
+
+#include "md_fixtures.h"
+#include "testkit.h"
+#include "vemo_raid.h"
+
+using namespace vemo::test;
+using namespace md_fixtures;
+
+namespace {
+
+constexpr unsigned long long kMember = 64ull << 20;
+
+SzList *List(const std::vector<std::string> &items)
+{
+    SzList *l = VLIBCSzListAlloc(0);
+    for (const std::string &s : items) VLIBCSzListPush(&l, s.c_str());
+    return l;
+}
+
+// Debian's mdadm -E of a device (both streams).
+std::string Examine(const std::string &dev)
+{
+    std::string out;
+    FILE *p = popen((std::string(kDebianMdadm) + " -E " + dev + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string Host()
+{
+    char h[65] = {0};
+    gethostname(h, 64);
+    return std::string(h).substr(0, 20);  // as much as the name field takes
+}
+
+int Create(const std::string &md, int level, int raidDevs, int spares, const std::vector<std::string> &devs,
+           const int *version = nullptr, int noAssumeClean = 0)
+{
+    SzList *l = List(devs);
+    RAID_CREATE_INFO req{md.c_str(), version, level, spares, raidDevs, 0, l, noAssumeClean};
+    const int rc = raid_create(&req);
+    VLIBCSzListFree(l);
+    return rc;
+}
+
+struct Seen {
+    int status = 0, level = 0;
+    std::map<std::string, std::pair<int, int>> members;  // path: state, slot
+};
+
+Seen Look(const char *md)
+{
+    Seen s;
+    RAID_INFO *info = nullptr;
+    EXPECT_EQ(raid_info_get(md, &info), 1) << md;
+    if (!info) return s;
+    s.status = info->status;
+    s.level = info->level;
+    for (RAID_DISK *d = info->pDisks; d; d = d->next) s.members[d->szPath] = {d->state, d->slot};
+    raid_info_free(info);
+    return s;
+}
+
+}  // namespace
+
+TEST(MdadmStandin, CreatesArraysThatDebianMdadmReads)
+{
+    InstallMdadmStandin();
+    for (const char *d : {"/dev/sda3", "/dev/sdb3", "/dev/sdc3", "/dev/sda4", "/dev/sdb4", "/dev/sdc4"})
+        WriteImage(d, kMember);
+    ASSERT_EQ(Create("/dev/md2", RAID_LEVEL_1, 2, 1, {"/dev/sda3", "/dev/sdb3", "/dev/sdc3"}), 0);
+    const int v090[2] = {0, 90};
+    ASSERT_EQ(Create("/dev/md3", RAID_LEVEL_5, 3, 0, {"/dev/sda4", "/dev/sdb4", "/dev/sdc4"}, v090), 0);
+
+    const std::string e12 = Examine("/dev/sda3");
+    EXPECT_NE(e12.find("Version : 1.2"), std::string::npos) << e12;
+    EXPECT_NE(e12.find("Raid Level : raid1"), std::string::npos) << e12;
+    EXPECT_NE(e12.find("Name : " + Host() + ":2"), std::string::npos) << e12;
+    EXPECT_NE(e12.find("- correct"), std::string::npos) << e12;
+    EXPECT_NE(Examine("/dev/sdc3").find("Device Role : spare"), std::string::npos);
+    const std::string e090 = Examine("/dev/sdb4");
+    EXPECT_NE(e090.find("Version : 0.90.00"), std::string::npos) << e090;
+    EXPECT_NE(e090.find("Preferred Minor : 3"), std::string::npos) << e090;
+    EXPECT_NE(e090.find("Raid Level : raid5"), std::string::npos) << e090;
+    EXPECT_NE(e090.find("- correct"), std::string::npos) << e090;
+
+    // What the library reads of the same arrays.
+    const Seen md2 = Look("/dev/md2");
+    EXPECT_EQ(md2.level, RAID_LEVEL_1);
+    EXPECT_EQ(md2.status, RAID_STATUS_NORMAL);
+    EXPECT_EQ(md2.members, (std::map<std::string, std::pair<int, int>>{
+                               {"/dev/sda3", {RAID_DISK_IN_SYNC, 0}},
+                               {"/dev/sdb3", {RAID_DISK_IN_SYNC, 1}},
+                               {"/dev/sdc3", {RAID_DISK_SPARE, -1}}}));
+    EXPECT_EQ(Look("/dev/md3").level, RAID_LEVEL_5);
+    RAID_SUPERBLOCK a{}, b{};
+    ASSERT_EQ(raid_superblock_get("/dev/sda4", &a), 1);
+    ASSERT_EQ(raid_superblock_get("/dev/sdc4", &b), 1);
+    EXPECT_STREQ(a.szMdPath, "/dev/md3");
+    EXPECT_STREQ(a.szUUID, b.szUUID);
+    char uuid[64];
+    ASSERT_EQ(raid_uuid_get("/dev/md3", uuid, sizeof uuid), 1);
+    EXPECT_STREQ(uuid, a.szUUID);
+    int md = -1;
+    EXPECT_EQ(raid_partition_md_num_get("/dev/sdb3", &md), 1);
+    EXPECT_EQ(md, 2);
+    RAID_INFO *info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    EXPECT_EQ(info->ullSize, info->ullMemberSize);
+    EXPECT_GT(info->ullSize, 60ull << 20);
+    raid_info_free(info);
+
+    // A device already in an array is refused.
+    EXPECT_EQ(Create("/dev/md4", RAID_LEVEL_1, 1, 0, {"/dev/sda3"}), -1);
+}
+
+TEST(MdadmStandin, FailAddRebuildStopAssembleRemove)
+{
+    InstallMdadmStandin(3000);
+    for (const char *d : {"/dev/sda3", "/dev/sdb3", "/dev/sdc3", "/dev/sdd3"}) WriteImage(d, kMember);
+    BindFileOver("/proc/partitions",
+                 "major minor  #blocks  name\n\n   8        3      65536 sda3\n   8       19      65536 sdb3\n"
+                 "   8       35      65536 sdc3\n   8       51      65536 sdd3\n");
+    ASSERT_EQ(Create("/dev/md2", RAID_LEVEL_1, 2, 0, {"/dev/sda3", "/dev/sdb3"}), 0);
+    ASSERT_EQ(Create("/dev/md5", RAID_LEVEL_1, 1, 0, {"/dev/sdd3"}), 0);
+    ASSERT_EQ(raid_rebuild_wait("/dev/md2", RAID_STATUS_NORMAL), 0);
+
+    // Data written through the array survives a stop and an assemble.
+    WriteFile("/dev/md2", std::string(4096, 'x'));
+    ASSERT_EQ(truncate("/dev/md2", static_cast<off_t>(kMember / 2)), 0);
+
+    ASSERT_EQ(raid_remove_disk("/dev/md2", "/dev/sdb3", 1), 0);
+    Seen s = Look("/dev/md2");
+    EXPECT_EQ(s.status, RAID_STATUS_DEGRADED);
+    EXPECT_EQ(s.members.count("/dev/sdb3"), 0u);
+
+    ASSERT_EQ(raid_add("/dev/md2", "/dev/sdc3"), 0);
+    s = Look("/dev/md2");
+    EXPECT_EQ(s.members["/dev/sdc3"], std::make_pair(static_cast<int>(RAID_DISK_SPARE_SLOT), 1));
+    ASSERT_EQ(raid_rebuild_wait("/dev/md2", RAID_STATUS_NORMAL), 0);
+    s = Look("/dev/md2");
+    EXPECT_EQ(s.status, RAID_STATUS_NORMAL);
+    EXPECT_EQ(s.members["/dev/sdc3"], std::make_pair(static_cast<int>(RAID_DISK_IN_SYNC), 1));
+    EXPECT_NE(Examine("/dev/sdc3").find("Device Role : Active device 1"), std::string::npos);
+
+    RAID_INFO *info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    ASSERT_EQ(raid_uuid_get("/dev/md2", info->szUUID, sizeof info->szUUID), 1);
+    ASSERT_EQ(raid_stop("/dev/md2"), 0);
+    RAID_INFO *gone = nullptr;
+    EXPECT_NE(raid_info_get("/dev/md2", &gone), 1);
+    EXPECT_EQ(raid_stop("/dev/md2"), -1);
+
+    ASSERT_EQ(raid_assemble_by_info(info), 0);
+    s = Look("/dev/md2");
+    EXPECT_EQ(s.status, RAID_STATUS_NORMAL);
+    EXPECT_EQ(s.members.size(), 2u);
+    EXPECT_EQ(ReadFile("/dev/md2").value_or("").substr(0, 4096), std::string(4096, 'x'));
+
+    // Removing the array wipes every device carrying its UUID (the member
+    // failed out before too); the other array's member keeps its own.
+    ASSERT_EQ(raid_remove(info), 0);
+    RAID_SUPERBLOCK sb{};
+    EXPECT_EQ(raid_superblock_get("/dev/sda3", &sb), 0);
+    EXPECT_EQ(raid_superblock_get("/dev/sdb3", &sb), 0);
+    EXPECT_EQ(raid_superblock_get("/dev/sdc3", &sb), 0);
+    EXPECT_EQ(raid_superblock_get("/dev/sdd3", &sb), 1);
+    raid_info_free(info);
+}
+
+TEST(MdadmStandin, FaultsFailOnceAndLinearGrows)
+{
+    InstallMdadmStandin();
+    for (const char *d : {"/dev/sda3", "/dev/sdb3", "/dev/sdc3"}) WriteImage(d, kMember);
+    ASSERT_EQ(Create("/dev/md2", RAID_LEVEL_LINEAR, 1, 0, {"/dev/sda3"}), 0);
+    WriteFile("/run/vemo_platform/md/faults", "grow\n");
+    EXPECT_EQ(raid_add("/dev/md2", "/dev/sdb3"), -1);
+    EXPECT_EQ(raid_add("/dev/md2", "/dev/sdb3"), 0);
+    RAID_INFO *info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    EXPECT_EQ(info->raidDisks, 2);
+    raid_info_free(info);
+
+    ASSERT_EQ(Create("/dev/md3", RAID_LEVEL_0, 1, 0, {"/dev/sdc3"}), 0);
+    EXPECT_EQ(raid_add("/dev/md3", "/dev/sdb3"), -1);  // refused by the library, not mdadm
+    EXPECT_EQ(raid_bad_sector_remap("/dev/md3", 1), 0);
+    EXPECT_EQ(ReadFile("/sys/block/md3/md/auto_remap").value_or(""), "1\n");
+}
