@@ -25,6 +25,7 @@
 
 #include "testkit.h"
 #include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/lock/boot_lock_holder.h"
 
 using vemo::test::Exists;
 using vemo::test::ReadFile;
@@ -222,25 +223,105 @@ TEST(BootLock, SecondTakerWaitsForTheHolder)
     EXPECT_EQ(Flag(), "0");
 }
 
-TEST(BootLock, KilledHolderGivesTheLockBack)
+// A holder killed with the partition mounted: the kernel gives its
+// semaphore back, and the next taker unmounts and lowers the count for it.
+TEST(BootLock, KilledHolderIsCleanedUpAfter)
 {
     KernelFiles(true);
     BootDevice dev;
-    pid_t child = Spawn([] {
-        if (VEMOBootPartitionUnlock() != 0) return 1;
-        umount(VEMO_BOOT_MOUNT);
-        raise(SIGKILL);
-        return 2;
-    });
-    int status = Reap(child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    // The kernel undid the holder's -1; its count stays raised.
-    EXPECT_EQ(SemValue(), 1);
-    EXPECT_EQ(Flag(), "1");
+    auto killedHolder = [] {
+        pid_t child = Spawn([] {
+            if (VEMOBootPartitionUnlock() != 0) return 1;
+            WriteFile(VEMO_BOOT_MOUNT "/zImage", "half");
+            raise(SIGKILL);
+            return 2;
+        });
+        int status = Reap(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        ASSERT_EQ(SemValue(), 1);
+        ASSERT_EQ(Flag(), "1");
+        ASSERT_TRUE(BootMounted());
+        ASSERT_TRUE(Exists(VEMO_BOOT_HOLDER_FILE));
+    };
 
+    killedHolder();
+    SyslogCapture log;
+    EXPECT_TRUE(vemo::bootlock::CleanUpDeadHolder(true));
+    EXPECT_FALSE(BootMounted());
+    EXPECT_EQ(Flag(), "0");
+    EXPECT_FALSE(Exists(VEMO_BOOT_HOLDER_FILE));
+    EXPECT_TRUE(log.Contains("is gone: cleaning up what it left (mount 1, install flag 1)")) << log.Joined();
+
+    // The take does it by itself and then works as after a clean release.
+    killedHolder();
     ASSERT_EQ(VEMOBootPartitionUnlock(), 0);
+    EXPECT_EQ(ReadFile(VEMO_BOOT_MOUNT "/zImage").value_or(""), "half");
+    EXPECT_EQ(Flag(), "1");
+    vemo::bootlock::HolderRecord rec;
+    ASSERT_TRUE(vemo::bootlock::ReadHolder(&rec));
+    EXPECT_EQ(rec.pid, getpid());
+    EXPECT_TRUE(rec.mounted && rec.counted);
     EXPECT_EQ(VEMOBootPartitionLock(), 0);
+    EXPECT_FALSE(BootMounted());
     EXPECT_EQ(SemValue(), 1);
+    EXPECT_EQ(Flag(), "0");
+    EXPECT_FALSE(Exists(VEMO_BOOT_HOLDER_FILE));
+}
+
+// Only a record of a process that is gone is acted on: a live holder (same
+// pid and start time) keeps the partition busy; a reused pid is not the
+// holder; a record that is not root's is not read.
+TEST(BootLock, OnlyAGoneHolderIsCleanedUpAfter)
+{
+    struct Case {
+        const char *name;
+        int who;            // 0 a live process, 1 the same pid started at another time, 2 an exited pid
+        uid_t owner;        // of the record
+        bool cleaned;       // the mount and the count are undone
+        int takeResult;     // of the take that follows
+        bool recordAfter;   // a record is there after the take
+    };
+    const Case cases[] = {
+        {"live holder", 0, 0, false, -1, true},
+        {"pid reused by another process", 1, 0, true, 0, true},
+        {"holder exited", 2, 0, true, 0, true},
+        {"record of another user", 2, 1000, false, -1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = vemo::test::RunInChild([&] {
+            if (unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0) return 10;
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+            KernelFiles(true, std::string("1"));
+            BootDevice dev;
+            mkdir(VEMO_BOOT_MOUNT, 0777);
+            if (mount(VEMO_BOOT_DEVICE, VEMO_BOOT_MOUNT, "ext2", 0, nullptr) != 0) return 11;
+            vemo::test::FakeProcess live("holder");
+            pid_t pid = live.Pid();
+            unsigned long long start = 0;
+            if (!vemo::bootlock::ProcessStart(pid, &start)) return 12;
+            if (c.who == 1) start += 1;
+            if (c.who == 2) {
+                live.Stop();
+                if (vemo::bootlock::ProcessStart(pid, &start)) return 13;
+            }
+            WriteFile(VEMO_BOOT_HOLDER_FILE, "pid=" + std::to_string(pid) + " start=" + std::to_string(start) +
+                                                 " mount=1 count=1\n");
+            if (chown(VEMO_BOOT_HOLDER_FILE, c.owner, c.owner) != 0) return 14;
+
+            bool free = vemo::bootlock::CleanUpDeadHolder(true);
+            bool cleaned = !BootMounted() && Flag() == "0";
+            int rc = VEMOBootPartitionUnlock();
+            bool ok = cleaned == c.cleaned && free == (c.who != 0) && rc == c.takeResult &&
+                      BootMounted() && Exists(VEMO_BOOT_HOLDER_FILE) == c.recordAfter;
+            if (!ok)
+                fprintf(stderr, "free=%d cleaned=%d rc=%d mounted=%d flag=%s\n", free, cleaned, rc, BootMounted(),
+                        Flag().c_str());
+            return ok ? 0 : 1;
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST(BootLock, ReleaseGivesBackOnlyWhatThisProcessHolds)

@@ -2,6 +2,7 @@
 // partition that is a plain folder at /tmp/bootmnt: the plan, the backup
 // and restore of single rows, the checksum lines taken from the patch, and
 // the replacement of checksum lines.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "updater/boot/lock/boot_lock.h"
@@ -136,6 +137,42 @@ TEST_F(UsbBootInstaller, InstallTakesTheLinesThatNameEachImage)
     EXPECT_TRUE(HasText(log, "Fail to get checksum. [rd.bin in /tmp/patch/checksum.vemo]"))
         << log.Joined();
     EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");
+}
+
+// Where the boot partition has the room, each image goes to a temporary
+// name first; without it, in place. Either way no temporary stays behind,
+// also none a killed run left.
+TEST_F(UsbBootInstaller, ImagesGoInPlaceOnlyWithoutRoom)
+{
+    for (bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room" : "no room");
+        // Below the room for a second copy of the images plus the margin.
+        vemo::test::MountTmpfs(kBoot, room ? 1 << 20 : 24 << 10);
+        Files({"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin"});
+        WriteFile(kBoot + "/.zImage.tmp", "left by a killed run\n");
+        WriteFile(kPatch + "/checksum.vemo", "11 9 zImage 9 100\n22 9 rd.bin 9 200\n");
+        SyslogCapture log;
+        ASSERT_EQ(VEMOBootInitPatch(&plan_), 0);
+        ASSERT_EQ(VEMOBootInstallPatch(&plan_, 0), 0) << log.Joined();
+        EXPECT_EQ(ReadFile(kBoot + "/zImage"), "new zImage\n");
+        EXPECT_EQ(ReadFile(kBoot + "/rd.bin"), "new rd.bin\n");
+        EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "11 9 zImage 9 100\n22 9 rd.bin 9 200\n");
+        EXPECT_EQ(ListDir(kBoot), (std::vector<std::string>{"checksum.vemo", "rd.bin", "vendor", "zImage"}));
+        EXPECT_EQ(HasText(log, "the boot partition has no room for a second copy: the images are written in place"), !room)
+            << log.Joined();
+
+        // A failed copy leaves the old names alone when there was room.
+        WriteFile(kBoot + "/zImage", "old zImage\n");
+        vemo::test::RemoveTree(kPatch + "/rd.bin");
+        vemo::test::MakeDirs(kPatch + "/rd.bin");
+        EXPECT_EQ(VEMOBootInstallPatch(&plan_, 0), -1);
+        if (room) {
+            EXPECT_EQ(ReadFile(kBoot + "/zImage"), "old zImage\n");
+        }
+        EXPECT_EQ(ListDir(kBoot), (std::vector<std::string>{"checksum.vemo", "rd.bin", "vendor", "zImage"}));
+        vemo::test::RemoveTree(kPatch + "/rd.bin");
+        ASSERT_EQ(umount(kBoot.c_str()), 0);
+    }
 }
 
 TEST(UpdtReplaceChecksumLine, ReplacesTheMatchingLines)

@@ -292,13 +292,14 @@ TEST(UsbRoad, RestoreBringsBackOnlyWhatThisRunSaved)
               (std::vector<std::string>{"checksum.vemo", "rd.bin", "vendor", "zImage"}));
     EXPECT_EQ(Header("/volume1/vemob@ckup/vendor"), Image("vendor", 3700));
 
-    // A group update saves nothing, so a failed install leaves what it
-    // wrote: zImage is new, rd.bin (whose line is missing) still old.
+    // A group update saves nothing; a patch list that lacks rd.bin's line
+    // fails the install before any image is written, so the old images
+    // stay whole.
     box = RunBox({"-g", "--no-checksum-line"});
     EXPECT_EQ(box.status, 16) << box.out;
     EXPECT_FALSE(Exists("/volume1/vemob@ckup"));
     ReadOnly boot = BootDevice();
-    EXPECT_EQ(Header(boot / "zImage"), Image("zImage", 3800));
+    EXPECT_EQ(Header(boot / "zImage"), Image("zImage", 3700));
     EXPECT_EQ(Header(boot / "rd.bin"), Image("rd.bin", 3700));
 }
 

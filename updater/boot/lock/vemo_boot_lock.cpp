@@ -12,6 +12,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/lock/boot_lock_holder.h"
 #include "updater/boot/lock/boot_lock_state.h"
 #include "vemo_system.h"
 
@@ -69,7 +70,16 @@ int Take(const char *szDevice)
         VEMO_LOG("Wait fail");
         return -1;
     }
-    if (manutil_is_usb_boot() && !RaiseCount()) return -1;
+    const bool usbBoot = manutil_is_usb_boot() != 0;
+    // A killed holder gave the semaphore back, but not its mount or count.
+    // A live holder's record stays: the partition is then busy (the mount
+    // below fails).
+    const bool recordFree = vemo::bootlock::CleanUpDeadHolder(usbBoot);
+    if (usbBoot && !RaiseCount()) return -1;
+    // Recorded before the mount, so that a holder killed from here on can be
+    // cleaned up after.
+    if (recordFree && !vemo::bootlock::WriteHolder(true, vemo::bootlock::RaisedCount()))
+        VEMO_LOG("fail to record the holder of the boot lock in %s", VEMO_BOOT_HOLDER_FILE);
 
     // Anyone may create names in /tmp: only a real directory of root's own is
     // the mount point; anything else there is replaced.

@@ -6,6 +6,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "updater/boot/lock/boot_lock.h"
+#include "updater/boot/lock/boot_lock_holder.h"
 #include "updater/boot/lock/boot_lock_state.h"
 
 extern "C" int VEMOBootRelease(void)
@@ -26,6 +27,11 @@ extern "C" int VEMOBootRelease(void)
             vemo::bootlock::gCountRaiser = 0;
         }
     }
+    // A count that could not be lowered stays recorded for a later taker.
+    if (vemo::bootlock::RaisedCount())
+        vemo::bootlock::WriteHolder(false, true);
+    else
+        vemo::bootlock::ClearOwnHolder();
     // Only the holder gives the semaphore back: a signal without a hold
     // would let two writers in at once.
     if (vemo::bootlock::HoldsSem() && !VEMOBootSemSignal()) VEMO_LOG("Signal fail");

@@ -9,6 +9,7 @@
 #include "private/vemo_log.h"
 #include "updater/boot/checksum/checksum_verify.h"
 #include "updater/boot/usb/vemo_boot.h"
+#include "updater/boot/usb/vemo_boot_files.h"
 #include "updater/boot/usb/vemo_boot_state.h"
 
 namespace {
@@ -25,7 +26,9 @@ Saved SaveOne(const char *name, std::string *pCommand)
     if (lstat(old.c_str(), &st) != 0 && errno == ENOENT) return Saved::kAbsent;
     std::vector<std::string> cp = {"/bin/cp", "-f", old, BackupFile(name)};
     *pCommand = vemo::updt::CommandText(cp);
-    return vemo::updt::Run(cp) == 0 ? Saved::kSaved : Saved::kUntouched;
+    // The copy must be on the volume before the first image is overwritten.
+    if (vemo::updt::Run(cp) != 0 || !SyncPath(BackupFile(name))) return Saved::kUntouched;
+    return Saved::kSaved;
 }
 
 // The names an earlier backup's checksum list holds.
@@ -115,6 +118,11 @@ extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
     pBackup->checksumSaved = SaveOne(VEMO_BOOT_CHECKSUM_FILE, &command);
     if (pBackup->checksumSaved == Saved::kUntouched) {
         VEMO_LOG("fail to backup images. %s", command.c_str());
+        return -1;
+    }
+    // The folder's entries too, and the folder's own entry on the volume.
+    if (!SyncPath(dir) || !SyncPath(gszVolume)) {
+        VEMO_LOG("fail to backup images. sync of %s failed", dir.c_str());
         return -1;
     }
     return 0;

@@ -14,6 +14,7 @@
 #include "updater/boot/checksum/checksum_text.h"
 #include "updater/analyse/updt_version.h"
 #include "updater/boot/usb/vemo_boot.h"
+#include "updater/boot/usb/vemo_boot_files.h"
 #include "updater/boot/usb/vemo_boot_state.h"
 
 namespace {
@@ -63,6 +64,21 @@ bool LinesNaming(const std::string &list, const char *name, std::string *out)
     return !failed && !out->empty();
 }
 
+// Puts the checksum list `lines` on the boot partition: through its
+// temporary name when there is room, else in place; synced either way.
+bool PutChecksumList(const std::string &lines, bool viaTemp)
+{
+    using namespace vemo::bootimg;
+    std::string scratch = WriteScratch(lines);
+    std::string command = vemo::updt::CommandText(
+        {"/bin/cp", "-f", scratch, viaTemp ? BootTemp(VEMO_BOOT_CHECKSUM_FILE) : BootFile(VEMO_BOOT_CHECKSUM_FILE)});
+    bool ok = !scratch.empty() && StageBootFile(scratch, VEMO_BOOT_CHECKSUM_FILE, viaTemp, &command) &&
+              (!viaTemp || CommitBootFile(VEMO_BOOT_CHECKSUM_FILE));
+    if (!scratch.empty()) unlink(scratch.c_str());
+    if (!ok) VEMO_LOG("Cmd [%s] fail, ret = %d [%m]", command.c_str(), -1);
+    return ok;
+}
+
 }  // namespace
 
 extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
@@ -83,8 +99,11 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
 
     const std::string patchList = PatchFile(VEMO_BOOT_CHECKSUM_FILE);
     const std::string bootList = BootFile(VEMO_BOOT_CHECKSUM_FILE);
+    std::vector<const char *> names = {VEMO_BOOT_CHECKSUM_FILE};
+    std::vector<const PATCHINFO *> rows;
     // The lines of the installed images, in table order.
     std::string lines;
+    uint64_t bytes = 0;
     for (int i = 0; i < pPlan->nRows; i++) {
         const PATCHINFO &row = pPlan->rows[i];
         if (row.fneedupdate != 1 || strcmp(row.file, VEMO_BOOT_CHECKSUM_FILE) == 0) continue;
@@ -95,26 +114,59 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
                 return -1;
             }
             lines += found;
-        } else if (patch.buildnumber == sys.buildnumber) {
-            if (UPDTReplaceChecksumLine(patchList.c_str(), bootList.c_str(), row.file) != 0) {
-                VEMO_LOG("Fail to get update [%s] to checksum.vemo.", row.file);
+        }
+        rows.push_back(&row);
+        names.push_back(row.file);
+        bytes += FileSize(PatchFile(row.file));
+    }
+
+    // What a killed run left under the temporary names only takes room.
+    RemoveBootTemps(names);
+    // Every new image goes to its temporary name first and is synced; the
+    // names are switched only when all of them are whole on the medium, so
+    // that a power cut leaves either file whole. Without the room for that
+    // the images are written in place.
+    const bool viaTemp = BootHasRoom(bytes + lines.size());
+    if (!viaTemp) VEMO_LOG("the boot partition has no room for a second copy: the images are written in place");
+    int result = 0;
+    for (const PATCHINFO *row : rows) {
+        std::string command;
+        if (!StageBootFile(PatchFile(row->file), row->file, viaTemp, &command)) {
+            VEMO_LOG("fail to install patch.");
+            result = -1;
+            break;
+        }
+    }
+    for (const PATCHINFO *row : rows) {
+        if (result == 0 && viaTemp && !CommitBootFile(row->file)) {
+            VEMO_LOG("fail to install patch.");
+            result = -1;
+        }
+    }
+    if (result != 0) {
+        RemoveBootTemps(names);
+        SyncBootPartition();
+        return result;
+    }
+
+    // The checksum list last, once the images it names are on the medium.
+    // Boot images only: the lines of the installed images, and only when
+    // patch and system have the same build.
+    if (blBootOnly) {
+        for (const PATCHINFO *row : rows) {
+            if (patch.buildnumber != sys.buildnumber) break;
+            if (UPDTReplaceChecksumLine(patchList.c_str(), bootList.c_str(), row->file) != 0) {
+                VEMO_LOG("Fail to get update [%s] to checksum.vemo.", row->file);
+                SyncBootPartition();
                 return -1;
             }
         }
-        if (vemo::updt::Run({"/bin/cp", "-f", PatchFile(row.file), BootFile(row.file)}) != 0) {
-            VEMO_LOG("fail to install patch.");
-            return -1;
-        }
-    }
-    if (blBootOnly) return 0;
-
-    std::string scratch = WriteScratch(lines);
-    std::vector<std::string> cp = {"/bin/cp", "-f", scratch, bootList};
-    int status = scratch.empty() ? -1 : vemo::updt::Run(cp);
-    if (!scratch.empty()) unlink(scratch.c_str());
-    if (status != 0) {
-        VEMO_LOG("Cmd [%s] fail, ret = %d [%m]", vemo::updt::CommandText(cp).c_str(), -1);
+        if (patch.buildnumber == sys.buildnumber && !SyncPath(bootList))
+            VEMO_LOG("fail to sync %s", bootList.c_str());
+    } else if (!PutChecksumList(lines, viaTemp)) {
+        SyncBootPartition();
         return -1;
     }
-    return 0;
+    // Everything on the medium before the run goes on.
+    return SyncBootPartition() ? 0 : -1;
 }
