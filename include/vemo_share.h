@@ -15,6 +15,7 @@
 #include <stddef.h>
 
 #include "vlibc_bdb.h"
+#include "vlibc_szlist.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -147,6 +148,17 @@ int ShareFTypeGetFromConf(const char *szGuestOk, const char *szWriteable);
  * buffers, each above 3 bytes. 0, or -1 (0x0D00; 0xB600 none of the
  * bits). */
 int ShareFTypeSetToConf(int fType, char *szGuestOk, char *szWriteable, int cbGuestOk, int cbWriteable);
+/* The share of that name (any case) into the caller's block *ppShare (NULL
+ * gets a new block). 0, or -1 (0x0D00; 0x1400 no such share). */
+int VEMOShareGet(const char *szName, VEMOSHARE **ppShare);
+/* Appends the names of the shares of the kinds in `typeMask` (0x1 local,
+ * 0x2 USB, 0x4 eSATA, 0x100 locked and 0x200 unlocked encrypted shares) to
+ * *ppList (which may move). The number added, or -1. */
+int VEMOShareEnum(SzList **ppList, int typeMask);
+/* Rebuilds a share record from the share map of external disks under a
+ * section name or GUID key into *ppShare. 1 built, 2 built and a share of
+ * that name exists (0x1300), 0 no map entry, -1 failure (0x0D00). */
+int VEMOShareMapGet(const char *szKey, VEMOSHARE **ppShare);
 /* Rewrites a comma-separated list in place with each distinct item once
  * (byte-exact) and no empty items, in the order of a string map's keys.
  * 1, 0 for an empty list, or -1 (0x0D00 NULL, 0x0200). */
