@@ -179,8 +179,8 @@ void MountLayouts()
     ext_fixtures::UseFakeShares();
     ext_fixtures::WriteNumbers({{"sdq", 1}, {"sdr", 2}, {"sds", 12}, {"sdt", 13}, {"sdu", 5},
                                 {"sdv", 6}, {"sdw", 7}, {"sdy", 10}, {"sdz", 8}},
-                               {{"sdg", 1}});
-    for (const char *d : {"sdq", "sdr", "sds", "sdt", "sdu", "sdv", "sdw", "sdx", "sdy", "sdp", "sdg"})
+                               {{"sdg", 1}, {"sdh", 2}});
+    for (const char *d : {"sdq", "sdr", "sds", "sdt", "sdu", "sdv", "sdw", "sdx", "sdy", "sdp", "sdg", "sdh"})
         ext_fixtures::MakeDisk(d);
     WriteFile("/sys/block/sdu/device/vemo_cardreader", "1\n");
     ext_fixtures::MakeBackupDisk("sdz", "b");
@@ -194,6 +194,7 @@ void MountLayouts()
         {"/dev/sdv1", "/volumeUSB6/usbshare6-1"}, {"/dev/sdw", "/volumeUSB7/usbshare"},
         {"/dev/sdx1", "/volumeUSB9/usbshare9-1"}, {"/dev/sdy1", "/volumeUSB8/usbbackup"},
         {"/dev/sdga1", "/volumeSATA9/satashare9-1"}, {"/dev/sdg2", "/volumeSATA1/satashare1-2"},
+        {"/dev/sdh1", "/volumeSATA/data"},
     };
     for (auto &[source, dir] : mounts) MountTmpfs(dir, 4 << 20, source);
 }
@@ -239,6 +240,10 @@ TEST(ExtVolumeParts, PartitionsAndVolumesOfMountLayouts)
         // /dev/sdga1 is not sdg's.
         {"sdg", EXT_VOLUME_KIND_ESATA, 1, 0, "External SATA Disk1",
          {{2, "satashare1-2", "/volumeSATA1/satashare1-2", "External SATA Disk1 Partition 2"}},
+         nullptr, nullptr, nullptr},
+        // No share word and no volume number: nothing follows "satashare".
+        {"sdh", EXT_VOLUME_KIND_ESATA, 2, 0, "External SATA Disk2",
+         {{1, "satashare", "/volumeSATA/data/satashare", "External SATA Disk2 Partition 1"}},
          nullptr, nullptr, nullptr},
     };
     auto info = NewParts();
