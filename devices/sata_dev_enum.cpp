@@ -1,2 +1,23 @@
-// sata_dev_enum: placeholder; answers as a box without eSATA disks.
-extern "C" int sata_dev_enum(void) { return 0; }
+// sata_dev_enum: whether /tmp/satatab lists an eSATA disk.
+#include "vemo_ext_volume.h"
+
+#include "private/vemo_fd.h"
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "vemo_ext_disks.h"
+#include "vemo_usb.h"
+
+extern "C" int sata_dev_enum(void)
+{
+    return vemo::Guarded(0, []() -> int {
+        vemo::UniqueFile fp(fopen(SATA_DEV_TABLE, "re"));
+        if (!fp) return 0;
+        int found = 0;
+        const bool readOk = vemo::ForEachLine(fp.get(), [&](std::string_view line) {
+            if (vemo::HotplugLineNode(line).size() > 1) found = 1;
+            return found == 0;
+        });
+        if (!readOk) VEMO_SET_ERR(VLIBERR_READ);
+        return found;
+    });
+}

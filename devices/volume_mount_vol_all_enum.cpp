@@ -1,7 +1,6 @@
 // volume_mount_vol_all_enum: the mounted volumes of the chosen kinds.
+#include "vemo_ext_volume.h"
 #include "vemo_volume.h"
-
-extern "C" int sata_dev_enum(void);
 
 extern "C" VEMOVOLINFOLIST *volume_mount_vol_all_enum(int blOnlyFirst, int typeMask)
 {

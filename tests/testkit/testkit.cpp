@@ -150,6 +150,12 @@ void AddLoopDevices()
     ASSERT_TRUE(vemo::sandbox::AddLoopDevices(&why)) << why;
 }
 
+void AddFuseDevice()
+{
+    std::string why;
+    ASSERT_TRUE(vemo::sandbox::AddFuseDevice(&why)) << why;
+}
+
 void MountRealSysfs()
 {
     std::string why;

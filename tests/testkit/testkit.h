@@ -71,6 +71,8 @@ void ReleaseClock();
 void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0,
                 const std::string &source = "tmpfs");
 void AddLoopDevices();
+// Makes /dev/fuse (for FUSE mounts such as ntfs-3g).
+void AddFuseDevice();
 void MountRealSysfs();
 // Binds a file holding `content` over `target` (a /proc file, say) for this
 // process and its children.

@@ -229,6 +229,17 @@ bool AddLoopDevices(std::string *why)
     return true;
 }
 
+bool AddFuseDevice(std::string *why)
+{
+    if (!g_in_sandbox) {
+        errno = EPERM;
+        return Fail(why, "fuse device only inside the sandbox");
+    }
+    if (mknod("/dev/fuse", S_IFCHR | 0666, makedev(10, 229)) != 0 && errno != EEXIST)
+        return Fail(why, "mknod /dev/fuse");
+    return true;
+}
+
 bool MountRealSysfs(std::string *why)
 {
     if (!g_in_sandbox) {

@@ -28,6 +28,10 @@ bool InSandbox();
 // Makes the loop control node and loop nodes 0..255 in the private /dev.
 bool AddLoopDevices(std::string *why);
 
+// Makes the FUSE node /dev/fuse in the private /dev (for FUSE mounts such as
+// ntfs-3g).
+bool AddFuseDevice(std::string *why);
+
 // Mounts the kernel's sysfs on /sys (for tools that need the real one).
 bool MountRealSysfs(std::string *why);
 
