@@ -47,7 +47,7 @@ extern "C" int wins_get_wbinfo_auth_user(char *szDomain, size_t cbDomain, char *
         std::string_view domain(l.data(), slash);
         std::string_view account = std::string_view(l).substr(slash + 1, pct == std::string::npos ? std::string::npos
                                                                                                    : pct - slash - 1);
-        std::string_view pass = pct == std::string::npos ? std::string_view() : std::string_view(l).substr(pct + 1);
+        std::string_view pass = std::string_view(l).substr(pct == std::string::npos ? l.size() : pct + 1);
         if (domain.size() >= cbDomain) {
             VEMO_LOG("get auth user, domain buffer size not enough");
             VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);

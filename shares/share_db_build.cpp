@@ -97,7 +97,13 @@ extern "C" int VEMOShareDBBuild(FILE *fpConf, VEMO_SHARE_DB *pShareDb)
                 continue;
             }
             if (cur == Section::None || cur == Section::Skip) continue;
-            VLIBCStrTrimSpace(line.data(), nullptr);
+            // Trimmed until nothing more comes off (a quoted line may hold
+            // blanks inside its quotes), so that the line the dump writes
+            // back reads as the same text.
+            for (std::string before; before != line.c_str();) {
+                before = line.c_str();
+                VLIBCStrTrimSpace(line.data(), nullptr);
+            }
             const char *szLine = line.c_str();
             if (cur == Section::Reserved) {
                 if (VLIBCSzListPush(&c.pList, szLine) < 0) {
