@@ -10,6 +10,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_domain.h"
+#include "vemo_samba_state.h"
 #include "vlibc_info.h"
 #include "vlibc_proc.h"
 
@@ -66,6 +67,16 @@ bool TrustDomainSupported()
     if (VLIBCConfSupportCheck("supporttrustdomain") == 1) return true;
     VEMO_SET_ERR(VLIBERR_NOT_SUPPORTED);
     return false;
+}
+
+bool TrustInfoReady(vemo::SourcePos where)
+{
+    if (!TrustDomainSupported() || !wins_is_ads()) return false;
+    if (access(kTrustInfo, F_OK) != 0) {
+        syslog(LOG_ERR, "%s:%d trust domain info miss", where.file, where.line);
+        return false;
+    }
+    return true;
 }
 
 void RemoveByPrefix(std::string_view prefix)

@@ -16,12 +16,7 @@ extern "C" int wins_trust_domain_fqdn_get(const char *szDomain, char *szFQDN, si
     if (!VEMO_ARG_OK(((void *)0) != szFQDN, 0)) return -1;
     if (!VEMO_ARG_OK(0 < cbFQDN, cbFQDN)) return -1;
     namespace d = vemo::domain;
-    if (!d::TrustDomainSupported()) return -1;
-    if (!wins_is_ads()) return -1;
-    if (access(d::kTrustInfo, F_OK) != 0) {
-        VEMO_LOG("trust domain info miss");
-        return -1;
-    }
+    if (!d::TrustInfoReady(VEMO_HERE)) return -1;
     return vemo::Guarded(-1, [&] {
         std::string upper;
         if (!d::Upper(szDomain, 256, upper)) return -1;

@@ -16,12 +16,7 @@ extern "C" int wins_trust_domain_name_get(const char *szFQDN, char *szDomain, si
     if (!VEMO_ARG_OK(((void *)0) != szDomain, 0)) return -1;
     if (!VEMO_ARG_OK(0 < cbDomain, cbDomain)) return -1;
     namespace d = vemo::domain;
-    if (!d::TrustDomainSupported()) return -1;
-    if (!wins_is_ads()) return -1;
-    if (access(d::kTrustInfo, F_OK) != 0) {
-        VEMO_LOG("trust domain info miss");
-        return -1;
-    }
+    if (!d::TrustInfoReady(VEMO_HERE)) return -1;
     return vemo::Guarded(-1, [&] {
         std::string upper;
         if (!d::Upper(szFQDN, 256, upper)) return -1;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_win_join.h"
 
@@ -138,6 +139,11 @@ bool UsableDomainName(std::string_view name);
 
 // False with 0xD900 when the box does not support trusted domains.
 bool TrustDomainSupported();
+
+// True when the trusted-domain file can be read: the box supports trusted
+// domains, it is in an ADS domain and the file exists (its absence is
+// logged at the caller's line).
+bool TrustInfoReady(vemo::SourcePos where);
 
 // Removes every file of the private directory whose name begins with
 // `prefix`.

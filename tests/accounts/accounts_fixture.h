@@ -47,27 +47,9 @@ inline void WriteSources(const Sources &s = {})
     WriteFile("/etc/vemoinfo.conf", "");
 }
 
-// Moves a source's modification time (whole seconds) by `delta`.
-inline void Touch(const std::string &path, long delta = 10)
-{
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
-    struct timespec times[2] = {{st.st_atime + delta, 0}, {st.st_mtime + delta, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-inline ino_t Inode(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// db5.3_verify's verdict on a file.
-inline bool Verifies(const std::string &path)
-{
-    std::string cmd = "db5.3_verify -q " + path + " >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
-}
+using vemo::test::DbVerifies;
+using vemo::test::Inode;
+using vemo::test::Touch;
 
 }  // namespace accounts_test
 

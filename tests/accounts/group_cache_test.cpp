@@ -68,7 +68,7 @@ TEST(GroupCache, MembersInTheirStoredSpelling)
         struct stat st;
         ASSERT_EQ(stat(GroupCacheFile(kind).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_TRUE(Verifies(GroupCacheFile(kind))) << kind;
+        EXPECT_TRUE(DbVerifies(GroupCacheFile(kind))) << kind;
     }
 }
 

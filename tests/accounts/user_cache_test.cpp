@@ -176,7 +176,7 @@ TEST(UserCache, BuildsSixPrivateVerifiedFilesOnce)
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_GE(st.st_size, 8192);
-        EXPECT_TRUE(Verifies(path));
+        EXPECT_TRUE(DbVerifies(path));
     }
     // No temporary directory or file is left in /tmp.
     for (const std::string &name : ListDir("/tmp")) EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
@@ -238,7 +238,7 @@ TEST(UserCache, RebuildsWhenASourceChangesOrAFileIsSmall)
     user_db_close(db);
     EXPECT_TRUE(log.Contains("st_size(/tmp/.db.user.misc.3810)=4096, so rebuild db."));
     EXPECT_NE(Inode(UserCacheFile("misc")), second);
-    EXPECT_TRUE(Verifies(UserCacheFile("misc")));
+    EXPECT_TRUE(DbVerifies(UserCacheFile("misc")));
 }
 
 TEST(UserCache, UidIndexFromTheMarkerOrTheHighestUid)

@@ -169,14 +169,7 @@ const char *const kGolden =
 
 std::string Shell(const std::string &cmd, int *status)
 {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    *status = pclose(p);
-    return out;
+    return vemo::test::ShellOutput(cmd, status);
 }
 
 std::set<std::string> Items(const char *list)

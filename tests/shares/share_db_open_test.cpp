@@ -62,7 +62,7 @@ TEST(ShareDbOpen, BuildsAMissingDatabaseFromSmbConf)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_GE(st.st_size, 8192);
-    EXPECT_TRUE(Verifies(kDb));
+    EXPECT_TRUE(DbVerifies(kDb));
     // Keys in the clear, values scrambled; the bookkeeping records are there.
     std::string dump = Dump(kDb);
     EXPECT_NE(dump.find(" ALPHA\\00"), std::string::npos) << dump;
@@ -89,7 +89,7 @@ TEST(ShareDbOpen, RebuildRules)
     Touch(VEMO_SHARE_SMB_CONF, 20);
     EXPECT_EQ(OpenAndList(), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_NE(Inode(kDb), built);
-    EXPECT_TRUE(Verifies(kDb));
+    EXPECT_TRUE(DbVerifies(kDb));
 
     // Cut below 8192 bytes: rebuilt, whatever its content.
     ASSERT_EQ(truncate(kDb.c_str(), 8191), 0);
@@ -134,7 +134,7 @@ TEST(ShareDbOpen, ANewFileInTmpReplacesWhatHasItsNameNotFollowsIt)
     struct stat st;
     ASSERT_EQ(lstat("/tmp/other.db", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_TRUE(Verifies("/tmp/other.db"));
+    EXPECT_TRUE(DbVerifies("/tmp/other.db"));
     // Opened again as it is.
     db = nullptr;
     EXPECT_EQ(ShareDBOpenPath(&db, "/tmp/other.db"), 0);

@@ -56,38 +56,14 @@ inline void WriteSmbConf(const std::string &content)
     vemo::test::WriteFile(VEMO_SHARE_SMB_CONF, content);
 }
 
-// Moves a file's modification time (whole seconds) by `delta`.
-inline void Touch(const std::string &path, long delta = 10)
-{
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
-    struct timespec times[2] = {{st.st_atime + delta, 0}, {st.st_mtime + delta, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-inline ino_t Inode(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-inline bool Verifies(const std::string &path)
-{
-    std::string cmd = "db5.3_verify -q " + path + " >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
-}
+using vemo::test::DbVerifies;
+using vemo::test::Inode;
+using vemo::test::Touch;
 
 // db5.3_dump -p of a file (printable keys and values).
 inline std::string Dump(const std::string &path)
 {
-    std::string out;
-    FILE *p = popen(("db5.3_dump -p " + path + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return vemo::test::ShellOutput("db5.3_dump -p " + path + " 2>/dev/null");
 }
 
 }  // namespace shares_test

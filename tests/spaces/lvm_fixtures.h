@@ -70,14 +70,7 @@ inline int Lvm(const std::string &words)
 // Standard output of a shell command (for checking only).
 inline std::string Capture(const std::string &cmd)
 {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return vemo::test::ShellOutput(cmd);
 }
 
 }  // namespace lvm_fixtures

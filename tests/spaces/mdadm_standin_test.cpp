@@ -23,14 +23,7 @@ SzList *List(const std::vector<std::string> &items)
 // Debian's mdadm -E of a device (both streams).
 std::string Examine(const std::string &dev)
 {
-    std::string out;
-    FILE *p = popen((std::string(kDebianMdadm) + " -E " + dev + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return vemo::test::ShellOutput(std::string(kDebianMdadm) + " -E " + dev + " 2>&1");
 }
 
 std::string Host()

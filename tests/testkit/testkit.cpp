@@ -27,6 +27,41 @@
 
 namespace vemo::test {
 
+void Touch(const std::string &path, long delta)
+{
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    struct timespec times[2] = {{st.st_atime + delta, 0}, {st.st_mtime + delta, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+ino_t Inode(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool DbVerifies(const std::string &path)
+{
+    return ShellOutput("db5.3_verify -q '" + path + "' >/dev/null 2>&1 && echo ok") == "ok\n";
+}
+
+std::string ShellOutput(const std::string &cmd, int *status)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = pclose(p);
+    if (status) *status = rc;
+    return out;
+}
+
 std::string SourceDir() { return VEMO_SOURCE_DIR; }
 std::string BinaryDir() { return VEMO_BINARY_DIR; }
 bool SandboxReady() { return vemo::sandbox::InSandbox(); }

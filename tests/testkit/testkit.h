@@ -33,6 +33,17 @@ bool SandboxReady();
 // replaced. ReadFile of a missing file gives std::nullopt.
 void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
 std::optional<std::string> ReadFile(const std::string &path);
+
+// Standard output of a shell command line (for checking what the product
+// wrote, e.g. with a Debian tool); *status gets pclose's status when given.
+std::string ShellOutput(const std::string &cmd, int *status = nullptr);
+
+// Moves a file's access and modification times (whole seconds) by `delta`
+// (a failure fails the test); the inode number of a path, 0 when missing;
+// whether db5.3_verify accepts a Berkeley DB file.
+void Touch(const std::string &path, long delta = 10);
+ino_t Inode(const std::string &path);
+bool DbVerifies(const std::string &path);
 bool Exists(const std::string &path);
 void MakeDirs(const std::string &path, mode_t mode = 0755);
 void RemoveTree(const std::string &path);
