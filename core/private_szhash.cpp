@@ -216,7 +216,11 @@ int SzHashChooseSlot(const SzHash *pHash, const char *szKey)
     // The key's live slot, else the first slot of its probe walk whose key
     // is NULL (an empty slot or a removed pair's), wrapping at the end.
     const int live = SzHashLookup(pHash, szKey);
-    if (live >= 0) return live;
+    return live >= 0 ? live : SzHashChooseFreeSlot(pHash, szKey);
+}
+
+int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey)
+{
     Index *ix = IndexOf(pHash);
     const int start = SzHashStart(pHash, szKey);
     const int found = NextFreeFrom(ix, pHash->nSlots, start);
@@ -250,7 +254,8 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         if (!s.key) continue;
         size_t cbKey = strlen(s.key) + 1;
         size_t cbValue = strlen(s.value) + 1;
-        const int slot = SzHashChooseSlot(pNew, s.key);
+        // The old block's keys are distinct: no lookup is needed.
+        const int slot = SzHashChooseFreeSlot(pNew, s.key);
         SzHashSlot &d = pNew->slots[slot];
         d.key = pNew->pFree;
         memcpy(d.key, s.key, cbKey);

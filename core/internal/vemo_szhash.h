@@ -57,6 +57,10 @@ int SzHashLookup(const SzHash *pHash, const char *szKey);
 // the walk whose key is NULL; -1 when there is none.
 int SzHashChooseSlot(const SzHash *pHash, const char *szKey);
 
+// The slot where a key known to be absent is to be set: the first slot of
+// its walk whose key is NULL; -1 when there is none.
+int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey);
+
 // Makes room for cbNeed more pool bytes and, when fewer than a quarter of
 // the slots are free, for more slots (rebuilding the block; *ppHash follows
 // it). 0, or -1 (0x0200, the old block kept).
