@@ -15,22 +15,14 @@
 
 namespace lvm_fixtures {
 
-inline const char *kLvmConf =
-    "config {\n    checks = 1\n}\n"
-    "devices {\n    dir = \"/dev\"\n    scan = [ \"/dev\" ]\n    obtain_device_list_from_udev = 0\n"
-    "    external_device_info_source = \"none\"\n    use_devicesfile = 0\n"
-    "    filter = [ \"a|^/dev/md[0-9]+$|\", \"a|^/dev/[sh]d[a-z]+[0-9]*$|\", \"r|.*|\" ]\n"
-    "    md_component_detection = 0\n    multipath_component_detection = 0\n}\n"
-    "activation {\n    udev_sync = 0\n    udev_rules = 0\n    verify_udev_operations = 0\n    monitoring = 0\n}\n"
-    "global {\n    activation = 0\n    use_lvmpolld = 0\n    event_activation = 0\n}\n"
-    "backup {\n    backup = 0\n    archive = 0\n}\n";
 
 // lvm.conf for the sandbox, the supported-RAID setting and the stand-ins.
 inline void InstallLvm()
 {
     using vemo::test::InstallStandin;
     using vemo::test::WriteFile;
-    WriteFile("/etc/lvm/lvm.conf", kLvmConf);
+    const std::string conf = vemo::test::SourceDir() + "/tools/standins/lvm.conf";
+    WriteFile("/etc/lvm/lvm.conf", vemo::test::ReadFile(conf).value_or(""));
     WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\n"
                                              "usbportcfg=\"0x30000\"\nsupportraid=\"yes\"\n");
     for (const char *tool : {"dmsetup", "vgchange", "lvcreate", "lvextend", "lvremove", "vgremove"})

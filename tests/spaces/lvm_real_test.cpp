@@ -1,5 +1,6 @@
 // LVM on Debian's lvm2 over loop-backed /dev/mdN nodes, with the
 // device-mapper stand-in making the LV nodes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,4 +118,67 @@ TEST(LvmReal, PoolsListedChangedAndRemoved)
     EXPECT_STREQ(list->pVG->szName, "vg2");
     lvm_vg_sb_list_free(list);
     EXPECT_EQ(Capture("/sbin/lvm pvs --noheadings -o pv_name 2>/dev/null").find("/dev/md2"), std::string::npos);
+}
+
+namespace {
+
+// Bytes at `offset` of `path`.
+std::string BytesAt(const std::string &path, off_t offset, size_t n)
+{
+    std::string out(n, '\0');
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    const ssize_t got = pread(fd, out.data(), n, offset);
+    close(fd);
+    return got == static_cast<ssize_t>(n) ? out : "";
+}
+
+bool WriteAt(const std::string &path, off_t offset, const std::string &bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size()) &&
+                    fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+// dmsetup of the stand-in maps a linear or snapshot-origin table over the
+// device beneath: what is written through the mapped node lands there.
+TEST(LvmReal, DmsetupMapsTablesOverTheDeviceBeneath)
+{
+    AddLoopDevices();
+    InstallLvm();
+    LoopMd md2(2, 8 * MiB);
+    ASSERT_TRUE(md2.Ok()) << "no loop devices";
+    ASSERT_TRUE(WriteAt("/dev/md2", MiB, "under"));
+
+    ASSERT_EQ(system("/sbin/dmsetup create part --table '0 2048 linear /dev/md2 2048'"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("/dev/mapper/part", &st), 0);
+    ASSERT_TRUE(S_ISBLK(st.st_mode));
+    EXPECT_EQ(BytesAt("/dev/mapper/part", 0, 5), "under");
+    EXPECT_EQ(FileSize("/dev/mapper/part"), 0u);  // a block node: its size is the device's
+    ASSERT_TRUE(WriteAt("/dev/mapper/part", 512, "above"));
+    EXPECT_EQ(BytesAt("/dev/md2", MiB + 512, 5), "above");
+    EXPECT_EQ(BytesAt("/dev/mapper/part", MiB - 5, 5), std::string(5, '\0'));
+    EXPECT_EQ(BytesAt("/dev/mapper/part", MiB, 5), "");  // the table ends there
+
+    ASSERT_EQ(system("/sbin/dmsetup create origin --table '0 16384 snapshot-origin /dev/md2'"), 0);
+    ASSERT_EQ(lstat("/dev/mapper/origin", &st), 0);
+    ASSERT_TRUE(S_ISBLK(st.st_mode));
+    EXPECT_EQ(BytesAt("/dev/mapper/origin", MiB, 5), "under");
+
+    // A table of another kind is a regular file of its length; remove ends
+    // every node.
+    ASSERT_EQ(system("/sbin/dmsetup create other --table '0 64 zero'"), 0);
+    ASSERT_EQ(lstat("/dev/mapper/other", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 64 * 512);
+    for (const char *name : {"part", "origin", "other"}) {
+        ASSERT_EQ(system((std::string("/sbin/dmsetup remove ") + name).c_str()), 0);
+        EXPECT_NE(lstat((std::string("/dev/mapper/") + name).c_str(), &st), 0) << name;
+    }
 }

@@ -1,9 +1,15 @@
 // md arrays made, changed and taken apart through the library on the
 // stand-in mdadm; the superblocks it writes are checked with Debian's mdadm.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "lvm_fixtures.h"
 #include "md_fixtures.h"
+#include "private/vemo_fd.h"
 #include "testkit.h"
+#include "vemo_lvm.h"
 #include "vemo_raid.h"
 
 using namespace vemo::test;
@@ -185,4 +191,52 @@ TEST(MdadmStandin, FaultsFailOnceAndLinearGrows)
     EXPECT_EQ(raid_add("/dev/md3", "/dev/sdb3"), -1);  // refused by the library, not mdadm
     EXPECT_EQ(raid_bad_sector_remap("/dev/md3", 1), 0);
     EXPECT_EQ(ReadFile("/sys/block/md3/md/auto_remap").value_or(""), "1\n");
+}
+
+TEST(MdadmStandin, ArraysAreLoopNodesWhereTheSandboxHasLoopDevices)
+{
+    AddLoopDevices();
+    InstallMdadmStandin();
+    for (const char *d : {"/dev/sda3", "/dev/sdb3"}) WriteImage(d, kMember);
+    ASSERT_EQ(Create("/dev/md2", RAID_LEVEL_1, 2, 0, {"/dev/sda3", "/dev/sdb3"}), 0);
+
+    struct stat st;
+    ASSERT_EQ(lstat("/dev/md2", &st), 0);
+    ASSERT_TRUE(S_ISBLK(st.st_mode));
+    RAID_INFO *info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    EXPECT_EQ(info->status, RAID_STATUS_NORMAL);
+    {
+        vemo::UniqueFd fd(open("/dev/md2", O_RDWR | O_CLOEXEC));
+        ASSERT_GE(fd.get(), 0);
+        uint64_t bytes = 0;
+        ASSERT_EQ(raid_ioctl_size(fd.get(), &bytes), 0);
+        EXPECT_GT(bytes, kMember - (4ull << 20));
+        EXPECT_LE(bytes, kMember);
+        const std::string data(4096, 'x');
+        ASSERT_EQ(pwrite(fd.get(), data.data(), data.size(), 0), static_cast<ssize_t>(data.size()));
+        ASSERT_EQ(fsync(fd.get()), 0);
+    }
+
+    // Stopped, the node goes and the bytes wait; assembled, they are back.
+    ASSERT_EQ(raid_stop("/dev/md2"), 0);
+    EXPECT_NE(lstat("/dev/md2", &st), 0);
+    ASSERT_EQ(raid_assemble_by_info(info), 0);
+    ASSERT_EQ(lstat("/dev/md2", &st), 0);
+    EXPECT_TRUE(S_ISBLK(st.st_mode));
+    EXPECT_EQ(ReadFile("/dev/md2").value_or("").substr(0, 4096), std::string(4096, 'x'));
+
+    // LVM takes the array as a physical volume.
+    lvm_fixtures::InstallLvm();
+    EXPECT_EQ(lvm_pv_create("/dev/md2"), 0);
+    EXPECT_NE(lvm_fixtures::Capture("/sbin/lvm pvs -o pv_name --noheadings 2>/dev/null").find("/dev/md2"),
+              std::string::npos);
+
+    // A block node someone else made is left as it is.
+    ASSERT_EQ(raid_stop("/dev/md2"), 0);
+    ASSERT_EQ(mknod("/dev/md2", S_IFBLK | 0660, makedev(7, 250)), 0);
+    ASSERT_EQ(raid_assemble_by_info(info), 0);
+    ASSERT_EQ(lstat("/dev/md2", &st), 0);
+    EXPECT_EQ(st.st_rdev, makedev(7, 250));
+    raid_info_free(info);
 }

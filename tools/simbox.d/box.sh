@@ -318,8 +318,9 @@ teardown_previous() {
 
 # The stand-ins of the vendor tools the road runs and Debian lacks (the
 # vendor's checksum tool with "-o 3", the box's sfdisk, mdadm for a box
-# without the md driver), at the vendor's
-# paths inside the sandbox.
+# without the md driver, dmsetup and the LVM commands that make LV nodes for
+# a kernel without the device mapper), at the vendor's paths inside the
+# sandbox, with an lvm.conf for metadata without activation.
 install_standins() {
     local name path
     # The md stand-in hands -E and --zero-superblock to Debian's mdadm.
@@ -327,7 +328,13 @@ install_standins() {
         mkdir -p /run/vemo_platform
         cp "$(readlink -f /sbin/mdadm)" /run/vemo_platform/debian-mdadm
     fi
-    for pair in cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm; do
+    local pairs=(cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm)
+    if [[ -x /sbin/lvm ]]; then
+        for name in dmsetup vgchange lvcreate lvextend lvremove vgremove; do pairs+=("dm:/sbin/$name"); done
+        mkdir -p /etc/lvm
+        install -m 0644 "$here/../standins/lvm.conf" /etc/lvm/lvm.conf
+    fi
+    for pair in "${pairs[@]}"; do
         name=${pair%%:*} path=${pair#*:}
         [[ -x "$BUILD/tools/standin-$name" ]] || die "no $BUILD/tools/standin-$name (build it first)"
         install -m 0755 "$BUILD/tools/standin-$name" "$path"

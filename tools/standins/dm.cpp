@@ -9,8 +9,12 @@
 //   dmsetup reload NAME [--table TABLE]   dmsetup suspend|resume NAME
 //   dmsetup remove NAME                   dmsetup table NAME
 //   dmsetup info NAME                     dmsetup ls
-// A table's node /dev/mapper/NAME is a regular file of the table's length.
-// State lives in /run/vemo_platform/dm. Exit status 0, or 1 with a message.
+// A table of one linear or snapshot-origin line over a block device maps it:
+// where the machine has loop devices, /dev/mapper/NAME is then the block node
+// of a loop device over that part of the device beneath, so what is written
+// through it lands there. Any other table's node is a regular file of the
+// table's length. State lives in /run/vemo_platform/dm. Exit status 0, or 1
+// with a message.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +30,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "loop_hold.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +109,59 @@ std::string TableArg(const std::vector<std::string> &args, size_t from)
     return ss.str();
 }
 
+std::string HolderFile(const std::string &name) { return kState + "/holders/" + name; }
+
+// Ends the loop device behind a mapped node, if any, and removes that node.
+void Unmap(const std::string &name, const std::string &node)
+{
+    const pid_t pid = static_cast<pid_t>(atoi(Read(HolderFile(name)).c_str()));
+    if (standin::Holds(pid, node)) unlink(node.c_str());
+    if (pid > 0) kill(pid, SIGKILL);
+    std::error_code ec;
+    fs::remove(HolderFile(name), ec);
+}
+
+// Maps a table of one "START LEN linear DEV OFFSET" or "START LEN
+// snapshot-origin DEV" line over a block device: true when the node is now
+// the loop device's.
+bool Map(const std::string &name, const std::string &node, const std::string &table)
+{
+    std::istringstream in(table);
+    std::string line, kind, dev, extra;
+    if (!std::getline(in, line)) return false;
+    std::string rest;
+    while (std::getline(in, rest))
+        if (rest.find_first_not_of(" \t\r") != std::string::npos) return false;
+    std::istringstream words(line);
+    unsigned long long start = 0, len = 0, offset = 0;
+    if (!(words >> start >> len >> kind >> dev) || start != 0 || len == 0) return false;
+    if (kind == "linear") {
+        if (!(words >> offset)) return false;
+    } else if (kind != "snapshot-origin") {
+        return false;
+    }
+    if (words >> extra) return false;
+    struct stat st;
+    if (stat(dev.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+    const int loop = standin::AttachLoop(dev, offset * 512, len * 512);
+    if (loop < 0) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(node).parent_path(), ec);
+    fs::remove(node, ec);
+    const pid_t pid = standin::HoldLoopAt(loop, node);
+    if (pid < 0) Fail("cannot make " + node + ": " + strerror(errno));
+    Write(HolderFile(name), std::to_string(pid) + "\n");
+    return true;
+}
+
+// Puts the node of a loaded table in place: mapped where it can be, else a
+// regular file of the table's length.
+void PlaceNode(const std::string &name, const std::string &node, const std::string &table)
+{
+    Unmap(name, node);
+    if (!Map(name, node, table)) SizeNode(node, TableBytes(table));
+}
+
 int Dmsetup(const std::vector<std::string> &args)
 {
     if (args.empty()) Fail("dmsetup: no command");
@@ -124,14 +183,14 @@ int Dmsetup(const std::vector<std::string> &args)
         if (exists) Fail("device-mapper: create ioctl on " + name + " failed: Device or resource busy");
         const std::string t = TableArg(args, 2);
         Write(table, t);
-        SizeNode(node, TableBytes(t));
+        PlaceNode(name, node, t);
         return 0;
     }
     if (!exists) Fail("Device " + name + " not found");
     if (cmd == "reload") {
         const std::string t = TableArg(args, 2);
         Write(table, t);
-        SizeNode(node, TableBytes(t));
+        PlaceNode(name, node, t);
         return 0;
     }
     if (cmd == "suspend" || cmd == "resume") return 0;
@@ -146,6 +205,7 @@ int Dmsetup(const std::vector<std::string> &args)
     if (cmd == "remove") {
         std::error_code ec;
         fs::remove(table, ec);
+        Unmap(name, node);
         struct stat st;
         if (lstat(node.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fs::remove(node, ec);
         return 0;

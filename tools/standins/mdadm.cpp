@@ -4,8 +4,13 @@
 // component_size, degraded, auto_remap, dev-<name>/state and slot, and
 // /sys/block/mdN/size), writes real 0.90 and 1.x superblocks on the members
 // (name "<hostname>:N", preferred minor N, the array UUID, roles, events) and
-// stands /dev/mdN for the array: a regular file of the array's size whose
-// bytes are kept in /dev/.md-kept while the array is stopped.
+// stands /dev/mdN for the array. Where the sandbox has loop devices, /dev/mdN
+// is a block node of a loop device over the array's bytes (a file in
+// /dev/.md-kept), held open by a small background process and detached by
+// the kernel once the array stops and nobody uses it any more, so LVM and
+// file systems can sit on it. Without loop devices /dev/mdN is a regular file
+// of the array's size whose bytes move to /dev/.md-kept while the array is
+// stopped.
 //
 //   mdadm -C MD -e META -amd [--assume-clean] -R -lLEVEL [-f] -nN [-pn2] [-xK] [-zKiB] DEV|missing...
 //   mdadm MD -A [-f] [-u UUID] --run DEV...    assemble from the members' superblocks
@@ -44,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "loop_hold.h"
 #include "platform/block_device.h"
 #include "platform/scaled_sleep.h"
 
@@ -79,6 +85,7 @@ struct Array {
     uint64_t componentKiB = 0;
     std::string sync = "idle";  // idle, resync, recover, reshape
     pid_t syncPid = 0;
+    pid_t holderPid = 0;     // keeps the loop device of /dev/mdN open
     std::vector<Member> members;
 };
 
@@ -186,7 +193,8 @@ void Save(const Array &a)
     std::ostringstream o;
     o << "level=" << a.level << "\nmeta=" << a.metaMajor << "." << a.metaMinor << "\nraid_disks=" << a.raidDisks
       << "\nuuid=" << UuidHex(a.uuid) << "\nctime=" << a.ctime << "\nevents=" << a.events
-      << "\ncomponent_kib=" << a.componentKiB << "\nsync=" << a.sync << "\nsync_pid=" << a.syncPid << "\n";
+      << "\ncomponent_kib=" << a.componentKiB << "\nsync=" << a.sync << "\nsync_pid=" << a.syncPid
+      << "\nholder_pid=" << a.holderPid << "\n";
     for (const Member &m : a.members) o << "member=" << m.role << " " << m.state << " " << m.path << "\n";
     WriteText(StatePath(a.num), o.str());
 }
@@ -212,6 +220,7 @@ std::optional<Array> Load(int num)
         else if (k == "component_kib") a.componentKiB = strtoull(v.c_str(), nullptr, 10);
         else if (k == "sync") a.sync = v;
         else if (k == "sync_pid") a.syncPid = atoi(v.c_str());
+        else if (k == "holder_pid") a.holderPid = atoi(v.c_str());
         else if (k == "member") {
             Member m;
             std::istringstream ms(v);
@@ -521,26 +530,76 @@ void Render(const Array &a, uint64_t syncDone = 0)
 // them is a rename).
 std::string KeptData(const Array &a) { return "/dev/.md-kept/" + UuidHex(a.uuid); }
 
-// /dev/mdN: the bytes kept from the last run of the array, sized to it. A
-// block node put there by someone else (a loop device) is left alone.
-void MakeNode(const Array &a)
+// Whether /dev/mdN is the block node of the loop device this tool attached
+// for the array (its holder still runs).
+bool OwnLoopNode(const Array &a) { return standin::Holds(a.holderPid, NodePath(a.num)); }
+
+// Sizes the array's bytes in /dev/.md-kept, creating them when missing.
+void SizeKeptData(const Array &a)
 {
-    const std::string node = NodePath(a.num);
-    struct stat st;
-    if (lstat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return;
     std::error_code ec;
-    if (fs::exists(KeptData(a))) fs::rename(KeptData(a), node, ec);
-    int fd = open(node.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-    if (fd < 0) Fail("cannot create " + node + ": " + strerror(errno));
+    fs::create_directories(fs::path(KeptData(a)).parent_path(), ec);
+    int fd = open(KeptData(a).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) Fail("cannot create " + KeptData(a) + ": " + strerror(errno));
     const int rc = ftruncate(fd, static_cast<off_t>(ArraySectors(a) * 512));
     close(fd);
-    if (rc != 0) Fail("cannot size " + node);
+    if (rc != 0) Fail("cannot size " + KeptData(a));
 }
 
-void DropNode(const Array &a)
+void StopHolder(Array &a)
+{
+    if (a.holderPid > 0) kill(a.holderPid, SIGKILL);
+    a.holderPid = 0;
+}
+
+// /dev/mdN: the bytes kept from the last run of the array, sized to it. A
+// block node put there by someone else (a loop device) is left alone.
+void MakeNode(Array &a)
 {
     const std::string node = NodePath(a.num);
     struct stat st;
+    if (OwnLoopNode(a)) {
+        SizeKeptData(a);
+        int fd = open(node.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ioctl(fd, LOOP_SET_CAPACITY, 0) != 0) Fail("cannot resize " + node + ": " + strerror(errno));
+        close(fd);
+        return;
+    }
+    if (lstat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+        if (a.holderPid <= 0) return;
+        unlink(node.c_str());  // ours, from a holder that is gone
+    }
+    a.holderPid = 0;
+    std::error_code ec;
+    if (lstat(node.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fs::exists(KeptData(a))) {
+            unlink(node.c_str());  // the bytes of the last run win
+        } else {
+            fs::create_directories(fs::path(KeptData(a)).parent_path(), ec);
+            fs::rename(node, KeptData(a), ec);
+        }
+    }
+    SizeKeptData(a);
+    const int loop = standin::AttachLoop(KeptData(a));
+    if (loop >= 0) {
+        a.holderPid = standin::HoldLoopAt(loop, node);
+        if (a.holderPid < 0) Fail("cannot make " + node + ": " + strerror(errno));
+        return;
+    }
+    fs::rename(KeptData(a), node, ec);
+    if (ec) Fail("cannot create " + node + ": " + ec.message());
+}
+
+void DropNode(Array &a)
+{
+    const std::string node = NodePath(a.num);
+    struct stat st;
+    if (a.holderPid > 0) {
+        const bool own = OwnLoopNode(a);
+        StopHolder(a);
+        if (own) unlink(node.c_str());
+        return;
+    }
     if (lstat(node.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     std::error_code ec;
     fs::create_directories(fs::path(KeptData(a)).parent_path(), ec);
