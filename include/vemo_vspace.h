@@ -218,6 +218,79 @@ int virtual_space_impl_info_fill(const SzHash *pHash, SPACE_INFO *pSpace);
 /* 1 unless a layer of the mask has no Resize slot. */
 int virtual_space_impl_resize_supported(int mask);
 
+/* ---- Layer operations ------------------------------------------------------ */
+
+/* The record handed to the notification function of a change. */
+typedef struct {
+    int32_t code;
+    int32_t reserved1;
+    int32_t reserved2;
+} VSPACE_CHANGE_NOTICE;
+
+/* A change request of virtual_space_change_all (caller's memory). */
+typedef struct {
+    int32_t flags;              /* VSPACE_CHANGE_REFERENCE and/or VSPACE_CHANGE_UUID */
+    SPACE_INFO *pSpace;
+    const char *szNewReference; /* with VSPACE_CHANGE_REFERENCE */
+    const char *szNewUUID;      /* with VSPACE_CHANGE_UUID */
+    void (*Notify)(const VSPACE_CHANGE_NOTICE *pNotice); /* or NULL */
+} VSPACE_CHANGE_REQUEST;
+
+/* One configuration of virtual_space_conf_enum; the list ends with {0, NULL}. */
+typedef struct {
+    int32_t type;
+    void *pConf;
+} VSPACE_LAYER_CONF;
+
+/* The space's UUID (heap; free() it) and its layer hash (an existing one is
+ * emptied). 0, or -1. Released with virtual_space_common_input_free. */
+int virtual_space_common_input_get(const SPACE_INFO *pSpace, char **pszUUID, SzHash **ppHash);
+void virtual_space_common_input_free(char *szUUID, SzHash *pHash);
+/* 1 when the layer action is allowed on the space, 0 when not (the code
+ * tells why), -1 for a NULL space; *pOut (when given) as the action says. */
+int virtual_space_can_do(const SPACE_INFO *pSpace, int action, int layerType, int *pOut);
+/* Puts a layer on the space; the new top device goes to szTopDevice. 0, or -1. */
+int virtual_space_create(SPACE_INFO *pSpace, int layerType, void *pConfEntry, char *szTopDevice, size_t cbTopDevice);
+/* Takes a layer off the space; the new top device goes to szTopDevice. 0, or -1. */
+int virtual_space_delete(SPACE_INFO *pSpace, int layerType, char *szTopDevice, size_t cbTopDevice);
+/* Deletes every layer of the space; the space device goes to szDevice. 0, or -1. */
+int virtual_space_delete_all(SPACE_INFO *pSpace, char *szDevice, size_t cbDevice);
+/* Brings the layers and their records up to date after the space's
+ * reference path or UUID changed. 0, or -1. */
+int virtual_space_change_all(const VSPACE_CHANGE_REQUEST *pRequest);
+/* Every layer kind's configuration, one per row in row order. The number of
+ * rows, or -1. Released with virtual_space_conf_free. */
+int virtual_space_conf_enum(VSPACE_LAYER_CONF **ppList);
+void virtual_space_conf_free(VSPACE_LAYER_CONF *pList);
+
+/* Layer drivers over the table. Devices out are at most cbDevice bytes. */
+int virtual_space_impl_create(int type, const char *szUnder, SPACE_INFO *pSpace, void *pConfEntry, SzHash **ppHash,
+                              char *szDevice, size_t cbDevice);
+int virtual_space_impl_load(int type, SPACE_INFO *pSpace, const char *szUnder, void *pConfEntry, SzHash **ppHash,
+                            char *szDevice, size_t cbDevice);
+int virtual_space_impl_load_or_create(const VSPACE_LAYER_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace,
+                                      void *pConf, SzHash **ppHash, char *szDevice, size_t cbDevice);
+/* Unloads the layers above `type` top down. mode 1 (creation): the device
+ * beneath a new layer of the type; mode 2 (deletion): the type's own device. */
+int virtual_space_impl_unload_above(const char *szUUID, SPACE_INFO *pSpace, int type, const SzHash *pHash, int mode,
+                                    char *szDevice, size_t cbDevice);
+int virtual_space_impl_unload(int type, const char *szLayerDevice, SPACE_INFO *pSpace, SzHash **ppHash,
+                              char *szDevice, size_t cbDevice);
+int virtual_space_impl_unload_checked(const VSPACE_LAYER_IMPL *pRow, const char *szLayerDevice, SPACE_INFO *pSpace,
+                                      SzHash **ppHash);
+int virtual_space_impl_delete(int type, const char *szLayerDevice, SPACE_INFO *pSpace, SzHash **ppHash,
+                              char *szDevice, size_t cbDevice);
+/* Loads the layers above `type` bottom up on szUnder; the final device out. */
+int virtual_space_impl_reload_above(int type, const char *szUnder, const char *szUUID, SPACE_INFO *pSpace,
+                                    const SzHash *pHash, char *szDevice, size_t cbDevice);
+int virtual_space_impl_resize(SPACE_INFO *pSpace, int mask, const SzHash *pHash, char *szDevice, size_t cbDevice);
+int virtual_space_impl_change(SPACE_INFO *pSpace, int flags, const char *szNewReference, const char *szCurrentUUID,
+                              const char *szNewUUID, int mask);
+int virtual_space_impl_unload_all(SPACE_INFO *pSpace, SzHash **ppHash, char *szDevice, size_t cbDevice, int *pMask);
+int virtual_space_impl_stage_check(int stage, int a, int b, int *pMark, int *pOut);
+int virtual_space_impl_save_and_fill(const char *szUUID, const SzHash *pHash, SPACE_INFO *pSpace, char *szTopDevice,
+                                     size_t cbTopDevice);
+
 #ifdef __cplusplus
 }
 #endif

@@ -51,6 +51,25 @@ int ForEachEntry(const std::function<bool(const std::string &entry)> &fn);
 // alone when it has none. 0, or -1 (logged; the hash freed and cleared).
 int LoadHash(const SPACE_INFO *pSpace, SzHash **ppHash);
 
+// The slots of a row as the generic layer code calls them: an empty slot
+// is never called. Create answers -99, Load, UnLoad, Delete and Resize -1
+// with a log line, IsSupport and CanDo 0, ConfGet no configuration,
+// ConfSearch 0 (no entry).
+int CallCreate(const VSPACE_LAYER_IMPL &row, const char *szUnder, SPACE_INFO *pSpace, void *pEntry, char *szDevice);
+int CallLoad(const VSPACE_LAYER_IMPL &row, const char *szUnder, SPACE_INFO *pSpace, void *pEntry, char *szDevice);
+int CallUnLoad(const VSPACE_LAYER_IMPL &row, const char *szLayerDevice, SPACE_INFO *pSpace);
+int CallDelete(const VSPACE_LAYER_IMPL &row, const char *szLayerDevice, SPACE_INFO *pSpace, const char *szUnder);
+int CallResize(const VSPACE_LAYER_IMPL &row, SPACE_INFO *pSpace, const char *szUnder);
+int CallIsSupport(const VSPACE_LAYER_IMPL &row);
+int CallCanDo(const VSPACE_LAYER_IMPL &row, int spaceType, void *pEntry, int action);
+void *CallConfGet(const VSPACE_LAYER_IMPL &row);
+// The space's entry in the configuration, or NULL.
+void *CallConfSearch(const VSPACE_LAYER_IMPL &row, SPACE_INFO *pSpace, void *pConf);
+void CallConfFree(const VSPACE_LAYER_IMPL &row, void *pConf);
+
+// The index of the row of a type in Rows(), or -1.
+int RowIndex(int type);
+
 }  // namespace vemo::vspace
 
 #endif
