@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../shares/shares_fixture.h"
 #include "disk_fixtures.h"
 #include "private/vemo_run.h"
 #include "testkit.h"
@@ -81,26 +82,12 @@ struct ShareDef {
     std::string name, path;
 };
 
-// The account sources the share library reads user lists against.
-inline void WriteShareAccounts()
-{
-    using vemo::test::WriteFile;
-    WriteFile("/etc/passwd", "admin:x:1024:100::/var/services/homes/admin:/bin/sh\n");
-    WriteFile("/etc/shadow", "admin:*:15000::::::\n", 0600);
-    WriteFile("/etc/vemouser.conf", "");
-    WriteFile("/usr/vemo/etc/private/smbpasswd", "", 0600);
-    WriteFile("/etc/vemoappprivilege.conf", "");
-    WriteFile("/etc/group", "users:x:100:admin\n");
-    WriteFile("/etc/group_desc", "");
-    WriteFile("/etc/nsswitch.conf", "passwd: files\nshadow: files\ngroup: files\n");
-}
-
 // The shares of smb.conf (the share database is built from it on first
 // use) and the sections of the external disks' share map, each under its
 // key ("<GUID>|<partition>").
 inline void WriteShares(const std::vector<ShareDef> &shares, const std::map<std::string, ShareDef> &mapped = {})
 {
-    WriteShareAccounts();
+    shares_test::WriteAccounts();  // the user lists are read against them
     std::string conf, map;
     for (const ShareDef &s : shares)
         conf += "[" + s.name + "]\n\tpath=" + s.path + "\n\tguest ok=yes\n\twriteable=yes\n";
