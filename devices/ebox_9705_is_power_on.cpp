@@ -13,16 +13,5 @@ extern "C" int ebox_9705_is_power_on(EBOX_HANDLE *pHandle, const unsigned int *)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
-    int bit = ReadBit(pHandle, 18, 5);
-    if (bit < 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-    return bit;
+    return GatedBit(pHandle, 1, 18, 5, VEMO_HERE);
 }

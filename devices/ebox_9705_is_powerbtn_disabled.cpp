@@ -12,16 +12,5 @@ extern "C" int ebox_9705_is_powerbtn_disabled(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
-    int bit = ReadBit(pHandle, 20, 5);
-    if (bit < 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-    return bit;
+    return GatedBit(pHandle, 0, 20, 5, VEMO_HERE);
 }

@@ -13,15 +13,10 @@ extern "C" int ebox_9705_redandant_power_stat_get(EBOX_HANDLE *pHandle, int *pSt
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        *pStatus = 3;
-        return 2;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
-    case HostState::kNormal:
-        break;
+    int answer = 0;
+    if (!GetterGate(pHandle, 2, &answer, VEMO_HERE)) {
+        if (answer == 2) *pStatus = 3;
+        return answer;
     }
     if (!pHandle->IsPowerOn) {
         VEMO_SET_ERR(VLIBERR_EBOX_NO_OPERATION);

@@ -12,15 +12,8 @@ extern "C" int ebox_9705_which_fan_err(EBOX_HANDLE *pHandle, const unsigned int 
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    int answer = 0;
+    if (!GetterGate(pHandle, 0, &answer, VEMO_HERE)) return answer;
     if (!pHandle->IsPowerOn) {
         VEMO_SET_ERR(VLIBERR_EBOX_NO_OPERATION);
         return -1;

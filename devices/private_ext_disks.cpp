@@ -7,6 +7,7 @@
 #include <sys/statfs.h>
 
 #include "vemo_disk.h"
+#include "vemo_share.h"
 #include "vemo_usb.h"
 #include "vlibc_file.h"
 
@@ -54,12 +55,6 @@ std::string ExtVolumeFsTypeName(const std::string &mountType)
     return mountType == "fuseblk" ? std::string("ntfs") : mountType;
 }
 
-ExtShareOps &ExtShares()
-{
-    static ExtShareOps ops = {VEMOShareGet, VEMOShareEnum, VEMOShareMapGet, VEMOShareFree};
-    return ops;
-}
-
 const ExtDiskWords &ExtWordsUsb()
 {
     static const ExtDiskWords w = {"usbshare", "/volumeUSB", "usbbackup", DISK_USB_GUID_TABLE};
@@ -104,12 +99,12 @@ bool ShareFromMap(const ExtDiskWords &words, const std::string &devName,
 
     VEMOSHARE *pShare = nullptr;
     bool found = false;
-    if (ExtShares().mapGet(key.c_str(), &pShare) > 0 && pShare && pShare->szName) {
+    if (VEMOShareMapGet(key.c_str(), &pShare) > 0 && pShare && pShare->szName) {
         name = pShare->szName;
         path = pShare->szPath ? pShare->szPath : "";
         found = true;
     }
-    if (pShare) ExtShares().release(pShare);
+    if (pShare) VEMOShareFree(pShare);
     return found;
 }
 

@@ -12,28 +12,25 @@
 #include "vemo_disk_info.h"
 #include "vemo_ext_disks.h"
 #include "vemo_mounts.h"
+#include "vemo_share.h"
 
 namespace {
-
-// Kind mask of the share enumeration: the shares of eSATA disks.
-constexpr int kShareEnumEsata = 0x4;
 
 // The first eSATA share whose folder lies on the mount point.
 void ShareOnMount(const std::string &mountPoint, EXT_VOLUME_INFO *pInfo)
 {
-    vemo::ExtShareOps &ops = vemo::ExtShares();
     SzList *pList = VLIBCSzListAlloc(BUFSIZ);
     if (!pList) {
         VEMO_LOG("VLIBCSzListAlloc(BUFSIZ) failed");
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         throw std::bad_alloc();
     }
-    ops.enumerate(&pList, kShareEnumEsata);
+    VEMOShareEnum(&pList, VEMO_SHARE_ENUM_ESATA);
     VEMOSHARE *pShare = nullptr;
     for (int i = 0; pList && i < pList->nItem; ++i) {
         const char *szName = VLIBCSzListGet(pList, i);
         if (!szName) continue;
-        if (ops.get(szName, &pShare) != 0) {
+        if (VEMOShareGet(szName, &pShare) != 0) {
             VEMO_LOG("VEMOShareGet(%s) failed.(%X)", szName, VLIBCErrorStateCode());
             continue;
         }
@@ -43,7 +40,7 @@ void ShareOnMount(const std::string &mountPoint, EXT_VOLUME_INFO *pInfo)
             break;
         }
     }
-    if (pShare) ops.release(pShare);
+    if (pShare) VEMOShareFree(pShare);
     VLIBCSzListFree(pList);
 }
 

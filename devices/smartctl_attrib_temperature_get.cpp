@@ -1,5 +1,4 @@
-#include <stdlib.h>
-
+#include "private/vemo_number.h"
 #include "vemo_smart.h"
 
 extern "C" int smartctl_attrib_temperature_get(const void *pValues, int attrId)
@@ -10,7 +9,10 @@ extern "C" int smartctl_attrib_temperature_get(const void *pValues, int attrId)
         if (a.id != attrId) continue;
         char text[SMART_RAW_TEXT_SIZE];
         smartctl_attrib_raw_value_default(text, &a);
-        return atoi(text);
+        // The text holds digits only; a number of more than 32 bits is cut
+        // to an int as the conversion always did.
+        uint64_t value = 0;
+        return vemo::ParseLeadingDecimal(text, UINT64_MAX, value) ? static_cast<int>(value) : 0;
     }
     return -1;
 }

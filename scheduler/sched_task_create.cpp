@@ -14,28 +14,11 @@ extern "C" int VEMOSchedTaskCreate(VEMO_SCHED_TASK *pTask)
             VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }
-        int ret = -1;
-        const int row = vemo::SchedFindRow(pTask->backend, vemo::SchedSlot::Create);
-        if (row < 0) {
-            VEMO_LOG("No %s backend (%ld) is found for task [%ld] ", "create",
-                     (long)pTask->backend, (long)pTask->id);
-            VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-        } else {
-            ret = vemo::SchedBackends().rows[row].create(pTask);
-            if (ret < 0)
-                VEMO_LOG("Failed to %s for backend [%ld] id:[%ld] " VEMO_ERR_FMT, "create",
-                         (long)row, (long)pTask->id, VEMO_ERR_ARGS);
-        }
+        const int ret = vemo::SchedRunSlot(vemo::SchedSlot::Create, pTask, VEMO_HERE);
         auto *event =
             static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
         (void)VEMOSchedTaskPluginInit(event, "task_create", nullptr, pTask);
-        if (event) {
-            event->result = ret;
-            if (VEMOSchedTaskPluginRun(PLUGIN_POST, event) < 0)
-                VEMO_LOG("Fail to execute task plugin (POST)");
-            (void)VEMOSchedTaskPluginExit(event);
-            free(event);
-        }
+        vemo::SchedPluginPost(event, ret, VEMO_HERE);
         return ret;
     });
 }

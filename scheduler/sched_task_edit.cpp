@@ -26,26 +26,10 @@ extern "C" int VEMOSchedTaskEdit(VEMO_SCHED_TASK *pTask)
             if (VEMOSchedBackendInit() < 0) {
                 VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             } else {
-                const int row = vemo::SchedFindRow(pTask->backend, vemo::SchedSlot::Edit);
-                if (row < 0) {
-                    VEMO_LOG("No %s backend (%ld) is found for task [%ld] ", "edit",
-                             (long)pTask->backend, (long)pTask->id);
-                    VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-                } else {
-                    ret = vemo::SchedBackends().rows[row].edit(pTask);
-                    if (ret < 0)
-                        VEMO_LOG("Failed to %s for backend [%ld] id:[%ld] " VEMO_ERR_FMT, "edit",
-                                 (long)row, (long)pTask->id, VEMO_ERR_ARGS);
-                }
+                ret = vemo::SchedRunSlot(vemo::SchedSlot::Edit, pTask, VEMO_HERE);
             }
         }
-        if (event) {
-            event->result = ret;
-            if (VEMOSchedTaskPluginRun(PLUGIN_POST, event) < 0)
-                VEMO_LOG("Fail to execute task plugin (POST)");
-            (void)VEMOSchedTaskPluginExit(event);
-            free(event);
-        }
+        vemo::SchedPluginPost(event, ret, VEMO_HERE);
         return ret;
     });
 }

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_ftp_settings.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
@@ -21,7 +22,7 @@ extern "C" int ftputil_default_pasv_port_get(int range[2])
     char value[16] = "";
     int maxServices = kDefaultMaxServices;
     if (VLIBCFileGetKeyValue(VLIBC_INFO_DEFAULTS_CONF, "maxservices", value, sizeof value, 0) > 0)
-        maxServices = atoi(value);
+        maxServices = vemo::LeadingSignedInt(value);
     range[0] = kLowPort;
     range[1] = kLowPort - 1 + 2 * (maxServices / 32);
     return 0;

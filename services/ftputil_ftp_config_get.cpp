@@ -5,6 +5,7 @@
 
 #include "vemo_ftpinfo.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_ftp_settings.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool ReadLong(const char *key, long *out)
 {
     char value[kValueSize];
     if (!ReadInfo(key, value, sizeof value)) return false;
-    *out = strtol(value, nullptr, 10);
+    *out = vemo::LeadingSignedInt(value);
     return true;
 }
 

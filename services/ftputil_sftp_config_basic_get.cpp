@@ -4,6 +4,7 @@
 
 #include "vemo_ftpinfo.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_ftp_settings.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" int ftputil_sftp_config_basic_get(SFTP_CONFIG *config)
     config->anonymousLogin = ftp.anonymousLogin ? 1 : 0;
     config->anonymousChroot = ftp.anonymousChroot ? 1 : 0;
     config->xferLog = ftp.xferLog ? 1 : 0;
-    config->port = atoi(port);
+    config->port = vemo::LeadingSignedInt(port);
     if (config->port == 0) config->port = kSshPort;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "vemo_cronline.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_crontab.h"
 
 namespace {
@@ -32,20 +33,17 @@ std::vector<std::string_view> Words(std::string_view line)
     return words;
 }
 
-// A whole word as a decimal number.
+// A whole word of digits as a decimal number.
 bool WordToInt(std::string_view word, int *out)
 {
-    std::string text(word);
-    char *end = nullptr;
-    long value = strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || value < -0x7fffffffL || value > 0x7fffffffL)
-        return false;
+    uint64_t value = 0;
+    if (!vemo::ParseDecimal(word, 0x7fffffff, value)) return false;
     *out = static_cast<int>(value);
     return true;
 }
 
 // The leading decimal number of a text, as atoi reads it.
-int LeadingInt(std::string_view text) { return atoi(std::string(text).c_str()); }
+int LeadingInt(std::string_view text) { return vemo::LeadingSignedInt(text); }
 
 }  // namespace
 

@@ -110,6 +110,25 @@ inline int SetterGate(EBOX_HANDLE *h, const SourcePos &pos)
     return -1;
 }
 
+// The host-state gate of a getter: true to go on; false with *pAnswer the
+// getter's answer: `inError` while the host is in error handling, -1 with
+// 0x2A00 when its state is unknown.
+inline bool GetterGate(EBOX_HANDLE *h, int inError, int *pAnswer, const SourcePos &pos)
+{
+    switch (StateOf(h)) {
+    case HostState::kInError:
+        *pAnswer = inError;
+        return false;
+    case HostState::kUnknown:
+        SetErr(VLIBERR_STEP_FAILED, pos);
+        *pAnswer = -1;
+        return false;
+    case HostState::kNormal:
+        break;
+    }
+    return true;
+}
+
 // Takes and gives back the host's semaphore through the handle's slots.
 inline int Take(EBOX_HANDLE *h) { return h->Wait ? h->Wait(h) : ebox_3xxx_wait(h); }
 inline int Give(EBOX_HANDLE *h) { return h->Signal ? h->Signal(h) : ebox_3xxx_signal(h); }
@@ -199,6 +218,17 @@ inline int ReadBit(EBOX_HANDLE *h, unsigned int reg, unsigned int bit)
     unsigned int value = 0;
     if (!ebox_gpio_info_get(reg, h, &value, 1)) return -1;
     return (value >> bit) & 1u;
+}
+
+// A getter of one register bit behind GetterGate: the gate's answer, or the
+// bit (0/1), or -1 with 0x2A00 when the register cannot be read.
+inline int GatedBit(EBOX_HANDLE *h, int inError, unsigned int reg, unsigned int bit, const SourcePos &pos)
+{
+    int answer = 0;
+    if (!GetterGate(h, inError, &answer, pos)) return answer;
+    int value = ReadBit(h, reg, bit);
+    if (value < 0) SetErr(VLIBERR_STEP_FAILED, pos);
+    return value;
 }
 
 }  // namespace vemo::ebox

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "vemo_share.h"
-
 namespace vemo {
 
 // The non-empty pieces of `text` between any of the characters of `delims`.
@@ -46,17 +44,6 @@ bool ExtVolumeSizesMB(const std::string &mountPoint, unsigned long long *pTotalM
 
 // The type column as external volumes report it: "fuseblk" reads "ntfs".
 std::string ExtVolumeFsTypeName(const std::string &mountType);
-
-// The share operations the external-disk code reads share records with.
-// They are the share library's own; tests put recording fakes in their
-// place to stand for shares the box has.
-struct ExtShareOps {
-    int (*get)(const char *szName, VEMOSHARE **ppShare);
-    int (*enumerate)(SzList **ppList, int typeMask);
-    int (*mapGet)(const char *szKey, VEMOSHARE **ppShare);
-    void (*release)(VEMOSHARE *pShare);
-};
-ExtShareOps &ExtShares();
 
 // The words of one kind of external disk.
 struct ExtDiskWords {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "private/vemo_log.h"
 #include "vemo_autopower.h"
 #include "vemo_sched.h"
 
@@ -31,6 +32,14 @@ SchedBackendTable &SchedBackends();
 enum class SchedSlot { Create, Edit, GetDefault };
 // The row number of the first row of the back end with the slot; -1 none.
 int SchedFindRow(int32_t backend, SchedSlot slot);
+// Runs the slot of the task's back end: its answer. When no row serves the
+// task logs "No <slot> backend (...) is found for task [...]" and fails with
+// 0x2000; a failing slot is logged with the error triple.
+// Logs and errors carry the caller's position.
+int SchedRunSlot(SchedSlot slot, VEMO_SCHED_TASK *pTask, SourcePos pos);
+// Hands the result to the POST plug-ins of an event of
+// VEMOSchedTaskPluginInit and frees it (NULL: nothing to do).
+void SchedPluginPost(VEMO_SCHED_PLUGIN_EVENT *event, int result, SourcePos pos);
 
 // Seeds a missing (or untrustworthy) working copy of the store from the
 // persistent copy. 0, or -1.

@@ -1,19 +1,17 @@
 // Fixtures of external disks for the USB, SD and eSATA tests: the port
 // configuration and hot-plug tables, disk images at /dev/sdX (backup disks
-// included), and shares of the box standing behind the share operations.
+// included), and the shares of the box in smb.conf and the share map.
 #ifndef VEMO_TESTS_EXT_FIXTURES_H
 #define VEMO_TESTS_EXT_FIXTURES_H
-
-#include <string.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../shares/shares_fixture.h"
 #include "disk_fixtures.h"
 #include "private/vemo_run.h"
 #include "testkit.h"
-#include "vemo_ext_disks.h"
 #include "vemo_share.h"
 #include "vlibc_error.h"
 
@@ -79,65 +77,25 @@ inline void MakeBackupDisk(const std::string &name, const std::string &type = "b
     WriteBackupTag(name);
 }
 
-// The shares of the box as the external-disk code sees them: the shares
-// listed for the eSATA kind (in order) and the entries of the share map.
-struct FakeShare {
+// Shares of the box: a share of `name` on the folder `path`.
+struct ShareDef {
     std::string name, path;
 };
 
-struct FakeShares {
-    std::vector<FakeShare> esata;
-    std::map<std::string, FakeShare> map;
-    std::vector<std::string> mapKeys;  // keys asked for, in order
-    int enumMask = -1;
-};
-
-inline FakeShares &Shares()
+// The shares of smb.conf (the share database is built from it on first
+// use) and the sections of the external disks' share map, each under its
+// key ("<GUID>|<partition>").
+inline void WriteShares(const std::vector<ShareDef> &shares, const std::map<std::string, ShareDef> &mapped = {})
 {
-    static FakeShares s;
-    return s;
-}
-
-inline VEMOSHARE *MakeRecord(const FakeShare &f)
-{
-    VEMOSHARE t;
-    memset(&t, 0, sizeof t);
-    t.szName = const_cast<char *>(f.name.c_str());
-    t.szPath = const_cast<char *>(f.path.c_str());
-    t.fType = VEMO_SHARE_FTYPE_RW;
-    t.fBrowseable = 1;
-    return VEMOShareAlloc(&t);
-}
-
-// Puts the fake shares in place of the share library for this process.
-inline void UseFakeShares()
-{
-    vemo::ExtShareOps &ops = vemo::ExtShares();
-    ops.enumerate = [](SzList **ppList, int mask) -> int {
-        Shares().enumMask = mask;
-        int n = 0;
-        if (mask & 0x4)
-            for (const FakeShare &f : Shares().esata)
-                if (VLIBCSzListPush(ppList, f.name.c_str()) >= 0) ++n;
-        return n;
-    };
-    ops.get = [](const char *szName, VEMOSHARE **ppShare) -> int {
-        for (const FakeShare &f : Shares().esata) {
-            if (f.name != szName) continue;
-            VEMOShareFree(*ppShare);
-            *ppShare = MakeRecord(f);
-            return *ppShare ? 0 : -1;
-        }
-        VLIBCErrorStateSetCode(VLIBERR_SHARE_NOT_FOUND);
-        return -1;
-    };
-    ops.mapGet = [](const char *szKey, VEMOSHARE **ppShare) -> int {
-        Shares().mapKeys.push_back(szKey);
-        auto it = Shares().map.find(szKey);
-        if (it == Shares().map.end()) return 0;
-        *ppShare = MakeRecord(it->second);
-        return *ppShare ? 1 : -1;
-    };
+    shares_test::WriteAccounts();  // the user lists are read against them
+    std::string conf, map;
+    for (const ShareDef &s : shares)
+        conf += "[" + s.name + "]\n\tpath=" + s.path + "\n\tguest ok=yes\n\twriteable=yes\n";
+    for (const auto &[key, s] : mapped)
+        map += "[" + key + "]\n\tpath=" + s.path + "\n\tdisplay name=" + s.name +
+               "\n\tguest ok=yes\n\twriteable=yes\n";
+    vemo::test::WriteFile(VEMO_SHARE_SMB_CONF, conf);
+    vemo::test::WriteFile(VEMO_SHARE_MAP_PATH, map);
 }
 
 }  // namespace ext_fixtures

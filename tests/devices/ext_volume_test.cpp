@@ -8,7 +8,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +22,10 @@
 #include "vlibc_error.h"
 
 using namespace vemo::test;
-using ext_fixtures::Shares;
+
+// The share database is built with the shipped scrambler key.
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
 
 namespace {
 
@@ -85,22 +87,22 @@ TEST(SataDevEnum, TablesWithAndWithoutDisks)
 TEST(SataGetVolInfo, MountedUnmountedAndCorruptDisks)
 {
     ext_fixtures::WritePortConfig();
-    ext_fixtures::UseFakeShares();
     for (const char *d : {"sdg", "sdh", "sdj"}) ext_fixtures::MakeDisk(d);
     // An expansion-unit disk's partition is mounted first: it is not sdg's.
     MountTmpfs("/volumeSATA9/satashare9-1", 1 << 20, "/dev/sdga1");
     MountTmpfs("/volumeSATA1/satashare1", 4096000, "/dev/sdg1");
     Fill("/volumeSATA1/satashare1", 700);
     MountCorrupt("/dev/sdj1", "/volumeSATA3/satashare3");
-    // The first share listed whose folder lies on the mount point wins; a
-    // folder that only begins with the mount point's text is not on it.
-    Shares().esata = {{"other", "/volumeSATA1/satashare10"},
-                      {"esata_first", "/volumeSATA1/satashare1/sub"},
-                      {"esata_second", "/volumeSATA1/satashare1"}};
+    // The first eSATA share in the database's order whose folder lies on the
+    // mount point wins; a folder that only begins with the mount point's
+    // text is not on it, nor is a share of an internal volume.
+    ext_fixtures::WriteShares({{"a_local", "/volume1/a_local"},
+                               {"other", "/volumeSATA1/satashare10"},
+                               {"esata_first", "/volumeSATA1/satashare1/sub"},
+                               {"esata_second", "/volumeSATA1/satashare1"}});
 
     EXT_VOLUME_INFO v;
     ASSERT_EQ(sata_get_vol_info("sdg", &v), 0);
-    EXPECT_EQ(Shares().enumMask, 0x4);
     EXPECT_STREQ(v.szMountPoint, "/volumeSATA1/satashare1");
     EXPECT_STREQ(v.szFsType, "tmpfs");
     EXPECT_STREQ(v.szDisplayName, "External SATA Disk");
@@ -176,7 +178,6 @@ struct Layout {
 void MountLayouts()
 {
     ext_fixtures::WritePortConfig();
-    ext_fixtures::UseFakeShares();
     ext_fixtures::WriteNumbers({{"sdq", 1}, {"sdr", 2}, {"sds", 12}, {"sdt", 13}, {"sdu", 5},
                                 {"sdv", 6}, {"sdw", 7}, {"sdy", 10}, {"sdz", 8}},
                                {{"sdg", 1}, {"sdh", 2}});
@@ -184,8 +185,12 @@ void MountLayouts()
         ext_fixtures::MakeDisk(d);
     WriteFile("/sys/block/sdu/device/vemo_cardreader", "1\n");
     ext_fixtures::MakeBackupDisk("sdz", "b");
-    Shares().map = {{"GUID-sdv|1", {"photos", "/volumeUSB6/usbshare6-1"}},
-                    {"GUID-sdw|", {"music", "/volumeUSB7/usbshare"}}};
+    // Map entries are keyed by GUID and partition: sdq's whole-disk key and
+    // another partition's key name none of its two partitions.
+    ext_fixtures::WriteShares({}, {{"GUID-sdv|1", {"photos", "/volumeUSB6/usbshare6-1"}},
+                                   {"GUID-sdw|", {"music", "/volumeUSB7/usbshare"}},
+                                   {"GUID-sdq|", {"wrongwhole", "/volumeUSB1/usbshare1"}},
+                                   {"GUID-sdq|3", {"wrongpart", "/volumeUSB1/usbshare1-3"}}});
 
     const std::pair<const char *, const char *> mounts[] = {
         {"/dev/sdq1", "/volumeUSB1/usbshare1-1"}, {"/dev/sdq2", "/volumeUSB1/usbshare1-2"},
@@ -280,9 +285,6 @@ TEST(ExtVolumeParts, PartitionsAndVolumesOfMountLayouts)
         EXPECT_EQ(v.ullTotalMB, 4u);
         EXPECT_EQ(v.status, EXT_VOLUME_STATUS_GOOD);
     }
-    // The share map was asked by GUID, with the partition after '|'.
-    EXPECT_NE(std::find(Shares().mapKeys.begin(), Shares().mapKeys.end(), "GUID-sdq|2"),
-              Shares().mapKeys.end());
 
     // An unmounted backup disk prepared with FAT32.
     ASSERT_EQ(volume_parts_info_get_by_dev("sdz", info.get(), EXT_VOLUME_KIND_USB), 0);

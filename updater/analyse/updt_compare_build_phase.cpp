@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "private/vemo_number.h"
 #include "updater/analyse/updt_version.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // rank of its word (alpha before beta before rc).
 int FieldValue(const char *field)
 {
-    int v = atoi(field);
+    int v = vemo::LeadingSignedInt(field);
     if (v != 0) return v;
     if (strcasecmp(field, "alpha") == 0) return -30;
     if (strcasecmp(field, "beta") == 0) return -20;

@@ -5,24 +5,9 @@
 #include <sys/stat.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_number.h"
 #include "updater/reports/updt_report.h"
 #include "updater/analyse/updt_version.h"
 #include "vlibc_file.h"
-
-namespace {
-
-// A number of the VERSION file: its leading digits (what follows them is
-// ignored), at most `max`; no leading digit (a sign, a blank, an empty
-// value) is no number.
-bool ReadNumber(const char *file, const char *key, char *buf, size_t cb, uint64_t max,
-                uint64_t *out)
-{
-    return VLIBCFileGetKeyValue(file, key, buf, cb, 0) > 0 &&
-           vemo::ParseLeadingDecimal(buf, max, *out);
-}
-
-}  // namespace
 
 extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, int *pErr)
 {
@@ -74,7 +59,7 @@ extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, in
          "Fail to get indexdb size"},
     };
     for (auto &k : keys) {
-        if (!ReadNumber(szFile, k.key, k.buf, k.cb, k.max, k.out)) {
+        if (!vemo::updt::ReadVersionNumber(szFile, k.key, k.buf, k.cb, k.max, k.out)) {
             VEMO_LOG("%s", k.failure);
             *pErr = UPDT_ERR_READ_PATCH_VERSION;
             return -1;

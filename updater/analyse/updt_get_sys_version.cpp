@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_number.h"
 #include "updater/reports/updt_report.h"
 #include "updater/analyse/updt_version.h"
 #include "vlibc_file.h"
@@ -17,19 +16,6 @@ bool JoinRoot(char (&out)[128], const char *szRoot, const char *szPath)
 {
     int n = snprintf(out, sizeof out, "%s/%s", szRoot, szPath);
     return n > 0 && static_cast<size_t>(n) < sizeof out;
-}
-
-// A number of the VERSION file: its leading digits (what follows them is
-// ignored), at most 4294967295; no leading digit (a sign, a blank, an empty
-// value) is no number.
-bool ReadNumber(const char *file, const char *key, char *buf, size_t cb, int32_t *out)
-{
-    uint64_t value = 0;
-    if (VLIBCFileGetKeyValue(file, key, buf, cb, 0) <= 0 ||
-        !vemo::ParseLeadingDecimal(buf, UINT32_MAX, value))
-        return false;
-    *out = static_cast<int32_t>(static_cast<uint32_t>(value));
-    return true;
 }
 
 }  // namespace
@@ -64,11 +50,13 @@ extern "C" int UPDTGetSysVersion(const char *szRoot, UPDTSysVersion *pVer, int *
         {"buildnumber", build, sizeof build, &rec.buildnumber, "buildnumber"},
     };
     for (auto &k : keys) {
-        if (!ReadNumber(szVersion, k.key, k.buf, k.cb, k.out)) {
+        uint64_t value = 0;
+        if (!vemo::updt::ReadVersionNumber(szVersion, k.key, k.buf, k.cb, UINT32_MAX, &value)) {
             VEMO_LOG("fail to read %s in %s", k.what, szVersion);
             *pErr = UPDT_ERR_READ_VERSION;
             return -1;
         }
+        *k.out = static_cast<int32_t>(static_cast<uint32_t>(value));
     }
 
     memcpy(rec.unique, unique, sizeof rec.unique);

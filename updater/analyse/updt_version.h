@@ -74,6 +74,18 @@ int UPDTCompareBuildPhase(const char *szA, const char *szB);
 
 #ifdef __cplusplus
 }
+
+#include <stddef.h>
+
+namespace vemo::updt {
+
+// A number of a VERSION file into buf (cb bytes) and *out: its leading
+// digits (what follows them is ignored), at most `max`; no leading digit (a
+// sign, a blank, an empty value) is no number. False when the key cannot be
+// read or holds no number.
+bool ReadVersionNumber(const char *file, const char *key, char *buf, size_t cb, uint64_t max, uint64_t *out);
+
+}  // namespace vemo::updt
 #endif
 
 #endif

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/byte_range.h"
+#include "private/vemo_io.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
 #include "updater/updt_run.h"
@@ -71,6 +72,43 @@ void WriteProgress(const UpdtProgress &progress)
 {
     uint64_t part = progress.ullAllBytes ? progress.ullDoneBytes * 40 / progress.ullAllBytes : 0;
     UPDTSetProgress(UPDT_STAGE_PATCH, 60 + static_cast<int>(std::min<uint64_t>(part, 40)));
+}
+
+int EachImageChunk(const char *logName, int in, const char *szImage, size_t cbCount, size_t cbChunk,
+                   UpdtProgress *pProgress, const std::function<bool(const char *, size_t, uint64_t)> &use,
+                   vemo::SourcePos pos)
+{
+    std::vector<char> buf(cbChunk);
+    uint64_t done = 0;
+    while (done < cbCount) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(cbChunk, cbCount - done));
+        errno = 0;
+        ssize_t n = vemo::ReadFull(in, buf.data(), want);
+        if (n == 0) break;
+        if (n < 0) {
+            int e = errno;
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", pos.file, pos.line, logName, szImage, e,
+                         strerror(e));
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+        if (!use(buf.data(), static_cast<size_t>(n), done)) return -1;
+        done += static_cast<uint64_t>(n);
+        if (pProgress) {
+            pProgress->ullDoneBytes += static_cast<uint64_t>(n);
+            WriteProgress(*pProgress);
+        }
+    }
+    // Fewer bytes than planned leave the partition without its image.
+    if (done != cbCount) {
+        int e = errno;
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", pos.file,
+                     pos.line, logName, szImage, static_cast<long long>(done), static_cast<long long>(cbCount), e,
+                     strerror(e));
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return 0;
 }
 
 bool Overlaps(const Range &a, const Range &b)

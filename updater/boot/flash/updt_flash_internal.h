@@ -8,6 +8,7 @@
 #include <syslog.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags, vemo
 
 // Progress P 60 + done x 40 / all (P 60 while nothing is to be written).
 void WriteProgress(const UpdtProgress &progress);
+
+// Reads the first cbCount bytes of the image open on `in` in chunks of
+// cbChunk and hands each to use(data, length, offset), which logs its own
+// failure and answers false; each chunk used adds to the progress. A read
+// error ("read file [image] error") or an image shorter than cbCount ("read
+// file [image] only N bytes, M bytes needed") is logged as a line of
+// `logName` at `pos` and sets 0x0A00. 0, or -1.
+int EachImageChunk(const char *logName, int in, const char *szImage, size_t cbCount, size_t cbChunk,
+                   UpdtProgress *pProgress, const std::function<bool(const char *, size_t, uint64_t)> &use,
+                   vemo::SourcePos pos);
 
 // A byte range of the flash.
 struct Range {

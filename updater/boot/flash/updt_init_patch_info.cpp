@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "private/vemo_number.h"
 #include "updater/boot/flash/updt_flash_internal.h"
 #include "updater/updt_globals.h"
 #include "vlibc_file.h"
@@ -28,7 +29,7 @@ bool BootLoaderWanted(const char *file)
         VEMO_LOG("Skipping %s due to the checksum matches", file);
         return false;
     }
-    if (strtol(build, nullptr, 10) <= kLastBootLoaderBuild) return true;
+    if (vemo::LeadingSignedInt(build) <= kLastBootLoaderBuild) return true;
     VEMO_LOG("Skipping %s due to the checksum matches", file);
     return false;
 }

@@ -14,10 +14,9 @@ extern "C" int VEMOMTDErasePartition(const char *szDevice)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd = vemo::mtd::OpenDevice(VEMO_HERE, szDevice);
-    if (!fd.valid()) return -1;
     vemo::platform::MtdInfo info;
-    if (!vemo::mtd::ReadInfo(VEMO_HERE, fd.get(), szDevice, &info)) return -1;
+    vemo::UniqueFd fd = vemo::mtd::OpenWithInfo(VEMO_HERE, szDevice, &info);
+    if (!fd.valid()) return -1;
     if (vemo::platform::MtdErase(fd.get(), {0, info.size}) != 0) {
         VEMO_LOG("Could not erase MTD device: %s, errno = %d\n", szDevice, errno);
         VEMO_SET_ERR(VLIBERR_SYSCALL);

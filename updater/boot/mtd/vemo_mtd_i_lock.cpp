@@ -14,10 +14,9 @@ extern "C" int VEMOMTDILock(const char *szDevice, int lock)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd = vemo::mtd::OpenDevice(VEMO_HERE, szDevice);
-    if (!fd.valid()) return -1;
     vemo::platform::MtdInfo info;
-    if (!vemo::mtd::ReadInfo(VEMO_HERE, fd.get(), szDevice, &info)) return -1;
+    vemo::UniqueFd fd = vemo::mtd::OpenWithInfo(VEMO_HERE, szDevice, &info);
+    if (!fd.valid()) return -1;
     vemo::platform::MtdRange whole = {0, info.size};
     int rc = lock == 1 ? vemo::platform::MtdLock(fd.get(), whole)
                        : vemo::platform::MtdUnlock(fd.get(), whole);

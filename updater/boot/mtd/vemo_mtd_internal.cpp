@@ -29,4 +29,11 @@ bool ReadInfo(vemo::SourcePos pos, int fd, const char *szDevice, vemo::platform:
     return false;
 }
 
+vemo::UniqueFd OpenWithInfo(vemo::SourcePos pos, const char *szDevice, vemo::platform::MtdInfo *info)
+{
+    vemo::UniqueFd fd = OpenDevice(pos, szDevice);
+    if (fd.valid() && !ReadInfo(pos, fd.get(), szDevice, info)) return vemo::UniqueFd();
+    return fd;
+}
+
 }  // namespace vemo::mtd

@@ -16,6 +16,10 @@ vemo::UniqueFd OpenDevice(vemo::SourcePos pos, const char *szDevice);
 // get MTD device info for %s, errno = %d", sets 0x8100 and returns false.
 bool ReadInfo(vemo::SourcePos pos, int fd, const char *szDevice, vemo::platform::MtdInfo *info);
 
+// OpenDevice and ReadInfo of a partition worked on whole: the open device,
+// or an invalid one when either step failed (logged as above).
+vemo::UniqueFd OpenWithInfo(vemo::SourcePos pos, const char *szDevice, vemo::platform::MtdInfo *info);
+
 }  // namespace vemo::mtd
 
 #endif
