@@ -100,3 +100,16 @@ int MakeStoreDir(const std::string &dir)
 }
 
 }  // namespace vemo::ea
+
+#include "vemo_ea_upgrade.h"
+
+namespace vemo::ea {
+
+int RemoveEmptyPerFileDir(const std::string &dir)
+{
+    if (rmdir(dir.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return 0;
+    VEMO_SET_ERR(VLIBERR_REMOVE);
+    return -1;
+}
+
+}  // namespace vemo::ea
