@@ -83,6 +83,36 @@ void VEMOIndexFindexAdd(const char *szPath, const char *szPath2, int code);
 /* 1 when the share holding the path has file indexing on, else 0. */
 int VEMOIndexFindexIsEnabled(const char *szPath);
 
+/* ---- Media index -------------------------------------------------------- */
+
+#define VEMO_MEDIA_QUEUE "/var/spool/vemo_indexing_queue"
+#define VEMO_MEDIA_PID_FILE "/var/run/vemoindexd.pid"
+#define VEMO_MEDIA_MARKER "/tmp/vemoindex.timestamp"
+
+/* Change types of the media queue (paths absolute). */
+typedef enum {
+    VEMO_MEDIA_FILE_ADD = 1,       /* "a:<path>" */
+    VEMO_MEDIA_FILE_DELETE = 2,    /* "d:<path>" */
+    VEMO_MEDIA_FOLDER_ADD = 3,     /* "A:<path>" */
+    VEMO_MEDIA_FILE_RENAME = 4,    /* "n:<new>:<old>" */
+    VEMO_MEDIA_FOLDER_DELETE = 7,  /* "D:<path>" */
+    VEMO_MEDIA_PASS_O = 8,         /* "O:<path>", unchecked */
+    VEMO_MEDIA_PASS_o = 9,         /* "o:<path>", unchecked */
+    VEMO_MEDIA_REINDEX = 10,       /* "R:<path>" */
+    VEMO_MEDIA_FOLDER_RENAME = 11  /* "N:<new>:<old>" */
+} VEMO_MEDIA_TYPE;
+
+/* Queues one change for a path that media indexing applies to and wakes
+ * the daemon; szPath2 is the old path of a rename (types 4 and 11). A tag
+ * puts "<tag>:<flag 1 or 0>:" before the line. 0 (also when nothing applies
+ * or the box has no media indexing), or -1 (0x0D00 bad arguments; a failed
+ * write, a refused type or a re-index already queued without a code). */
+int VEMOIndexAddEx(const char *szPath, const char *szPath2, int type, const char *szTag, int flag);
+/* VEMOIndexAddEx without a tag. */
+int VEMOIndexAdd(const char *szPath, const char *szPath2, int type);
+/* The same for a folder without a second path; type 2 becomes 7. */
+int VEMOIndexFolderAdd(const char *szPath, int type);
+
 #ifdef __cplusplus
 }
 #endif
