@@ -246,6 +246,10 @@ int VEMOShareNamePathGet(const char *szSharePath, char *szVolPath, int sizeVolPa
  * missing or another kind, -1 (0x0D00 for "/" or a relative path; a failed
  * stat other than ENOENT). */
 int VEMOShareCheckFolderState(const char *szPath);
+/* 1 when the absolute path lies in a recycle bin ("#recycle" at the root of
+ * its share, or at the root of a user's home in the home share), 0 when not
+ * or on failure (0x0D00 for a relative path or one in no share). */
+int VEMOShareIsShareRecycle(const char *szPath);
 
 /* ---- The share map of external disks ------------------------------------ */
 
