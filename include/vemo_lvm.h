@@ -24,7 +24,7 @@ typedef struct _tag_LVM_LV_INFO_ {
     struct _tag_LVM_LV_INFO_ *next;
 } LVM_LV_INFO;
 
-typedef struct {
+typedef struct _tag_LVM_VG_INFO_ {
     uint32_t refCount;
     char szName[64];
     char szPath[128];

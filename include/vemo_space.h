@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "vlibc_szlist.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,6 +27,23 @@ typedef enum {
     SPACE_STATUS_VG_ABNORMAL = 0x4,
     SPACE_STATUS_BUILDING = 0x8
 } SPACE_STATUS;
+
+/* What a space is built on. */
+typedef enum {
+    SPACE_DEVICE_VHR = 1,        /* a VG over md arrays on partition 5 of their disks */
+    SPACE_DEVICE_RAID = 2,       /* an md array, or a VG over arrays of no other kind */
+    SPACE_DEVICE_BASIC = 3,      /* a single partition, no md */
+    SPACE_DEVICE_MD_HIGH = 4,    /* every md array numbered above 100 */
+    SPACE_DEVICE_MD_MIXED = 5,   /* md arrays above 100 and at or below 100 */
+    SPACE_DEVICE_MULTI_RAID = 6  /* a VG over several arrays with a member on partition 3 */
+} SPACE_DEVICE_TYPE;
+
+/* The state of a space. */
+typedef enum {
+    SPACE_STATE_READY = 1,
+    SPACE_STATE_SYNCING = 2,
+    SPACE_STATE_BUILDING = 3
+} SPACE_STATE;
 
 /* Where the disks of a space sit. */
 typedef enum {
@@ -60,6 +79,54 @@ typedef struct _tag_SPACE_INFO_ {
     struct _tag_RAID_LIST_ *pRaidList;   /* shared, counted */
     struct _tag_SPACE_INFO_ *next;
 } SPACE_INFO;
+
+/* A query over spaces (caller's memory, zeroed): a NULL or empty field
+ * matches everything. */
+typedef struct {
+    const char *szReference;
+    const char *szPath;
+    const char *szDisk;
+    const char *szVGPath;
+    const char *szVGUUID;
+    const char *szRaidPath;
+    const char *szDevice;
+    const int *pState;
+    const int *pTypeMask;
+} SPACE_FILTER;
+
+/* The container type of a disk list with its counts. */
+typedef struct {
+    int32_t containerType; /* SPACE_CONTAINER_TYPE */
+    int32_t internalCount;
+    int32_t eunitCount;
+} SPACE_DISK_CONTAINER;
+
+/* A zeroed record, or NULL. */
+SPACE_INFO *space_info_alloc(void);
+
+/* Appends `pSpace` at the tail of `*ppList` and clears its next. 0 / -1. */
+int space_info_push(SPACE_INFO **ppList, SPACE_INFO *pSpace);
+
+/* 1 when `pSpace` matches every given field of `pFilter`, else 0. */
+int space_filter_match(const SPACE_FILTER *pFilter, const SPACE_INFO *pSpace);
+
+/* 1 and the first record of `pList` matching `pFilter` in `*ppFound`
+ * (may be NULL), 0 when none matches, -1 without a filter. */
+int space_info_search(SPACE_INFO *pList, const SPACE_FILTER *pFilter, SPACE_INFO **ppFound);
+
+/* The UUID of a space as a new string (free it), or NULL. */
+char *space_uuid_get(const SPACE_INFO *pSpace);
+
+/* The size in bytes of a block device. 0, or -1. */
+int space_device_size_get(const char *szDevice, uint64_t *pullSize);
+
+/* The container type of a list of disk paths with the internal and
+ * expansion-unit disk counts. 0, or -1 when no disk counts. */
+int space_disk_list_container_type(const SzList *pDisks, SPACE_DISK_CONTAINER *pResult);
+
+/* Adds the disks of a space to `*ppList` (kept sorted, each disk once).
+ * The number of disks in the list, or -1. */
+int space_disk_enum(const SPACE_INFO *pSpace, SzList **ppList);
 
 /* The spaces whose type shares a bit with `typeMask` into `*ppList` (which
  * must be NULL on entry). The number of spaces, or -1. */
