@@ -10,7 +10,7 @@ extern "C" int space_block_get(SPACE_INFO *pSpace, VEMO_BLOCK *pBlock)
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        if (pSpace->deviceType == 3) return space_disk_block_get(pSpace->szPath, pBlock) == 1 ? 1 : 0;
+        if (pSpace->deviceType == SPACE_DEVICE_BASIC) return space_disk_block_get(pSpace->szPath, pBlock) == 1 ? 1 : 0;
         for (RAID_LIST *it = pSpace->pRaidList; it; it = it->next) {
             if (!it->pInfo) continue;
             const int rc = space_raid_block_get(it->pInfo, pBlock);

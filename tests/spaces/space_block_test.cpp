@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../devices/disk_fixtures.h"
+#include "space_fixtures.h"
 #include "testkit.h"
 #include "vemo_space_block.h"
 
@@ -310,4 +311,22 @@ TEST_F(SpaceBlock, BasicDiskSpaceReadsTheBlockOfItsDisk)
     strcpy(space.szPath, "/dev/sdc3");
     EXPECT_EQ(space_block_get(&space, got.p), 0);
     EXPECT_EQ(space_block_get(nullptr, got.p), -1);
+}
+
+TEST_F(SpaceBlock, SpaceBlockGoesToEveryMemberDiskOnce)
+{
+    SPACE_INFO *space = space_fixtures::Space(SPACE_TYPE_VOLUME, SPACE_DEVICE_RAID, "/dev/md2", "/volume1");
+    space->pRaidList = space_fixtures::RaidList(
+        {space_fixtures::Raid("/dev/md2", RAID_LEVEL_1, {"/dev/sdb3", "/dev/sdd3"}),
+         space_fixtures::Raid("/dev/md3", RAID_LEVEL_1, {"/dev/sdb4"})});
+    BlockPtr b;
+    Fill(b.p);
+    ASSERT_EQ(space_block_set(space, b.p), 0);
+    for (const char *d : {"/dev/sdb", "/dev/sdd"}) {
+        BlockPtr back;
+        EXPECT_EQ(space_disk_block_get(d, back.p), 1) << d;
+    }
+    BlockPtr untouched;
+    EXPECT_EQ(space_disk_block_get("/dev/sdc", untouched.p), 0);
+    space_info_free(space);
 }
