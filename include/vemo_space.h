@@ -128,6 +128,11 @@ int space_disk_list_container_type(const SzList *pDisks, SPACE_DISK_CONTAINER *p
  * The number of disks in the list, or -1. */
 int space_disk_enum(const SPACE_INFO *pSpace, SzList **ppList);
 
+/* The spaces named by a space map file (its name holds ".xml") appended to
+ * `*ppList`. The number of spaces read; 0 when the file does not exist; -1
+ * when it cannot be parsed or its root is not "spaces". */
+int space_map_file_parse(const char *szFile, SPACE_INFO **ppList);
+
 /* The spaces whose type shares a bit with `typeMask` into `*ppList` (which
  * must be NULL on entry). The number of spaces, or -1. */
 int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList);
