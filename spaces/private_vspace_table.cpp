@@ -1,0 +1,68 @@
+// The layer table of the box: one row per layer kind, bottom up. The layer
+// kinds are not built yet, so every slot is empty and the generic layer
+// code answers as a box without them.
+#include <string.h>
+
+#include "vemo_vspace_table.h"
+
+namespace vemo::vspace {
+
+namespace {
+
+const VSPACE_LAYER_IMPL kBoxRows[] = {
+    {VSPACE_LAYER_HA, "HA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VSPACE_LAYER_FCACHE, "FCACHE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+const VSPACE_LAYER_IMPL *g_rows = kBoxRows;
+
+}  // namespace
+
+const VSPACE_LAYER_IMPL *Rows() { return g_rows; }
+
+int RowCount()
+{
+    int n = 0;
+    while (g_rows[n].type != 0) n++;
+    return n;
+}
+
+const VSPACE_LAYER_IMPL *RowOf(int type)
+{
+    if (type == 0) return nullptr;
+    for (const VSPACE_LAYER_IMPL *row = g_rows; row->type != 0; row++) {
+        if (row->type == type) return row;
+    }
+    return nullptr;
+}
+
+void ReplaceRows(const VSPACE_LAYER_IMPL *rows) { g_rows = rows ? rows : kBoxRows; }
+
+const char *Item(const SzHash *pHash, const char *szName)
+{
+    return pHash && szName ? VLIBCSzHashGetValue(pHash, szName) : nullptr;
+}
+
+bool HasLayerItem(const SzHash *pHash, const char *szName)
+{
+    const char *v = Item(pHash, szName);
+    return v && *v;
+}
+
+bool CopyOut(const std::string &text, char *szBuf, size_t cbBuf)
+{
+    if (!szBuf || text.size() >= cbBuf) {
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        return false;
+    }
+    memcpy(szBuf, text.c_str(), text.size() + 1);
+    return true;
+}
+
+}  // namespace vemo::vspace

@@ -1,0 +1,30 @@
+// virtual_space_layer_delete: removes a space's line, or the whole status file.
+#include <errno.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "vemo_vspace_table.h"
+#include "vlibc_file.h"
+
+extern "C" int virtual_space_layer_delete(const char *szKey, int blArchive)
+{
+    if (access(VSPACE_LAYER_STATUS_FILE, F_OK) != 0) return 0;
+    FILE *holder = nullptr;
+    if (virtual_space_layer_lock(LOCK_EX, &holder) != 0) return -1;
+    int ret = 0;
+    if (szKey) {
+        const int removed = VLIBCFileRemoveKey(VSPACE_LAYER_STATUS_FILE, szKey);
+        if (removed < 1 && VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
+            VEMO_LOG("failed to remove key (%s) of %s. ret = %d " VEMO_ERR_FMT, szKey, VSPACE_LAYER_STATUS_FILE,
+                     removed, VEMO_ERR_ARGS);
+            ret = -1;
+        }
+    } else if (unlink(VSPACE_LAYER_STATUS_FILE) != 0 && errno != ENOENT) {
+        VEMO_LOG("failed to remove %s, errno=%m", VSPACE_LAYER_STATUS_FILE);
+        VEMO_SET_ERR(VLIBERR_REMOVE);
+        ret = -1;
+    }
+    virtual_space_layer_unlock(&holder);
+    if (ret == 0 && blArchive && virtual_space_layer_conf_save() != 0) ret = -1;
+    return ret;
+}
