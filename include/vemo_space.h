@@ -193,6 +193,15 @@ int space_build_file_object_push(SPACE_BUILD_FILE_OBJECT **ppList, SPACE_BUILD_F
  * files of processes that are gone are removed. 0, or -1. */
 int space_build_file_get(SPACE_BUILD_FILE_OBJECT **ppList);
 
+/* The spaces of the box that the filter selects into `*ppList` (which must
+ * be NULL on entry): the number of spaces, or -1. A path in the filter that
+ * is a layer device finds the space beneath the layer. */
+int space_info_enum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList);
+
+/* The spaces of `szPath` into `*ppList` (NULL on entry): 1 when any
+ * matched, 0 when none, -1 on failure. */
+int space_info_get(const char *szPath, SPACE_INFO **ppList);
+
 /* The spaces whose type shares a bit with `typeMask` into `*ppList` (which
  * must be NULL on entry). The number of spaces, or -1. */
 int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList);

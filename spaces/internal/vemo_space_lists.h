@@ -33,8 +33,8 @@ inline int RaidListAppend(RAID_LIST **list, RAID_INFO *info)
 inline void CopyText(char *field, size_t size, const char *text)
 {
     if (size == 0) return;
-    const size_t len = text ? strnlen(text, size - 1) : 0;
-    if (len) memcpy(field, text, len);
+    size_t len = 0;
+    for (; text && len + 1 < size && text[len]; ++len) field[len] = text[len];
     field[len] = '\0';
 }
 
