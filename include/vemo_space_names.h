@@ -36,12 +36,24 @@ typedef struct {
     const char *szPreferredName; /* or NULL or empty */
 } SPACE_LV_NAME_PARSE_REQ;
 
+/* Appends up to `n` unused names of the kind to `*ppList` (which may
+ * move), lowest numbers first. 0 (also when a source cannot be read: the
+ * caller counts what was appended), -1 for no list or an unknown kind. */
+int space_path_unused_get(int kind, int n, SzList **ppList);
+
 /* Appends up to `n` unused VG paths "/dev/vg%d" counted from `start`. 0 / -1. */
 int space_vg_path_unused_get(int start, int n, SzList **ppList);
+
+/* The first unused reuse id into the buffer. 0 / -1. */
+int space_reuse_id_unused_get(char *szBuf, int cbBuf);
 
 /* The volume or LUN path an LV name of a pool serves, and its SPACE_TYPE.
  * 0 (nothing written for the pool's reserved LV) / -1. */
 int space_pool_lv_name_to_path(const SPACE_LV_NAME_TO_PATH_REQ *pReq, char *szBuf, int cbBuf, int *pType);
+
+/* The LV name for a volume or LUN path in a pool: the recorded one, the
+ * preferred one, or the first unused iscsi_N. 0 / -1. */
+int space_pool_lv_name_parse(const SPACE_LV_NAME_PARSE_REQ *pReq, char *szBuf, int cbBuf);
 
 /* Unlinks `pSpace` from `*ppList` (by identity) and clears its next; the
  * record, or NULL when it is not in the list. */

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../devices/disk_fixtures.h"
+#include "md_fixtures.h"
 #include "space_fixtures.h"
 #include "testkit.h"
 #include "vemo_space_task.h"
@@ -321,4 +322,44 @@ TEST_F(SpaceDisks, RepairCheckPerGroup)
     }
     EXPECT_EQ(space_repair_disks_check(SPACE_TASK_REPAIR, nullptr), 0);
     space_info_free(space);
+}
+
+TEST_F(SpaceDisks, ExpansionRefusesADiskInUse)
+{
+    md_fixtures::Array a;
+    a.num = 2;
+    a.level = "raid5";
+    a.raidDisks = 3;
+    a.members = {{"sdb3", "in_sync", "0"}, {"sdc3", "in_sync", "1"}, {"sdd3", "in_sync", "2"}};
+    md_fixtures::WriteArray(a);
+    vemo::test::WriteFile("/tmp/space/space_mapping.xml",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
+                          "<space path=\"/dev/md2\" reference=\"/volume1\" >\n<device><raid path=\"/dev/md2\" "
+                          "uuid=\"u\" level=\"raid5\" version=\"1.2\"></raid></device>\n<reference><volume "
+                          "path=\"/volume1\" dev_path=\"/dev/md2\"></volume></reference>\n</space>\n</spaces>\n");
+    SzList *used = List({"/dev/sde", "/dev/sdc"});
+    SzList *free = List({"/dev/sde", "/dev/sdf"});
+    EXPECT_EQ(space_disk_is_in_use(used), 1);
+    EXPECT_EQ(space_disk_is_in_use(free), 0);
+    EXPECT_EQ(space_disk_is_in_use(nullptr), 0);
+
+    SPACE_INFO *raid = Space(SPACE_TYPE_VOLUME, SPACE_DEVICE_RAID, "/dev/md3", "/volume2");
+    raid->pRaidList = RaidList({MakeRaid(R(RAID_LEVEL_5, 3))});
+    SPACE_TASK_CTX ctx{};
+    ctx.pSpace = raid;
+    ctx.pDisks = used;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(space_expand_disks_check(SPACE_TASK_EXPAND, &ctx), 0);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_DISK_IN_USE);
+    ctx.pDisks = free;
+    EXPECT_EQ(space_expand_disks_check(SPACE_TASK_EXPAND, &ctx), 1);
+
+    // A repair group holding a disk in use is refused too.
+    SPACE_RAID_TARGET target{0, "/dev/md3"};
+    SPACE_RAID_DISK_GROUP group{used, &target, nullptr};
+    ctx.pGroups = &group;
+    EXPECT_EQ(space_repair_disks_check(SPACE_TASK_REPAIR, &ctx), 0);
+    VLIBCSzListFree(used);
+    VLIBCSzListFree(free);
+    space_info_free(raid);
 }
