@@ -128,6 +128,80 @@ int space_disk_list_container_type(const SzList *pDisks, SPACE_DISK_CONTAINER *p
  * The number of disks in the list, or -1. */
 int space_disk_enum(const SPACE_INFO *pSpace, SzList **ppList);
 
+/* The spaces named by a space map file (its name holds ".xml") appended to
+ * `*ppList`. The number of spaces read; 0 when the file does not exist; -1
+ * when it cannot be parsed or its root is not "spaces". */
+int space_map_file_parse(const char *szFile, SPACE_INFO **ppList);
+
+/* ---- Space meta records and space-building files ------------------- */
+
+#define SPACE_META_FILE "/tmp/space/space_meta.status"
+#define SPACE_BUILD_DIR "/tmp/space"
+
+/* The description and reuse id of one space; heap record. */
+typedef struct _tag_SPACE_META_ {
+    char szName[128]; /* the space path, or "<pool path>/<pool meta key>" */
+    char szReuseSpaceId[128];
+    char szDescription[512];
+    struct _tag_SPACE_META_ *next;
+} SPACE_META;
+
+/* A query over space meta records; NULL or empty fields match all. */
+typedef struct {
+    const char *szName;
+    const char *szReuseSpaceId;
+    const char *szDescription;
+} SPACE_META_FILTER;
+
+/* One running build, read from its file "space_building_<pid>_<n>". */
+typedef struct _tag_SPACE_BUILD_FILE_OBJECT_ {
+    int32_t pid;
+    int32_t fileNum;
+    int32_t spaceType;  /* SPACE_TYPE */
+    int32_t deviceType; /* SPACE_DEVICE_TYPE */
+    int32_t step;
+    int32_t buildTask;
+    char szPath[257];
+    SzList *pBuildingDevices;
+    SzList *pDisks;
+    char szPoolPath[128];
+    int32_t raidLevel; /* RAID_LEVEL bit */
+    int32_t addSpare;
+    char szReuseSpaceId[128];
+    struct _tag_SPACE_BUILD_FILE_OBJECT_ *next;
+    char szTargetSpacePath[257];
+} SPACE_BUILD_FILE_OBJECT;
+
+SPACE_META *space_meta_alloc(void);
+void space_meta_free(SPACE_META *pList);
+int space_meta_push(SPACE_META **ppList, SPACE_META *pMeta);
+/* Writes every record of the list as a section of SPACE_META_FILE. 0 / -1. */
+int space_meta_dump2file(const SPACE_META *pList);
+/* The records of SPACE_META_FILE matching the filter (both may be NULL):
+ * their number; 0 when the file does not exist; -1 on failure. */
+int space_meta_enum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList);
+/* 0 and the records named `szName`; -1 (0x2200 when there is none). */
+int space_meta_get(const char *szName, SPACE_META **ppList);
+/* 1 and the first matching record in `*ppFound` (may be NULL), else 0. */
+int space_meta_search(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPACE_META **ppFound);
+
+SPACE_BUILD_FILE_OBJECT *space_build_file_object_alloc(void);
+void space_build_file_object_free(SPACE_BUILD_FILE_OBJECT *pList);
+/* The first object becomes the head; each later one goes right after it. */
+int space_build_file_object_push(SPACE_BUILD_FILE_OBJECT **ppList, SPACE_BUILD_FILE_OBJECT *pObject);
+/* The running builds of SPACE_BUILD_DIR into `*ppList` (NULL on entry);
+ * files of processes that are gone are removed. 0, or -1. */
+int space_build_file_get(SPACE_BUILD_FILE_OBJECT **ppList);
+
+/* The spaces of the box that the filter selects into `*ppList` (which must
+ * be NULL on entry): the number of spaces, or -1. A path in the filter that
+ * is a layer device finds the space beneath the layer. */
+int space_info_enum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList);
+
+/* The spaces of `szPath` into `*ppList` (NULL on entry): 1 when any
+ * matched, 0 when none, -1 on failure. */
+int space_info_get(const char *szPath, SPACE_INFO **ppList);
+
 /* The spaces whose type shares a bit with `typeMask` into `*ppList` (which
  * must be NULL on entry). The number of spaces, or -1. */
 int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList);

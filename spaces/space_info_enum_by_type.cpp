@@ -1,16 +1,9 @@
-// space_info_enum_by_type: placeholder; answers as a box without storage
-// spaces.
-#include <stddef.h>
-
-#include "private/vemo_log.h"
+// space_info_enum_by_type: the spaces whose type shares a bit with a mask.
 #include "vemo_space.h"
 
 extern "C" int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList)
 {
-    (void)typeMask;
-    if (!ppList || *ppList) {
-        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        return -1;
-    }
-    return 0;
+    SPACE_FILTER filter{};
+    filter.pTypeMask = &typeMask;
+    return space_info_enum(&filter, ppList);
 }

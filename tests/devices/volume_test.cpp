@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../spaces/md_fixtures.h"
+#include "ebox_fixtures.h"
 #include "testkit.h"
 #include "vemo_fs.h"
 #include "vemo_space.h"
@@ -16,17 +18,9 @@
 using vemo::test::MountTmpfs;
 using vemo::test::SyslogCapture;
 
-// The storage spaces of the fixture box: this test fakes the space
-// enumeration with the spaces it lists here.
+// The storage spaces of the fixture box: a space map, md arrays in sysfs,
+// two expansion units and the layer status file.
 namespace {
-
-struct FixtureSpace {
-    std::string reference, path, top;
-    int status = 0;
-    int container = SPACE_CONTAINER_INTERNAL;
-};
-std::vector<FixtureSpace> g_spaces;
-bool g_enumFails = false;
 
 void Remount(const char *path, unsigned long flags)
 {
@@ -40,28 +34,58 @@ std::vector<int> Numbers(const VEMOVOLINFOLIST *list)
     return n;
 }
 
-}  // namespace
-
-extern "C" int space_info_enum_by_type(int typeMask, SPACE_INFO **ppList)
+// Internal bays sda to sdf; an expansion unit on sdg holding sdga and sdgb.
+void WriteDisks()
 {
-    EXPECT_EQ(typeMask, SPACE_TYPE_VOLUME);
-    if (g_enumFails) return -1;
-    SPACE_INFO *head = nullptr, **tail = &head;
-    for (auto &f : g_spaces) {
-        SPACE_INFO *s = static_cast<SPACE_INFO *>(calloc(1, sizeof *s));
-        snprintf(s->szReference, sizeof s->szReference, "%s", f.reference.c_str());
-        snprintf(s->szPath, sizeof s->szPath, "%s", f.path.c_str());
-        snprintf(s->szDevice, sizeof s->szDevice, "%s", f.path.c_str());
-        snprintf(s->szTopDevice, sizeof s->szTopDevice, "%s", f.top.c_str());
-        s->status = f.status;
-        s->containerType = f.container;
-        s->type = SPACE_TYPE_VOLUME;
-        *tail = s;
-        tail = &s->next;
-    }
-    *ppList = head;
-    return static_cast<int>(g_spaces.size());
+    ebox_fixtures::SupportUnits();
+    vemo::test::WriteFile("/etc.defaults/vemoinfo.conf",
+                          "internalportcfg=\"0x3f\"\nesataportcfg=\"0xc0\"\nusbportcfg=\"0x30000\"\n");
+    vemo::test::WriteFile("/tmp/eunitseq", "eunitseq=\"sdgb\"\n");
+    ebox_fixtures::Chip c;
+    c.host = 3;
+    c.deviceid = ebox_fixtures::DeviceIdOf("ZK12B");
+    c.unique = "ZK12B";
+    c.sataHost = c.portNo = "1";
+    c.disks = {"/dev/sdga", "/dev/sdgb"};
+    ebox_fixtures::WriteChip(c);
+    ebox_fixtures::SetAnswers(3, {{0x900, 0x20u}});
 }
+
+md_fixtures::Array Md(int num, std::vector<md_fixtures::Member> members, int raidDisks = 2)
+{
+    md_fixtures::Array a;
+    a.num = num;
+    a.raidDisks = raidDisks;
+    a.members = std::move(members);
+    return a;
+}
+
+std::string Raid(const std::string &md)
+{
+    return "<raid path=\"" + md + "\" uuid=\"u-" + md.substr(5) + "\" level=\"raid1\" version=\"1.2\">\n</raid>\n";
+}
+
+// A volume over one array, or with `vg` a volume over a VG of one array.
+std::string Volume(const std::string &path, const std::string &reference, const std::string &md,
+                   const std::string &vg = "")
+{
+    const std::string device =
+        vg.empty() ? (md.empty() ? "" : Raid(md))
+                   : "<lvm path=\"" + vg + "\" uuid=\"vg-u\" designed_pv_counts=\"1\" status=\"normal\" "
+                     "total_size=\"4194304\" free_size=\"0\" pe_size=\"4194304\">\n<raids>\n" + Raid(md) +
+                         "</raids>\n</lvm>\n";
+    return "<space path=\"" + path + "\" reference=\"" + reference + "\" >\n<device>\n" + device +
+           "</device>\n<reference>\n<volume path=\"" + reference + "\" dev_path=\"" + path +
+           "\">\n</volume>\n</reference>\n</space>\n";
+}
+
+void WriteMap(const std::string &spaces)
+{
+    vemo::test::WriteFile("/tmp/space/space_mapping.xml",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n" + spaces + "</spaces>\n");
+}
+
+}  // namespace
 
 TEST(VolumePathParse, RootsAndKinds)
 {
@@ -153,13 +177,19 @@ TEST(VolumeMountVolInfo, InternalVolumesFromTheirSpaces)
     MountTmpfs("/volume3", 8 << 20, "/dev/md4");
     MountTmpfs("/volume5", 1 << 20, "/dev/md5");
     Remount("/volume5", MS_RDONLY);
-    g_spaces = {
-        {"/volume3", "/dev/md4", "", 0, SPACE_CONTAINER_MIXED},
-        {"/volume1", "/dev/vg1/lv", "/dev/mapper/cachedev1", 0, SPACE_CONTAINER_INTERNAL},
-        {"/volume2", "/dev/md3", "", 0, SPACE_CONTAINER_INTERNAL},                 // not mounted
-        {"/volume4", "/dev/md2", "", SPACE_STATUS_RAID_CRASHED, SPACE_CONTAINER_INTERNAL},
-        {"/volume5", "/dev/md5", "", SPACE_STATUS_RAID_DEGRADED, SPACE_CONTAINER_EUNIT},
-    };
+    // md4 lies in the box and the unit; md6 under vg1 carries an SSD cache
+    // layer; md3 is not mounted; md2 is crashed; md5 in the unit is degraded.
+    WriteDisks();
+    md_fixtures::WriteArray(Md(4, {{"sda3", "in_sync", "0"}, {"sdga3", "in_sync", "1"}}));
+    md_fixtures::WriteArray(Md(6, {{"sdb5", "in_sync", "0"}, {"sdc5", "in_sync", "1"}}));
+    md_fixtures::WriteArray(Md(3, {{"sdd3", "in_sync", "0"}, {"sde3", "in_sync", "1"}}));
+    md_fixtures::WriteArray(Md(2, {{"sdf3", "faulty", "0"}}, 4));
+    md_fixtures::WriteArray(Md(5, {{"sdgb3", "in_sync", "0"}}));
+    WriteMap(Volume("/dev/md4", "/volume3", "/dev/md4") + Volume("/dev/vg1/lv", "/volume1", "/dev/md6", "/dev/vg1") +
+             Volume("/dev/md3", "/volume2", "/dev/md3") + Volume("/dev/md2", "/volume4", "/dev/md2") +
+             Volume("/dev/md5", "/volume5", "/dev/md5"));
+    vemo::test::WriteFile("/tmp/vspace_layer.status",
+                          "vg-u=\"SPACE:/dev/vg1/lv,FCACHE:/dev/mapper/cachedev1,REFERENCE:/volume1\"\n");
     MountTmpfs("/volume4", 1 << 20, "/dev/md2");
 
     VEMOVOLINFOLIST *list = volume_mount_vol_info_enum(0);
@@ -219,15 +249,18 @@ TEST(VolumeMountVolInfo, InternalVolumesFromTheirSpaces)
 
 TEST(VolumeMountVolInfo, BrokenSpaceListGivesNoList)
 {
-    g_spaces = {{"/volume1", "/dev/md2", ""}, {"/srv/data", "/dev/md3", ""}};
+    WriteDisks();
+    md_fixtures::WriteArray(Md(2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    md_fixtures::WriteArray(Md(3, {{"sdc3", "in_sync", "0"}, {"sdd3", "in_sync", "1"}}));
+    WriteMap(Volume("/dev/md2", "/volume1", "/dev/md2") + Volume("/dev/md3", "/volumes/data", "/dev/md3"));
     SyslogCapture log;
     EXPECT_EQ(volume_mount_vol_info_enum(0), nullptr);
-    EXPECT_TRUE(log.Contains("Failed to parse volume path: /srv/data")) << log.Joined();
+    EXPECT_TRUE(log.Contains("Failed to parse volume path: /volumes/data")) << log.Joined();
     // A device name too long for the list is no device of it.
-    g_spaces = {{"/volume1", "/dev/" + std::string(40, 'd'), ""}};
+    WriteMap(Volume("/dev/" + std::string(40, 'd'), "/volume1", ""));
     EXPECT_EQ(volume_mount_vol_info_enum(0), nullptr);
-    g_spaces.clear();
-    g_enumFails = true;
+    // A map that cannot be read gives no list.
+    vemo::test::WriteFile("/tmp/space/space_mapping.xml", "<spaces><space>");
     EXPECT_EQ(volume_mount_vol_info_enum(0), nullptr);
     EXPECT_TRUE(log.Contains("failed to enum volume info"));
 }

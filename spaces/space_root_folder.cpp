@@ -1,0 +1,35 @@
+// The check of the storage library's folders under /tmp.
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "vemo_space_dir.h"
+
+namespace vemo::spaces {
+
+bool RootFolderReady(const char *path, mode_t mode, const SourcePos &pos)
+{
+    if (mkdir(path, mode) == 0) {
+        if (chmod(path, mode) != 0) {
+            syslog(LOG_ERR, "%s:%d Failed to chmod : %s , errno=%m", pos.file, pos.line, path);
+            return false;
+        }
+    } else if (errno != EEXIST) {
+        syslog(LOG_ERR, "%s:%d Failed to mkdir : %s , errno=%m", pos.file, pos.line, path);
+        return false;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        syslog(LOG_ERR, "%s:%d Failed to lstat : %s , errno=%m", pos.file, pos.line, path);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != 0) {
+        syslog(LOG_ERR, "%s:%d Not a folder of root: %s (mode 0%o, owner %u)", pos.file, pos.line,
+               path, static_cast<unsigned>(st.st_mode), static_cast<unsigned>(st.st_uid));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vemo::spaces
