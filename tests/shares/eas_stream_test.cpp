@@ -340,3 +340,24 @@ TEST(EaStream, UpdateEntryRemovesAnAttribute)
     EXPECT_EQ(s.attrs[1].value, "C");
     EXPECT_EQ(s.fork, "FORK");
 }
+
+TEST(EaStream, ForkDescriptorFirstIsWrittenBackInTheUsualOrder)
+{
+    std::string bytes = Build({{"k", "v"}}, "FORK");
+    const std::string fi = bytes.substr(26, 12), fork = bytes.substr(38, 12);
+    bytes.replace(26, 12, fork);
+    bytes.replace(38, 12, fi);
+    WriteFile(kPath, bytes);
+    int fd = OpenRw();
+    EAS_HANDLE *h = VEMOEASOpen(fd, EAS_LOCK_WRITE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(VEMOEASGetFinderInfoIndex(h), 1);
+    ASSERT_EQ(Write(h, "second", "22"), 2);
+    VEMOEASClose(h);
+    close(fd);
+    Stream s = Read();
+    ASSERT_EQ(s.attrs.size(), 2u);
+    EXPECT_EQ(s.attrs[0].value, "v");
+    EXPECT_EQ(s.attrs[1].value, "22");
+    EXPECT_EQ(s.fork, "FORK");
+}
