@@ -12,6 +12,8 @@
 
 namespace vemo::ea {
 
+bool g_keepEAStream = false;
+
 void CopyOut(const std::string &s, char *buf) { memcpy(buf, s.c_str(), s.size() + 1); }
 
 RootScope::RootScope()

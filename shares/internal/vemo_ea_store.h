@@ -78,6 +78,9 @@ private:
 // 0, or -1 with the error state set.
 int MakeStoreDir(const std::string &dir);
 
+// While set, the removal of a store's streams keeps the attribute stream.
+extern bool g_keepEAStream;
+
 // Whether lstat finds the path (anything, a dangling link too).
 bool LExists(const std::string &path);
 
