@@ -123,9 +123,29 @@ int VEMOEAUpgrade(const char *szPath, const char *szStream);
  * (file-index notice, media-index notice; 1 sends); NULL sends both. A kind
  * of -1 is found out with VEMOGetFSType. */
 
+/* Moves the store of a file or folder to its new name: the "._" companion
+ * and the per-file directory on FAT and NTFS, else both streams and the
+ * per-file directory (across devices with /bin/mv); then the index
+ * notices (rename) and the archive attribute of the new path. 0, or a
+ * negative sum of failures (-1 alone for bad arguments or an unknown kind). */
+int VEMOEARename(const char *szOldPath, const char *szNewPath, int fsType, const int *pNotice);
+
 /* One part of the rename: kind 1 a stream (after converting the old
  * layout), kind 0 the per-file directory. 0, or -1 (0x0D00, 0x2800). */
 int EARenameStream(int kind, const char *szOldPath, const char *szNewPath, const char *szStream);
+
+/* The FAT and NTFS rename: the "._" companion, then the per-file
+ * directory; the notices. 0, or -1 for a missing path. */
+int EARenameAdouble(const char *szOldPath, const char *szNewPath, const int *pNotice);
+
+/* Deletes the store of a removed file (nothing on HFS+, where it lives in
+ * the file system), sends the index notices (removal) and, on other kinds
+ * than FAT, NTFS and HFS+, sets the archive attribute. 0, or -1 (0x0D00,
+ * 0x2A00 kind not found, 0x3900). */
+int VEMOEARemove(const char *szPath, int fsType, const int *pNotice);
+
+/* VEMOEARemove with NULL notice flags that keeps the attribute stream. */
+int VEMOEARemoveKeepEAStream(const char *szPath, int fsType);
 
 /* Deletes the per-file directory (kind 0; its entries are unlinked, not
  * removed recursively) or the two streams (kind 1), then the store
