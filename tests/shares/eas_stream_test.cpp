@@ -218,6 +218,7 @@ TEST(EaStream, DamagedFilesAreRefusedBeforeTheyAreTrusted)
         {"no FinderInfo descriptor", 26, std::string("\x00\x00\x00\x03", 4)},
         {"no fork descriptor", 38, std::string("\x00\x00\x00\x09", 4)},
         {"FinderInfo shorter than 32", 34, std::string("\x00\x00\x00\x10", 4)},
+        {"FinderInfo not at 50", 30, std::string("\x00\x00\x00\x78", 4)},
         {"no ATTR magic", 84, "ATTX"},
         {"data start below the table", 96, std::string("\x00\x00\x00\x78", 4)},
         {"data start past the table", 96, std::string("\x00\x00\x00\x9c", 4)},
