@@ -119,6 +119,48 @@ int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, 
  * 0 converted, 1 the stream exists already, 2 nothing to convert, -1. */
 int VEMOEAUpgrade(const char *szPath, const char *szStream);
 
+/* Rename and removal of a file's store. The notice flags are two ints
+ * (file-index notice, media-index notice; 1 sends); NULL sends both. A kind
+ * of -1 is found out with VEMOGetFSType. */
+
+/* Moves the store of a file or folder to its new name: the "._" companion
+ * and the per-file directory on FAT and NTFS, else both streams and the
+ * per-file directory (across devices with /bin/mv); then the index
+ * notices (rename) and the archive attribute of the new path. 0, or a
+ * negative sum of failures (-1 alone for bad arguments or an unknown kind). */
+int VEMOEARename(const char *szOldPath, const char *szNewPath, int fsType, const int *pNotice);
+
+/* One part of the rename: kind 1 a stream (after converting the old
+ * layout), kind 0 the per-file directory. 0, or -1 (0x0D00, 0x2800). */
+int EARenameStream(int kind, const char *szOldPath, const char *szNewPath, const char *szStream);
+
+/* The FAT and NTFS rename: the "._" companion, then the per-file
+ * directory; the notices. 0, or -1 for a missing path. */
+int EARenameAdouble(const char *szOldPath, const char *szNewPath, const int *pNotice);
+
+/* Deletes the store of a removed file (nothing on HFS+, where it lives in
+ * the file system), sends the index notices (removal) and, on other kinds
+ * than FAT, NTFS and HFS+, sets the archive attribute. 0, or -1 (0x0D00,
+ * 0x2A00 kind not found, 0x3900). */
+int VEMOEARemove(const char *szPath, int fsType, const int *pNotice);
+
+/* VEMOEARemove with NULL notice flags that keeps the attribute stream. */
+int VEMOEARemoveKeepEAStream(const char *szPath, int fsType);
+
+/* Deletes the per-file directory (kind 0; its entries are unlinked, not
+ * removed recursively) or the two streams (kind 1), then the store
+ * directory when it is left empty. 0, or -1 (0x0900, 0x3900). */
+int EARemoveStore(int kind, const char *szPath);
+
+/* Removes the store directory of a path inside one (the path up to its
+ * first "@eaDir") when it holds nothing but a regular file ".cover" (then
+ * deleted with it). 0 removed or no such directory, -1 kept or failed. */
+int VEMOEARemoveEmptyDir(const char *szPath);
+
+/* Sets the SMB archive attribute of a file (file command 514). The
+ * command's result, or -1 when the file cannot be opened. */
+int VEMOEAFileArchiveSet(const char *szPath);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,9 +8,19 @@
 #include "private/vemo_log.h"
 #include "vemo_ea.h"
 #include "vemo_fs.h"
+#include "vemo_index.h"
 #include "vlibc_proc.h"
 
 namespace vemo::ea {
+
+bool g_keepEAStream = false;
+
+void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const char *szPath,
+                      const char *szPath2)
+{
+    if (!pNotice || pNotice[1] == 1) VEMOIndexAdd(szPath, szPath2, mediaEvent);
+    if (!pNotice || pNotice[0] == 1) VEMOIndexFindexAdd(szPath, szPath2, findexEvent);
+}
 
 void CopyOut(const std::string &s, char *buf) { memcpy(buf, s.c_str(), s.size() + 1); }
 

@@ -55,6 +55,9 @@ int ReadHeader(EAS_HANDLE *h, uint64_t fileSize)
     if (h->nDescriptors != 2) return Bad("descriptor count");
     int fi = VEMOEASGetFinderInfoIndex(h);
     if (fi < 0 || h->desc[1 - fi].id != EAS_ENTRY_ID_RESOURCE) return Bad("descriptor ids");
+    // The header write puts the FinderInfo block at 50: a file that holds it
+    // elsewhere would be rewritten inconsistent.
+    if (h->desc[fi].offset != EAS_FINDERINFO_OFFSET) return Bad("FinderInfo offset");
     const EAS_DESCRIPTOR &fork = h->desc[1 - fi];
     if (static_cast<uint64_t>(fork.offset) + fork.length > fileSize) return Bad("fork outside the file");
     if (h->desc[fi].length == EAS_FINDERINFO_SIZE) {

@@ -78,6 +78,14 @@ private:
 // 0, or -1 with the error state set.
 int MakeStoreDir(const std::string &dir);
 
+// While set, the removal of a store's streams keeps the attribute stream.
+extern bool g_keepEAStream;
+
+// Sends the index notices of a change: the media index's event and then
+// the file index's, each unless its flag (pNotice[1], pNotice[0]) is not 1.
+void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const char *szPath,
+                      const char *szPath2);
+
 // Whether lstat finds the path (anything, a dangling link too).
 bool LExists(const std::string &path);
 

@@ -218,6 +218,7 @@ TEST(EaStream, DamagedFilesAreRefusedBeforeTheyAreTrusted)
         {"no FinderInfo descriptor", 26, std::string("\x00\x00\x00\x03", 4)},
         {"no fork descriptor", 38, std::string("\x00\x00\x00\x09", 4)},
         {"FinderInfo shorter than 32", 34, std::string("\x00\x00\x00\x10", 4)},
+        {"FinderInfo not at 50", 30, std::string("\x00\x00\x00\x78", 4)},
         {"no ATTR magic", 84, "ATTX"},
         {"data start below the table", 96, std::string("\x00\x00\x00\x78", 4)},
         {"data start past the table", 96, std::string("\x00\x00\x00\x9c", 4)},
@@ -338,5 +339,26 @@ TEST(EaStream, UpdateEntryRemovesAnAttribute)
     EXPECT_EQ(s.attrs[0].name, "b");
     EXPECT_EQ(s.attrs[0].value, "BB");
     EXPECT_EQ(s.attrs[1].value, "C");
+    EXPECT_EQ(s.fork, "FORK");
+}
+
+TEST(EaStream, ForkDescriptorFirstIsWrittenBackInTheUsualOrder)
+{
+    std::string bytes = Build({{"k", "v"}}, "FORK");
+    const std::string fi = bytes.substr(26, 12), fork = bytes.substr(38, 12);
+    bytes.replace(26, 12, fork);
+    bytes.replace(38, 12, fi);
+    WriteFile(kPath, bytes);
+    int fd = OpenRw();
+    EAS_HANDLE *h = VEMOEASOpen(fd, EAS_LOCK_WRITE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(VEMOEASGetFinderInfoIndex(h), 1);
+    ASSERT_EQ(Write(h, "second", "22"), 2);
+    VEMOEASClose(h);
+    close(fd);
+    Stream s = Read();
+    ASSERT_EQ(s.attrs.size(), 2u);
+    EXPECT_EQ(s.attrs[0].value, "v");
+    EXPECT_EQ(s.attrs[1].value, "22");
     EXPECT_EQ(s.fork, "FORK");
 }
