@@ -119,6 +119,11 @@ int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, 
  * 0 converted, 1 the stream exists already, 2 nothing to convert, -1. */
 int VEMOEAUpgrade(const char *szPath, const char *szStream);
 
+/* Moves the attribute store of a renamed file or folder (fsType of the new
+ * path, -1: found out; pNotice: file-index and media-index notice flags,
+ * NULL both). 0, or a negative sum of failures. */
+int VEMOEARename(const char *szOldPath, const char *szNewPath, int fsType, const int *pNotice);
+
 #ifdef __cplusplus
 }
 #endif

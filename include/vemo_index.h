@@ -83,6 +83,10 @@ void VEMOIndexFindexAdd(const char *szPath, const char *szPath2, int code);
 /* 1 when the share holding the path has file indexing on, else 0. */
 int VEMOIndexFindexIsEnabled(const char *szPath);
 
+/* Queues a change of a media-indexed path (szPath2: the old path of a
+ * rename) for the media-indexing daemon. 0, or -1. */
+int VEMOIndexAdd(const char *szPath, const char *szPath2, int type);
+
 #ifdef __cplusplus
 }
 #endif

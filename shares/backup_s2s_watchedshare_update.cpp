@@ -9,7 +9,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
-#include "vemo_share_enc.h"
+#include "vemo_share_enc_path.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_proc.h"

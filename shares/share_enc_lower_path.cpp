@@ -1,5 +1,5 @@
 // The lower folder of an encrypted share.
-#include "vemo_share_enc.h"
+#include "vemo_share_enc_path.h"
 
 namespace vemo {
 

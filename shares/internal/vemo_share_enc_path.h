@@ -1,6 +1,6 @@
 // Paths of encrypted shares.
-#ifndef VEMO_SHARE_ENC_H
-#define VEMO_SHARE_ENC_H
+#ifndef VEMO_SHARE_ENC_PATH_H
+#define VEMO_SHARE_ENC_PATH_H
 
 #include <optional>
 #include <string>
