@@ -295,6 +295,20 @@ int CheckUsbDefaultFolderExist(int kind, char *szBuf, int cbBuf);
 int USBCopyNotifyDaemon(int sig);
 
 
+/* ---- Recycle bins ---------------------------------------------------------- */
+
+/* Switches the recycle bin of the share (1 on, other values off); "home"
+ * (any case) is the home share's setting enable_homeshare_recyclebin. The
+ * record is stored even when the bit did not change. 0, or -1. */
+int VEMOShareRecycleStatusSet(const char *szShare, int blEnable);
+/* Makes the recycle bin visible to administrators only (1) or to everyone;
+ * nothing is written when the bit is as wished, nor for "home". 0, or -1. */
+int VEMOShareRecycleAdminOnlySet(const char *szShare, int blAdminOnly);
+/* The one-time upgrade of the old switch cifs_recycle_bin_enabled: when it
+ * is "yes" (any case) every share and the home share get their recycle bin
+ * on; the key is then removed. 0, or -1 (the key kept). */
+int VEMOShareRecycleBinConfUpgrade(void);
+
 /* ---- Share-to-share backup watches --------------------------------------- */
 
 #define VEMO_S2S_RM_WATCHED "/usr/vemo/bin/s2s_rmWatchedShare"
