@@ -298,3 +298,30 @@ TEST(ServiceDir, IsEmpty)
         EXPECT_EQ(VLIBCErrorStateCode(), c.code) << c.path;
     }
 }
+
+TEST(ServiceSet, SharedFolderOfAServiceBecomesAShare)
+{
+    shares_test::WriteAccounts();
+    shares_test::WriteSmbConf("");
+    WriteDefaults("supportsurveillance=\"yes\"\n");
+    MountTmpfs("/volumeUSB1/usbshare", 4 << 20, "/dev/sdq1");
+    ASSERT_EQ(service_set(SERV_SHARE_ID_SURVEILLANCE, "/volumeUSB1/usbshare"), 0);
+    VEMOSHARE *pShare = nullptr;
+    ASSERT_EQ(VEMOShareGet("surveillance", &pShare), 0);
+    EXPECT_STREQ(pShare->szPath, "/volumeUSB1/usbshare/surveillance");
+    EXPECT_STREQ(pShare->szComment, "System default shared folder");
+    EXPECT_STREQ(pShare->szROList, "admin");
+    EXPECT_STREQ(pShare->szRWList, "");
+    EXPECT_EQ(pShare->fType, VEMO_SHARE_FTYPE_RO);
+    EXPECT_NE(pShare->status & VEMO_SHARE_STATUS_SERVICE, 0);
+    VEMOShareFree(pShare);
+    EXPECT_TRUE(Exists("/volumeUSB1/usbshare/surveillance"));
+    EXPECT_EQ(LinkOf("/var/services/surveillance"), "/volumeUSB1/usbshare/surveillance");
+
+    // Its link now names a USB volume; placing it there again does nothing.
+    VEMO_SERVICE_SETTING s;
+    ASSERT_EQ(service_setting_get(SERV_SHARE_ID_SURVEILLANCE, &s), 1);
+    EXPECT_EQ(s.blExternal, 1);
+    EXPECT_EQ(VEMOServiceShareSet("surveillance"), 0);
+    EXPECT_EQ(VEMOServiceShareSet("nosuch"), -1);
+}
