@@ -301,7 +301,8 @@ void Merge(SPACE_INFO **result, SPACE_INFO **building)
 {
     for (const SPACE_INFO *b = *building; b; b = b->next)
         for (SPACE_INFO *m = *result; m; m = m->next)
-            if ((m->type == SPACE_TYPE_STORAGE_POOL && space_is_same(b, m)) || strcmp(b->szPath, m->szDevice) == 0)
+            if ((m->type == SPACE_TYPE_STORAGE_POOL && space_is_same(b, m)) ||
+                (b->szPath[0] && strcmp(b->szPath, m->szDevice) == 0))
                 space_status_copy(m, b);
     for (const SPACE_INFO *b = *building; b; b = b->next)
         for (SPACE_INFO *m = *result; m; m = m->next)
