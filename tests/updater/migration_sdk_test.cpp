@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../accounts/domain_fixture.h"
 #include "../shares/shares_fixture.h"
 #include "testkit.h"
 #include "updater/migration/config_update_steps.h"
@@ -89,6 +90,34 @@ TEST(SmbAdvConfNic, VanishedInterfacesLeaveTheList)
         EXPECT_EQ(MigrateCheckSmbAdvConfNic(), 0);
         EXPECT_EQ(Content(kConf), once) << c.nic << ": second run";
     }
+}
+
+// ---- Domain ------------------------------------------------------------------
+
+TEST(DomainConf, ModelWithoutDomainSupportLeavesTheDomain)
+{
+    ASSERT_TRUE(SandboxReady());
+    EnterLoopbackNetns();
+    domain_test::BoxSettings(domain_test::kAdsGlobal);
+    WriteFile("/etc/vemoinfo.conf", "runsamba=\"yes\"\ndomainjoined=\"yes\"\nenableduserhome=\"yes\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf", "supportdomain=\"no\"\n");
+    domain_test::Tools t = domain_test::InstallTools();
+    SyslogCapture log;
+    ASSERT_EQ(MigrateCheckDomainConf(), 0);
+    EXPECT_TRUE(log.Contains("[MigrateCheckDomainConf] Success to removing config of domain"));
+    EXPECT_EQ(domain_test::GlobalValue("security"), "user");
+    EXPECT_EQ(domain_test::GlobalValue("workgroup"), "WORKGROUP");
+    const std::string info = Content("/etc/vemoinfo.conf");
+    EXPECT_NE(info.find("domainjoined=\"no\""), std::string::npos) << info;
+    EXPECT_NE(info.find("enableduserhome=\"no\""), std::string::npos) << info;
+
+    // Out of the domain now: the second run only logs the skip.
+    const std::string smb = Content(domain_test::kSmbConf);
+    log.Clear();
+    ASSERT_EQ(MigrateCheckDomainConf(), 0);
+    EXPECT_TRUE(log.Contains("Skip removing domain config (is_support: 0, is_enabled: 0)"));
+    EXPECT_EQ(Content(domain_test::kSmbConf), smb);
+    EXPECT_EQ(Content("/etc/vemoinfo.conf"), info);
 }
 
 // ---- Time zone --------------------------------------------------------------
