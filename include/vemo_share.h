@@ -294,6 +294,57 @@ int CheckUsbDefaultFolderExist(int kind, char *szBuf, int cbBuf);
  * with USB or SD copy. 0 sent, -1 not. */
 int USBCopyNotifyDaemon(int sig);
 
+
+/* ---- Recycle bins ---------------------------------------------------------- */
+
+/* Switches the recycle bin of the share (1 on, other values off); "home"
+ * (any case) is the home share's setting enable_homeshare_recyclebin. The
+ * record is stored even when the bit did not change. 0, or -1. */
+int VEMOShareRecycleStatusSet(const char *szShare, int blEnable);
+/* Makes the recycle bin visible to administrators only (1) or to everyone;
+ * nothing is written when the bit is as wished, nor for "home". 0, or -1. */
+int VEMOShareRecycleAdminOnlySet(const char *szShare, int blAdminOnly);
+/* The one-time upgrade of the old switch cifs_recycle_bin_enabled: when it
+ * is "yes" (any case) every share and the home share get their recycle bin
+ * on; the key is then removed. 0, or -1 (the key kept). */
+int VEMOShareRecycleBinConfUpgrade(void);
+
+/* ---- Share-to-share backup watches --------------------------------------- */
+
+#define VEMO_S2S_RM_WATCHED "/usr/vemo/bin/s2s_rmWatchedShare"
+#define VEMO_S2S_ADD_WATCHED "/usr/vemo/bin/s2s_addWatchedShare"
+#define VEMO_S2S_SYNC_REALTIME "/usr/vemo/bin/s2s_syncShareRealtimeTask"
+
+/* After a share change, on a box with "support_s2s": a share whose folder
+ * (the lower folder of an encrypted one) changed is removed from the watch
+ * and added under its new name and path; a switch of automatic unlock alone
+ * resynchronises it. 0 (also when there is nothing to do or the tools are
+ * missing), or -1 (0x0D00, a tool that could not be run). */
+int backup_s2s_watchedshare_update(const VEMOSHARE *pOld, const VEMOSHARE *pNew);
+/* Before a share is deleted: removes it from the watch. 0, or -1. */
+int backup_s2s_watchedshare_delete(const VEMOSHARE *pShare);
+
+/* ---- Changing and removing shares ---------------------------------------- */
+
+struct MResult;
+/* The options of a copy (owned by the copy engine). */
+typedef struct _tag_VEMO_COPY_OPTION_ VEMO_COPY_OPTION;
+
+/* Creates (szOldName NULL) or changes the share with every side effect.
+ * 0, or -1 (0x1300 the share exists already). */
+int VEMOShareSet(const char *szOldName, const VEMOSHARE *pShare, const VEMO_COPY_OPTION *pOption);
+/* Deletes the named shares, a result code per share in *ppMResult (an
+ * allocated MResult). 0 when at least one share was deleted and no plug-in
+ * error was recorded, else -1. */
+int VEMOShareDelete(const char **rgszNames, int nShares, int blRemoveData, struct MResult **ppMResult);
+/* Moves share data between volumes (step 3: copy through the target
+ * volume's "@tmp" and move into place). 0, or -1. */
+int VEMOShareMove(const char *szOldPath, const char *szNewPath, int step, const VEMO_COPY_OPTION *pOption);
+/* Copies a folder to an external volume through its "@tmp" folder and
+ * moves it into place. 0, or -1. */
+int VEMOCopyDirToExternal(const char *szSource, const char *szTarget, int blKeepSource,
+                          const VEMO_COPY_OPTION *pOption);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,28 @@
+// service_dir_is_empty: whether a directory exists and holds nothing.
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+
+#include <cstddef>
+
+#include "private/vemo_log.h"
+#include "vemo_service_share.h"
+#include "vlibc_error.h"
+
+extern "C" int service_dir_is_empty(const char *szPath)
+{
+    if (!VEMO_ARG_OK(NULL != szPath && '\0' != szPath[0], 0)) return 0;
+    DIR *pDir = opendir(szPath);
+    if (!pDir) {
+        VEMO_SET_ERR(errno == ENOENT || errno == ENOTDIR ? VLIBERR_PATH_COMPONENT : VLIBERR_UNEXPECTED);
+        return 0;
+    }
+    int empty = 1;
+    while (struct dirent *pEnt = readdir(pDir)) {
+        if (strcmp(pEnt->d_name, ".") == 0 || strcmp(pEnt->d_name, "..") == 0) continue;
+        empty = 0;
+        break;
+    }
+    closedir(pDir);
+    return empty;
+}

@@ -1,0 +1,111 @@
+// service_volume_change: moves a service's data to another volume.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "private/vemo_run.h"
+#include "vemo_fs.h"
+#include "vemo_service_share.h"
+#include "vemo_share.h"
+#include "vlibc_error.h"
+
+namespace {
+
+constexpr uid_t kDataUid = 1024;
+constexpr gid_t kDataGid = 100;
+
+bool IsDir(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A database folder on an internal volume: copied into the volume's @tmp
+// first, then renamed into place, so the target never holds half a copy.
+int MoveThroughTmp(const std::string &source, const std::string &target, const std::string &oldVolume)
+{
+    VOLUME_PATH root;
+    if (volume_path_parse(target.c_str(), &root) != 0) {
+        VEMO_LOG("Get Volume number failed.");
+        return -1;
+    }
+    const std::string tmpDir = std::string(root.szRoot) + "/@tmp";
+    if (mkdir(tmpDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        VEMO_LOG("mkdir tmp dir failed [%s], %m", tmpDir.c_str());
+        return -1;
+    }
+    const std::string tmpCopy = tmpDir + "/" + target.substr(target.find_last_of('/') + 1);
+    if (vemo::RunCommand({"/bin/rm", "-rf", tmpCopy}) != 0) {
+        VEMO_LOG("Execute [rm -rf %s] failed, %m" VEMO_ERR_FMT, tmpCopy.c_str(), VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (vemo::RunCommand({"/bin/cp", "-a", source, tmpCopy}) != 0) {
+        VEMO_LOG("Execute [cp -a %s %s] failed, %m" VEMO_ERR_FMT, source.c_str(), tmpCopy.c_str(), VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (rename(tmpCopy.c_str(), target.c_str()) != 0) {
+        VEMO_LOG("Rename from %s to %s failed, %m", tmpCopy.c_str(), target.c_str());
+        return -1;
+    }
+    if (volume_is_writable(oldVolume.c_str()) == 1) vemo::RunCommand({"/bin/rm", "-rf", source});
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int service_volume_change(const VEMO_SERVICE_SETTING *pServ, const char *szNewVolume)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!VEMO_ARG_OK(NULL != pServ, 0)) return -1;
+        if (!VEMO_ARG_OK(NULL != szNewVolume, 0)) return -1;
+        if (!VEMO_ARG_OK(0 != *szNewVolume, 0)) return -1;
+        if (pServ->kind == SERVICE_DIR_SHARE) return 0;  // shared folders move with their share
+        std::string folder, dbFolder;
+        if (pServ->kind == SERVICE_DIR_HIDDEN) {
+            folder = std::string("@") + pServ->szName;
+        } else if (pServ->kind == SERVICE_DIR_DATABASE) {
+            folder = pServ->szName;
+            dbFolder = "@database";
+            const std::string dbDir = std::string(szNewVolume) + "/" + dbFolder;
+            if (fs_mkdir_p(dbDir.c_str(), nullptr, 1, kDataUid, kDataGid, 0755) != 0) {
+                VEMO_LOG("Failed to prepare dir [%s] " VEMO_ERR_FMT, dbDir.c_str(), VEMO_ERR_ARGS);
+                return -1;
+            }
+        }
+        const int tooBig = CheckTargetFolderSize(folder.c_str(), dbFolder.c_str(), pServ->szVolume, szNewVolume);
+        if (tooBig != 0) {
+            VEMO_LOG("Failed to get check free space. [Volume %s] ", szNewVolume);
+            VEMO_SET_ERR(VLIBERR_VOLUME_NO_SPACE);
+            return -1;
+        }
+        const std::string rel = dbFolder.empty() ? folder : dbFolder + "/" + folder;
+        const std::string source = std::string(pServ->szVolume) + "/" + rel;
+        const std::string target = std::string(szNewVolume) + "/" + rel;
+        VOLUME_NUM num;
+        if (volume_path_num_parse(szNewVolume, &num) != 1) {
+            VEMO_LOG("Failed to check volume type: newpath = %s " VEMO_ERR_FMT, szNewVolume, VEMO_ERR_ARGS);
+            return -1;
+        }
+        if (!IsDir(source)) return fs_mkdir_p(target.c_str(), nullptr, 1, (uid_t)-1, (gid_t)-1, (mode_t)-1);
+        if (num.volType & (VOLUME_TYPE_USB | VOLUME_TYPE_SATA | 16))
+            return VEMOCopyDirToExternal(source.c_str(), target.c_str(), 0, nullptr) < 0 ? -1 : 0;
+        if (pServ->kind == SERVICE_DIR_DATABASE) {
+            if (MoveThroughTmp(source, target, pServ->szVolume) == 0) return 0;
+            VOLUME_PATH root;
+            if (volume_path_parse(target.c_str(), &root) == 0) {
+                const std::string tmpCopy =
+                    std::string(root.szRoot) + "/@tmp/" + target.substr(target.find_last_of('/') + 1);
+                struct stat st;
+                if (lstat(tmpCopy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(tmpCopy.c_str());
+            }
+            VEMO_LOG("change database volume from %s to %s failed.", source.c_str(), target.c_str());
+            return -1;
+        }
+        return VEMOShareMove(source.c_str(), target.c_str(), 3, nullptr) < 0 ? -1 : 0;
+    });
+}

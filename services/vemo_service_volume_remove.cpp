@@ -1,0 +1,46 @@
+// VEMOServiceVolumeRemove: removes a service's data.
+#include <cstddef>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
+#include "private/vemo_run.h"
+#include "vemo_netservice.h"
+#include "vemo_service_share.h"
+#include "vemo_share.h"
+#include "vlibc_error.h"
+#include "vlibc_mresult.h"
+
+extern "C" int VEMOServiceVolumeRemove(const VEMO_SERVICE_SETTING *psInfo)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!VEMO_ARG_OK(NULL != psInfo, 0)) return -1;
+        if (psInfo->kind == SERVICE_DIR_SHARE) {
+            VEMOSHARE *pShare = nullptr;
+            if (VEMOShareGet(psInfo->szName, &pShare) != 0 || !pShare) {
+                VEMOShareFree(pShare);
+                VEMO_LOG("[%X]VEMOShareGetCaseLess , ShareName=%s", VLIBCErrorStateCode(), psInfo->szName);
+                VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
+                return -1;
+            }
+            const char *rgszNames[1] = {pShare->szName};
+            MResult *pResult = VLIBCMResultAlloc();
+            const int r = pResult ? VEMOShareDelete(rgszNames, 1, 1, &pResult) : -1;
+            VLIBCMResultFree(pResult);
+            if (r < 0) {
+                VEMO_LOG("[%X] Failed to remove share %s", VLIBCErrorStateCode(), pShare->szName);
+                VEMOShareFree(pShare);
+                return -1;
+            }
+            VEMOShareFree(pShare);
+            VEMOFileServiceReload();
+            return 0;
+        }
+        if (VEMOShareCheckFolderState(psInfo->szLinkTarget) == 1 &&
+            vemo::RunCommand({"/bin/rm", "-Rf", psInfo->szLinkTarget}) != 0) {
+            VEMO_SET_ERR(VLIBERR_REMOVE);
+            VEMO_LOG("Failed to rmdir : %s", psInfo->szLinkTarget);
+            return -1;
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,86 @@
+// Helpers of the attribute store's operations.
+#ifndef VEMO_EA_STORE_H
+#define VEMO_EA_STORE_H
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace vemo::ea {
+
+// Longest path the store forms, its terminating NUL included.
+inline constexpr size_t kPathMax = 4096;
+
+// The path less one trailing '/'.
+inline std::string DropSlash(const char *path)
+{
+    std::string s(path);
+    if (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// The directory part (up to and including the last '/', "" without one).
+inline std::string DirPart(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The base name (after the last '/', or the whole path).
+inline std::string BasePart(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies `s` into the caller's buffer, which the caller checked is large
+// enough.
+void CopyOut(const std::string &s, char *buf);
+
+// The effective user is root while the object lives (when it was not
+// already). Ok() is false when root could not be assumed.
+class RootScope {
+public:
+    RootScope();
+    ~RootScope();
+    RootScope(const RootScope &) = delete;
+    RootScope &operator=(const RootScope &) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    uid_t saved_ = 0;
+    bool switched_ = false;
+    bool ok_ = true;
+};
+
+// While a file's resource fork is reached through the HFS+ fork view the
+// file carries its owner's execute bit: a file without it gets the bit, as
+// root, for the life of the object; mode and effective user are put back
+// after (errno kept).
+class ForkModeScope {
+public:
+    ForkModeScope(const char *path, mode_t mode);
+    ~ForkModeScope();
+    ForkModeScope(const ForkModeScope &) = delete;
+    ForkModeScope &operator=(const ForkModeScope &) = delete;
+
+private:
+    const char *path_;
+    mode_t mode_;
+    bool chmodded_ = false;
+    bool switched_ = false;
+    uid_t saved_ = 0;
+};
+
+// Makes one store directory (mode 0777, the store's ACL, the Finder's
+// invisible flag on HFS+); an existing real directory counts as made.
+// 0, or -1 with the error state set.
+int MakeStoreDir(const std::string &dir);
+
+// Whether lstat finds the path (anything, a dangling link too).
+bool LExists(const std::string &path);
+
+}  // namespace vemo::ea
+
+#endif

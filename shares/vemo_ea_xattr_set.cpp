@@ -1,0 +1,60 @@
+// VEMOEAXattrSet: sets a native attribute of a file, or its resource fork.
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/hfs_native.h"
+#include "private/vemo_guarded.h"
+#include "vemo_ea.h"
+#include "vemo_ea_store.h"
+
+namespace {
+
+int ForkSet(const char *szPath, const void *szValue, ssize_t cbValue, int flags)
+{
+    struct stat st;
+    if (stat(szPath, &st) != 0) {
+        VEMO_LOG("Fail to stat(%s). %m", szPath);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        return -1;
+    }
+    vemo::ea::ForkModeScope scope(szPath, st.st_mode);
+    ssize_t cbFork = vemo::platform::HfsForkSize(szPath);
+    if (cbFork < 0) {
+        VEMO_LOG("Fail to stat(%s/rsrc). %m", szPath);
+        return -1;
+    }
+    if (cbFork == 0 && (flags & XATTR_REPLACE)) {
+        errno = ENODATA;
+        return -1;
+    }
+    if (cbFork > 0 && (flags & XATTR_CREATE)) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (vemo::platform::HfsForkWrite(szPath, szValue, static_cast<size_t>(cbValue)) != 0) {
+        VEMO_LOG("Fail to write(%s/rsrc). %m", szPath);
+        return -1;
+    }
+    sync();
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, ssize_t cbValue,
+                              int flags)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != szName, 0) ||
+            !VEMO_ARG_OK(((void *)0) != szValue, 0) || !VEMO_ARG_OK(0 <= cbValue, cbValue))
+            return -1;
+        if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkSet(szPath, szValue, cbValue, flags);
+        return vemo::platform::HfsSetXattr(szPath, szName, szValue, static_cast<size_t>(cbValue), flags);
+    });
+}

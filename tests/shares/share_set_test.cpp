@@ -1,0 +1,262 @@
+// Creating and changing shares: the plug-ins around the change, the name
+// checks, the folder, and the settings that follow a renamed share.
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "shares_fixture.h"
+#include "testkit.h"
+#include "vemo_share.h"
+#include "vemo_share_set.h"
+#include "vlibc_error.h"
+#include "vlibc_file.h"
+#include "vlibc_info.h"
+
+using namespace vemo::test;
+using namespace shares_test;
+
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
+
+namespace {
+
+const std::string kVol1 = "/volumeUSB1/usbshare";
+const std::string kVol2 = "/volumeUSB2/usbshare";
+const char *const kPluginLog = "/tmp/share_set.log";
+
+// A "share_set" plug-in that logs its phase and arguments, one line a run.
+void InstallPlugin()
+{
+    WriteFile("/usr/libexec/share_set/record",
+              "#!/bin/sh\n"
+              "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+              "echo \"$1 ORIGIN=${ORIGIN_SHARE_NAME-}:${ORIGIN_SHARE_PATH-}:${ORIGIN_SHARE_STATUS-}"
+              " SHARE=$SHARE_NAME:$SHARE_PATH:$SHARE_STATUS RESULT=$RESULT\" >> /tmp/share_set.log\n",
+              0755);
+}
+
+std::vector<std::string> PluginLines()
+{
+    std::vector<std::string> out;
+    std::string all = ReadFile(kPluginLog).value_or(""), line;
+    for (char c : all) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return out;
+}
+
+// A request record over strings the test owns.
+struct Request {
+    std::string name, comment, path, empty;
+    VEMOSHARE share;
+    Request(const std::string &n, const std::string &p, int status = 0, const std::string &c = "")
+        : name(n), comment(c), path(p)
+    {
+        memset(&share, 0, sizeof share);
+        share.szName = name.data();
+        share.szComment = comment.data();
+        share.szPath = path.data();
+        share.szNoAccessList = empty.data();
+        share.szRWList = empty.data();
+        share.szROList = empty.data();
+        share.fType = VEMO_SHARE_FTYPE_RW;
+        share.fBrowseable = 1;
+        share.status = status;
+    }
+};
+
+int StatusOf(const char *szName)
+{
+    VEMOSHARE *p = nullptr;
+    int status = VEMOShareGet(szName, &p) == 0 ? p->status : -1;
+    VEMOShareFree(p);
+    return status;
+}
+
+std::string NameOf(const char *szName)
+{
+    VEMOSHARE *p = nullptr;
+    std::string name = VEMOShareGet(szName, &p) == 0 ? p->szName : "";
+    VEMOShareFree(p);
+    return name;
+}
+
+class ShareSet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MountTmpfs(kVol1, 4 << 20, "/dev/sdq1");
+        MountTmpfs(kVol2, 4 << 20, "/dev/sdr1");
+        WriteAccounts();
+        MakeDirs(kVol1 + "/docs");
+        MakeDirs(kVol1 + "/public");
+        WriteSmbConf(Section("docs", kVol1 + "/docs") + Section("public", kVol1 + "/public"));
+        InstallPlugin();
+    }
+};
+
+}  // namespace
+
+TEST_F(ShareSet, CreateMakesTheFolderAndRunsThePlugins)
+{
+    Request req("photos", kVol2 + "/photos");
+    ASSERT_EQ(VEMOShareSet(nullptr, &req.share, nullptr), 0);
+    struct stat st;
+    ASSERT_EQ(stat((kVol2 + "/photos").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_NE(ReadFile(VEMO_SHARE_SMB_CONF)->find("[photos]\n"), std::string::npos);
+    EXPECT_EQ(NameOf("PHOTOS"), "photos");
+    EXPECT_EQ(PluginLines(), (std::vector<std::string>{
+                                 "--pre ORIGIN=:: SHARE=photos:" + kVol2 + "/photos:normal RESULT=0",
+                                 "--post ORIGIN=:: SHARE=photos:" + kVol2 + "/photos:normal RESULT=0",
+                             }));
+
+    // An existing name (any case) is refused.
+    Request again("Photos", kVol2 + "/photos2");
+    EXPECT_EQ(VEMOShareSet(nullptr, &again.share, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_SHARE_EXISTS);
+    EXPECT_FALSE(Exists(kVol2 + "/photos2"));
+    EXPECT_EQ(PluginLines().back(), "--post ORIGIN=:: SHARE=Photos:" + kVol2 + "/photos2:normal RESULT=-1");
+}
+
+TEST_F(ShareSet, RefusedRequestsChangeNothing)
+{
+    const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+    struct {
+        const char *name;
+        const char *comment;
+        int code;
+    } cases[] = {
+        {".", "", VLIBERR_BAD_SHARE_NAME},       {"..", "", VLIBERR_BAD_SHARE_NAME},
+        {"global", "", VLIBERR_BAD_SHARE_NAME},  {"Printers", "", VLIBERR_BAD_SHARE_NAME},
+        {"HOME", "", VLIBERR_BAD_SHARE_NAME},    {"a/b", "", VLIBERR_BAD_SHARE_NAME},
+        {"ok", "say \"hi\"", VLIBERR_BAD_PARAMETER},
+    };
+    for (const auto &c : cases) {
+        Request req(c.name, kVol2 + "/x", 0, c.comment);
+        EXPECT_EQ(VEMOShareSet(nullptr, &req.share, nullptr), -1) << c.name;
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code) << c.name;
+        Request rename(c.name, kVol1 + "/docs", 0, c.comment);
+        EXPECT_EQ(VEMOShareSet("docs", &rename.share, nullptr), -1) << c.name;
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code) << c.name;
+    }
+    EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF).value(), conf);
+    EXPECT_FALSE(Exists(kVol2 + "/x"));
+    EXPECT_TRUE(PluginLines().empty());
+
+    // "homes" is a share name like any other.
+    Request homes("homes", kVol2 + "/homes");
+    EXPECT_EQ(VEMOShareSet(nullptr, &homes.share, nullptr), 0);
+}
+
+TEST_F(ShareSet, RenameOnTheSameVolume)
+{
+    WriteFile(VLIBC_INFO_DEFAULTS_CONF, "support_s2s=\"yes\"\n");
+    FakeTool rm = InstallFakeTool(VEMO_S2S_RM_WATCHED), add = InstallFakeTool(VEMO_S2S_ADD_WATCHED);
+    InstallFakeTool(VEMO_S2S_SYNC_REALTIME);
+    // Only the case: the share keeps its key and its folder moves with it;
+    // the share-to-share watch follows.
+    Request upper("Docs", kVol1 + "/Docs");
+    ASSERT_EQ(VEMOShareSet("docs", &upper.share, nullptr), 0);
+    EXPECT_EQ(NameOf("docs"), "Docs");
+    EXPECT_TRUE(Exists(kVol1 + "/Docs"));
+    EXPECT_FALSE(Exists(kVol1 + "/docs"));
+    EXPECT_EQ(rm.CommandLines(), std::vector<std::string>{"docs " + kVol1 + "/docs 0 0"});
+    EXPECT_EQ(add.CommandLines(), std::vector<std::string>{"docs Docs " + kVol1 + "/Docs 0"});
+    EXPECT_EQ(PluginLines().front(),
+              "--pre ORIGIN=docs:" + kVol1 + "/docs:normal SHARE=Docs:" + kVol1 + "/Docs:normal RESULT=0");
+
+    // Onto another share: 0x1300 before anything changes.
+    const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+    Request clash("public", kVol1 + "/public");
+    EXPECT_EQ(VEMOShareSet("Docs", &clash.share, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_SHARE_EXISTS);
+    EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF).value(), conf);
+    EXPECT_TRUE(Exists(kVol1 + "/Docs"));
+    EXPECT_EQ(rm.CommandLines().size(), 1u);
+
+    // A share that is not there.
+    Request ghost("ghost2", kVol1 + "/ghost2");
+    EXPECT_EQ(VEMOShareSet("ghost", &ghost.share, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_SHARE_NOT_FOUND);
+}
+
+TEST_F(ShareSet, SettingsFollowARename)
+{
+    WriteFile(VLIBC_INFO_DEFAULTS_CONF, "usbcopy=\"yes\"\nsdcopy=\"yes\"\n");
+    struct {
+        const char *what;
+        std::string info;
+        const char *key;
+        const char *expect;  // nullptr: absent afterwards
+    } cases[] = {
+        {"defshare", "defshare=\"docs\"\n", "defshare", "papers"},
+        {"defshare absent", "", "defshare", "public"},
+        {"defshare other", "defshare=\"public\"\n", "defshare", "public"},
+        {"ftp root any case", "ftpanonymousroot=\"DOCS\"\n", "ftpanonymousroot", "papers"},
+        {"ftp root absent", "", "ftpanonymousroot", nullptr},
+        {"usb copy", "usbcopyfolder=\"docs\"\n", "usbcopyfolder", "papers"},
+        {"sd copy absent", "", "sdcopyfolder", nullptr},
+    };
+    for (const auto &c : cases) {
+        WriteFile(VLIBC_INFO_CONF, c.info);
+        Request papers("papers", kVol1 + "/papers");
+        ASSERT_EQ(VEMOShareSet("docs", &papers.share, nullptr), 0) << c.what;
+        char szValue[64] = "";
+        const int r = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, c.key, szValue, sizeof szValue, 0);
+        if (c.expect) {
+            EXPECT_STREQ(szValue, c.expect) << c.what;
+        } else {
+            EXPECT_EQ(r, 0) << c.what;
+        }
+        Request back("docs", kVol1 + "/docs");
+        ASSERT_EQ(VEMOShareSet("papers", &back.share, nullptr), 0) << c.what;
+    }
+}
+
+TEST_F(ShareSet, AFailedMoveLeavesTheShareAsItWas)
+{
+    WriteFile(kVol1 + "/docs/a.txt", "a");
+    const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+    Request moved("docs", kVol2 + "/docs");
+    // This box cannot copy share data between volumes yet.
+    EXPECT_EQ(VEMOShareSet("docs", &moved.share, nullptr), -1);
+    EXPECT_EQ(StatusOf("docs") & VEMO_SHARE_STATUS_FORBIDDEN, 0);
+    EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF)->find("forbidden"), std::string::npos);
+    EXPECT_NE(ReadFile(VEMO_SHARE_SMB_CONF)->find("path=" + kVol1 + "/docs\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(kVol1 + "/docs/a.txt"), "a");
+    EXPECT_EQ(PluginLines().back().substr(PluginLines().back().size() - 9), "RESULT=-1");
+
+    // A volume root cannot move.
+    WriteSmbConf(conf + Section("usb", kVol1));
+    Touch(VEMO_SHARE_SMB_CONF, 20);
+    Request usb("usb", kVol2 + "/usb");
+    EXPECT_EQ(VEMOShareSet("usb", &usb.share, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MISSING_PART);
+}
+
+TEST_F(ShareSet, EncryptingRefusesNamesTooLongAndIndexingNeedsRoom)
+{
+    WriteFile(kVol1 + "/docs/sub/" + std::string(143, 'n'), "x");
+    const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+    Request enc("docs", kVol1 + "/docs", VEMO_SHARE_STATUS_ENCRYPTED);
+    EXPECT_EQ(VEMOShareSet("docs", &enc.share, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NAME_TOO_LONG);
+    EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF).value(), conf);
+    EXPECT_EQ(StatusOf("docs"), 0);
+    EXPECT_TRUE(Exists(kVol1 + "/docs/sub"));
+
+    // File indexing needs free room on the share's volume.
+    Request indexed("docs", kVol1 + "/docs", VEMO_SHARE_STATUS_FILEINDEX);
+    EXPECT_EQ(VEMOShareSet("docs", &indexed.share, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_WRITE);
+    EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF).value(), conf);
+}
