@@ -17,6 +17,29 @@ struct SzHashFree {
 };
 using HashPtr = std::unique_ptr<SzHash, SzHashFree>;
 
+struct SzListFree {
+    void operator()(SzList *p) const { VLIBCSzListFree(p); }
+};
+using ListPtr = std::unique_ptr<SzList, SzListFree>;
+
+// Holds a list allocated by the caller and gives the raw pointer to the
+// library calls that may grow (reallocate) it.
+struct ListHolder {
+    SzList *p = nullptr;
+    explicit ListHolder(int cbSize) : p(VLIBCSzListAlloc(cbSize)) {}
+    ~ListHolder() { VLIBCSzListFree(p); }
+    ListHolder(const ListHolder &) = delete;
+    ListHolder &operator=(const ListHolder &) = delete;
+};
+
+struct HashHolder {
+    SzHash *p = nullptr;
+    explicit HashHolder(int cbSize) : p(VLIBCSzHashAlloc(cbSize)) {}
+    ~HashHolder() { VLIBCSzHashFree(p); }
+    HashHolder(const HashHolder &) = delete;
+    HashHolder &operator=(const HashHolder &) = delete;
+};
+
 // Where steps that cannot see in the files themselves whether they already
 // ran keep a record of it (key=value, one key per finished piece of work),
 // so a second run of the same upgrade changes nothing.

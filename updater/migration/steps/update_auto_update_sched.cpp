@@ -1,9 +1,30 @@
-// UpdateAutoUpdateSched: placeholder; answers -1 (the step failed).
+// UpdateAutoUpdateSched: points the auto-update schedule at this build's
+// upgrade program.
+#include <stdio.h>
+#include <string.h>
+
+#include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "updater/migration/config_update_steps.h"
+#include "vemo_crontab.h"
 
 extern "C" int UpdateAutoUpdateSched(void)
 {
-    VEMO_LOG("%s is not built yet", "UpdateAutoUpdateSched");
-    return -1;
+    return vemo::Guarded(-1, [] {
+        const char *szOld = "/usr/vemo/bin/autoupdate.php";
+        VEMOSCHEDULE sched;
+        memset(&sched, 0, sizeof sched);
+        if (VEMOScheduleGet(szOld, &sched) <= 0) return 0;
+        // The new line first: a failure keeps the old one.
+        snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/sbin/vemoupgrade --fetch-all");
+        if (VEMOScheduleSet(&sched, 0) < 0) {
+            VEMO_LOG("Fail to set autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            return -1;
+        }
+        if (VEMOScheduleRemove(szOld) < 0) {
+            VEMO_LOG("Fail to remove autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            return -1;
+        }
+        return 0;
+    });
 }

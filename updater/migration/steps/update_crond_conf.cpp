@@ -1,9 +1,33 @@
-// UpdateCrondConf: placeholder; answers -1 (the step failed).
+// UpdateCrondConf: drops two obsolete lines from /etc/crontab.
+#include <string>
+
+#include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "updater/migration/config_update_steps.h"
+#include "vemo_crontab.h"
+#include "vlibc_error.h"
 
 extern "C" int UpdateCrondConf(void)
 {
-    VEMO_LOG("%s is not built yet", "UpdateCrondConf");
-    return -1;
+    return vemo::Guarded(0, [] {
+        int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
+            bool dropped = false;
+            std::string line;
+            while (s.ReadLine(line)) {
+                if (line.find("vacuumdb") != std::string::npos ||
+                    line.find("/bin/rm -f /var/log/*.html") != std::string::npos) {
+                    dropped = true;
+                    continue;
+                }
+                s.Write(line);
+            }
+            return dropped ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
+        });
+        // A missing crontab has nothing to drop.
+        if (r < 0 && VLIBCErrorStateCode() != VLIBERR_OPEN)
+            VEMO_LOG("Failed to remove vacuumdb and \"rm -f /var/log/*.html\" from crontab.");
+        VEMO_LOG("%s", "UpdateCrondConf");
+        return 0;
+    });
 }

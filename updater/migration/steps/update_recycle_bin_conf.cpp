@@ -1,9 +1,17 @@
-// UpdateRecycleBinConf: placeholder; answers -1 (the step failed).
+// UpdateRecycleBinConf: lets the share library turn the old global
+// recycle-bin switch into the switches of the shares.
+#include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "updater/migration/config_update_steps.h"
+#include "vemo_share.h"
 
 extern "C" int UpdateRecycleBinConf(void)
 {
-    VEMO_LOG("%s is not built yet", "UpdateRecycleBinConf");
-    return -1;
+    return vemo::Guarded(-1, [] {
+        if (VEMOShareRecycleBinConfUpgrade() < 0) {
+            VEMO_LOG("Upgrade recycle bin conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            return -1;
+        }
+        return 0;
+    });
 }

@@ -1,9 +1,5 @@
-// UpdateRemoveSmbMaxProtocol: placeholder; answers -1 (the step failed).
-#include "private/vemo_log.h"
+// UpdateRemoveSmbMaxProtocol: the build-table name of
+// MigrateRemoveSmbMaxProtocol.
 #include "updater/migration/config_update_steps.h"
 
-extern "C" int UpdateRemoveSmbMaxProtocol(void)
-{
-    VEMO_LOG("%s is not built yet", "UpdateRemoveSmbMaxProtocol");
-    return -1;
-}
+extern "C" int UpdateRemoveSmbMaxProtocol(void) { return MigrateRemoveSmbMaxProtocol(); }
