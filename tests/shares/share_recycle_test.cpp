@@ -98,7 +98,7 @@ TEST_F(ShareRecycle, SwitchesOfAShareAndOfTheHomeShare)
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
 }
 
-TEST(ShareRecycle, PathsInRecycleBins)
+TEST(RecyclePaths, PathsInRecycleBins)
 {
     WriteAccounts();
     WriteSmbConf(Section("photo", "/volume1/photo") + Section("homes", "/volume1/homes") +
