@@ -65,4 +65,34 @@ bool CopyOut(const std::string &text, char *szBuf, size_t cbBuf)
     return true;
 }
 
+const VSPACE_LAYER_IMPL *DriverRow(bool argsOk, int type, SourcePos where)
+{
+    if (!argsOk) {
+        syslog(LOG_ERR, "%s:%d Bad Parameters", where.file, where.line);
+        VLIBCErrorStateSet(VLIBERR_BAD_PARAMETER, where.file, where.line);
+        return nullptr;
+    }
+    const VSPACE_LAYER_IMPL *row = virtual_space_impl_find(type);
+    if (!row) VLIBCErrorStateSet(VLIBERR_NO_IMPLEMENTATION, where.file, where.line);
+    return row;
+}
+
+int RecordLayerDevice(SzHash **ppHash, const SPACE_INFO *pSpace, const VSPACE_LAYER_IMPL &row, char *device,
+                      char *szDevice, size_t cbDevice)
+{
+    device[VSPACE_DEVICE_SIZE - 1] = '\0';
+    if (VLIBCSzHashSetValue(ppHash, VSPACE_ITEM_REFERENCE, pSpace->szReference) < 0 ||
+        VLIBCSzHashSetValue(ppHash, VSPACE_ITEM_SPACE, pSpace->szPath) < 0 ||
+        VLIBCSzHashSetValue(ppHash, row.szName, device) < 0)
+        return -1;
+    return CopyOut(device, szDevice, cbDevice) ? 0 : -1;
+}
+
+int DropLayerDevice(SzHash *pHash, const VSPACE_LAYER_IMPL &row, const char *szUnder, char *szDevice,
+                    size_t cbDevice)
+{
+    VLIBCSzHashRemoveKey(pHash, row.szName);
+    return CopyOut(szUnder, szDevice, cbDevice) ? 0 : -1;
+}
+
 }  // namespace vemo::vspace

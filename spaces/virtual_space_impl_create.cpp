@@ -4,26 +4,14 @@
 extern "C" int virtual_space_impl_create(int type, const char *szUnder, SPACE_INFO *pSpace, void *pConfEntry,
                                          SzHash **ppHash, char *szDevice, size_t cbDevice)
 {
-    if (!szUnder || !pSpace || !ppHash || !*ppHash || !szDevice || cbDevice == 0) {
-        VEMO_LOG("Bad Parameters");
-        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        return -1;
-    }
-    const VSPACE_LAYER_IMPL *row = virtual_space_impl_find(type);
-    if (!row) {
-        VEMO_SET_ERR(VLIBERR_NO_IMPLEMENTATION);
-        return -1;
-    }
+    const VSPACE_LAYER_IMPL *row = vemo::vspace::DriverRow(
+        szUnder && pSpace && ppHash && *ppHash && szDevice && cbDevice != 0, type, VEMO_HERE);
+    if (!row) return -1;
     char device[VSPACE_DEVICE_SIZE] = "";
     const int ret = vemo::vspace::CallCreate(*row, szUnder, pSpace, pConfEntry, device);
     if (ret < 0) {
         VEMO_LOG("Failed to create layer on device [%s] of space [%s], ret=%d", szUnder, pSpace->szPath, ret);
         return -1;
     }
-    device[sizeof(device) - 1] = '\0';
-    if (VLIBCSzHashSetValue(ppHash, VSPACE_ITEM_REFERENCE, pSpace->szReference) < 0 ||
-        VLIBCSzHashSetValue(ppHash, VSPACE_ITEM_SPACE, pSpace->szPath) < 0 ||
-        VLIBCSzHashSetValue(ppHash, row->szName, device) < 0)
-        return -1;
-    return vemo::vspace::CopyOut(device, szDevice, cbDevice) ? 0 : -1;
+    return vemo::vspace::RecordLayerDevice(ppHash, pSpace, *row, device, szDevice, cbDevice);
 }

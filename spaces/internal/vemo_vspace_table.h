@@ -40,6 +40,20 @@ bool HasLayerItem(const SzHash *pHash, const char *szName);
 // Copies text into a buffer of cbBuf bytes; false (0x0100) when it does not fit.
 bool CopyOut(const std::string &text, char *szBuf, size_t cbBuf);
 
+// The row a layer driver works through: NULL when its arguments were bad
+// ("Bad Parameters" logged at the caller's line, 0x0D00) or the kind has no
+// row (0xD100).
+const VSPACE_LAYER_IMPL *DriverRow(bool argsOk, int type, SourcePos where);
+// After a layer was built or activated: records the device it exposes
+// (device, a buffer of VSPACE_DEVICE_SIZE bytes) with the space's SPACE and
+// REFERENCE in the hash and copies it out. 0 or -1.
+int RecordLayerDevice(SzHash **ppHash, const SPACE_INFO *pSpace, const VSPACE_LAYER_IMPL &row, char *device,
+                      char *szDevice, size_t cbDevice);
+// After a layer was taken down: drops it from the hash and copies out the
+// device beneath it. 0 or -1.
+int DropLayerDevice(SzHash *pHash, const VSPACE_LAYER_IMPL &row, const char *szUnder, char *szDevice,
+                    size_t cbDevice);
+
 // Reads the status file under its lock (through virtual_space_layer_open),
 // handing each line's entry (line end, then the closing quote removed) to
 // fn until it returns false. 0, or -1 (0x8100 when the file cannot be
