@@ -22,7 +22,7 @@ extern "C" int space_repair_disks_check(int task, SPACE_TASK_CTX *pCtx)
                 SPACE_DISK_LIMIT limit{};
                 space_raid_disk_limit_get(first ? first->level : 0, &limit);
                 if (space_disk_check_limit(group->pDisks, &limit) != 0) {
-                    VEMO_LOG("disk count does not meet specification.");
+                    VEMO_LOG("disk count is outside the limits of the RAID level.");
                     return 0;
                 }
                 continue;
