@@ -1,5 +1,4 @@
 // space_pool_meta_op_update: replaces the value of a key.
-#include <string.h>
 #include <unistd.h>
 
 #include "private/vemo_guarded.h"
@@ -14,11 +13,7 @@ extern "C" int space_pool_meta_op_update(POOL_META_HANDLE *pHandle, const char *
     }
     return vemo::Guarded(-1, [&]() -> int {
         off_t at = -1;
-        const int rc = vemo::spaces::PoolMetaScan(pHandle, [&](const vemo::spaces::PoolMetaSlot &slot) {
-            if (slot.free || strcmp(slot.key, szKey) != 0) return false;
-            at = slot.start;
-            return true;
-        });
+        const int rc = vemo::spaces::PoolMetaFindLive(pHandle, szKey, &at);
         if (rc <= 0) return rc;
         const off_t valueAt = at + POOL_META_FIELD_SIZE;
         if (lseek(pHandle->fd, valueAt, SEEK_SET) != valueAt) {

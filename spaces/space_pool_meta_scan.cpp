@@ -31,6 +31,15 @@ int PoolMetaScan(POOL_META_HANDLE *handle, const std::function<bool(const PoolMe
     return 0;
 }
 
+int PoolMetaFindLive(POOL_META_HANDLE *handle, const char *key, off_t *at)
+{
+    return PoolMetaScan(handle, [&](const PoolMetaSlot &slot) {
+        if (slot.free || strcmp(slot.key, key) != 0) return false;
+        *at = slot.start;
+        return true;
+    });
+}
+
 int PoolMetaFieldWrite(int fd, const char *text)
 {
     return space_text_field_write(fd, text, POOL_META_FIELD_SIZE, VEMO_HERE);

@@ -27,6 +27,10 @@ struct PoolMetaSlot {
 int PoolMetaScan(POOL_META_HANDLE *handle, const std::function<bool(const PoolMetaSlot &)> &visit,
                  off_t *end = nullptr);
 
+// The offset of the live slot holding `key` (its key field) in `*at`: 1
+// found, 0 absent, -1 on a read error (logged).
+int PoolMetaFindLive(POOL_META_HANDLE *handle, const char *key, off_t *at);
+
 // Writes a NUL-padded 1024-byte field at the descriptor's position; 0 / -1.
 int PoolMetaFieldWrite(int fd, const char *text);
 
