@@ -43,8 +43,7 @@ bool VEMOGroupGetDefaultDomainAdminGroup(const SzHash *global, std::string *grou
         return false;
     }
     if (!VLIBCFileExist(kWinbinddPid)) {
-        *groups = std::string("@") + workgroup + "\\Enterprise Admins,@" + workgroup +
-                  "\\Domain Admins";
+        *groups = std::string("@") + workgroup + "\\Enterprise Admins,@" + workgroup + "\\Domain Admins";
     } else {
         char sid[1024] = "";
         if (wins_domsid_get(sid, sizeof sid) != 1) {
@@ -70,8 +69,7 @@ bool VEMOGroupGetDefaultDomainAdminGroup(const SzHash *global, std::string *grou
 int Update(SzHash **global)
 {
     if (VLIBCFileGetSection(kSmbConf, "global", global) < 0) {
-        VEMO_LOG("VLIBCFileGetSection(%s, %s) fail (%m)" VEMO_ERR_FMT, kSmbConf, "global",
-                 VEMO_ERR_ARGS);
+        VEMO_LOG("VLIBCFileGetSection(%s, %s) fail (%m)" VEMO_ERR_FMT, kSmbConf, "global", VEMO_ERR_ARGS);
         return -1;
     }
     const char *security = VLIBCSzHashGetValue(*global, "security");
@@ -85,13 +83,13 @@ int Update(SzHash **global)
         !VEMOGroupGetDefaultDomainAdminGroup(*global, &groups))
         return -1;
     if (VLIBCSzHashSetValue(global, "admin users", groups.c_str()) < 0) {
-        VEMO_LOG("Fail to VLIBCSzHashSetValue(%s) for %s section in %s" VEMO_ERR_FMT,
-                 "admin users", "global", kSmbConf, VEMO_ERR_ARGS);
+        VEMO_LOG("Fail to VLIBCSzHashSetValue(%s) for %s section in %s" VEMO_ERR_FMT, "admin users", "global", kSmbConf,
+                 VEMO_ERR_ARGS);
         return -1;
     }
     if (VLIBCFileSetSection(kSmbConf, "global", nullptr, *global, "\t%s=%s\n") < 0) {
-        VEMO_LOG("Fail to VLIBCFileSetSection(%s, %s) for adding 'admin users'" VEMO_ERR_FMT,
-                 kSmbConf, "global", VEMO_ERR_ARGS);
+        VEMO_LOG("Fail to VLIBCFileSetSection(%s, %s) for adding 'admin users'" VEMO_ERR_FMT, kSmbConf, "global",
+                 VEMO_ERR_ARGS);
         return -1;
     }
     return 0;

@@ -6,7 +6,5 @@
 extern "C" int group_db_build(VEMO_GROUP_DB *pDb)
 {
     if (!VEMO_ARG_OK(NULL != pDb, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        return vemo::accounts::GroupCacheKind().build(vemo::accounts::Handles(pDb));
-    });
+    return vemo::Guarded(-1, [&] { return vemo::accounts::GroupCacheKind().build(vemo::accounts::Handles(pDb)); });
 }

@@ -7,7 +7,6 @@
 extern "C" int group_db_check_and_rebuild(VEMO_GROUP_DB **ppDb)
 {
     return vemo::Guarded(-1, [&] {
-        return vemo::accounts::CheckAndRebuild(vemo::accounts::GroupCacheKind(),
-                                               reinterpret_cast<BdbHandle ***>(ppDb));
+        return vemo::accounts::CheckAndRebuild(vemo::accounts::GroupCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb));
     });
 }

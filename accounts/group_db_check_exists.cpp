@@ -5,8 +5,8 @@
 #include "vemo_spelling.h"
 #include "vemo_valid_user.h"
 
-extern "C" int group_db_check_exists(VEMO_GROUP_DB *pGroupDb, const char *szUpperName, size_t cchName,
-                                     char *szOut, size_t cbOut)
+extern "C" int group_db_check_exists(VEMO_GROUP_DB *pGroupDb, const char *szUpperName, size_t cchName, char *szOut,
+                                     size_t cbOut)
 {
     if (!VEMO_ARG_OK(NULL != pGroupDb && NULL != szUpperName && (NULL != szOut || 0 == cbOut), 0)) return 0;
     return vemo::Guarded(0, [&] {

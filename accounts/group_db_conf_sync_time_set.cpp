@@ -12,8 +12,7 @@
 extern "C" int group_db_conf_sync_time_set(VEMO_GROUP_DB *pDb, FILE *fpGroup, FILE *fpGroupDesc)
 {
     using namespace vemo::accounts;
-    if (!VEMO_ARG_OK(NULL != pDb && NULL != pDb->pName && NULL != pDb->pId && NULL != pDb->pDesc, 0))
-        return -1;
+    if (!VEMO_ARG_OK(NULL != pDb && NULL != pDb->pName && NULL != pDb->pId && NULL != pDb->pDesc, 0)) return -1;
     vemo::UniqueFile ownGroup, ownDesc;
     if (!fpGroup) {
         ownGroup.reset(fopen(kGroup, "re"));

@@ -2,7 +2,4 @@
 #include "vemo_nss.h"
 #include "vemo_nss_switch.h"
 
-extern "C" int ldap_nss_switch(int blEnable)
-{
-    return vemo::accounts::NssSwitch("ldap", "winbind", blEnable != 0);
-}
+extern "C" int ldap_nss_switch(int blEnable) { return vemo::accounts::NssSwitch("ldap", "winbind", blEnable != 0); }

@@ -31,8 +31,8 @@ bool ForEachLine(FILE *fp, const std::function<bool(std::string_view, size_t)> &
     return !ferror(fp);
 }
 
-int ForEachSourceLine(const char *path, const char *read_fail,
-                      const std::function<bool(std::string_view, size_t)> &fn, SourcePos pos)
+int ForEachSourceLine(const char *path, const char *read_fail, const std::function<bool(std::string_view, size_t)> &fn,
+                      SourcePos pos)
 {
     UniqueFile fp(fopen(path, "re"));
     if (!fp) {
@@ -112,8 +112,7 @@ int SetText(BdbHandle *db, std::string_view key, std::string_view value)
 int SetU32(BdbHandle *db, std::string_view key, uint32_t value)
 {
     unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                          static_cast<unsigned char>(value >> 16),
-                          static_cast<unsigned char>(value >> 24)};
+                          static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
     return VLIBCBdbSet(db, key.data(), key.size(), b, sizeof b);
 }
 
@@ -136,15 +135,9 @@ bool GetU32(BdbHandle *db, std::string_view key, uint32_t &value)
     return ok;
 }
 
-bool LdapBound()
-{
-    return VLIBCFileCheckKeyValue(kInfoConf, "ldapbinded", "yes", 0) == 1;
-}
+bool LdapBound() { return VLIBCFileCheckKeyValue(kInfoConf, "ldapbinded", "yes", 0) == 1; }
 
-void LogLdapBuildFailure()
-{
-    vemo::RunCommand({kLogSet, "sys", "err", "0x1180050A"});
-}
+void LogLdapBuildFailure() { vemo::RunCommand({kLogSet, "sys", "err", "0x1180050A"}); }
 
 RootEuid::RootEuid(SourcePos pos) : pos_(pos), saved_(geteuid())
 {

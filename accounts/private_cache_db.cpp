@@ -69,8 +69,7 @@ void CloseSet(const CacheKind &kind, BdbHandle **handles)
     free(handles);
 }
 
-int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates,
-            const char *live_base)
+int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates, const char *live_base)
 {
     if (!slot || *slot || !suffix) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

@@ -19,8 +19,7 @@ namespace vemo::domain {
 namespace {
 const ListKind kKinds[] = {
     {"user", "/tmp/domain_user.pid", "/usr/vemo/etc/private/domain_user", "/usr/vemo/etc/private/.db.domain_user"},
-    {"group", "/tmp/domain_group.pid", "/usr/vemo/etc/private/domain_group",
-     "/usr/vemo/etc/private/.db.domain_group"},
+    {"group", "/tmp/domain_group.pid", "/usr/vemo/etc/private/domain_group", "/usr/vemo/etc/private/.db.domain_group"},
 };
 }  // namespace
 

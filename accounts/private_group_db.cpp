@@ -131,10 +131,8 @@ int Build(BdbHandle **h)
     int ret = -1;
     {
         UniqueFile fp(fopen(kGroup, "re"));
-        if (!fp)
-            VEMO_SET_ERR(VLIBERR_OPEN);
-        else
-            ret = GroupLinesBuild(h[kName], h[kId], users, fp.get());
+        if (!fp) VEMO_SET_ERR(VLIBERR_OPEN);
+        else ret = GroupLinesBuild(h[kName], h[kId], users, fp.get());
     }
     user_db_close(users);
     if (ret != 0) return -1;

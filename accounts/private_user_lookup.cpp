@@ -152,8 +152,8 @@ int UserDbGet(VEMO_USER_DB *db, const std::string &upper, VEMOUSER **ppUser)
     PasswdFields pw;
     if (UnpackPasswd(line, pw) != 0) return -1;
     if (user_type_get(pw.name.c_str()) != VEMO_USER_LOCAL) {
-        return user_alloc(ppUser, pw.name.c_str(), nullptr, pw.uid, pw.gid, pw.gecos.c_str(),
-                          pw.home.c_str(), pw.shell.c_str(), -1, 0, nullptr);
+        return user_alloc(ppUser, pw.name.c_str(), nullptr, pw.uid, pw.gid, pw.gecos.c_str(), pw.home.c_str(),
+                          pw.shell.c_str(), -1, 0, nullptr);
     }
     ShadowFields sp;
     if (!GetText(db->pShadow, key, line) || UnpackShadow(line, sp) != 0) return -1;
@@ -180,9 +180,8 @@ int UserDbGet(VEMO_USER_DB *db, const std::string &upper, VEMOUSER **ppUser)
 
     // Both ages empty count as equal: the password may not be changed.
     int noChange = sp.min >= sp.max ? 1 : 0;
-    if (user_alloc(ppUser, pw.name.c_str(), sp.passwd.c_str(), pw.uid, pw.gid, fullName.c_str(),
-                   pw.home.c_str(), pw.shell.c_str(), static_cast<int>(sp.expire), noChange,
-                   misc ? misc->c_str() : nullptr) != 0)
+    if (user_alloc(ppUser, pw.name.c_str(), sp.passwd.c_str(), pw.uid, pw.gid, fullName.c_str(), pw.home.c_str(),
+                   pw.shell.c_str(), static_cast<int>(sp.expire), noChange, misc ? misc->c_str() : nullptr) != 0)
         return -1;
     (*ppUser)->miscNum = miscNum;
     return 0;
@@ -256,9 +255,7 @@ int UserGetNss(const char *szUserName, uint32_t uid, VEMOUSER **ppUser)
     std::vector<char> sbuf;
     struct spwd sp;
     struct spwd *shadow = nullptr;
-    int sr = WithGrowingBuffer(sbuf, [&](char *b, size_t n) {
-        return getspnam_r(name.c_str(), &sp, b, n, &shadow);
-    });
+    int sr = WithGrowingBuffer(sbuf, [&](char *b, size_t n) { return getspnam_r(name.c_str(), &sp, b, n, &shadow); });
     if (sr == ERANGE) {
         VEMO_LOG("getspnam_r failed. [%s]. Too many buffer needed.", name.c_str());
         shadow = nullptr;
@@ -273,8 +270,8 @@ int UserGetNss(const char *szUserName, uint32_t uid, VEMOUSER **ppUser)
         long today = static_cast<long>(time(nullptr) / 86400);
         noChange = today - shadow->sp_lstchg < shadow->sp_min ? 1 : 0;
     }
-    return user_alloc(ppUser, name.c_str(), hash, pw.pw_uid, pw.pw_gid, pw.pw_gecos, pw.pw_dir,
-                      pw.pw_shell, expire, noChange, nullptr);
+    return user_alloc(ppUser, name.c_str(), hash, pw.pw_uid, pw.pw_gid, pw.pw_gecos, pw.pw_dir, pw.pw_shell, expire,
+                      noChange, nullptr);
 }
 
 }  // namespace vemo::accounts

@@ -18,9 +18,9 @@ bool Inside(const void *text, const VEMOUSER *block)
 
 }  // namespace
 
-extern "C" int user_alloc(VEMOUSER **ppUser, const char *szName, const char *szPasswd, uint32_t uid,
-                          uint32_t gid, const char *szFullName, const char *szHome,
-                          const char *szShell, int expireDay, int blNoChange, const char *szMisc)
+extern "C" int user_alloc(VEMOUSER **ppUser, const char *szName, const char *szPasswd, uint32_t uid, uint32_t gid,
+                          const char *szFullName, const char *szHome, const char *szShell, int expireDay,
+                          int blNoChange, const char *szMisc)
 {
     if (!VEMO_ARG_OK(NULL != ppUser && NULL != szName && '\0' != *szName, 0)) return -1;
     const char *texts[] = {szName, szPasswd, szFullName, szHome, szShell, szMisc};

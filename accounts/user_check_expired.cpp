@@ -40,7 +40,7 @@ extern "C" int user_check_expired(int expireDay)
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    int64_t end = (static_cast<int64_t>(expireDay) + 1) * 86400 + timezone -
-                  (local.tm_isdst > 0 ? 1 : 0) * daylight * 3600;
+    int64_t end =
+        (static_cast<int64_t>(expireDay) + 1) * 86400 + timezone - (local.tm_isdst > 0 ? 1 : 0) * daylight * 3600;
     return static_cast<int64_t>(now) >= end ? 1 : 0;
 }

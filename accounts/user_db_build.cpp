@@ -6,7 +6,5 @@
 extern "C" int user_db_build(VEMO_USER_DB *pDb)
 {
     if (!VEMO_ARG_OK(NULL != pDb, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        return vemo::accounts::UserCacheKind().build(vemo::accounts::Handles(pDb));
-    });
+    return vemo::Guarded(-1, [&] { return vemo::accounts::UserCacheKind().build(vemo::accounts::Handles(pDb)); });
 }

@@ -7,7 +7,6 @@
 extern "C" int user_db_check_and_rebuild(VEMO_USER_DB **ppDb)
 {
     return vemo::Guarded(-1, [&] {
-        return vemo::accounts::CheckAndRebuild(vemo::accounts::UserCacheKind(),
-                                               reinterpret_cast<BdbHandle ***>(ppDb));
+        return vemo::accounts::CheckAndRebuild(vemo::accounts::UserCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb));
     });
 }

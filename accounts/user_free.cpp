@@ -3,7 +3,4 @@
 
 #include "vemo_user.h"
 
-extern "C" void user_free(void *pUser)
-{
-    free(pUser);
-}
+extern "C" void user_free(void *pUser) { free(pUser); }

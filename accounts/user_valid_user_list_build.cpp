@@ -21,8 +21,8 @@ constexpr size_t kNameCap = 493;
 
 }  // namespace
 
-extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, size_t *pcbOut,
-                                          VEMO_GROUP_DB *pGroupDb, VEMO_USER_DB *pUserDb)
+extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
+                                          VEMO_USER_DB *pUserDb)
 {
     if (!VEMO_ARG_OK(NULL != pszNames && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
     return vemo::Guarded(-1, [&] {
@@ -59,8 +59,8 @@ extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, s
                     kept.push_back("@" + std::string(spelling.c_str()));
             } else if (domain && userStale) {
                 kept.emplace_back(name);
-            } else if (user_db_check_exists(pUserDb, upper.c_str(), upper.size(), spelling.data(),
-                                            spelling.size()) == 1) {
+            } else if (user_db_check_exists(pUserDb, upper.c_str(), upper.size(), spelling.data(), spelling.size()) ==
+                       1) {
                 kept.emplace_back(spelling.c_str());
             }
         }

@@ -7,7 +7,7 @@
 extern "C" int VEMOUserDBOpenFile(VEMO_USER_DB **ppDb, const char *szBase)
 {
     return vemo::Guarded(-1, [&] {
-        return vemo::accounts::OpenFiles(vemo::accounts::UserCacheKind(),
-                                         reinterpret_cast<BdbHandle ***>(ppDb), szBase);
+        return vemo::accounts::OpenFiles(vemo::accounts::UserCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb),
+                                         szBase);
     });
 }

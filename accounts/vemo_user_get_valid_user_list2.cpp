@@ -5,8 +5,8 @@
 #include "vemo_accounts.h"
 #include "vemo_valid_user.h"
 
-extern "C" int VEMOUserGetValidUserList2(const char *szList, char **ppOut, size_t *pcbOut,
-                                         VEMO_GROUP_DB *pGroupDb, VEMO_USER_DB *pUserDb)
+extern "C" int VEMOUserGetValidUserList2(const char *szList, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
+                                         VEMO_USER_DB *pUserDb)
 {
     if (!VEMO_ARG_OK(NULL != szList && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
     return vemo::Guarded(-1, [&] {

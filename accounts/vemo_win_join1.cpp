@@ -329,8 +329,7 @@ int Join(const VEMO_WIN_JOIN *pJoin)
         std::string from = Etc(name), to = from + ".bak";
         if (strcmp(name, "smb.conf") != 0 && access(from.c_str(), F_OK) != 0) continue;
         if (!d::CopyFile(from.c_str(), to.c_str())) {
-            VEMO_LOG_RAW(LOG_ERR, "run system [cp %s %s] failed! return value is [%d]\n", from.c_str(), to.c_str(),
-                         -1);
+            VEMO_LOG_RAW(LOG_ERR, "run system [cp %s %s] failed! return value is [%d]\n", from.c_str(), to.c_str(), -1);
             VEMO_LOGF("backup files failed\n");
             wins_state1set("VEMOWinJoin1", "Error System.");
             VEMO_SET_ERR(VLIBERR_COPY);

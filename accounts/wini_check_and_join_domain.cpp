@@ -64,8 +64,7 @@ extern "C" int WINICheckAndJoinDomain(const VEMO_WIN_JOIN *pJoin, int blAds, int
         opt.output_file = d::kLastJoinInfo;
         opt.append_output = true;
         opt.merge_stderr = true;
-        std::vector<std::string> argv{d::kNet, blAds ? "ads" : "rpc", "join", "-U", pJoin->szAccount,
-                                      "-s", d::kSmbAds};
+        std::vector<std::string> argv{d::kNet, blAds ? "ads" : "rpc", "join", "-U", pJoin->szAccount, "-s", d::kSmbAds};
         bool joined = d::Run(argv, opt) == 0;
         if (!joined && blAds) {
             for (auto it = dcs.rbegin(); it != dcs.rend() && !joined; ++it) {

@@ -27,7 +27,8 @@ extern "C" int WINIReadADSWorkgroup(char *szOut, size_t cbOut)
             return -1;
         }
         size_t blank = line.find(' ');
-        std::string name = blank == std::string::npos ? std::string() : std::string(vemo::domain::CutLineEnd(line.substr(blank + 1)));
+        std::string name =
+            blank == std::string::npos ? std::string() : std::string(vemo::domain::CutLineEnd(line.substr(blank + 1)));
         if (name.empty()) {
             VEMO_LOG_RAW(LOG_ERR, "can't get workgroup name from file (1)\n");
             VEMO_SET_ERR(VLIBERR_UNEXPECTED);

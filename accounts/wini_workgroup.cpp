@@ -20,8 +20,8 @@ std::string DomainOf(const std::string &output)
         std::string line = output.substr(start, std::min<size_t>(end - start, 1023));
         start = end + 1;
         if (line.find("<1c> - <GROUP>") == std::string::npos || line.size() < 2) continue;
-        std::string name = line.substr(1, line.find(' ', 1) == std::string::npos ? std::string::npos
-                                                                                 : line.find(' ', 1) - 1);
+        std::string name =
+            line.substr(1, line.find(' ', 1) == std::string::npos ? std::string::npos : line.find(' ', 1) - 1);
         if (name.empty() || name == "INet~Services") continue;
         return name;
     }

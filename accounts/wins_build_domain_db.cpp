@@ -50,8 +50,7 @@ bool AddDomain(sqlite3 *db, const d::ListKind &kind, const std::string &domain)
         if (name.empty()) continue;
         // The lookups compare the whole DOMAIN\name.
         if (name.find('\\') == std::string::npos) name = upper + "\\" + name;
-        ok = Exec(db, sqlite3_mprintf("INSERT INTO %Q ('Id', 'Name') VALUES (null, %Q);", upper.c_str(),
-                                      name.c_str()));
+        ok = Exec(db, sqlite3_mprintf("INSERT INTO %Q ('Id', 'Name') VALUES (null, %Q);", upper.c_str(), name.c_str()));
     }
     if (ok && ferror(fp)) {
         VEMO_SET_ERR(VLIBERR_READ);

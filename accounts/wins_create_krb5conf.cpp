@@ -13,7 +13,8 @@ extern "C" int wins_create_krb5conf(const VEMO_WIN_JOIN *pJoin, int blWithDC, in
     if (!VEMO_ARG_OK(NULL != pJoin, 0)) return -1;
     return vemo::Guarded(-1, [&] {
         std::string dcs;
-        if (blWithDC && pJoin->szDCList[0]) dcs.assign(pJoin->szDCList, strnlen(pJoin->szDCList, sizeof pJoin->szDCList));
+        if (blWithDC && pJoin->szDCList[0])
+            dcs.assign(pJoin->szDCList, strnlen(pJoin->szDCList, sizeof pJoin->szDCList));
         const bool dns = dcs.empty() || blDnsLookup == 1;
         std::string realm(pJoin->szRealm, strnlen(pJoin->szRealm, sizeof pJoin->szRealm));
         std::string text = "[libdefaults]\n";

@@ -187,8 +187,8 @@ int Build(int kind, SzList *domains)
         std::string tmp = std::string(k.list_base) + ".tmp." + upper + "." + std::to_string(getpid());
         const bool own = wins_is_own_workgroup(upper.c_str()) == 1;
         char fqdn[256] = "";
-        if (!own && (wins_trust_domain_fqdn_get(upper.c_str(), fqdn, sizeof fqdn) != 0 || !fqdn[0] ||
-                     !d::SafeArgument(fqdn)))
+        if (!own &&
+            (wins_trust_domain_fqdn_get(upper.c_str(), fqdn, sizeof fqdn) != 0 || !fqdn[0] || !d::SafeArgument(fqdn)))
             continue;
         pid_t pid = fork();
         if (pid < 0) {

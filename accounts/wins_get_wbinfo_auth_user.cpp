@@ -45,8 +45,8 @@ extern "C" int wins_get_wbinfo_auth_user(char *szDomain, size_t cbDomain, char *
         }
         size_t pct = l.find('%', slash + 1);
         std::string_view domain(l.data(), slash);
-        std::string_view account = std::string_view(l).substr(slash + 1, pct == std::string::npos ? std::string::npos
-                                                                                                   : pct - slash - 1);
+        std::string_view account =
+            std::string_view(l).substr(slash + 1, pct == std::string::npos ? std::string::npos : pct - slash - 1);
         std::string_view pass = std::string_view(l).substr(pct == std::string::npos ? l.size() : pct + 1);
         if (domain.size() >= cbDomain) {
             VEMO_LOG("get auth user, domain buffer size not enough");

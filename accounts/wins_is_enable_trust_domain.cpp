@@ -15,10 +15,10 @@ extern "C" int wins_is_enable_trust_domain(int blEnable)
     }
     vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
     if (!lock.held()) return -1;
-    int ret = VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "enabletrustdomain", blEnable ? "yes" : "no",
-                                   VLIBC_INFO_PAIR_FORMAT) < 0
-                  ? -1
-                  : 0;
+    int ret =
+        VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "enabletrustdomain", blEnable ? "yes" : "no", VLIBC_INFO_PAIR_FORMAT) < 0
+            ? -1
+            : 0;
     if (ret != 0) VEMO_LOG("Failed to set enabletrustdomain" VEMO_ERR_FMT, VEMO_ERR_ARGS);
     return ret;
 }

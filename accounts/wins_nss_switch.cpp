@@ -2,7 +2,4 @@
 #include "vemo_nss.h"
 #include "vemo_nss_switch.h"
 
-extern "C" int wins_nss_switch(int blEnable)
-{
-    return vemo::accounts::NssSwitch("winbind", "ldap", blEnable != 0);
-}
+extern "C" int wins_nss_switch(int blEnable) { return vemo::accounts::NssSwitch("winbind", "ldap", blEnable != 0); }

@@ -12,8 +12,8 @@ extern "C" int wins_samba_enabled_get(void)
     vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_SHARED, 10);
     if (!lock.held()) return 0;
     char value[20] = "";
-    int enabled = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "runsamba", value, sizeof value, 0) > 0 &&
-                  strcasecmp(value, "yes") == 0;
+    int enabled =
+        VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "runsamba", value, sizeof value, 0) > 0 && strcasecmp(value, "yes") == 0;
     lock.Release();
     return enabled ? 1 : 0;
 }

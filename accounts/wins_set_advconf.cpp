@@ -22,8 +22,7 @@ extern "C" int wins_set_advconf(VEMO_WIN_ADVCONF conf, int part)
         int ret = -1;
         if (VLIBCFileGetSection(VEMO_SMBINFO_CONF, "global", &global) < 0) {
             VEMO_LOG("Failed to read %s", VEMO_SMBINFO_CONF);
-        } else if (part != VEMO_WIN_ADVCONF_SHARE && part != VEMO_WIN_ADVCONF_DOMAIN &&
-                   part != VEMO_WIN_ADVCONF_ALL) {
+        } else if (part != VEMO_WIN_ADVCONF_SHARE && part != VEMO_WIN_ADVCONF_DOMAIN && part != VEMO_WIN_ADVCONF_ALL) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         } else if ((part & VEMO_WIN_ADVCONF_DOMAIN) && wins_advconf_domain_set(&conf, &global) != 0) {
         } else if ((part & VEMO_WIN_ADVCONF_SHARE) && wins_advconf_share_set(&conf, &global) != 0) {

@@ -63,31 +63,37 @@ volatile size_t gSink;
 void MapCases(const char *label, const std::vector<std::string> &keys)
 {
     const std::string n = std::to_string(keys.size());
-    Case(std::string("SzHash set ") + label + " " + n, [&] {
-        SzHash *h = VLIBCSzHashAlloc(0);
-        for (const auto &k : keys) VLIBCSzHashSetValue(&h, k.c_str(), "value");
-        gSink = static_cast<size_t>(h->nItems);
-        VLIBCSzHashFree(h);
-    }, [&] {
-        std::unordered_map<std::string, std::string> m;
-        for (const auto &k : keys) m[k] = "value";
-        gSink = m.size();
-    });
+    Case(
+        std::string("SzHash set ") + label + " " + n,
+        [&] {
+            SzHash *h = VLIBCSzHashAlloc(0);
+            for (const auto &k : keys) VLIBCSzHashSetValue(&h, k.c_str(), "value");
+            gSink = static_cast<size_t>(h->nItems);
+            VLIBCSzHashFree(h);
+        },
+        [&] {
+            std::unordered_map<std::string, std::string> m;
+            for (const auto &k : keys) m[k] = "value";
+            gSink = m.size();
+        });
     SzHash *h = VLIBCSzHashAlloc(0);
     std::unordered_map<std::string, std::string> m;
     for (const auto &k : keys) {
         VLIBCSzHashSetValue(&h, k.c_str(), "value");
         m[k] = "value";
     }
-    Case(std::string("SzHash get ") + label + " " + n, [&] {
-        size_t found = 0;
-        for (const auto &k : keys) found += VLIBCSzHashGetValue(h, k.c_str()) != nullptr;
-        gSink = found;
-    }, [&] {
-        size_t found = 0;
-        for (const auto &k : keys) found += m.find(k) != m.end();
-        gSink = found;
-    });
+    Case(
+        std::string("SzHash get ") + label + " " + n,
+        [&] {
+            size_t found = 0;
+            for (const auto &k : keys) found += VLIBCSzHashGetValue(h, k.c_str()) != nullptr;
+            gSink = found;
+        },
+        [&] {
+            size_t found = 0;
+            for (const auto &k : keys) found += m.find(k) != m.end();
+            gSink = found;
+        });
     VLIBCSzHashFree(h);
 }
 
@@ -104,24 +110,27 @@ void CrcCase(const std::string &tool, size_t mib)
     for (size_t i = 0; i < mib; i++)
         if (write(fd, buf.data(), buf.size()) != static_cast<ssize_t>(buf.size())) break;
     close(fd);
-    Case("cksum -o 3 " + std::to_string(mib) + " MiB (vs zlib crc32)", [&] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (null >= 0) dup2(null, STDOUT_FILENO);
-            execl(tool.c_str(), tool.c_str(), "-o", "3", path, static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status;
-        if (pid > 0) waitpid(pid, &status, 0);
-    }, [&] {
-        int in = open(path, O_RDONLY | O_CLOEXEC);
-        uLong c = crc32(0L, Z_NULL, 0);
-        ssize_t got;
-        while ((got = read(in, buf.data(), buf.size())) > 0) c = crc32(c, buf.data(), static_cast<uInt>(got));
-        close(in);
-        gSink = c;
-    });
+    Case(
+        "cksum -o 3 " + std::to_string(mib) + " MiB (vs zlib crc32)",
+        [&] {
+            pid_t pid = fork();
+            if (pid == 0) {
+                int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (null >= 0) dup2(null, STDOUT_FILENO);
+                execl(tool.c_str(), tool.c_str(), "-o", "3", path, static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            int status;
+            if (pid > 0) waitpid(pid, &status, 0);
+        },
+        [&] {
+            int in = open(path, O_RDONLY | O_CLOEXEC);
+            uLong c = crc32(0L, Z_NULL, 0);
+            ssize_t got;
+            while ((got = read(in, buf.data(), buf.size())) > 0) c = crc32(c, buf.data(), static_cast<uInt>(got));
+            close(in);
+            gSink = c;
+        });
     unlink(path);
 }
 
@@ -141,20 +150,23 @@ void KeyReadCase(size_t mib)
         return;
     }
     close(fd);
-    Case("key read, last of " + std::to_string(mib) + " MiB (vs grep -m1)", [&] {
-        char value[64];
-        gSink = static_cast<size_t>(VLIBCFileGetKeyValue(path, "last_key", value, sizeof value, 0));
-    }, [&] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (null >= 0) dup2(null, STDOUT_FILENO);
-            execlp("grep", "grep", "-m1", "^last_key", path, static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status;
-        if (pid > 0) waitpid(pid, &status, 0);
-    });
+    Case(
+        "key read, last of " + std::to_string(mib) + " MiB (vs grep -m1)",
+        [&] {
+            char value[64];
+            gSink = static_cast<size_t>(VLIBCFileGetKeyValue(path, "last_key", value, sizeof value, 0));
+        },
+        [&] {
+            pid_t pid = fork();
+            if (pid == 0) {
+                int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (null >= 0) dup2(null, STDOUT_FILENO);
+                execlp("grep", "grep", "-m1", "^last_key", path, static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            int status;
+            if (pid > 0) waitpid(pid, &status, 0);
+        });
     unlink(path);
 }
 

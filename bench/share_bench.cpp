@@ -90,8 +90,10 @@ std::string SmbConf(size_t n)
     std::string text = "[global]\n\tworkgroup = WG\n\tserver string = box\n";
     for (size_t i = 0; i < n; ++i) {
         std::string name = "share" + std::to_string(i);
-        text += "[" + name + "]\n\tinvalid users=nobody,carol,nobody\n\tvalid users=nobody,alice,@staff,nobody\n"
-                "\tcomment=\"folder " + std::to_string(i) + "\"\n\tpath=/volume1/" + name +
+        text += "[" + name +
+                "]\n\tinvalid users=nobody,carol,nobody\n\tvalid users=nobody,alice,@staff,nobody\n"
+                "\tcomment=\"folder " +
+                std::to_string(i) + "\"\n\tpath=/volume1/" + name +
                 "\n\tguest ok=no\n\tbrowseable=yes\n\tfileindex=no\n\tmediaindex=no\n\tedit vemoacl=no\n"
                 "\tenable recycle bin=yes\n\trecycle bin admin only=no\n\thide unreadable=no\n"
                 "\tftp disable list=no\n\tftp disable modify=no\n\tftp disable download=no\n"
@@ -102,8 +104,7 @@ std::string SmbConf(size_t n)
 
 void Row(const char *what, size_t n, const Measure &m)
 {
-    printf("%-30s %7zu %10.1f %9.2f %10ld\n", what, n, m.ms, n ? m.ms * 1e3 / static_cast<double>(n) : 0.0,
-           m.peakKiB);
+    printf("%-30s %7zu %10.1f %9.2f %10ld\n", what, n, m.ms, n ? m.ms * 1e3 / static_cast<double>(n) : 0.0, m.peakKiB);
 }
 
 int Cases(int repeats)

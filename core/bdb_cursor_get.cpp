@@ -27,8 +27,8 @@ u_int SeqFlag(int type)
 
 }  // namespace
 
-extern "C" int VLIBCBdbCursorGet(BdbHandle *pDb, int skipSpecial, void **ppKey, size_t *pcbKey,
-                                 void **ppData, size_t *pcbData)
+extern "C" int VLIBCBdbCursorGet(BdbHandle *pDb, int skipSpecial, void **ppKey, size_t *pcbKey, void **ppData,
+                                 size_t *pcbData)
 {
     if (!pDb || !pDb->db || !ppKey || !pcbKey || !ppData || !pcbData) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -57,8 +57,7 @@ extern "C" int VLIBCBdbCursorGet(BdbHandle *pDb, int skipSpecial, void **ppKey, 
         if (skipSpecial == 1 && special) {
             if (pDb->cursorType == BDB_CURSOR_FIRST || pDb->cursorType == BDB_CURSOR_AT_KEY)
                 pDb->cursorType = BDB_CURSOR_NEXT;
-            else if (pDb->cursorType == BDB_CURSOR_LAST)
-                pDb->cursorType = BDB_CURSOR_PREV;
+            else if (pDb->cursorType == BDB_CURSOR_LAST) pDb->cursorType = BDB_CURSOR_PREV;
             continue;
         }
         BdbDbt k = {key.data, key.size};

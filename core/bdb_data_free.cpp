@@ -3,7 +3,4 @@
 
 #include "vlibc_bdb.h"
 
-extern "C" void VLIBCBdbDataFree(void *pData)
-{
-    free(pData);
-}
+extern "C" void VLIBCBdbDataFree(void *pData) { free(pData); }

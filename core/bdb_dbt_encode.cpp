@@ -25,8 +25,7 @@ extern "C" int VLIBCBdbDbtEncode(const BdbDbt *pDbt, void *ppData, size_t *pcbDa
         return -1;
     }
     unsigned char *out = static_cast<unsigned char *>(ppData);
-    if (pDbt->size && !vemo::BdbScramble(static_cast<const unsigned char *>(pDbt->data), out, pDbt->size))
-        return -1;
+    if (pDbt->size && !vemo::BdbScramble(static_cast<const unsigned char *>(pDbt->data), out, pDbt->size)) return -1;
     memset(out + pDbt->size, 0, *pcbData - pDbt->size);
     *pcbData = pDbt->size;
     return 0;

@@ -6,8 +6,7 @@
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 
-extern "C" int VLIBCBdbGet(BdbHandle *pDb, const void *pKey, size_t cbKey, void **ppData,
-                           size_t *pcbData)
+extern "C" int VLIBCBdbGet(BdbHandle *pDb, const void *pKey, size_t cbKey, void **ppData, size_t *pcbData)
 {
     if (!pDb || !pDb->db || !pKey || !cbKey || !ppData || !pcbData) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

@@ -8,8 +8,7 @@
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 
-extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const void *pData,
-                           size_t cbData)
+extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const void *pData, size_t cbData)
 {
     if (!pDb || !pDb->db || !pKey || !pData || !cbKey || !cbData) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -17,8 +16,7 @@ extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const
     }
     DB *db = static_cast<DB *>(pDb->db);
     std::vector<unsigned char> scrambled(cbData, 0);
-    if (!vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled.data(), cbData))
-        return -1;
+    if (!vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled.data(), cbData)) return -1;
     DBT key = {const_cast<void *>(pKey), cbKey};
     if (static_cast<const char *>(pKey)[0] == '#') {
         // Bookkeeping records hold one value: drop every older one first.

@@ -17,8 +17,7 @@ extern "C" int VEMOBufCrypt(const void *pIn, size_t cbIn, void *pOut, size_t *pc
         return -1;
     }
     if (*pcbOut < cbIn) {
-        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOBufCrypt",
-               __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOBufCrypt", __LINE__);
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
         return -1;
     }

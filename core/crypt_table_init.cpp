@@ -31,9 +31,8 @@ unsigned char ScrambleByte(unsigned char b, size_t pos)
     const unsigned n1 = pos & 0xff;         // counts the bytes
     const unsigned n2 = (pos >> 8) & 0xff;  // counts the wraps of the first
     const unsigned char *k = reinterpret_cast<const unsigned char *>(g_scrambler.key);
-    const unsigned c = (k[n1 % kScramblerKeyLength] * 7u + n1 * 31u + n2 * 101u +
-                        k[(n2 + 5) % kScramblerKeyLength]) %
-                       255u;
+    const unsigned c =
+        (k[n1 % kScramblerKeyLength] * 7u + n1 * 31u + n2 * 101u + k[(n2 + 5) % kScramblerKeyLength]) % 255u;
     unsigned v = Rot(g_scrambler.perm[b], c);
     v = Rot(g_scrambler.pair[v], 255 - c);
     return g_scrambler.inv[v];

@@ -6,12 +6,11 @@
 #include "vemo_base64.h"
 
 namespace vemo {
-const char kBase64Alphabet[65] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64Alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }
 
-extern "C" int VEMOEncodingBase64Encode(const void *pIn, size_t cbIn, char *szOut, size_t cbOut,
-                                        int reserved, int blStopAtNul)
+extern "C" int VEMOEncodingBase64Encode(const void *pIn, size_t cbIn, char *szOut, size_t cbOut, int reserved,
+                                        int blStopAtNul)
 {
     (void)reserved;
     if (!pIn || !szOut) return 0;

@@ -37,8 +37,8 @@ int AppendInPlace(FILE *fp, const char *szLine)
         }
         newline_first = last != '\n';
     }
-    if (fseek(fp, 0, SEEK_END) != 0 || (newline_first && fputc('\n', fp) == EOF) ||
-        fprintf(fp, "%s\n", szLine) < 0 || fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
+    if (fseek(fp, 0, SEEK_END) != 0 || (newline_first && fputc('\n', fp) == EOF) || fprintf(fp, "%s\n", szLine) < 0 ||
+        fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
@@ -47,8 +47,7 @@ int AppendInPlace(FILE *fp, const char *szLine)
 
 }  // namespace
 
-extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLine,
-                                int flags)
+extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLine, int flags)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szLine || flags < 0) {
@@ -98,8 +97,7 @@ extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const
             }
             if (target >= lines.size()) {
                 // At the end: a last line without its newline gets one first.
-                if (!lines.empty() && lines.back().back() != '\n' && !s.Write("\n"))
-                    return vemo::REWRITE_FAIL;
+                if (!lines.empty() && lines.back().back() != '\n' && !s.Write("\n")) return vemo::REWRITE_FAIL;
                 if (!s.Write(added)) return vemo::REWRITE_FAIL;
             }
             return vemo::REWRITE_COMMIT;

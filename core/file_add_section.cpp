@@ -11,8 +11,7 @@
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, const SzHash *pHash,
-                                   const char *szFormat)
+extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, const SzHash *pHash, const char *szFormat)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szSection || !pHash) {

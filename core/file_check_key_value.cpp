@@ -4,8 +4,7 @@
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szValue,
-                                      int defaultValue)
+extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szValue, int defaultValue)
 {
     if (!szValue) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -14,8 +13,7 @@ extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, con
     char buf[512];
     int ret = VLIBCFileGetKeyValue(szFile, szKey, buf, sizeof(buf), 0);
     if (ret < 0) {
-        VEMO_LOG("VLIBCFileGetKeyValue(%s) failed " VEMO_ERR_FMT, szFile ? szFile : "(null)",
-                 VEMO_ERR_ARGS);
+        VEMO_LOG("VLIBCFileGetKeyValue(%s) failed " VEMO_ERR_FMT, szFile ? szFile : "(null)", VEMO_ERR_ARGS);
         return 0;
     }
     if (ret == 0) return defaultValue;

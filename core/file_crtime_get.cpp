@@ -5,8 +5,7 @@
 #include "vemo_stat.h"
 #include "vlibc_stat.h"
 
-extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless,
-                                  struct timespec *pTimeSpec)
+extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless, struct timespec *pTimeSpec)
 {
     if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;

@@ -22,8 +22,7 @@ struct DirCloser {
 
 }  // namespace
 
-extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, SzList **ppList,
-                                int flags)
+extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, SzList **ppList, int flags)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szDir || !ppList || !*ppList || flags < 0) {
@@ -46,8 +45,8 @@ extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, SzList
             if (path.size() >= kPathMax) continue;
             struct stat st;
             if (stat(path.c_str(), &st) != 0) continue;
-            bool take = (S_ISDIR(st.st_mode) && (kinds & FILE_ENUM_DIR)) ||
-                        (S_ISREG(st.st_mode) && (kinds & FILE_ENUM_REG));
+            bool take =
+                (S_ISDIR(st.st_mode) && (kinds & FILE_ENUM_DIR)) || (S_ISREG(st.st_mode) && (kinds & FILE_ENUM_REG));
             if (!take) continue;
             if (szPattern && !VLIBCFileLineMatch(name, szPattern, flags)) continue;
             if (VLIBCSzListPush(ppList, name) < 0) return -1;

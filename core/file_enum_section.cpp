@@ -39,8 +39,7 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, SzList **ppList)
             size_t open = text.find('[');
             size_t close = text.rfind(']');
             if (open == std::string::npos || close == std::string::npos || close <= open) continue;
-            if (VLIBCSzListPush(ppList, text.substr(open + 1, close - open - 1).c_str()) < 0)
-                return -1;
+            if (VLIBCSzListPush(ppList, text.substr(open + 1, close - open - 1).c_str()) < 0) return -1;
         }
         if (ferror(fp.get())) {
             VEMO_SET_ERR(VLIBERR_READ);

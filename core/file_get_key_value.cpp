@@ -10,8 +10,7 @@
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue,
-                                    size_t cbValue, int flags)
+extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, size_t cbValue, int flags)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szKey || flags < 0 || (cbValue != 0 && !szValue)) {

@@ -29,8 +29,7 @@ bool SplitLine(const std::string &line, const char *sep, std::string &key, std::
 
 }  // namespace
 
-extern "C" int VLIBCFileGetKeys(const char *szFile, const SzList *pKeys, SzHash **ppHash,
-                                const char *szSep)
+extern "C" int VLIBCFileGetKeys(const char *szFile, const SzList *pKeys, SzHash **ppHash, const char *szSep)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !ppHash || !*ppHash || !szSep) {

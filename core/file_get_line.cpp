@@ -10,8 +10,7 @@
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf,
-                                size_t cbBuf, int flags)
+extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, size_t cbBuf, int flags)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szPattern || !szBuf || cbBuf < 1 || flags < 0) {

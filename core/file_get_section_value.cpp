@@ -4,8 +4,8 @@
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSection,
-                                        const char *szKey, char *szValue, size_t cbValue)
+extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue,
+                                        size_t cbValue)
 {
     if (!VEMO_ARG_OK(((void *)0) != szFile, 0)) {
         return -1;

@@ -48,8 +48,8 @@ extern "C" int VLIBCFileLockCheckDir(void)
         }
     }
     if (!LockDirSafe(st)) {
-        VEMO_LOG("%s must be a directory of root not writable by others (mode %04o, uid %u)",
-                 VLIBC_LOCK_DIR, (unsigned)(st.st_mode & 07777), (unsigned)st.st_uid);
+        VEMO_LOG("%s must be a directory of root not writable by others (mode %04o, uid %u)", VLIBC_LOCK_DIR,
+                 (unsigned)(st.st_mode & 07777), (unsigned)st.st_uid);
         VEMO_SET_ERR(VLIBERR_LOCK_DIR);
         return -1;
     }

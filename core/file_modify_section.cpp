@@ -6,9 +6,8 @@
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
-                                      const char *szNewName, const SzHash *pHash, int flags,
-                                      const char *szFormat)
+extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewName,
+                                      const SzHash *pHash, int flags, const char *szFormat)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szSection) {
@@ -23,8 +22,7 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
                 if (VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1) {
                     // Every header of the name gets the new section in its place.
                     const char *name = szNewName ? szNewName : szSection;
-                    if ((flags & 0x1) && VLIBCSzHash2File(s.out, name, pHash, szFormat) != 0)
-                        return vemo::REWRITE_FAIL;
+                    if ((flags & 0x1) && VLIBCSzHash2File(s.out, name, pHash, szFormat) != 0) return vemo::REWRITE_FAIL;
                     inside = true;
                     found = true;
                     continue;

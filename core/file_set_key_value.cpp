@@ -6,8 +6,7 @@
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
-                                    const char *szFormat)
+extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szKey || !szValue) {
@@ -29,9 +28,8 @@ extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
                         if (replaced) continue;  // later lines of the key are dropped
                         // The key keeps its spelling in the file, blanks included.
                         size_t equal = line.find('=');
-                        std::string written = equal == std::string::npos
-                                                  ? std::string(vemo::WithoutNewline(line))
-                                                  : line.substr(0, equal);
+                        std::string written = equal == std::string::npos ? std::string(vemo::WithoutNewline(line))
+                                                                         : line.substr(0, equal);
                         if (!vemo::FormatPair(szFormat, written.c_str(), szValue, pair)) {
                             VEMO_SET_ERR(VLIBERR_WRITE);
                             return vemo::REWRITE_FAIL;

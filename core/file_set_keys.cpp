@@ -12,8 +12,7 @@ const char *Shown(const char *text) { return text ? text : "(null)"; }
 
 }  // namespace
 
-extern "C" int VLIBCFileSetKeys(const char *szFile, SzHash *pSet, SzHash *pRemove,
-                                const char *szFormat)
+extern "C" int VLIBCFileSetKeys(const char *szFile, SzHash *pSet, SzHash *pRemove, const char *szFormat)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !pSet) {
@@ -41,8 +40,7 @@ extern "C" int VLIBCFileSetKeys(const char *szFile, SzHash *pSet, SzHash *pRemov
                         at_line_start = vemo::EndsLine(pair);
                         return true;
                     }
-                    VEMO_LOG("VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", key,
-                             Shown(szFormat));
+                    VEMO_LOG("VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", key, Shown(szFormat));
                     return false;
                 };
                 while (s.ReadLine(line)) {

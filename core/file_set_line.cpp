@@ -10,8 +10,7 @@
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLine,
-                                int flags)
+extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLine, int flags)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szFile || !szPattern || flags < 0) {
@@ -39,8 +38,7 @@ extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const
                 size_t target = 0;
                 while (s.ReadLine(line)) {
                     lines.push_back(line);
-                    if (VLIBCFileLineMatch(line.c_str(), szPattern, flags) &&
-                        (!found || (flags & FILE_MATCH_LAST))) {
+                    if (VLIBCFileLineMatch(line.c_str(), szPattern, flags) && (!found || (flags & FILE_MATCH_LAST))) {
                         target = lines.size() - 1;
                         found = true;
                     }

@@ -2,9 +2,8 @@
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 
-extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSection,
-                                        const char *szKey, const char *szValue,
-                                        const char *szFormat)
+extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                                        const char *szValue, const char *szFormat)
 {
     if (!VEMO_ARG_OK(((void *)0) != szFile, 0)) {
         return -1;
@@ -28,10 +27,8 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     if (count == 0) {
         VEMO_SET_ERR(VLIBERR_SECTION);  // no such section, or one without pairs
     } else if (count > 0) {
-        if (VLIBCSzHashSetValue(&hash, szKey, szValue) < 0)
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        else if (VLIBCFileSetSection(szFile, szSection, nullptr, hash, szFormat) == 1)
-            ret = 0;
+        if (VLIBCSzHashSetValue(&hash, szKey, szValue) < 0) VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        else if (VLIBCFileSetSection(szFile, szSection, nullptr, hash, szFormat) == 1) ret = 0;
     }
     VLIBCSzHashFree(hash);
     return ret;

@@ -47,8 +47,7 @@ extern "C" int VLIBCINFOCopyKeyValToTmp(const char *szKey)
         return -1;
     }
     fd.release();
-    bool written = fprintf(fp.get(), "%s", szValue) >= 0 && fflush(fp.get()) == 0 &&
-                   fsync(fileno(fp.get())) == 0;
+    bool written = fprintf(fp.get(), "%s", szValue) >= 0 && fflush(fp.get()) == 0 && fsync(fileno(fp.get())) == 0;
     if (fclose(fp.release()) != 0) written = false;
     if (!written) {
         VEMO_LOG("failed to write %s to file %s", szValue, szTmp);

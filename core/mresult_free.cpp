@@ -3,7 +3,4 @@
 
 #include "vlibc_mresult.h"
 
-extern "C" void VLIBCMResultFree(MResult *pMResult)
-{
-    free(pMResult);
-}
+extern "C" void VLIBCMResultFree(MResult *pMResult) { free(pMResult); }

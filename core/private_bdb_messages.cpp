@@ -10,10 +10,7 @@
 namespace vemo {
 namespace {
 
-void ToSyslog(const DB_ENV *, const char *, const char *msg)
-{
-    VEMO_LOG_PRI(LOG_DEBUG, "libdb: %s", msg);
-}
+void ToSyslog(const DB_ENV *, const char *, const char *msg) { VEMO_LOG_PRI(LOG_DEBUG, "libdb: %s", msg); }
 
 }  // namespace
 

@@ -13,8 +13,8 @@ ssize_t ReadLoop(int fd, void *buf, size_t size, bool positioned, off_t offset)
     size_t done = 0;
     while (done < size) {
         char *at = static_cast<char *>(buf) + done;
-        ssize_t n = !positioned ? ::read(fd, at, size - done)
-                               : ::pread(fd, at, size - done, offset + static_cast<off_t>(done));
+        ssize_t n =
+            !positioned ? ::read(fd, at, size - done) : ::pread(fd, at, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -31,7 +31,7 @@ bool WriteLoop(int fd, const void *buf, size_t size, bool positioned, off_t offs
     while (done < size) {
         const char *at = static_cast<const char *>(buf) + done;
         ssize_t n = !positioned ? ::write(fd, at, size - done)
-                               : ::pwrite(fd, at, size - done, offset + static_cast<off_t>(done));
+                                : ::pwrite(fd, at, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;

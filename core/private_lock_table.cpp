@@ -6,7 +6,10 @@
 
 namespace vemo {
 
-#define VEMO_LOCK_ROW(name, bit) {nullptr, "/tmp/lock/lock_" name, (bit), 0, 0}
+#define VEMO_LOCK_ROW(name, bit)                     \
+    {                                                \
+        nullptr, "/tmp/lock/lock_" name, (bit), 0, 0 \
+    }
 
 FileLockEntry g_fileLockTable[] = {
     VEMO_LOCK_ROW("vemoinfo", 0x800),

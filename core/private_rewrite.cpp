@@ -203,9 +203,7 @@ int RewriteFile(const char *path, const RewriteEditor &edit, const RewriteOption
 
 int RewriteFileContent(const char *path, std::string_view content, const RewriteOptions &options)
 {
-    auto write_all = [content](RewriteStreams &s) {
-        return s.Write(content) ? REWRITE_COMMIT : REWRITE_FAIL;
-    };
+    auto write_all = [content](RewriteStreams &s) { return s.Write(content) ? REWRITE_COMMIT : REWRITE_FAIL; };
     return RewriteFile(path, write_all, options);
 }
 

@@ -22,8 +22,7 @@ long long NowMs()
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-[[noreturn]] void Child(const std::vector<std::string> &argv, const RunOptions &opt, int in_fd,
-                        int out_fd, int err_fd)
+[[noreturn]] void Child(const std::vector<std::string> &argv, const RunOptions &opt, int in_fd, int out_fd, int err_fd)
 {
     setsid();
     int devnull = open("/dev/null", O_RDWR);
@@ -134,8 +133,7 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
                 if (got > 0) opt.error_output->append(buf, got);
                 else if (got == 0 || errno != EINTR) err_r.reset();
             } else {
-                ssize_t put = write(in_w.get(), opt.input->data() + written,
-                                    opt.input->size() - written);
+                ssize_t put = write(in_w.get(), opt.input->data() + written, opt.input->size() - written);
                 if (put > 0) written += put;
                 if (put < 0 && errno != EAGAIN && errno != EINTR) in_w.reset();
                 if (written >= opt.input->size()) in_w.reset();

@@ -34,7 +34,7 @@ bool ScramblerKeyRead(const char *name, unsigned char key[kScramblerKeyBytes])
     int got = VLIBCFileGetKeyValue(kScramblerConf, name, text, sizeof text, 0);
     if (got <= 0) {
         // Missing (0), longer than a key (0x0100), or the file unreadable.
-        int code = got == 0 ? VLIBERR_NOT_FOUND
+        int code = got == 0                                            ? VLIBERR_NOT_FOUND
                    : VLIBCErrorStateCode() == VLIBERR_BUFFER_TOO_SMALL ? VLIBERR_BAD_DATA
                                                                        : VLIBERR_OPEN;
         VEMO_LOG("scrambler key [%s] cannot be read from [%s]", name, kScramblerConf);

@@ -29,10 +29,7 @@ bool Before(const struct timespec &a, const struct timespec &b)
 
 }  // namespace
 
-bool CrtimeUnknown(const struct timespec &ts)
-{
-    return ts.tv_sec == 0 || ts.tv_sec == -1;
-}
+bool CrtimeUnknown(const struct timespec &ts) { return ts.tv_sec == 0 || ts.tv_sec == -1; }
 
 struct timespec EarliestTime(const VEMOStat &st)
 {

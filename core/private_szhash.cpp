@@ -30,8 +30,7 @@ int64_t Align8(int64_t n) { return (n + 7) & ~int64_t{7}; }
 
 int64_t PublicSize(int64_t nSlots, int64_t cbPool)
 {
-    return static_cast<int64_t>(offsetof(SzHash, slots)) + nSlots * static_cast<int64_t>(sizeof(SzHashSlot)) +
-           cbPool;
+    return static_cast<int64_t>(offsetof(SzHash, slots)) + nSlots * static_cast<int64_t>(sizeof(SzHashSlot)) + cbPool;
 }
 
 uint32_t BucketsFor(int64_t nSlots)
@@ -177,8 +176,7 @@ void SzHashIndexAdd(SzHash *pHash, int nSlot)
 {
     Index *ix = IndexOf(pHash);
     // Removed entries count as used: rebuild before the probes get long.
-    if (4 * static_cast<uint64_t>(ix->nUsed + 1) > 3 * static_cast<uint64_t>(ix->nBuckets))
-        RebuildBuckets(pHash, ix);
+    if (4 * static_cast<uint64_t>(ix->nUsed + 1) > 3 * static_cast<uint64_t>(ix->nBuckets)) RebuildBuckets(pHash, ix);
     PutBucket(ix, pHash->slots[nSlot].key, nSlot);
     MarkFree(ix, nSlot, false);
 }

@@ -40,10 +40,8 @@ int SzListSearch(const SzList *pList, const char *szText, int sortType)
         int r = SzListCompare(sortType, SzListTextAt(pList, mid), szText);
         if (r == -2) break;
         if (r == 0) return mid;
-        if (r < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
+        if (r < 0) lo = mid + 1;
+        else hi = mid - 1;
     }
     return ~lo;
 }
@@ -114,8 +112,8 @@ int CompareItems(const void *a, const void *b, void *ctx)
 
 uint32_t LoadLE32(const unsigned char *p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 void StoreLE32(unsigned char *p, uint32_t v)
@@ -126,10 +124,7 @@ void StoreLE32(unsigned char *p, uint32_t v)
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-int32_t FieldAt(const unsigned char *img, size_t off)
-{
-    return static_cast<int32_t>(LoadLE32(img + off));
-}
+int32_t FieldAt(const unsigned char *img, size_t off) { return static_cast<int32_t>(LoadLE32(img + off)); }
 
 }  // namespace
 
@@ -172,8 +167,7 @@ bool SzListImageCheck(const void *img, size_t len)
     if (cbTotal != static_cast<int64_t>(len)) return false;
     if (nItem < 0 || SZLIST_HEADER_SIZE + 4 * nItem > offFree || offFree > cbTotal) return false;
     if (offEmpty != cbTotal - 1 || p[offEmpty] != 0) return false;
-    if (sortType != SZLIST_UNSORTED && sortType != SZLIST_SORT_STRCMP && sortType != SZLIST_SORT_CASE)
-        return false;
+    if (sortType != SZLIST_UNSORTED && sortType != SZLIST_SORT_STRCMP && sortType != SZLIST_SORT_CASE) return false;
     // Every text lies in the text area and ends with a NUL there; no two
     // items share a byte of text (empty markers all name the last NUL, which
     // also ends the first text stored).

@@ -10,8 +10,7 @@
 
 namespace vemo {
 
-int PushTokens(const char *text, const char *delim, SzList **ppList,
-               char *(*next)(char **, const char *))
+int PushTokens(const char *text, const char *delim, SzList **ppList, char *(*next)(char **, const char *))
 {
     if (!text || !delim || !ppList || !*ppList) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

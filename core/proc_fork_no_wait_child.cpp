@@ -22,8 +22,7 @@ extern "C" int VLIBCProcForkNoWaitChild(void)
         // Only our own intermediate child: other children of the caller are
         // none of our business.
         int status = 0;
-        if (vemo::WaitPidRetry(pid, &status, 0) == pid && WIFEXITED(status) &&
-            WEXITSTATUS(status) != 0) {
+        if (vemo::WaitPidRetry(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
             // The intermediate child could not start the worker.
             VEMO_SET_ERR(VLIBERR_STEP_FAILED);
             return -1;

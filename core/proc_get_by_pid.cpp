@@ -27,10 +27,8 @@ void TakeLine(StatusLines *s, const char *line)
         bool StatusLines::*seen;
     };
     static const Key keys[] = {
-        {"Name:", &StatusLines::name, &StatusLines::hasName},
-        {"State:", &StatusLines::state, &StatusLines::hasState},
-        {"PPid:", &StatusLines::ppid, &StatusLines::hasPpid},
-        {"Uid:", &StatusLines::uid, &StatusLines::hasUid},
+        {"Name:", &StatusLines::name, &StatusLines::hasName}, {"State:", &StatusLines::state, &StatusLines::hasState},
+        {"PPid:", &StatusLines::ppid, &StatusLines::hasPpid}, {"Uid:", &StatusLines::uid, &StatusLines::hasUid},
         {"Gid:", &StatusLines::gid, &StatusLines::hasGid},
     };
     for (const Key &k : keys) {
@@ -76,16 +74,10 @@ extern "C" int VLIBCProcGetByPid(int pid, ProcInfo **ppInfo)
     const char *failed = nullptr;
     char name[256] = "";
     if (!s.hasName || sscanf(s.name.c_str(), "Name:\t%255[^\n]", name) != 1) failed = "Name";
-    else if (!s.hasState || sscanf(s.state.c_str(), "State:\t%c", &info->state) != 1)
-        failed = "State";
-    else if (!s.hasPpid || sscanf(s.ppid.c_str(), "PPid:\t%d", &info->ppid) != 1)
-        failed = "PPid";
-    else if (!s.hasUid ||
-             sscanf(s.uid.c_str(), "Uid:\t%d\t%d\t%*d\t%*d", &info->uid, &info->euid) != 2)
-        failed = "Uid";
-    else if (!s.hasGid ||
-             sscanf(s.gid.c_str(), "Gid:\t%d\t%d\t%*d\t%*d", &info->gid, &info->egid) != 2)
-        failed = "Gid";
+    else if (!s.hasState || sscanf(s.state.c_str(), "State:\t%c", &info->state) != 1) failed = "State";
+    else if (!s.hasPpid || sscanf(s.ppid.c_str(), "PPid:\t%d", &info->ppid) != 1) failed = "PPid";
+    else if (!s.hasUid || sscanf(s.uid.c_str(), "Uid:\t%d\t%d\t%*d\t%*d", &info->uid, &info->euid) != 2) failed = "Uid";
+    else if (!s.hasGid || sscanf(s.gid.c_str(), "Gid:\t%d\t%d\t%*d\t%*d", &info->gid, &info->egid) != 2) failed = "Gid";
     if (failed) {
         VEMO_SET_ERR(VLIBERR_SYSCALL);
         VEMO_LOG("Fail to parse %s from %s" VEMO_ERR_FMT, failed, path, VEMO_ERR_ARGS);

@@ -3,7 +3,4 @@
 
 #include "vlibc_proc.h"
 
-extern "C" void VLIBCProcInfoFree(ProcInfo *pInfo)
-{
-    free(pInfo);
-}
+extern "C" void VLIBCProcInfoFree(ProcInfo *pInfo) { free(pInfo); }

@@ -74,16 +74,14 @@ Outcome WaitWithLimit(pid_t pid, long long deadline, int *status)
         fd_set rd;
         FD_ZERO(&rd);
         FD_SET(g_selfPipe[0], &rd);
-        struct timeval tv = {static_cast<time_t>(left / 1000),
-                             static_cast<suseconds_t>((left % 1000) * 1000)};
+        struct timeval tv = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>((left % 1000) * 1000)};
         int n = select(g_selfPipe[0] + 1, &rd, nullptr, nullptr, &tv);
         if (n > 0) DrainSelfPipe();
     }
     KillGroup(pid, SIGTERM);
     usleep(500);
     KillGroup(pid, SIGKILL);
-    if (vemo::WaitPidRetry(pid, status, 0) != pid)
-        VEMO_LOG("waitpid(%d) failed, errno=%m", (int)pid);
+    if (vemo::WaitPidRetry(pid, status, 0) != pid) VEMO_LOG("waitpid(%d) failed, errno=%m", (int)pid);
     return Outcome::kTimedOut;
 }
 
@@ -108,8 +106,9 @@ int TimedRun(unsigned long ulSecTimeout, char *const argv[])
     sigprocmask(SIG_UNBLOCK, &chld, &oldmask);
 
     const unsigned long long limitMs = static_cast<unsigned long long>(ulSecTimeout) * 1000ULL;
-    const long long deadline = NowMs() + static_cast<long long>(
-        limitMs > 100ULL * 365 * 24 * 3600 * 1000 ? 100ULL * 365 * 24 * 3600 * 1000 : limitMs);
+    const long long deadline =
+        NowMs() +
+        static_cast<long long>(limitMs > 100ULL * 365 * 24 * 3600 * 1000 ? 100ULL * 365 * 24 * 3600 * 1000 : limitMs);
 
     int ret = -1;
     pid_t pid = fork();

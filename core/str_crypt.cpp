@@ -14,8 +14,7 @@ extern "C" int VEMOStrCrypt(const char *szText, void *pOut, size_t *pcbOut)
     }
     const size_t len = strlen(szText);
     if (len >= *pcbOut) {
-        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOStrCrypt",
-               __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, "VEMOStrCrypt", __LINE__);
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
         return -1;
     }

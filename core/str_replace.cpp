@@ -26,10 +26,8 @@ extern "C" int VLIBCStrReplace(char *szText, const char *szOld, const char *szNe
             // The output receives the text as it is, when it can hold it;
             // otherwise it is left empty. Either way the answer is "not
             // found": the size only has to hold a replaced text.
-            if (cbText + 1 <= cbOut)
-                memmove(szOut, szText, cbText + 1);
-            else if (cbOut > 0)
-                szOut[0] = '\0';
+            if (cbText + 1 <= cbOut) memmove(szOut, szText, cbText + 1);
+            else if (cbOut > 0) szOut[0] = '\0';
         }
         return 0;
     }

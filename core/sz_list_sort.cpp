@@ -4,8 +4,7 @@
 
 extern "C" void VLIBCSzListSort(SzList *pList, int sortType)
 {
-    if (!pList ||
-        (sortType != SZLIST_UNSORTED && sortType != SZLIST_SORT_STRCMP && sortType != SZLIST_SORT_CASE)) {
+    if (!pList || (sortType != SZLIST_UNSORTED && sortType != SZLIST_SORT_STRCMP && sortType != SZLIST_SORT_CASE)) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return;
     }

@@ -11,8 +11,7 @@ const char g_szLocale[] = "";
 bool g_blChecked = false;
 
 const char *const kLocales[] = {
-    "",      "de_DE", "en_US", "es_ES",      "fr_FR",        "it_IT",
-    "ja_JP", "ko_KR", "pt_BR", "zh__PINYIN", "zh_TW_STROKE",
+    "", "de_DE", "en_US", "es_ES", "fr_FR", "it_IT", "ja_JP", "ko_KR", "pt_BR", "zh__PINYIN", "zh_TW_STROKE",
 };
 
 }  // namespace

@@ -50,10 +50,8 @@ extern "C" int VLIBCUnicodeUTF8StrUpper(const char *szText, char *szOut, int cbO
         return -1;
     }
     if (cbOut > 0) {
-        if (k < cbOut)
-            memcpy(szOut, narrow.p, static_cast<size_t>(k) + 1);
-        else
-            szOut[0] = '\0';
+        if (k < cbOut) memcpy(szOut, narrow.p, static_cast<size_t>(k) + 1);
+        else szOut[0] = '\0';
     }
     return k;
 }

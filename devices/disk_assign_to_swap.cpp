@@ -19,8 +19,7 @@ int AssignLocked(const DISK_PATH_INFO &info, int op)
 {
     char value[256] = "";
     if (VLIBCFileGetKeyValue(VLIBC_INFO_CONF, DISK_SWAP_DISKS_KEY, value, sizeof value, 0) < 0) {
-        VEMO_LOG("Error happened when trying to get key %s from %s", DISK_SWAP_DISKS_KEY,
-                 VLIBC_INFO_CONF);
+        VEMO_LOG("Error happened when trying to get key %s from %s", DISK_SWAP_DISKS_KEY, VLIBC_INFO_CONF);
         return -1;
     }
     std::vector<std::string> items = vemo::swap::SplitItems(value);
@@ -33,17 +32,14 @@ int AssignLocked(const DISK_PATH_INFO &info, int op)
     for (const std::string &item : items) joined += (joined.empty() ? "" : " ") + item;
 
     if (!joined.empty()) {
-        if (VLIBCFileSetKeyValue(VLIBC_INFO_CONF, DISK_SWAP_DISKS_KEY, joined.c_str(),
-                                 VLIBC_INFO_PAIR_FORMAT) < 0) {
-            VEMO_LOG("Error happened when trying to set key %s in %s", DISK_SWAP_DISKS_KEY,
-                     VLIBC_INFO_CONF);
+        if (VLIBCFileSetKeyValue(VLIBC_INFO_CONF, DISK_SWAP_DISKS_KEY, joined.c_str(), VLIBC_INFO_PAIR_FORMAT) < 0) {
+            VEMO_LOG("Error happened when trying to set key %s in %s", DISK_SWAP_DISKS_KEY, VLIBC_INFO_CONF);
             return -1;
         }
         VLIBCINFOCopyKeyValToTmp(DISK_SWAP_DISKS_KEY);
     } else {
         if (VLIBCFileRemoveKey(VLIBC_INFO_CONF, DISK_SWAP_DISKS_KEY) < 0) {
-            VEMO_LOG("Error happened when trying to set key %s in %s", DISK_SWAP_DISKS_KEY,
-                     VLIBC_INFO_CONF);
+            VEMO_LOG("Error happened when trying to set key %s in %s", DISK_SWAP_DISKS_KEY, VLIBC_INFO_CONF);
             return -1;
         }
         // No list left: the copy must not keep answering with the old one.

@@ -3,8 +3,7 @@
 #include "vemo_dd_progress.h"
 #include "vemo_disk_info.h"
 
-extern "C" int disk_dd_progress_file_find(const char *szDevPath, char *szFile, size_t cbFile,
-                                          int *pPid)
+extern "C" int disk_dd_progress_file_find(const char *szDevPath, char *szFile, size_t cbFile, int *pPid)
 {
     vemo::dd::Copy copy;
     if (!vemo::dd::FindLiveCopy(szDevPath, false, &copy)) return -1;

@@ -4,8 +4,7 @@
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 
-extern "C" int disk_dev_get_postfix_number(const char *szDevName, int *pNumber,
-                                           DISK_PORT_TYPE portType)
+extern "C" int disk_dev_get_postfix_number(const char *szDevName, int *pNumber, DISK_PORT_TYPE portType)
 {
     if (!szDevName || !pNumber) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

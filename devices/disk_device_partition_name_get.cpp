@@ -6,8 +6,7 @@
 
 #include "private/vemo_log.h"
 
-extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNum,
-                                              char *szPartName, size_t cbPartName)
+extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNum, char *szPartName, size_t cbPartName)
 {
     if (!szDiskPath || !szPartName || cbPartName == 0 || partNum <= 0) {
         VEMO_LOG("out put szPartitionPath can not be NULL and path length can't be zero");
@@ -24,8 +23,7 @@ extern "C" int disk_device_partition_name_get(const char *szDiskPath, int partNu
     if (len < 0 || static_cast<size_t>(len) >= cbPartName) {
         szPartName[0] = '\0';
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-        VEMO_LOG("buffer of %zu bytes is too small for partition %d of %s", cbPartName, partNum,
-                 szName);
+        VEMO_LOG("buffer of %zu bytes is too small for partition %d of %s", cbPartName, partNum, szName);
         return -1;
     }
     return 0;

@@ -8,8 +8,7 @@
 
 #include "private/vemo_log.h"
 
-extern "C" int disk_device_partition_path_get(const char *szDiskPath, int partNum,
-                                              char *szPartPath, size_t cbPartPath)
+extern "C" int disk_device_partition_path_get(const char *szDiskPath, int partNum, char *szPartPath, size_t cbPartPath)
 {
     if (!szPartPath || cbPartPath == 0) {
         VEMO_LOG("out put szPartitionPath can not be NULL and path length can't be zero");

@@ -13,10 +13,8 @@ extern "C" int disk_first_data_device_path_get(char *szDevPath, size_t cbDevPath
         return -1;
     }
     int len;
-    if (VLIBCConfSupportRaid())
-        len = snprintf(szDevPath, cbDevPath, "/dev/md2");
-    else
-        len = snprintf(szDevPath, cbDevPath, "%s/%sa3", "/dev", "sd");
+    if (VLIBCConfSupportRaid()) len = snprintf(szDevPath, cbDevPath, "/dev/md2");
+    else len = snprintf(szDevPath, cbDevPath, "%s/%sa3", "/dev", "sd");
     // A cut path would name another device.
     if (len < 0 || static_cast<size_t>(len) >= cbDevPath) {
         szDevPath[0] = '\0';

@@ -8,8 +8,7 @@
 #include "vemo_ebox.h"
 #include "vlibc_szlist.h"
 
-extern "C" int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *szPath,
-                                     int *pCnrIdx, int *pSlot)
+extern "C" int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *szPath, int *pCnrIdx, int *pSlot)
 {
     if (!pInfo || !szPath || !pCnrIdx || !pSlot) {
         VEMO_LOG("bad paramters");
@@ -34,10 +33,8 @@ extern "C" int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *sz
         return -1;
     }
     char szDevPath[40];
-    if (strncmp(szName, "/dev", 4) == 0)
-        snprintf(szDevPath, sizeof(szDevPath), "%s", szName);
-    else
-        snprintf(szDevPath, sizeof(szDevPath), "/dev/%s", szName);
+    if (strncmp(szName, "/dev", 4) == 0) snprintf(szDevPath, sizeof(szDevPath), "%s", szName);
+    else snprintf(szDevPath, sizeof(szDevPath), "/dev/%s", szName);
 
     int ret = -1;
     // Without units the list holds the hosts' own records, which are no units.

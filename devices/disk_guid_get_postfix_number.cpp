@@ -24,8 +24,7 @@ bool KeyNumber(const char *szKey, int *pValue)
 
 }  // namespace
 
-extern "C" int disk_guid_get_postfix_number(const char *szGuid, int *pNumber,
-                                            DISK_PORT_TYPE portType)
+extern "C" int disk_guid_get_postfix_number(const char *szGuid, int *pNumber, DISK_PORT_TYPE portType)
 {
     if (!szGuid || !pNumber) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

@@ -58,8 +58,7 @@ extern "C" int disk_info_get(const char *szPath, DISK_INFO **ppInfo)
     fd.reset();
 
     snprintf(info->szDevPath, sizeof info->szDevPath, "%s", devPath);
-    if (disk_lnx_disk_get_model(devPath, info->szModel, sizeof info->szModel) != 0)
-        info->szModel[0] = '\0';
+    if (disk_lnx_disk_get_model(devPath, info->szModel, sizeof info->szModel) != 0) info->szModel[0] = '\0';
     info->ullSize = bytes & ~static_cast<uint64_t>(511);
     info->temperature = disk_temperature_get(devPath);
     *ppInfo = info;

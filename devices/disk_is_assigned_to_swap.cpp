@@ -39,8 +39,7 @@ extern "C" int disk_is_assigned_to_swap(const char *szDiskPath)
     } else if (first) {
         int rc = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, DISK_SWAP_DISKS_KEY, value, sizeof value, 0);
         if (rc < 0) {
-            VEMO_LOG("Error happened when trying to get key %s from %s", DISK_SWAP_DISKS_KEY,
-                     VLIBC_INFO_CONF);
+            VEMO_LOG("Error happened when trying to get key %s from %s", DISK_SWAP_DISKS_KEY, VLIBC_INFO_CONF);
             return -1;
         }
         if (rc > 0) {

@@ -5,8 +5,7 @@
 
 #include "private/vemo_log.h"
 
-extern "C" int disk_partition_num_remove(const char *szPartPath, char *szDiskPath,
-                                         size_t cbDiskPath)
+extern "C" int disk_partition_num_remove(const char *szPartPath, char *szDiskPath, size_t cbDiskPath)
 {
     if (!szPartPath || !szDiskPath || cbDiskPath == 0) {
         VEMO_LOG_PRI(LOG_DEBUG, "Bad parameters");

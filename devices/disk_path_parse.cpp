@@ -18,10 +18,8 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 int EunitDiskIndex(const char *szArg)
 {
     char szPath[32];
-    if (strncmp(szArg, "/dev", 4) == 0)
-        snprintf(szPath, sizeof(szPath), "%s", szArg);
-    else
-        snprintf(szPath, sizeof(szPath), "/dev/%s", szArg);
+    if (strncmp(szArg, "/dev", 4) == 0) snprintf(szPath, sizeof(szPath), "%s", szArg);
+    else snprintf(szPath, sizeof(szPath), "/dev/%s", szArg);
     // A partition counts as its whole disk.
     char szDisk[32];
     if (disk_partition_num_remove(szPath, szDisk, sizeof(szDisk)) < 0) return 0;
@@ -63,10 +61,8 @@ extern "C" int disk_path_parse(const char *szPath, DISK_PATH_INFO *pInfo)
     switch (portType) {
     case DISK_PORT_TYPE_EUNIT:
         info.cnrIdx = *p - 'a' + 1;
-        if (IsLower(p[1]))
-            info.diskIdx = EunitDiskIndex(szPath);
-        else
-            info.diskIdx = info.cnrIdx;
+        if (IsLower(p[1])) info.diskIdx = EunitDiskIndex(szPath);
+        else info.diskIdx = info.cnrIdx;
         break;
     case DISK_PORT_TYPE_INTERNAL:
     case DISK_PORT_TYPE_ESATA:

@@ -30,8 +30,7 @@ extern "C" int disk_temperature_get(const char *szDevPath)
             return -1;
         }
         temperature = smartctl_attrib_temperature_get(&values, SMART_ATTR_TEMPERATURE);
-        if (temperature < 0)
-            temperature = smartctl_attrib_temperature_get(&values, SMART_ATTR_AIRFLOW_TEMPERATURE);
+        if (temperature < 0) temperature = smartctl_attrib_temperature_get(&values, SMART_ATTR_AIRFLOW_TEMPERATURE);
     }
     return temperature > 200 ? 0 : temperature;
 }

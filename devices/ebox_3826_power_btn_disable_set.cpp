@@ -30,6 +30,5 @@ extern "C" int ebox_3826_power_btn_disable_set(EBOX_HANDLE *pHandle, int blDisab
     if (now == -1) return 0;
     if (now == want) return 1;
     return Update3xxx(
-        pHandle, [&](unsigned int &word) { word = want ? (word | 0x8000u) : (word & ~0x8000u); }, VEMO_HERE,
-        true);
+        pHandle, [&](unsigned int &word) { word = want ? (word | 0x8000u) : (word & ~0x8000u); }, VEMO_HERE, true);
 }

@@ -19,9 +19,7 @@ extern "C" int ebox_3xxx_is_power_on(EBOX_HANDLE *pHandle, const unsigned int *p
         break;
     }
     unsigned int value = 0;
-    if (pInput)
-        value = *pInput;
-    else if (!ebox_gpio_info_get(4, pHandle, &value, 1))
-        return -1;
+    if (pInput) value = *pInput;
+    else if (!ebox_gpio_info_get(4, pHandle, &value, 1)) return -1;
     return (value & 0x2u) ? 0 : 1;
 }

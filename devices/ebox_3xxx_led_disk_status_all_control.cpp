@@ -15,5 +15,6 @@ extern "C" int ebox_3xxx_led_disk_status_all_control(EBOX_HANDLE *pHandle, int s
         return 0;
     }
     if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
-    return Update3xxx(pHandle, [&](unsigned int &word) { word = status == 4 ? (word | 0x1Fu) : (word & ~0x1Fu); }, VEMO_HERE);
+    return Update3xxx(
+        pHandle, [&](unsigned int &word) { word = status == 4 ? (word | 0x1Fu) : (word & ~0x1Fu); }, VEMO_HERE);
 }

@@ -22,6 +22,6 @@ extern "C" int ebox_3xxx_led_disk_status_control(EBOX_HANDLE *pHandle, int statu
     int nBays = pHandle->MaxDiskGet(pHandle);
     if (bay < 0 || bay >= nBays || bay > 4) return 0;
     unsigned int bit = 1u << bay;
-    return Update3xxx(pHandle, [&](unsigned int &word) { word = status == 4 ? (word | bit) : (word & ~bit); },
-                      VEMO_HERE);
+    return Update3xxx(
+        pHandle, [&](unsigned int &word) { word = status == 4 ? (word | bit) : (word & ~bit); }, VEMO_HERE);
 }

@@ -15,5 +15,6 @@ extern "C" int ebox_3xxx_led_raid_ready_control(EBOX_HANDLE *pHandle, int mode)
         return 0;
     }
     if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
-    return Update3xxx(pHandle, [&](unsigned int &word) { word = (word & ~0x1800u) | kBits[mode]; }, VEMO_HERE);
+    return Update3xxx(
+        pHandle, [&](unsigned int &word) { word = (word & ~0x1800u) | kBits[mode]; }, VEMO_HERE);
 }

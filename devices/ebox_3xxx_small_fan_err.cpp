@@ -21,10 +21,8 @@ extern "C" int ebox_3xxx_small_fan_err(EBOX_HANDLE *pHandle, const unsigned int 
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         unsigned int value = 0;
-        if (pInput)
-            value = *pInput;
-        else if (!ebox_gpio_info_get(4, pHandle, &value, 1))
-            return attempt == 0 ? -1 : 0;
+        if (pInput) value = *pInput;
+        else if (!ebox_gpio_info_get(4, pHandle, &value, 1)) return attempt == 0 ? -1 : 0;
         // On (bit 1 clear) with the fault bit set.
         if (!(value & 0x2u) && (value & 0x1u)) return 1;
         if (attempt < 2) usleep(100 * 1000);

@@ -14,7 +14,6 @@ extern "C" int ebox_3xxx_unique_get(EBOX_HANDLE *pHandle, char *szBuf, size_t cb
     if (ebox_host_info_device_unique_get(pHandle, szUnique, sizeof szUnique) &&
         IsOneOf(szUnique, {"ZK4A", "ZK4", "ZT5A", "ZT5B", "ZT5", "ZT12A", "ZK12AP", "ZK12A", "ZT2B"}))
         snprintf(szBuf, cbBuf, "%s%s", kModelPrefix, szUnique);
-    else
-        snprintf(szBuf, cbBuf, "%s", kUnknownModel);
+    else snprintf(szBuf, cbBuf, "%s", kUnknownModel);
     return 1;
 }

@@ -50,8 +50,7 @@ extern "C" int ebox_3xxx_which_fan_err(EBOX_HANDLE *pHandle, const unsigned int 
         for (int k = 0; k < nFans; ++k)
             if (bad[static_cast<size_t>(k)] > 0) mask |= 1 << k;
         // These models number their fans the other way round.
-        if (FullIsOneOf(model, {"ZK12A", "ZK12AP"}))
-            mask = (mask & ~0x5) | ((mask & 0x1) << 2) | ((mask & 0x4) >> 2);
+        if (FullIsOneOf(model, {"ZK12A", "ZK12AP"})) mask = (mask & ~0x5) | ((mask & 0x1) << 2) | ((mask & 0x4) >> 2);
         return mask;
     });
 }

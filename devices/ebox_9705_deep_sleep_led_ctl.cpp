@@ -23,5 +23,6 @@ extern "C" int ebox_9705_deep_sleep_led_ctl(EBOX_HANDLE *pHandle, int blOn)
     }
     unsigned int cmd;
     if (!Command9705(pHandle, 17, &cmd, VEMO_HERE)) return 0;
-    return Update9705(pHandle, 17, cmd, [&](unsigned int &value) { value = blOn ? (value | 0x80u) : (value & ~0x80u); }, VEMO_HERE);
+    return Update9705(
+        pHandle, 17, cmd, [&](unsigned int &value) { value = blOn ? (value | 0x80u) : (value & ~0x80u); }, VEMO_HERE);
 }

@@ -27,5 +27,7 @@ extern "C" int ebox_9705_led_disk_status_all_control(EBOX_HANDLE *pHandle, int s
     }
     unsigned int cmd;
     if (!Command9705(pHandle, 17, &cmd, VEMO_HERE)) return 0;
-    return Update9705(pHandle, 17, cmd, [&](unsigned int &value) { value = status == 4 ? (value | 0x1Fu) : (value & ~0x1Fu); }, VEMO_HERE);
+    return Update9705(
+        pHandle, 17, cmd, [&](unsigned int &value) { value = status == 4 ? (value | 0x1Fu) : (value & ~0x1Fu); },
+        VEMO_HERE);
 }

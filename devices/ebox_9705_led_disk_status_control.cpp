@@ -35,5 +35,7 @@ extern "C" int ebox_9705_led_disk_status_control(EBOX_HANDLE *pHandle, int statu
     int nBays = pHandle->MaxDiskGet(pHandle);
     if (bay < 0 || bay >= nBays || bay > 4) return 0;
     unsigned int bit = 1u << bay;
-    return Update9705(pHandle, 17, cmd, [&](unsigned int &value) { value = status == 4 ? (value | bit) : (value & ~bit); }, VEMO_HERE);
+    return Update9705(
+        pHandle, 17, cmd, [&](unsigned int &value) { value = status == 4 ? (value | bit) : (value & ~bit); },
+        VEMO_HERE);
 }

@@ -20,5 +20,7 @@ extern "C" int ebox_9705_led_raid_ready_control(EBOX_HANDLE *pHandle, int mode)
     if (int gate = SetterGate(pHandle, VEMO_HERE); gate >= 0) return gate;
     unsigned int cmd;
     if (!Command9705(pHandle, 20, &cmd, VEMO_HERE)) return 0;
-    return Update9705(pHandle, 20, cmd, [&](unsigned int &value) { value = (value & ~0x0Cu) | (static_cast<unsigned int>(mode) << 2); }, VEMO_HERE);
+    return Update9705(
+        pHandle, 20, cmd,
+        [&](unsigned int &value) { value = (value & ~0x0Cu) | (static_cast<unsigned int>(mode) << 2); }, VEMO_HERE);
 }

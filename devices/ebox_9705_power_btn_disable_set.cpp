@@ -27,5 +27,6 @@ extern "C" int ebox_9705_power_btn_disable_set(EBOX_HANDLE *pHandle, int blDisab
         return 0;
     }
     if (static_cast<unsigned int>(now) == want) return 1;
-    return Update9705(pHandle, 20, cmd, [&](unsigned int &value) { value = (value & ~0x20u) | (want << 5); }, VEMO_HERE);
+    return Update9705(
+        pHandle, 20, cmd, [&](unsigned int &value) { value = (value & ~0x20u) | (want << 5); }, VEMO_HERE);
 }

@@ -20,9 +20,7 @@ extern "C" int ebox_9705_unique_get(EBOX_HANDLE *pHandle, char *szBuf, size_t cb
         snprintf(szBuf, cbBuf, "%s", kUnknownModel);
         return 0;
     }
-    if (IsOneOf(szUnique, {"ZK4B", "ZK12B", "ZK12BP"}))
-        snprintf(szBuf, cbBuf, "%s%s", kModelPrefix, szUnique);
-    else
-        snprintf(szBuf, cbBuf, "%s", kUnknownModel);
+    if (IsOneOf(szUnique, {"ZK4B", "ZK12B", "ZK12BP"})) snprintf(szBuf, cbBuf, "%s%s", kModelPrefix, szUnique);
+    else snprintf(szBuf, cbBuf, "%s", kUnknownModel);
     return 1;
 }

@@ -18,8 +18,7 @@ extern "C" int ebox_disk_unit_name_get(const char *szDevPath, char *szName, size
         int count = ebox_host_info_enum(&pList);
         int pos = -1;
         // With no unit the list holds per-host records, which name no unit.
-        for (EBOX_HOST_INFO *pUnit = count > 0 ? pList : nullptr; pUnit && pos < 0;
-             pUnit = pUnit->pNext) {
+        for (EBOX_HOST_INFO *pUnit = count > 0 ? pList : nullptr; pUnit && pos < 0; pUnit = pUnit->pNext) {
             int idx = pUnit->pDiskList ? VLIBCSzListFind(pUnit->pDiskList, szDevPath) : -1;
             if (idx < 0) continue;
             char szModel[64] = "";

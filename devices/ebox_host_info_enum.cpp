@@ -42,8 +42,8 @@ EBOX_HOST_INFO *HostRecord(const char *szName)
     snprintf(p->szHostDir, sizeof p->szHostDir, EBOX_SCSI_HOST_DIR "%s/", szName);
     EBOX_HANDLE *h = &p->handle;
     char szBuf[128];
-    bool ok = ebox_handle_get(p->szHostDir, h, static_cast<unsigned int>(p->hostNo)) &&
-              h->VendorIdGet && h->VendorIdGet(h, szBuf, sizeof szBuf);
+    bool ok = ebox_handle_get(p->szHostDir, h, static_cast<unsigned int>(p->hostNo)) && h->VendorIdGet &&
+              h->VendorIdGet(h, szBuf, sizeof szBuf);
     if (ok) CopyCut(p->szVendorId, sizeof p->szVendorId, szBuf);
     ok = ok && h->DeviceIdGet && h->DeviceIdGet(h, szBuf, sizeof szBuf);
     if (ok) CopyCut(p->szDeviceId, sizeof p->szDeviceId, szBuf);
@@ -54,8 +54,8 @@ EBOX_HOST_INFO *HostRecord(const char *szName)
         return nullptr;
     }
     char szDeep[32];
-    p->deepSleep = ebox_pm_info_get("deepsleep_support", h->szInfoPath, szDeep, sizeof szDeep) &&
-                   strcmp(szDeep, "yes") == 0;
+    p->deepSleep =
+        ebox_pm_info_get("deepsleep_support", h->szInfoPath, szDeep, sizeof szDeep) && strcmp(szDeep, "yes") == 0;
     return p;
 }
 

@@ -80,8 +80,7 @@ EBOX_HOST_INFO *UnitWithSame(EBOX_HOST_INFO *pUnits, const char *szKey, const ch
 {
     for (EBOX_HOST_INFO *p = pUnits; p; p = p->pNext) {
         char szMaster[32];
-        if (p->handle.pNext &&
-            ebox_pm_info_get(szKey, p->handle.pNext->szInfoPath, szMaster, sizeof szMaster) &&
+        if (p->handle.pNext && ebox_pm_info_get(szKey, p->handle.pNext->szInfoPath, szMaster, sizeof szMaster) &&
             strcmp(szMaster, szValue) == 0)
             return p;
     }

@@ -18,8 +18,7 @@ extern "C" int ebox_is_supported(void)
     vemo::UniqueFd fd(vemobios_open());
     if (!fd.valid()) return 0;
     int value = 0;
-    if (vemo::platform::BiosDeviceRequest(fd.get(), vemo::platform::kBiosEboxSupport, &value) < 0)
-        return 0;
+    if (vemo::platform::BiosDeviceRequest(fd.get(), vemo::platform::kBiosEboxSupport, &value) < 0) return 0;
     if (value == 0 || value == 3) return 0;
     gSupported = true;
     return 1;

@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_deep_sleep_led_ctl(EBOX_HANDLE *pHandle, int blOn)
 {
     if (!pHandle) {

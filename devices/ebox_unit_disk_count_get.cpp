@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_disk_count_get(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) return -1;

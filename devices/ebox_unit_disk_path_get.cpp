@@ -9,7 +9,6 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_disk_path_get(EBOX_HANDLE *pHandle, char *szBuf, size_t cbBuf)
 {
     if (!pHandle || !szBuf || cbBuf < 128) return 0;

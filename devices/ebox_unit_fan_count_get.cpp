@@ -1,7 +1,6 @@
 // The unit's fan count: asked of its first (master) chip.
 #include "vemo_ebox.h"
 
-
 extern "C" int ebox_unit_fan_count_get(EBOX_HANDLE *pHandle)
 {
     EBOX_HANDLE *pChip = pHandle ? pHandle->pNext : nullptr;

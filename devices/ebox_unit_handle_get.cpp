@@ -18,8 +18,7 @@ extern "C" int ebox_unit_handle_get(const char *szHostDir, EBOX_HANDLE *pHandle,
     char szInfo[sizeof pHandle->szInfoPath];
     snprintf(szInfo, sizeof szInfo, "%s%s", szHostDir, kInfoFile);
     char szDeviceId[32];
-    if (!ebox_pm_info_get("deviceid", szInfo, szDeviceId, sizeof szDeviceId) ||
-        KindOf(szDeviceId) == ChipKind::kNone)
+    if (!ebox_pm_info_get("deviceid", szInfo, szDeviceId, sizeof szDeviceId) || KindOf(szDeviceId) == ChipKind::kNone)
         return 0;
 
     EBOX_HANDLE *h = pHandle;

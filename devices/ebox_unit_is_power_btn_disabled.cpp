@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_is_power_btn_disabled(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) {

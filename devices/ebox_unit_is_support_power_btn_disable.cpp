@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_is_support_power_btn_disable(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) {

@@ -4,7 +4,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_led_disk_light(EBOX_HANDLE *pHandle, int blOn)
 {
     if (!pHandle) {

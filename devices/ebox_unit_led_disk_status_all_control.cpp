@@ -1,7 +1,6 @@
 // The status LEDs of all bays of the unit: every chip in chain order.
 #include "vemo_ebox.h"
 
-
 extern "C" int ebox_unit_led_disk_status_all_control(EBOX_HANDLE *pHandle, int status)
 {
     int ret = 0;

@@ -2,7 +2,6 @@
 // chips in chain order, each chip serving as many as its MaxDiskGet says.
 #include "vemo_ebox.h"
 
-
 extern "C" int ebox_unit_led_disk_status_control(EBOX_HANDLE *pHandle, int status, int bay)
 {
     unsigned int idx = static_cast<unsigned int>(bay);

@@ -1,7 +1,6 @@
 // The unit's RAID-ready LED: asked of its first (master) chip.
 #include "vemo_ebox.h"
 
-
 extern "C" int ebox_unit_led_raid_ready_control(EBOX_HANDLE *pHandle, int mode)
 {
     EBOX_HANDLE *pChip = pHandle ? pHandle->pNext : nullptr;

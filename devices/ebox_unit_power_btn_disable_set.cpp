@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_power_btn_disable_set(EBOX_HANDLE *pHandle, int blDisable)
 {
     if (!pHandle) {

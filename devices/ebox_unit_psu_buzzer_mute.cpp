@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_psu_buzzer_mute(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) {

@@ -1,7 +1,6 @@
 // The unit's register read: asked of its first (master) chip.
 #include "vemo_ebox.h"
 
-
 extern "C" int ebox_unit_read_gpio(EBOX_HANDLE *pHandle, unsigned int reg, unsigned int *pValue)
 {
     EBOX_HANDLE *pChip = pHandle ? pHandle->pNext : nullptr;

@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_redundant_power_stat_get(EBOX_HANDLE *pHandle, int *pStatus)
 {
     if (!pHandle || !pStatus) {

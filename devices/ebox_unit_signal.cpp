@@ -4,7 +4,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_signal(EBOX_HANDLE *)
 {
     VEMO_LOG("This function should not be called!!!.");

@@ -3,7 +3,6 @@
 
 #include "private/vemo_log.h"
 
-
 extern "C" int ebox_unit_switch_mode_get(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) {

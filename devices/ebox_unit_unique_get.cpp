@@ -3,7 +3,6 @@
 
 #include <stdio.h>
 
-
 extern "C" int ebox_unit_unique_get(EBOX_HANDLE *pHandle, char *szBuf, size_t cbBuf)
 {
     EBOX_HANDLE *pChip = pHandle ? pHandle->pNext : nullptr;

@@ -1,7 +1,6 @@
 // The unit's output write: asked of its first (master) chip.
 #include "vemo_ebox.h"
 
-
 extern "C" int ebox_unit_write_gpio(EBOX_HANDLE *pHandle, unsigned int word)
 {
     EBOX_HANDLE *pChip = pHandle ? pHandle->pNext : nullptr;

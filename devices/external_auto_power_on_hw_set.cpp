@@ -18,7 +18,7 @@ long LocalOffsetWest()
 {
     tzset();
     const time_t now = time(nullptr);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&now, &local);
     return -local.tm_gmtoff;
 }
@@ -76,9 +76,8 @@ extern "C" int external_auto_power_on_hw_set(const AUTO_POWER_ON_HW *pHw)
                 return -1;
             }
         }
-        external_uart2_event_send(pHw->enabled == 0 ? VEMO_EVENT_AUTO_POWER_ON_DISABLED
-                                                    : VEMO_EVENT_AUTO_POWER_ON_ENABLED,
-                                  0, nullptr);
+        external_uart2_event_send(
+            pHw->enabled == 0 ? VEMO_EVENT_AUTO_POWER_ON_DISABLED : VEMO_EVENT_AUTO_POWER_ON_ENABLED, 0, nullptr);
         return 0;
     });
 }

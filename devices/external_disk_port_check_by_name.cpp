@@ -74,8 +74,7 @@ extern "C" DISK_PORT_TYPE external_disk_port_check_by_name(const char *szName)
 
     if (gMasks.esata & bit) {
         char szEunit[1024];
-        if (external_disk_port_enum_eunit(0, szEunit, sizeof(szEunit)) == 0 &&
-            ListHolds(szEunit, szName))
+        if (external_disk_port_enum_eunit(0, szEunit, sizeof(szEunit)) == 0 && ListHolds(szEunit, szName))
             return DISK_PORT_TYPE_EUNIT;
         return DISK_PORT_TYPE_ESATA;
     }

@@ -60,8 +60,7 @@ extern "C" int external_disk_port_enum_eunit(int blOpenCheck, char *szBuf, int c
         char szInfo[512];
         snprintf(szInfo, sizeof(szInfo), "/sys/class/scsi_host/%s/vemo_pm_info", szHost);
         char szList[256];
-        if (VLIBCFileGetKeyValue(szInfo, "vemo_device_list", szList, sizeof(szList), 0) <= 0)
-            continue;
+        if (VLIBCFileGetKeyValue(szInfo, "vemo_device_list", szList, sizeof(szList), 0) <= 0) continue;
 
         const char *p = szList;
         for (;;) {

@@ -28,8 +28,7 @@ extern "C" int external_superio_eup_control(int on)
             VEMO_LOG("superio read faild.");
             return -1;
         }
-        sio.value = on ? static_cast<uint8_t>(sio.value | kEupBits)
-                       : static_cast<uint8_t>(sio.value & ~kEupBits);
+        sio.value = on ? static_cast<uint8_t>(sio.value | kEupBits) : static_cast<uint8_t>(sio.value & ~kEupBits);
         if (pf::BiosDeviceRequest(fd.get(), pf::kBiosSuperIoWrite, &sio) < 0) {
             VEMO_LOG("superio write faild.");
             return -1;

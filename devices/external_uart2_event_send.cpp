@@ -31,11 +31,10 @@ SerialEvent SerialFor(int code)
         const char *chars;
         long waitMs;
     } kTable[] = {
-        {0x4002, "4", 0},   {0x4003, "5", 0},   {0x5100, "B", 0},    {0x5101, "@", 0},
-        {0x5102, "A", 0},   {0x5200, "8", 0},   {0x5201, ":", 0},    {0x5202, ";", 0},
-        {0x5203, "7", 0},   {0x5204, "9", 0},   {0x5205, "LA1", 0},  {0x5206, "LA2", 0},
-        {0x5207, "LA3", 0}, {0x5301, "3", 1200}, {0x5302, "2", 600}, {0x5400, "1", 0},
-        {0x5500, "q", 0},   {0x5600, "p", 0},   {0x5700, "s", 0},    {0x5701, "r", 0},
+        {0x4002, "4", 0},   {0x4003, "5", 0},   {0x5100, "B", 0},   {0x5101, "@", 0},    {0x5102, "A", 0},
+        {0x5200, "8", 0},   {0x5201, ":", 0},   {0x5202, ";", 0},   {0x5203, "7", 0},    {0x5204, "9", 0},
+        {0x5205, "LA1", 0}, {0x5206, "LA2", 0}, {0x5207, "LA3", 0}, {0x5301, "3", 1200}, {0x5302, "2", 600},
+        {0x5400, "1", 0},   {0x5500, "q", 0},   {0x5600, "p", 0},   {0x5700, "s", 0},    {0x5701, "r", 0},
         {0x5800, "u", 0},   {0x5801, "t", 0},
     };
     for (const auto &row : kTable) {
@@ -55,7 +54,9 @@ bool HasSerialLine()
 
 void Wait(long ms)
 {
-    struct timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    struct timespec left {
+        ms / 1000, (ms % 1000) * 1000000L
+    };
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
@@ -112,7 +113,6 @@ extern "C" int external_uart2_event_send(int code, int length, const char *szTex
 {
     if (!VEMO_ARG_OK(0 <= length, length)) return -1;
     if (!VEMO_ARG_OK(0 == length || NULL != szText, length)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        return HasSerialLine() ? SendSerial(code) : SendBios(code, length, szText);
-    });
+    return vemo::Guarded(-1,
+                         [&]() -> int { return HasSerialLine() ? SendSerial(code) : SendBios(code, length, szText); });
 }

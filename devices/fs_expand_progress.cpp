@@ -40,8 +40,8 @@ static int ExpandProgress(const char *szDevPath, float *pPercent)
                 *pPercent = percent;
                 return 0;
             }
-            VEMO_LOG("percent is illegal after fget and atof, progress file %s, percent=%f, errno=%m",
-                     path.c_str(), static_cast<double>(percent));
+            VEMO_LOG("percent is illegal after fget and atof, progress file %s, percent=%f, errno=%m", path.c_str(),
+                     static_cast<double>(percent));
         }
         *pPercent = 0;
         sleep(1);

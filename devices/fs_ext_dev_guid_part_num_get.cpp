@@ -10,8 +10,7 @@
 #include "vemo_volume.h"
 #include "vlibc_file.h"
 
-extern "C" int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid, size_t cbGuid,
-                                            int *pPartNum)
+extern "C" int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid, size_t cbGuid, int *pPartNum)
 {
     if (!szVolPath || !szGuid || cbGuid == 0 || !pPartNum) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -22,8 +21,7 @@ extern "C" int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid,
         VEMO_LOG("Fail to parse volume path of [%s]", szVolPath);
         return -1;
     }
-    if (volPath.volType == VOLUME_TYPE_INTERNAL || volPath.volType == VOLUME_TYPE_INTERNAL_X)
-        return 0;
+    if (volPath.volType == VOLUME_TYPE_INTERNAL || volPath.volType == VOLUME_TYPE_INTERNAL_X) return 0;
 
     VEMOVOLINFOLIST node;
     memset(&node, 0, sizeof(node));
@@ -33,12 +31,9 @@ extern "C" int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid,
     }
     DISK_PORT_TYPE portType = external_disk_port_check(node.szDevice);
     const char *szTable;
-    if (portType == DISK_PORT_TYPE_USB)
-        szTable = DISK_USB_GUID_TABLE;
-    else if (portType == DISK_PORT_TYPE_ESATA)
-        szTable = DISK_ESATA_GUID_TABLE;
-    else
-        return 0;
+    if (portType == DISK_PORT_TYPE_USB) szTable = DISK_USB_GUID_TABLE;
+    else if (portType == DISK_PORT_TYPE_ESATA) szTable = DISK_ESATA_GUID_TABLE;
+    else return 0;
 
     char szName[32];
     int partNum = 0;

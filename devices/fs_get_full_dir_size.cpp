@@ -56,8 +56,7 @@ uint64_t SumDir(int dirFd, std::vector<DirId> &ancestors)
             bool seen = false;
             for (const DirId &a : ancestors) seen = seen || a == id;
             if (seen) continue;
-            vemo::UniqueFd sub(
-                openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            vemo::UniqueFd sub(openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!sub.valid()) continue;
             ancestors.push_back(id);
             total += SumDir(sub.get(), ancestors);

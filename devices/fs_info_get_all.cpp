@@ -34,8 +34,7 @@ extern "C" int FSInfoGetAll(const SzList *pList, FS_INFO ***pppInfo)
         return -1;
     }
     const int nItem = pList->nItem;
-    FS_INFO **rgpInfo =
-        static_cast<FS_INFO **>(calloc(nItem > 0 ? static_cast<size_t>(nItem) : 1, sizeof(FS_INFO *)));
+    FS_INFO **rgpInfo = static_cast<FS_INFO **>(calloc(nItem > 0 ? static_cast<size_t>(nItem) : 1, sizeof(FS_INFO *)));
     if (!rgpInfo) {
         VEMO_LOG("Failed to calloc for FS_INFO pointer array");
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
@@ -79,10 +78,9 @@ extern "C" int FSInfoGetAll(const SzList *pList, FS_INFO ***pppInfo)
         }
         pInfo->ullAvailable =
             static_cast<unsigned long long>(st.f_bavail) * static_cast<unsigned long long>(st.f_bsize);
-        pInfo->ullTotal =
-            static_cast<unsigned long long>(st.f_blocks) * static_cast<unsigned long long>(st.f_bsize);
-        int fsType = e.type == "ext4" ? FS_TYPE_EXT4
-                                      : vemo::FsTypeFromMagic(static_cast<unsigned long long>(st.f_type));
+        pInfo->ullTotal = static_cast<unsigned long long>(st.f_blocks) * static_cast<unsigned long long>(st.f_bsize);
+        int fsType =
+            e.type == "ext4" ? FS_TYPE_EXT4 : vemo::FsTypeFromMagic(static_cast<unsigned long long>(st.f_type));
         if (fsType == FS_TYPE_UNKNOWN) {
             FSInfoFree(pInfo);
             continue;

@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int kUnmountableTypes = FS_TYPE_BIT(FS_TYPE_CIFS) | FS_TYPE_BIT(FS_TYPE_ISO9660) |
-                                  FS_TYPE_BIT(FS_TYPE_UDF);
+constexpr int kUnmountableTypes = FS_TYPE_BIT(FS_TYPE_CIFS) | FS_TYPE_BIT(FS_TYPE_ISO9660) | FS_TYPE_BIT(FS_TYPE_UDF);
 
 }  // namespace
 

@@ -45,8 +45,7 @@ int OpenDirNoFollow(int dirFd, const char *szName)
 
 }  // namespace
 
-static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid,
-                  mode_t mode)
+static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid, mode_t mode)
 {
     if (!VEMO_ARG_OK(((void *)0) != szPath, 0)) {
         return -1;
@@ -92,8 +91,7 @@ static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, g
         bool create = false;
         if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode)) {
-                VEMO_LOG("refusing to walk through the symbolic link %.*s",
-                         static_cast<int>(stop - szPath), szPath);
+                VEMO_LOG("refusing to walk through the symbolic link %.*s", static_cast<int>(stop - szPath), szPath);
                 errno = ELOOP;
                 return fail(VLIBERR_PATH_COMPONENT, stop);
             }
@@ -123,8 +121,7 @@ static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, g
             }
             return fail(VLIBERR_MKDIR, stop);
         }
-        if (create && blChown && fchown(sub.get(), uid, gid) != 0)
-            return fail(VLIBERR_PERMISSION, stop);
+        if (create && blChown && fchown(sub.get(), uid, gid) != 0) return fail(VLIBERR_PERMISSION, stop);
         dir = std::move(sub);
         p = next;
     }
@@ -132,8 +129,7 @@ static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, g
     return 0;
 }
 
-extern "C" int fs_mkdir_p(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid,
-                          mode_t mode)
+extern "C" int fs_mkdir_p(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid, mode_t mode)
 {
     try {
         return MkdirP(szPath, pszEnd, blReplace, uid, gid, mode);

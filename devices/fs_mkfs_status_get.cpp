@@ -21,8 +21,7 @@ static int MkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTota
     vemo::UniqueFile fp(fopen(path.c_str(), "re"));
     if (!fp) {
         VEMO_SET_ERR(errno == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_OPEN);
-        VEMO_LOG_PRI(LOG_DEBUG, "Failed to open file: %s , errno : %m",
-               path.c_str());
+        VEMO_LOG_PRI(LOG_DEBUG, "Failed to open file: %s , errno : %m", path.c_str());
         return -1;
     }
     char szLine[64] = "";

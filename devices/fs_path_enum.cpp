@@ -11,8 +11,7 @@ namespace {
 bool Passes(const FS_PATH_FILTER *pFilter, const vemo::MountEntry &e)
 {
     if (!pFilter) return true;
-    if (pFilter->szPathPrefix &&
-        e.dir.compare(0, strlen(pFilter->szPathPrefix), pFilter->szPathPrefix) != 0)
+    if (pFilter->szPathPrefix && e.dir.compare(0, strlen(pFilter->szPathPrefix), pFilter->szPathPrefix) != 0)
         return false;
     if (pFilter->rwFlags) {
         if (e.options.compare(0, 2, "ro") == 0) return (pFilter->rwFlags & FS_PATH_FILTER_RO) != 0;

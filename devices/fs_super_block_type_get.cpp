@@ -16,12 +16,12 @@ uint16_t Le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1
 
 uint32_t Le32(const unsigned char *p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
-constexpr uint16_t kHfsPlusSig = 0x2B48;   // "H+"
-constexpr uint16_t kHfsxSig = 0x5848;      // "HX"
+constexpr uint16_t kHfsPlusSig = 0x2B48;  // "H+"
+constexpr uint16_t kHfsxSig = 0x5848;     // "HX"
 constexpr uint16_t kExtMagic = 0xEF53;
 constexpr uint32_t kExtIncompatExtents = 0x40;
 
@@ -48,8 +48,7 @@ extern "C" int fs_super_block_type_get(const char *szDevPath)
     }
     uint16_t sig = Le16(sb);
     if (sig == kHfsPlusSig || sig == kHfsxSig) return FS_TYPE_HFSPLUS;
-    if (Le16(sb + 56) == kExtMagic)
-        return (Le32(sb + 96) & kExtIncompatExtents) ? FS_TYPE_EXT4 : FS_TYPE_EXT3;
+    if (Le16(sb + 56) == kExtMagic) return (Le32(sb + 96) & kExtIncompatExtents) ? FS_TYPE_EXT4 : FS_TYPE_EXT3;
     VEMO_SET_ERR(VLIBERR_NOT_SUPPORTED);
     return -1;
 }

@@ -44,10 +44,8 @@ extern "C" int fs_vol_path_to_dev_path(const char *szVolPath, char *szDevPath, s
     // The deepest /volume... mount point at or above the path (a mount
     // point holds a path only up to a '/', so /volume1 never holds
     // /volume10).
-    const vemo::MountEntry *pMount =
-        vemo::FindLongestMount(table, szReal, [](const vemo::MountEntry &e) {
-            return e.dir.compare(0, 7, "/volume") == 0;
-        });
+    const vemo::MountEntry *pMount = vemo::FindLongestMount(
+        table, szReal, [](const vemo::MountEntry &e) { return e.dir.compare(0, 7, "/volume") == 0; });
     if (!pMount) {
         VEMO_SET_ERR(VLIBERR_NOT_VOLUME);
         return -1;

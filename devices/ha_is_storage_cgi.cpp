@@ -9,8 +9,7 @@
 namespace {
 
 const char *const kHandlers[] = {
-    "iscsi.cgi",         "iscsihandler.cgi",    "poolhandler.cgi",
-    "sparehandler.cgi",  "storagehandler.cgi",  "volumehandler.cgi",
+    "iscsi.cgi", "iscsihandler.cgi", "poolhandler.cgi", "sparehandler.cgi", "storagehandler.cgi", "volumehandler.cgi",
 };
 
 // The kernel keeps 15 characters of a process name.
@@ -24,8 +23,7 @@ bool IsHandlerName(const char *szName)
     if (len == 0) return false;
     for (const char *szHandler : kHandlers) {
         if (strcmp(szName, szHandler) == 0) return true;
-        if (len == kCommLen && strlen(szHandler) > kCommLen && strncmp(szName, szHandler, len) == 0)
-            return true;
+        if (len == kCommLen && strlen(szHandler) > kCommLen && strncmp(szName, szHandler, len) == 0) return true;
     }
     return false;
 }

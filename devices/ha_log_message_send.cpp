@@ -3,10 +3,8 @@
 
 #include "vemo_hadl.h"
 
-extern "C" int ha_log_message_send(int category, int severity, const char *szText,
-                                   const char *szUser)
+extern "C" int ha_log_message_send(int category, int severity, const char *szText, const char *szUser)
 {
-    return vemo::HaCall<HA_LOG_MESSAGE_FN>("HALogMessageSend", -1, [&](HA_LOG_MESSAGE_FN fn) {
-        return fn(category, severity, szText, szUser);
-    });
+    return vemo::HaCall<HA_LOG_MESSAGE_FN>(
+        "HALogMessageSend", -1, [&](HA_LOG_MESSAGE_FN fn) { return fn(category, severity, szText, szUser); });
 }

@@ -5,6 +5,5 @@
 
 extern "C" int ha_node_role_get(void)
 {
-    return vemo::HaCall<HA_NODE_ROLE_GET_FN>("HANodeRoleGet", 0,
-                                             [](HA_NODE_ROLE_GET_FN fn) { return fn(); });
+    return vemo::HaCall<HA_NODE_ROLE_GET_FN>("HANodeRoleGet", 0, [](HA_NODE_ROLE_GET_FN fn) { return fn(); });
 }

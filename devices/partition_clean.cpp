@@ -28,8 +28,7 @@ extern "C" int partition_clean(const char *szDisk, int kind)
     }
     int result = 0;
     if (!args.empty() && vemo::sfdisk::Run(args) != 0) {
-        VEMO_LOG_PRI(LOG_DEBUG, "Failed to do '%s'",
-               vemo::sfdisk::CommandLine(args).c_str());
+        VEMO_LOG_PRI(LOG_DEBUG, "Failed to do '%s'", vemo::sfdisk::CommandLine(args).c_str());
         result = -1;
     }
     if (partition_table_add(szDisk) != 0) result = -1;

@@ -41,29 +41,28 @@ extern "C" int partition_create(const char *szDisk, int flags, const int *pVersi
     if (flags & PARTITION_CREATE_DATA) {
         uint64_t haSize = ha_is_running() ? ha_partition_size_get(szDisk, 3) : 0;
         if (haSize != 0) {
-            last = {"-N3", "-uS", "-q", "-f", "-j" + Dec(row.ullDataGap), "-z" + Dec(haSize),
-                    "-t" + Hex(dataType), "-F", szDisk};
+            last = {"-N3", "-uS", "-q", "-f", "-j" + Dec(row.ullDataGap), "-z" + Dec(haSize), "-t" + Hex(dataType),
+                    "-F",  szDisk};
         } else {
             last = {"-N3"};
             if (disk_interface_type_get(szDisk) == DISK_INTERFACE_SAS) last.push_back("-A");
-            last.insert(last.end(), {"-uS", "-q", "-f", "-j" + Dec(row.ullDataGap), "-z-1",
-                                     "-t" + Hex(dataType), "-F", szDisk});
+            last.insert(last.end(),
+                        {"-uS", "-q", "-f", "-j" + Dec(row.ullDataGap), "-z-1", "-t" + Hex(dataType), "-F", szDisk});
         }
     } else {
         if (partition_table_add(szDisk) != 0) {
             VEMO_LOG("Failed to partition disk %s, err=%d", szDisk, 255);
             return -1;
         }
-        std::vector<std::string> first = {"-N1", "-uS", "-q", "-f", "-j" + Dec(row.part[0].ullStart),
-                                          "-z" + Dec(row.ullSysSize), "-t" + Hex(sysType), "-F",
-                                          szDisk};
+        std::vector<std::string> first = {
+            "-N1", "-uS", "-q", "-f", "-j" + Dec(row.part[0].ullStart), "-z" + Dec(row.ullSysSize), "-t" + Hex(sysType),
+            "-F",  szDisk};
         int rc = vemo::sfdisk::Run(first);
         if (rc != 0) {
             VEMO_LOG("Failed to partition disk %s, err=%d", szDisk, rc);
             return -1;
         }
-        last = {"-N2", "-uS", "-q", "-f", "-j0", "-z" + Dec(row.ullSwapSize), "-t" + Hex(swapType),
-                "-F", szDisk};
+        last = {"-N2", "-uS", "-q", "-f", "-j0", "-z" + Dec(row.ullSwapSize), "-t" + Hex(swapType), "-F", szDisk};
     }
     int rc = vemo::sfdisk::Run(last);
     if (rc != 0) {

@@ -24,8 +24,15 @@ extern "C" int partition_exec(int op, const char *szDisk, const PARTITION_ELEMEN
             return -1;
         }
         std::string size = pElem->ullSize ? "-z" + Dec(pElem->ullSize) : std::string("-z-1");
-        args = {num, "-uS", "-q", "-f", "-j" + Dec(pElem->ullStart), size,
-                "-t" + Hex(static_cast<unsigned int>(pElem->type)), "-F", szDisk};
+        args = {num,
+                "-uS",
+                "-q",
+                "-f",
+                "-j" + Dec(pElem->ullStart),
+                size,
+                "-t" + Hex(static_cast<unsigned int>(pElem->type)),
+                "-F",
+                szDisk};
         out = "/tmp/partition." + name;
     } else {
         args = {num, "-q", "-f", "--no-reread", "-o0", "-z0", "-t0", "-F", "-D", szDisk};

@@ -16,8 +16,8 @@ using vemo::sfdisk::Hex;
 namespace {
 
 constexpr const char *kPartitionLog = "/var/log/partition";
-constexpr unsigned long long kCylinder = 16065;        // 255 x 63 sectors
-constexpr unsigned long long kLogicalOffset = 16096;   // a cylinder and 31 sectors
+constexpr unsigned long long kCylinder = 16065;       // 255 x 63 sectors
+constexpr unsigned long long kLogicalOffset = 16096;  // a cylinder and 31 sectors
 
 // The sectors kept in front of the extended partition by layout version.
 unsigned long long ReservedBeforeExtended(int version)
@@ -54,8 +54,8 @@ int MakeExtended(const char *szDisk, int version, unsigned long long gap)
         VEMO_LOG("Failed to get ext partition size [%s], size=%llu", szDisk, size);
         return -1;
     }
-    std::vector<std::string> args = {"-N3", "-E", "-uS", "-q", "-f", "-j" + Dec(gap),
-                                     "-z" + Dec(size), "-tf", "-F", szDisk};
+    std::vector<std::string> args = {"-N3", "-E", "-uS", "-q", "-f", "-j" + Dec(gap), "-z" + Dec(size),
+                                     "-tf", "-F", szDisk};
     rc = vemo::sfdisk::Run(args);
     if (rc != 0) {
         VEMO_LOG("Failed to [%s], err=%d", vemo::sfdisk::CommandLine(args).c_str(), rc);
@@ -108,19 +108,22 @@ extern "C" int partition_logical_create(const char *szDisk, const int *pVersion,
     }
     unsigned long long start = prevStart + kLogicalOffset + prevSize;
     if (partNum == 5)
-        start = table == PARTITION_TABLE_MBR ? prevStart + kLogicalOffset
-                                             : prevStart + kLogicalOffset + gap + prevSize;
+        start = table == PARTITION_TABLE_MBR ? prevStart + kLogicalOffset : prevStart + kLogicalOffset + gap + prevSize;
 
     std::string size = "-1";
     uint64_t haSize = ha_is_running() ? ha_partition_size_get(szDisk, 2) : 0;
-    if (haSize != 0)
-        size = Dec(haSize);
-    else if (ullSize != 0)
-        size = Dec(ullSize);
+    if (haSize != 0) size = Dec(haSize);
+    else if (ullSize != 0) size = Dec(ullSize);
 
-    std::vector<std::string> args = {"-N" + std::to_string(partNum), "-uS", "-q", "-f",
-                                     "-o" + Dec(start), "-z" + size,
-                                     "-t" + Hex(static_cast<unsigned int>(id)), "-F", szDisk};
+    std::vector<std::string> args = {"-N" + std::to_string(partNum),
+                                     "-uS",
+                                     "-q",
+                                     "-f",
+                                     "-o" + Dec(start),
+                                     "-z" + size,
+                                     "-t" + Hex(static_cast<unsigned int>(id)),
+                                     "-F",
+                                     szDisk};
     const std::string line = vemo::sfdisk::CommandLine(args);
     VEMO_LOG_PRI(LOG_DEBUG, "%s", line.c_str());
     int rc = -1;

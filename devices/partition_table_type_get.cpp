@@ -14,8 +14,7 @@ extern "C" int partition_table_type_get(const char *szDisk, int *pType)
     }
     uint8_t sector[512];
     if (VEMOReadOneSectorFromDev(szDisk, 0, sector) != 0) {
-        VEMO_LOG("VEMOReadOneSectorFromDev failed. szDevPath=[%s], errno=[0x%04X]", szDisk,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("VEMOReadOneSectorFromDev failed. szDevPath=[%s], errno=[0x%04X]", szDisk, VLIBCErrorStateCode());
         return -1;
     }
     int type = PARTITION_TABLE_NONE;

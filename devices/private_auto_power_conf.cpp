@@ -41,10 +41,8 @@ int AutoPowerConfRead(int index, size_t max, std::vector<AUTO_POWER_SCHED_ENTRY>
         if (line[0] < '0' || line[0] > '9') continue;
         // Taken whole, byte by byte from the top, as the file was written.
         const auto packed = static_cast<uint32_t>(strtoll(line.c_str(), nullptr, 10));
-        out.push_back(AUTO_POWER_SCHED_ENTRY{static_cast<uint8_t>(packed >> 24),
-                                             static_cast<uint8_t>(packed >> 16),
-                                             static_cast<uint8_t>(packed >> 8),
-                                             static_cast<uint8_t>(packed)});
+        out.push_back(AUTO_POWER_SCHED_ENTRY{static_cast<uint8_t>(packed >> 24), static_cast<uint8_t>(packed >> 16),
+                                             static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)});
     }
     return static_cast<int>(out.size());
 }

@@ -37,8 +37,7 @@ std::string_view HotplugLineNode(std::string_view line)
     return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-bool ExtVolumeSizesMB(const std::string &mountPoint, unsigned long long *pTotalMB,
-                      unsigned long long *pUsedMB)
+bool ExtVolumeSizesMB(const std::string &mountPoint, unsigned long long *pTotalMB, unsigned long long *pUsedMB)
 {
     struct statfs64 st;
     if (statfs64(mountPoint.c_str(), &st) != 0) return false;
@@ -87,12 +86,11 @@ std::string VolumeNumberText(std::string_view mountPoint, std::string_view prefi
 namespace {
 
 // The share map entry of the disk's GUID: name and path of the record.
-bool ShareFromMap(const ExtDiskWords &words, const std::string &devName,
-                  const std::string &mountPoint, std::string &name, std::string &path)
+bool ShareFromMap(const ExtDiskWords &words, const std::string &devName, const std::string &mountPoint,
+                  std::string &name, std::string &path)
 {
     char szGuid[256];
-    if (VLIBCFileGetKeyValue(words.guidTable, devName.c_str(), szGuid, sizeof szGuid, 0) <= 0)
-        return false;
+    if (VLIBCFileGetKeyValue(words.guidTable, devName.c_str(), szGuid, sizeof szGuid, 0) <= 0) return false;
     std::string key = std::string(szGuid) + "|";
     size_t dash = mountPoint.rfind('-');
     if (dash != std::string::npos) key += mountPoint.substr(dash + 1);
@@ -110,9 +108,8 @@ bool ShareFromMap(const ExtDiskWords &words, const std::string &devName,
 
 }  // namespace
 
-void ExtVolumeShareNames(const ExtDiskWords &words, const std::string &devName,
-                         const std::string &mountPoint, const ExtShareNaming &naming,
-                         char *szShareName, char *szSharePath, size_t cb, int *pIsBackup)
+void ExtVolumeShareNames(const ExtDiskWords &words, const std::string &devName, const std::string &mountPoint,
+                         const ExtShareNaming &naming, char *szShareName, char *szSharePath, size_t cb, int *pIsBackup)
 {
     std::string name, path;
     if (ShareFromMap(words, devName, mountPoint, name, path)) {

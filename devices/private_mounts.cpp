@@ -42,8 +42,8 @@ std::string DecodeMountField(std::string_view field)
     std::string out;
     out.reserve(field.size());
     for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
-            IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
+        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) && IsOctal(field[i + 2]) &&
+            IsOctal(field[i + 3])) {
             int v = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
             if (v > 0 && v < 256) {
                 out.push_back(static_cast<char>(v));
@@ -68,8 +68,7 @@ bool ReadMountTable(std::vector<MountEntry> &out, bool keepAufs, const char *pat
     try {
         while ((n = getline(&line, &cap, fp.get())) > 0) {
             std::string_view text(line, static_cast<size_t>(n));
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.remove_suffix(1);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
             std::vector<std::string_view> f = SplitFields(text);
             if (f.size() < 3) continue;
             MountEntry e;

@@ -43,10 +43,8 @@ int PortDisksCollect(DISK_PORT_TYPE portType, std::vector<std::string> &out)
         return 0;
     }
     if (r != 0) {
-        if (r == GLOB_NOSPACE)
-            VEMO_LOG("out of memory to alloc glob function when looking for:%s", szPattern);
-        else
-            VEMO_LOG("read error :%s", szPattern);
+        if (r == GLOB_NOSPACE) VEMO_LOG("out of memory to alloc glob function when looking for:%s", szPattern);
+        else VEMO_LOG("read error :%s", szPattern);
         globfree(&g);
         return -1;
     }

@@ -49,8 +49,7 @@ int Run(const std::vector<std::string> &args, Output output, const std::string &
     opt.output = &text;
     opt.merge_stderr = true;
     int rc = RunCommand(argv, opt);
-    if (!WriteFull(fd.get(), text.data(), text.size()))
-        VEMO_LOG("Failed to write %s, errno=%m", file.c_str());
+    if (!WriteFull(fd.get(), text.data(), text.size())) VEMO_LOG("Failed to write %s, errno=%m", file.c_str());
     return rc;
 }
 

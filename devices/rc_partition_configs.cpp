@@ -36,8 +36,8 @@ bool ParseHexWord(const std::string &word, unsigned long long *out)
 }  // namespace
 
 // The one-line listing "<device> <start> <end> <sectors> <id> <system>".
-extern "C" unsigned long long RCPartitionConfigs(int partNum, const char *szDisk,
-                                                 unsigned long long *pullStart, int *pId)
+extern "C" unsigned long long RCPartitionConfigs(int partNum, const char *szDisk, unsigned long long *pullStart,
+                                                 int *pId)
 {
     if (partNum < 1 || !szDisk) return PARTITION_SECTORS_ALL_ONES;
     const char *disk = strncmp(szDisk, "/dev/", 5) == 0 ? szDisk + 5 : szDisk;

@@ -84,8 +84,7 @@ extern "C" int sata_get_vol_info(const char *szDevName, EXT_VOLUME_INFO *pInfo)
         vemo::CopyText(pInfo->szFsType, sizeof pInfo->szFsType, vemo::ExtVolumeFsTypeName(pMount->type));
         ShareOnMount(pMount->dir, pInfo);
         if (pMount->options.find("corrupt") != std::string::npos) pInfo->status = EXT_VOLUME_STATUS_CORRUPT;
-        if (!pMount->dir.empty() &&
-            !vemo::ExtVolumeSizesMB(pMount->dir, &pInfo->ullTotalMB, &pInfo->ullUsedMB)) {
+        if (!pMount->dir.empty() && !vemo::ExtVolumeSizesMB(pMount->dir, &pInfo->ullTotalMB, &pInfo->ullUsedMB)) {
             pInfo->status = EXT_VOLUME_STATUS_CRASHED;
             pInfo->ullTotalMB = pInfo->ullUsedMB = 0;
         }

@@ -5,7 +5,6 @@
 #include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
-
 namespace {
 
 // The attribute values through the disk's interface. The 16-bit fields are
@@ -41,8 +40,7 @@ extern "C" int SmartDataRead(const char *szDevPath, void *pValues, void *pThresh
         }
     }
     if (pThresholds) {
-        if (iface == smartctl_scsi_command_interface ||
-            iface(fd.get(), SMART_CMD_READ_THRESHOLDS, pThresholds) != 0 ||
+        if (iface == smartctl_scsi_command_interface || iface(fd.get(), SMART_CMD_READ_THRESHOLDS, pThresholds) != 0 ||
             vemo::smart::PageSum(pThresholds) != 0) {
             VEMO_LOG_RAW(LOG_ERR, "%s(%d) read threshhold %s fail", __func__, __LINE__, szDevPath);
             return -1;

@@ -10,7 +10,6 @@
 #include "vemo_smart_commands.h"
 #include "vemo_smart.h"
 
-
 namespace {
 
 // An ATA identity string of n bytes: the bytes of each 16-bit word
@@ -44,36 +43,33 @@ int ScsiFirmAndSerialRead(int fd, char *szFirm, size_t cbFirm, char *szSerial, s
     if (smartctl_scsi_command_interface(fd, SCSI_UNIT_SERIAL_NUM, buf) != 0) return -1;
     size_t len = buf[3];
     if (len > SMART_PAGE_SIZE - 4) len = SMART_PAGE_SIZE - 4;
-    CopyOut(std::string(reinterpret_cast<char *>(buf + 4), strnlen(reinterpret_cast<char *>(buf + 4), len)),
-            szSerial, cbSerial);
+    CopyOut(std::string(reinterpret_cast<char *>(buf + 4), strnlen(reinterpret_cast<char *>(buf + 4), len)), szSerial,
+            cbSerial);
     memset(buf, 0, sizeof buf);
     if (smartctl_scsi_command_interface(fd, SCSI_STD_INQUIRY, buf) != 0) return -1;
-    CopyOut(std::string(reinterpret_cast<char *>(buf + 32), strnlen(reinterpret_cast<char *>(buf + 32), 4)),
-            szFirm, cbFirm);
+    CopyOut(std::string(reinterpret_cast<char *>(buf + 32), strnlen(reinterpret_cast<char *>(buf + 32), 4)), szFirm,
+            cbFirm);
     return 0;
 }
 
-int AtaSmartFirmAndSerialRead(SMART_COMMAND_INTERFACE iface, int fd, char *szFirm, size_t cbFirm,
-                              char *szSerial, size_t cbSerial)
+int AtaSmartFirmAndSerialRead(SMART_COMMAND_INTERFACE iface, int fd, char *szFirm, size_t cbFirm, char *szSerial,
+                              size_t cbSerial)
 {
     uint8_t id[SMART_PAGE_SIZE] = {};
-    if (iface(fd, SMART_CMD_IDENTIFY, id) != 0 && iface(fd, SMART_CMD_PIDENTIFY, id) != 0)
-        return -1;
+    if (iface(fd, SMART_CMD_IDENTIFY, id) != 0 && iface(fd, SMART_CMD_PIDENTIFY, id) != 0) return -1;
     if (id[510] == 0xA5 && vemo::smart::PageSum(id) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "Read identify failed\n");
         return -1;
     }
-    CopyOut(IdentityString(id + SMART_IDENTITY_SERIAL_OFFSET, SMART_IDENTITY_SERIAL_LEN), szSerial,
-            cbSerial);
-    CopyOut(IdentityString(id + SMART_IDENTITY_FIRMWARE_OFFSET, SMART_IDENTITY_FIRMWARE_LEN), szFirm,
-            cbFirm);
+    CopyOut(IdentityString(id + SMART_IDENTITY_SERIAL_OFFSET, SMART_IDENTITY_SERIAL_LEN), szSerial, cbSerial);
+    CopyOut(IdentityString(id + SMART_IDENTITY_FIRMWARE_OFFSET, SMART_IDENTITY_FIRMWARE_LEN), szFirm, cbFirm);
     return 0;
 }
 
 }  // namespace
 
-extern "C" int SmartFirmAndSerialRead(const char *szDevPath, char *szFirm, size_t cbFirm,
-                                      char *szSerial, size_t cbSerial)
+extern "C" int SmartFirmAndSerialRead(const char *szDevPath, char *szFirm, size_t cbFirm, char *szSerial,
+                                      size_t cbSerial)
 {
     if (!szDevPath || !szFirm || !szSerial || cbFirm < SMART_IDENTITY_FIRMWARE_LEN + 1 ||
         cbSerial < SMART_IDENTITY_SERIAL_LEN + 1) {

@@ -41,9 +41,7 @@ extern "C" int smartctl_ata_command_interface(int fd, int command, void *pBuf)
         VEMO_SET_ERR(VLIBERR_IO);
         return -1;
     }
-    if (command == SMART_CMD_CHECK_POWER_MODE)
-        *static_cast<uint8_t *>(pBuf) = block[2];
-    else if (regs.data)
-        memcpy(pBuf, block + 4, SMART_PAGE_SIZE);
+    if (command == SMART_CMD_CHECK_POWER_MODE) *static_cast<uint8_t *>(pBuf) = block[2];
+    else if (regs.data) memcpy(pBuf, block + 4, SMART_PAGE_SIZE);
     return 0;
 }

@@ -12,8 +12,7 @@ namespace {
 const char *ByteOrder(const char *szFormat)
 {
     if (szFormat && strcmp(szFormat, "msec24hour32") == 0) return "r543210";
-    if (szFormat && (strcmp(szFormat, "raw64") == 0 || strcmp(szFormat, "hex64") == 0))
-        return "543210wv";
+    if (szFormat && (strcmp(szFormat, "raw64") == 0 || strcmp(szFormat, "hex64") == 0)) return "543210wv";
     return "543210";
 }
 
@@ -28,8 +27,7 @@ uint8_t OrderByte(const SMART_ATTRIBUTE *e, char c)
 
 }  // namespace
 
-extern "C" long long smartctl_attrib_raw_value_parse(char *szText, const SMART_ATTRIBUTE *pEntry,
-                                                     const char *szFormat)
+extern "C" long long smartctl_attrib_raw_value_parse(char *szText, const SMART_ATTRIBUTE *pEntry, const char *szFormat)
 {
     if (!szText || !pEntry) {
         VEMO_LOG("Invalid input !");

@@ -31,10 +31,8 @@ int ScsiSmartEnable(int fd)
     p[3] = 6;     // report on request
     memset(p + 4, 0, 7);
     p[11] = 1;
-    if (chg[2] != 0)
-        p[2] &= chg[2];
-    else
-        p[2] = cur[2];
+    if (chg[2] != 0) p[2] &= chg[2];
+    else p[2] = cur[2];
     for (int i = 3; i <= 11; i++)
         if (chg[i] == 0) p[i] = cur[i];
     if (smartctl_scsi_command_interface(fd, SCSI_MODE_SELECT, page) != 0) {

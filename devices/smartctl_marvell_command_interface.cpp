@@ -43,9 +43,7 @@ extern "C" int smartctl_marvell_command_interface(int fd, int command, void *pBu
         VEMO_LOG("marvell ioctl SCSI_IOCTL_SEND_COMMAND error \n");
         return -1;
     }
-    if (command == SMART_CMD_CHECK_POWER_MODE)
-        *static_cast<uint8_t *>(pBuf) = data[9];
-    else if (regs.data)
-        memcpy(pBuf, data + 6, SMART_PAGE_SIZE);
+    if (command == SMART_CMD_CHECK_POWER_MODE) *static_cast<uint8_t *>(pBuf) = data[9];
+    else if (regs.data) memcpy(pBuf, data + 6, SMART_PAGE_SIZE);
     return 0;
 }

@@ -30,7 +30,7 @@ extern "C" int smartctl_sat_command_interface(int fd, int command, void *pBuf)
     cdb[0] = 0x85;
     cdb[1] = static_cast<uint8_t>((regs.data ? kProtocolPioDataIn : kProtocolNonData) * 2);
     cdb[2] = 0x0C;
-    if (regs.data) cdb[2] |= 0x02;  // transfer length in the sector count
+    if (regs.data) cdb[2] |= 0x02;                              // transfer length in the sector count
     if (command == SMART_CMD_CHECK_POWER_MODE) cdb[2] |= 0x20;  // return the registers
     cdb[4] = regs.feature;
     cdb[6] = regs.count;
@@ -70,7 +70,6 @@ extern "C" int smartctl_sat_command_interface(int fd, int command, void *pBuf)
         VEMO_LOG("sat ioctl HDIO_DRIVE_CMD error \n");
         return -1;
     }
-    if (command == SMART_CMD_CHECK_POWER_MODE && hdr.sb_len_wr > 13)
-        *static_cast<uint8_t *>(pBuf) = sense[13];
+    if (command == SMART_CMD_CHECK_POWER_MODE && hdr.sb_len_wr > 13) *static_cast<uint8_t *>(pBuf) = sense[13];
     return 0;
 }

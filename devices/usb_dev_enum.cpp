@@ -38,16 +38,15 @@ bool Wanted(const std::string &node, int mask)
         if (!NodeOpens(node)) return false;
     }
     return (StartsWith(node, "lp") && (mask & USB_DEV_CLASS_PRINTER)) ||
-           (StartsWith(node, "ip") && (mask & USB_DEV_CLASS_NET)) ||
-           (disk && (mask & USB_DEV_CLASS_DISK)) || (sd && (mask & USB_DEV_CLASS_ESATA));
+           (StartsWith(node, "ip") && (mask & USB_DEV_CLASS_NET)) || (disk && (mask & USB_DEV_CLASS_DISK)) ||
+           (sd && (mask & USB_DEV_CLASS_ESATA));
 }
 
 }  // namespace
 
 extern "C" int usb_dev_enum(int classMask, void *pBuf, int cbBuf, int *pcbNeeded)
 {
-    constexpr int kAnyClass = USB_DEV_CLASS_DISK | USB_DEV_CLASS_PRINTER | USB_DEV_CLASS_NET |
-                              USB_DEV_CLASS_ESATA;
+    constexpr int kAnyClass = USB_DEV_CLASS_DISK | USB_DEV_CLASS_PRINTER | USB_DEV_CLASS_NET | USB_DEV_CLASS_ESATA;
     if (!VEMO_ARG_OK(NULL != pcbNeeded, 0)) return -1;
     if (!VEMO_ARG_OK(0 != (classMask & kAnyClass), classMask)) return -1;
     if (!VEMO_ARG_OK(!(cbBuf > 0 && NULL == pBuf), cbBuf)) return -1;

@@ -21,8 +21,8 @@ void CopyName(char *szBuf, int cb, std::string_view text)
 
 }  // namespace
 
-extern "C" int usb_dev_lookup(unsigned long vendorId, char *szVendor, int cbVendor,
-                              unsigned long productId, char *szProduct, int cbProduct)
+extern "C" int usb_dev_lookup(unsigned long vendorId, char *szVendor, int cbVendor, unsigned long productId,
+                              char *szProduct, int cbProduct)
 {
     if (!szVendor || !szProduct || cbVendor < 0 || cbProduct < 0) return -1;
     if (vendorId == kLinuxRootHubVendor) return 0;

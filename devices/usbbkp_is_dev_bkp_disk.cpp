@@ -39,8 +39,7 @@ extern "C" int usbbkp_is_dev_bkp_disk(const char *szDevPath, void *pSector, int 
     if (!szDevPath || !pSector || !pFsType) return -1;
     const uint8_t *s = static_cast<const uint8_t *>(pSector);
     if (VEMOReadOneSectorFromDev(szDevPath, 0, pSector) != 0) {
-        VEMO_LOG("VEMOReadOneSectorFromDev failed. szDevPath=[%s], errno=[0x%04X]", szDevPath,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("VEMOReadOneSectorFromDev failed. szDevPath=[%s], errno=[0x%04X]", szDevPath, VLIBCErrorStateCode());
         return -1;
     }
     if (s[510] != 0x55 || s[511] != 0xAA) {

@@ -33,8 +33,8 @@ extern "C" int VEMODiskUSBDevGetVolInfo(const char *szDevName, EXT_VOLUME_INFO *
                 return -1;
             }
             VEMO_SET_ERR(VLIBERR_OPEN);
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): Failed to open %s. (errno = %d)\n", "VEMODiskUSBDevGetVolInfo",
-                         __LINE__, vemo::kProcMounts, err);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): Failed to open %s. (errno = %d)\n", "VEMODiskUSBDevGetVolInfo", __LINE__,
+                         vemo::kProcMounts, err);
             return -1;
         }
 
@@ -52,8 +52,7 @@ extern "C" int VEMODiskUSBDevGetVolInfo(const char *szDevName, EXT_VOLUME_INFO *
             snprintf(pInfo->szDisplayName, sizeof pInfo->szDisplayName, "%s%d", "USB Disk ",
                      atoi(vemo::VolumeNumberText(e.dir, words.volume).c_str()));
             if (e.options.find("corrupt") != std::string::npos) pInfo->status = EXT_VOLUME_STATUS_CORRUPT;
-            if (!e.dir.empty() &&
-                !vemo::ExtVolumeSizesMB(e.dir, &pInfo->ullTotalMB, &pInfo->ullUsedMB)) {
+            if (!e.dir.empty() && !vemo::ExtVolumeSizesMB(e.dir, &pInfo->ullTotalMB, &pInfo->ullUsedMB)) {
                 pInfo->status = EXT_VOLUME_STATUS_CRASHED;
                 pInfo->ullTotalMB = pInfo->ullUsedMB = 0;
             }

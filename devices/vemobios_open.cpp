@@ -3,7 +3,4 @@
 
 #include <fcntl.h>
 
-extern "C" int vemobios_open(void)
-{
-    return open(VEMO_BIOS_DEVICE, O_RDWR | O_CLOEXEC);
-}
+extern "C" int vemobios_open(void) { return open(VEMO_BIOS_DEVICE, O_RDWR | O_CLOEXEC); }

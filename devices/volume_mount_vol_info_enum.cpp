@@ -35,8 +35,8 @@ VEMOVOLINFOLIST *MakeNode(const SPACE_INFO *space)
     }
     VOLUME_NUM num = {0, 0};
     const char *device = space->szTopDevice[0] ? space->szTopDevice : space->szPath;
-    if (volume_path_num_parse(space->szReference, &num) != 1 ||
-        !CopyField(node->szMountPath, space->szReference) || !CopyField(node->szDevice, device)) {
+    if (volume_path_num_parse(space->szReference, &num) != 1 || !CopyField(node->szMountPath, space->szReference) ||
+        !CopyField(node->szDevice, device)) {
         VEMO_LOG("Failed to parse volume path: %s", space->szReference);
         free(node);
         return nullptr;
@@ -87,10 +87,8 @@ extern "C" VEMOVOLINFOLIST *volume_mount_vol_info_enum(int blOnlyFirst)
     try {
         std::vector<VEMOVOLINFOLIST *> nodes;
         for (VEMOVOLINFOLIST *n = list; n; n = n->next) nodes.push_back(n);
-        std::stable_sort(nodes.begin(), nodes.end(), [](const VEMOVOLINFOLIST *a,
-                                                        const VEMOVOLINFOLIST *b) {
-            return a->volNum < b->volNum;
-        });
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const VEMOVOLINFOLIST *a, const VEMOVOLINFOLIST *b) { return a->volNum < b->volNum; });
         list = nullptr;
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
             (*it)->next = list;

@@ -44,8 +44,7 @@ int FillExternal(const std::string &root, const VOLUME_NUM &num, VEMOVOLINFOLIST
     }
     VEMOVOLINFOLIST filled;
     memset(&filled, 0, sizeof filled);
-    bool fits = root.size() < sizeof filled.szMountPath &&
-                strlen(fs->szDevice) < sizeof filled.szDevice;
+    bool fits = root.size() < sizeof filled.szMountPath && strlen(fs->szDevice) < sizeof filled.szDevice;
     if (fits) {
         filled.volNum = num.volNum;
         filled.volType = num.volType;
@@ -125,8 +124,7 @@ extern "C" int volume_mount_vol_info_get(const char *szPath, VEMOVOLINFOLIST *pI
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        if (num.volType == VOLUME_TYPE_USB || num.volType == VOLUME_TYPE_SATA)
-            return GetExternal(path, num, pInfo);
+        if (num.volType == VOLUME_TYPE_USB || num.volType == VOLUME_TYPE_SATA) return GetExternal(path, num, pInfo);
         return GetInternal(path, pInfo);
     } catch (...) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);

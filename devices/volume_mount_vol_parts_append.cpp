@@ -9,8 +9,7 @@
 #include "vemo_fs.h"
 
 extern "C" VEMOVOLINFOLIST *volume_mount_vol_parts_append(int blOnlyFirst, VEMOVOLINFOLIST *pList,
-                                                          const VOLUME_PARTS_INFO *pInfo,
-                                                          const char *szDevName)
+                                                          const VOLUME_PARTS_INFO *pInfo, const char *szDevName)
 {
     if (!pInfo || !szDevName) return pList;
     const int ready = volume_usb_disk_status_get(szDevName);
@@ -33,8 +32,7 @@ extern "C" VEMOVOLINFOLIST *volume_mount_vol_parts_append(int blOnlyFirst, VEMOV
         }
         VOLUME_NUM num;
         if (volume_path_num_parse(part.szMountPoint, &num) != 1) {
-            VEMO_LOG("Failed to check volume type: path = %s, errno=0x%X\n", part.szMountPoint,
-                     VLIBCErrorStateCode());
+            VEMO_LOG("Failed to check volume type: path = %s, errno=0x%X\n", part.szMountPoint, VLIBCErrorStateCode());
             free(pNode);
             FSInfoFree(pFs);
             break;
@@ -48,8 +46,8 @@ extern "C" VEMOVOLINFOLIST *volume_mount_vol_parts_append(int blOnlyFirst, VEMOV
         pNode->fsType = pFs->fsType;
         vemo::CopyText(pNode->szDevice, sizeof pNode->szDevice, szDevName);
         pNode->usable = part.valid;
-        if (part.status == EXT_VOLUME_STATUS_CORRUPT || part.status == EXT_VOLUME_STATUS_CRASHED ||
-            !ready || pFs->rwStatus == FS_RW_STATUS_RO)
+        if (part.status == EXT_VOLUME_STATUS_CORRUPT || part.status == EXT_VOLUME_STATUS_CRASHED || !ready ||
+            pFs->rwStatus == FS_RW_STATUS_RO)
             pNode->usable = 0;
         FSInfoFree(pFs);
         pNode->next = pList;

@@ -26,8 +26,7 @@ struct ListDeleter {
 
 // The node of an eSATA disk mounted without a partition table. False ends
 // the walk.
-bool AppendWholeDisk(VEMOVOLINFOLIST *&pList, const char *szDev, const EXT_VOLUME_INFO &vol,
-                     bool *pAdded)
+bool AppendWholeDisk(VEMOVOLINFOLIST *&pList, const char *szDev, const EXT_VOLUME_INFO &vol, bool *pAdded)
 {
     *pAdded = false;
     FS_INFO *pFs = nullptr;

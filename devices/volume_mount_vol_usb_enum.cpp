@@ -23,8 +23,7 @@ struct FreeDeleter {
 enum class Walk { Next, End };
 
 // The node of a USB disk mounted without a partition table.
-Walk AppendWholeDisk(int blOnlyFirst, VEMOVOLINFOLIST *&pList, const char *szDev,
-                     const EXT_VOLUME_INFO &vol)
+Walk AppendWholeDisk(int blOnlyFirst, VEMOVOLINFOLIST *&pList, const char *szDev, const EXT_VOLUME_INFO &vol)
 {
     FS_INFO *pFs = nullptr;
     int r = FSInfoGet(vol.szMountPoint, &pFs);
@@ -35,8 +34,7 @@ Walk AppendWholeDisk(int blOnlyFirst, VEMOVOLINFOLIST *&pList, const char *szDev
     if (r == 0 || !pFs) return Walk::Next;
     VOLUME_NUM num;
     if (volume_path_num_parse(vol.szMountPoint, &num) != 1) {
-        VEMO_LOG("Failed to check volume type: path = %s, errno=0x%X\n", vol.szMountPoint,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to check volume type: path = %s, errno=0x%X\n", vol.szMountPoint, VLIBCErrorStateCode());
         FSInfoFree(pFs);
         return Walk::End;
     }

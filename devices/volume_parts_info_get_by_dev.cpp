@@ -33,8 +33,7 @@ extern "C" int volume_parts_info_get_by_dev(const char *szDevName, VOLUME_PARTS_
             unsigned long long sizeMB = 0;
             unsigned char sector[512];
             if (disk_usb_get_info(szDevName, &sizeMB) != 0) pInfo->status = EXT_VOLUME_STATUS_CRASHED;
-            if (VEMOReadOneSectorFromDev(szDevName, 0, sector) != 0)
-                pInfo->status = EXT_VOLUME_STATUS_CRASHED;
+            if (VEMOReadOneSectorFromDev(szDevName, 0, sector) != 0) pInfo->status = EXT_VOLUME_STATUS_CRASHED;
         }
 
         const bool cardReader = usb && usb_is_cardreader(szDevName) == 1;
@@ -85,17 +84,15 @@ extern "C" int volume_parts_info_get_by_dev(const char *szDevName, VOLUME_PARTS_
                                       sizeof part.szShareName, &pInfo->isBackup);
 
             if (usb) {
-                if (part.partNum < 0)
-                    snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d", szWord, shown);
+                if (part.partNum < 0) snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d", szWord, shown);
                 else
-                    snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d Partition %d", szWord,
-                             shown, part.partNum);
+                    snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d Partition %d", szWord, shown,
+                             part.partNum);
             } else if (part.partNum < 0) {
-                snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d", "External SATA Disk",
-                         pInfo->number);
+                snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d", "External SATA Disk", pInfo->number);
             } else {
-                snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d Partition %d",
-                         "External SATA Disk", pInfo->number, part.partNum);
+                snprintf(part.szDisplayName, sizeof part.szDisplayName, "%s%d Partition %d", "External SATA Disk",
+                         pInfo->number, part.partNum);
             }
 
             if (vemo::ExtVolumeSizesMB(e.dir, &part.ullTotalMB, &part.ullUsedMB)) {
@@ -121,10 +118,8 @@ extern "C" int volume_parts_info_get_by_dev(const char *szDevName, VOLUME_PARTS_
         }
 
         unsigned long long sectors = 0;
-        if (disk_size_get(devPath.c_str(), &sectors) > 0)
-            pInfo->ullSizeMB = sectors >> 11;
-        else
-            VEMO_LOG("failed to get disk '%s' size", devPath.c_str());
+        if (disk_size_get(devPath.c_str(), &sectors) > 0) pInfo->ullSizeMB = sectors >> 11;
+        else VEMO_LOG("failed to get disk '%s' size", devPath.c_str());
         return 0;
     });
 }

@@ -73,15 +73,13 @@ bool ParseInternal(std::string_view p, VOLUME_PATH *out)
 }
 
 // /volumeUSBN/usbshareA-B, /volumeUSBN/usbshare and the eSATA forms.
-bool ParseExternal(std::string_view p, const char *prefix, const char *share, int type,
-                   VOLUME_PATH *out)
+bool ParseExternal(std::string_view p, const char *prefix, const char *share, int type, VOLUME_PATH *out)
 {
     std::string_view s = p;
     int n = 0, a = 0, b = 0;
     if (!TakePrefix(s, prefix) || !TakeNumber(s, &n) || !TakePrefix(s, "/")) return false;
     std::string_view t = s;
-    if (TakePrefix(t, share) && TakeNumber(t, &a) && TakePrefix(t, "-") && TakeNumber(t, &b) &&
-        AtComponentEnd(t))
+    if (TakePrefix(t, share) && TakeNumber(t, &a) && TakePrefix(t, "-") && TakeNumber(t, &b) && AtComponentEnd(t))
         return SetRoot(out, type, "%s%d/%s%d-%d", prefix, n, share, a, b);
     if (Component(s) == share) return SetRoot(out, type, "%s%d/%s", prefix, n, share);
     return false;
@@ -108,10 +106,8 @@ extern "C" int volume_path_parse(const char *szPath, VOLUME_PATH *pVolPath)
         return -1;
     }
     std::string_view p(szPath);
-    if (ParseInternal(p, pVolPath) ||
-        ParseExternal(p, "/volumeUSB", "usbshare", VOLUME_TYPE_USB, pVolPath) ||
-        ParseExternal(p, "/volumeSATA", "satashare", VOLUME_TYPE_SATA, pVolPath) ||
-        ParseSataWhole(p, pVolPath))
+    if (ParseInternal(p, pVolPath) || ParseExternal(p, "/volumeUSB", "usbshare", VOLUME_TYPE_USB, pVolPath) ||
+        ParseExternal(p, "/volumeSATA", "satashare", VOLUME_TYPE_SATA, pVolPath) || ParseSataWhole(p, pVolPath))
         return 0;
     return -1;
 }

@@ -19,10 +19,7 @@ extern "C" {
 #define AFP_TIME_MACHINE_SHARE_SIZE 492
 
 /* The AFP transports named on the first line of /usr/vemo/etc/afpd.conf. */
-typedef enum {
-    AFP_TRANSPORT_TCP = 1,
-    AFP_TRANSPORT_DDP = 2
-} AFP_TRANSPORT;
+typedef enum { AFP_TRANSPORT_TCP = 1, AFP_TRANSPORT_DDP = 2 } AFP_TRANSPORT;
 
 /* The AFP_TRANSPORT bits, or -1 on failure (0x0400 lock, 0x0900 open,
  * 0x4000 a first line of fewer than three words, 0x0500 unlock). */

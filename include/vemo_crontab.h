@@ -31,12 +31,12 @@ extern "C" {
 
 /* One crontab schedule; caller-owned. */
 typedef struct {
-    int wdayMask;   /* bit d: weekday d (0 Sunday ... 6 Saturday); 127 every day */
-    int firstHour;  /* 0..23 */
-    int hourStep;   /* 0..23; 0: once a day, at the first hour */
-    int lastHour;   /* 0..23, not below the first hour */
-    int minute;     /* 0..59 */
-    int runsPerDay; /* filled by VEMOScheduleGet only */
+    int wdayMask;                               /* bit d: weekday d (0 Sunday ... 6 Saturday); 127 every day */
+    int firstHour;                              /* 0..23 */
+    int hourStep;                               /* 0..23; 0: once a day, at the first hour */
+    int lastHour;                               /* 0..23, not below the first hour */
+    int minute;                                 /* 0..59 */
+    int runsPerDay;                             /* filled by VEMOScheduleGet only */
     char szCommand[VEMO_SCHEDULE_COMMAND_SIZE]; /* the command, also the line's key */
 } VEMOSCHEDULE, *PVEMOSCHEDULE;
 

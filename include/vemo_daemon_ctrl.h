@@ -14,9 +14,9 @@ extern "C" {
 /* The PPPoE settings: "ETH" and "USER" of /etc/ppp/pppoe.conf and the secret
  * of /etc/ppp/pap-secrets. Every field is NUL-terminated. */
 typedef struct {
-    char ETH[16];       /* the network interface */
-    char user[256];     /* the account name */
-    char password[32];  /* the account's secret */
+    char ETH[16];      /* the network interface */
+    char user[256];    /* the account name */
+    char password[32]; /* the account's secret */
 } PPPOE_CONF;
 
 /* Sets "runftpd" to "yes" (1) or "no" (0) and runs the FTP start script with

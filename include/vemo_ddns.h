@@ -11,7 +11,7 @@ extern "C" {
 
 /* One node; one zeroed heap block each. */
 typedef struct _tag_VEMO_DDNS_SECTION {
-    char szName[16];  /* the section name, cut to 15 characters */
+    char szName[16]; /* the section name, cut to 15 characters */
     struct _tag_VEMO_DDNS_SECTION *pNext;
 } VEMO_DDNS_SECTION;
 

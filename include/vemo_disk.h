@@ -79,12 +79,10 @@ int disk_partition_num_remove(const char *szPartPath, char *szDiskPath, size_t c
 /* "sda" and 3 give "sda3" (a leading "/dev/" of the disk is dropped). The
  * boot device and partition numbers below 1 are refused, and so is a name
  * that does not fit the buffer (it is left empty). 0 / -1. */
-int disk_device_partition_name_get(const char *szDiskPath, int partNum, char *szPartName,
-                                   size_t cbPartName);
+int disk_device_partition_name_get(const char *szDiskPath, int partNum, char *szPartName, size_t cbPartName);
 
 /* As disk_device_partition_name_get with "/dev/" in front: /dev/sda3. */
-int disk_device_partition_path_get(const char *szDiskPath, int partNum, char *szPartPath,
-                                   size_t cbPartPath);
+int disk_device_partition_path_get(const char *szDiskPath, int partNum, char *szPartPath, size_t cbPartPath);
 
 /* The system partition's device: /dev/md0 with RAID support, else
  * /dev/sda1. 0 / -1 (also when the path does not fit the buffer). */
@@ -103,8 +101,7 @@ int disk_guid_get_postfix_number(const char *szGuid, int *pNumber, DISK_PORT_TYP
 
 /* The container index (0 for the box itself, else the expansion unit's
  * index) and the 1-based slot of a disk. 0 / -1. */
-int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *szPath, int *pCnrIdx,
-                          int *pSlot);
+int disk_get_cnridx_shift(const DISK_PATH_INFO *pInfo, const char *szPath, int *pCnrIdx, int *pSlot);
 
 #ifdef __cplusplus
 }

@@ -33,11 +33,11 @@ extern "C" {
 /* One disk; one heap block, zeroed at allocation, made by disk_info_get and
  * freed with disk_info_free. */
 typedef struct {
-    DISK_PATH_INFO pathInfo; /* where the disk (or the partition asked for) sits */
-    char szDevPath[128];     /* the whole-disk device path (/dev/sdc) */
-    char szModel[128];       /* /sys/block/<name>/device/model without its newline */
+    DISK_PATH_INFO pathInfo;    /* where the disk (or the partition asked for) sits */
+    char szDevPath[128];        /* the whole-disk device path (/dev/sdc) */
+    char szModel[128];          /* /sys/block/<name>/device/model without its newline */
     unsigned long long ullSize; /* bytes, a whole number of 512-byte sectors */
-    int temperature;         /* degrees Celsius; -1 when unknown */
+    int temperature;            /* degrees Celsius; -1 when unknown */
 } DISK_INFO;
 
 /* Makes the record of the disk of a disk or partition path into *ppInfo.
@@ -96,8 +96,7 @@ int disk_dd_kill(const char *szDevPath);
 /* The progress of the live dd copy of the device in MiB. 0 (the outputs
  * untouched when no copy runs); -1 for missing arguments or an unreadable
  * progress line. */
-int disk_dd_status_get(const char *szDevPath, unsigned long long *pullDoneMB,
-                       unsigned long long *pullTotalMB);
+int disk_dd_status_get(const char *szDevPath, unsigned long long *pullDoneMB, unsigned long long *pullTotalMB);
 
 #ifdef __cplusplus
 }

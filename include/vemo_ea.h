@@ -47,8 +47,7 @@ int EAPath(int kind, const char *szPath, const char *szStream, char *szBuf, int 
 
 /* Form 0: EAPath. Form 1 (kind non-zero): "._" in front of the whole
  * path. 0, or -1 (0x0D00, 0xC300). */
-int VEMOEAPathGet(int kind, const char *szPath, const char *szStream, char *szBuf, int cbBuf,
-                  int form);
+int VEMOEAPathGet(int kind, const char *szPath, const char *szStream, char *szBuf, int cbBuf, int form);
 
 /* Kind 0: the per-file directory <dir>/@eaDir/<base>; any other kind: the
  * store directory <dir>/@eaDir. 0, or -1 (0x0D00 with errno ENOENT, 0xC300
@@ -112,8 +111,7 @@ int VEMOEAXattrEnum(const char *szPath, SzList **ppList);
 ssize_t VEMOEAXattrGet(const char *szPath, const char *szName, void *szValue, ssize_t cbValue);
 
 /* Flags: 1 create only (EEXIST), 2 replace only (ENODATA). 0, or -1. */
-int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, ssize_t cbValue,
-                   int flags);
+int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, ssize_t cbValue, int flags);
 
 /* Converts one stream of a file from the old per-file layout (see below):
  * 0 converted, 1 the stream exists already, 2 nothing to convert, -1. */

@@ -46,7 +46,7 @@ extern "C" {
 #define EAS_LOCK_NONE 2
 
 /* Flags of VEMOEASWrite. */
-#define EAS_WRITE_OVERWRITE 0x1 /* an existing attribute may be overwritten */
+#define EAS_WRITE_OVERWRITE 0x1  /* an existing attribute may be overwritten */
 #define EAS_WRITE_MUST_EXIST 0x2 /* the attribute must exist */
 
 typedef struct {
@@ -57,11 +57,11 @@ typedef struct {
 
 /* One attribute. */
 typedef struct {
-    uint32_t offset;  /* file offset of the value */
-    uint32_t length;  /* value length */
-    uint16_t flags;   /* kept as read; 0 for new entries */
-    uint8_t nameLen;  /* name length including its NUL */
-    char *szName;     /* heap copy, owned by the handle */
+    uint32_t offset; /* file offset of the value */
+    uint32_t length; /* value length */
+    uint16_t flags;  /* kept as read; 0 for new entries */
+    uint8_t nameLen; /* name length including its NUL */
+    char *szName;    /* heap copy, owned by the handle */
 } EAS_ENTRY;
 
 /* One open stream: the file's first 120 bytes in host order, the entries,
@@ -122,8 +122,8 @@ int VEMOEASSearch(EAS_HANDLE *pHandle, const char *szName);
  * (exists, no overwrite) or ENOENT (missing, must exist), or with 0x0D00
  * (a name above 254 bytes too), 0x0200, 0x0A00, 0x0B00, 0x2A00. A failed
  * write leaves the handle as it was before the call. */
-int VEMOEASWrite(EAS_HANDLE *pHandle, const char *szName, const void *pValue, uint32_t cbValue,
-                 uint32_t position, int flags);
+int VEMOEASWrite(EAS_HANDLE *pHandle, const char *szName, const void *pValue, uint32_t cbValue, uint32_t position,
+                 int flags);
 
 /* Moves entry `idx` to the last slot and reads the data area into `pBuf`:
  * without its value (blRemove; the entry is then dropped) or with its value

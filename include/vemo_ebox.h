@@ -36,11 +36,11 @@ typedef int (*EBOX_BUF_OP_FN)(EBOX_HANDLE *h, char *szBuf, size_t cbBuf);
 typedef int (*EBOX_FLAG_OUT_FN)(EBOX_HANDLE *h, int *pOut);
 
 struct _tag_EBOX_HANDLE {
-    char szGpioPath[4096]; /* host directory + "vemo_pm_gpio" */
-    char szInfoPath[4096]; /* host directory + "vemo_pm_info" */
-    unsigned int hostNo;   /* N of hostN */
-    int semId;             /* the host's semaphore set; -1 while not attached */
-    EBOX_HANDLE *pNext;    /* unit handle: the master chip; chip: the next chip */
+    char szGpioPath[4096];                           /* host directory + "vemo_pm_gpio" */
+    char szInfoPath[4096];                           /* host directory + "vemo_pm_info" */
+    unsigned int hostNo;                             /* N of hostN */
+    int semId;                                       /* the host's semaphore set; -1 while not attached */
+    EBOX_HANDLE *pNext;                              /* unit handle: the master chip; chip: the next chip */
     EBOX_GPIO_CMD_GET_FN GpioCmdGet;                 /* 0 */
     EBOX_GPIO_VALUE_TRANSFORM_FN GpioValueTransform; /* 1 */
     EBOX_READ_GPIO_FN ReadGpio;                      /* 2 */
@@ -80,10 +80,10 @@ typedef struct _tag_EBOX_HOST_INFO {
     char szDeviceId[32];
     char szHostDir[4096]; /* /sys/class/scsi_host/hostN/ */
     int hostNo;
-    int unitIdx;          /* 1-based place in /tmp/eunitseq; 1 without it; 0 unlisted */
-    int deepSleep;        /* 1 when deep sleep is supported */
-    SzList *pDiskList;    /* the unit's device paths (/dev/sdga ...) */
-    EBOX_HANDLE handle;   /* chip handle per host, unit handle per unit */
+    int unitIdx;        /* 1-based place in /tmp/eunitseq; 1 without it; 0 unlisted */
+    int deepSleep;      /* 1 when deep sleep is supported */
+    SzList *pDiskList;  /* the unit's device paths (/dev/sdga ...) */
+    EBOX_HANDLE handle; /* chip handle per host, unit handle per unit */
     struct _tag_EBOX_HOST_INFO *pNext;
 } EBOX_HOST_INFO;
 

@@ -28,32 +28,28 @@ typedef enum {
 } LOG_CATEGORY;
 
 /* The severity of an event, sent as syslog levels 6, 4 and 3 (others -1). */
-typedef enum {
-    LOG_SEVERITY_INFO = 1,
-    LOG_SEVERITY_WARNING = 2,
-    LOG_SEVERITY_ERROR = 3
-} LOG_SEVERITY;
+typedef enum { LOG_SEVERITY_INFO = 1, LOG_SEVERITY_WARNING = 2, LOG_SEVERITY_ERROR = 3 } LOG_SEVERITY;
 
 /* One entry handed to the socket writer; filled by the sender. */
 typedef struct {
-    int facility;      /* 1, user-level messages */
-    int level;         /* the mapped severity */
-    char *szTime;      /* "%Y-%m-%dT%H:%M:%S" local time */
-    char *szCategory;  /* the category name, possibly empty */
-    char *szMessage;   /* "<user>:\t<event text>" */
+    int facility;     /* 1, user-level messages */
+    int level;        /* the mapped severity */
+    char *szTime;     /* "%Y-%m-%dT%H:%M:%S" local time */
+    char *szCategory; /* the category name, possibly empty */
+    char *szMessage;  /* "<user>:\t<event text>" */
 } LOG_ENTRY;
 
 /* Writes one event-log entry. 0 when every step succeeded, -1 when any
  * failed (the steps that could run have run). A NULL text leaves its
  * placeholder standing; an empty one becomes a blank. */
-int log_set1(int category, int severity, unsigned int eventId, const char *szText1,
-             const char *szText2, const char *szText3, const char *szText4);
+int log_set1(int category, int severity, unsigned int eventId, const char *szText1, const char *szText2,
+             const char *szText3, const char *szText4);
 
 /* The event's text in `szLang` with @1 to @4 filled, in a heap block the
  * caller frees, or NULL (no such event, empty template). All four texts must
  * be valid strings. */
-char *log_event_text_get(unsigned int eventId, const char *szLang, const char *szText1,
-                         const char *szText2, const char *szText3, const char *szText4);
+char *log_event_text_get(unsigned int eventId, const char *szLang, const char *szText1, const char *szText2,
+                         const char *szText3, const char *szText4);
 
 /* Sends one entry for the acting user to the log daemon. 0, or -1 (0x0D00
  * no text). */

@@ -19,18 +19,18 @@ extern "C" {
 #define EXPORTENT_PATH_MAX 1024
 
 /* Option flags of a record. */
-#define EXPORTENT_READONLY 0x1        /* ro */
-#define EXPORTENT_INSECURE_PORT 0x2   /* insecure */
-#define EXPORTENT_ROOTSQUASH 0x4      /* root_squash */
-#define EXPORTENT_ALLSQUASH 0x8       /* all_squash */
-#define EXPORTENT_ASYNC 0x10          /* async */
+#define EXPORTENT_READONLY 0x1         /* ro */
+#define EXPORTENT_INSECURE_PORT 0x2    /* insecure */
+#define EXPORTENT_ROOTSQUASH 0x4       /* root_squash */
+#define EXPORTENT_ALLSQUASH 0x8        /* all_squash */
+#define EXPORTENT_ASYNC 0x10           /* async */
 #define EXPORTENT_GATHERED_WRITES 0x20 /* wdelay */
-#define EXPORTENT_NOHIDE 0x200        /* nohide */
+#define EXPORTENT_NOHIDE 0x200         /* nohide */
 #define EXPORTENT_NOSUBTREECHECK 0x400 /* no_subtree_check */
-#define EXPORTENT_NOAUTHNLM 0x800     /* insecure_locks */
-#define EXPORTENT_FSID 0x2000         /* fsid=<number> */
-#define EXPORTENT_CROSSMOUNT 0x4000   /* crossmnt */
-#define EXPORTENT_NOACL 0x8000        /* noacl */
+#define EXPORTENT_NOAUTHNLM 0x800      /* insecure_locks */
+#define EXPORTENT_FSID 0x2000          /* fsid=<number> */
+#define EXPORTENT_CROSSMOUNT 0x4000    /* crossmnt */
+#define EXPORTENT_NOACL 0x8000         /* noacl */
 
 /* Locations of a referral (refer=, replicas=). */
 #define EXPORTENT_FSLOC_NONE 0
@@ -47,24 +47,24 @@ extern "C" {
 /* One id or an inclusive range of ids of squash_uids= or squash_gids=. */
 typedef struct {
     int first;
-    int last;  /* equal to first for a single id */
+    int last; /* equal to first for a single id */
 } EXPORTENT_ID_RANGE;
 
 typedef struct {
-    char *szHost;                  /* client pattern */
+    char *szHost;                        /* client pattern */
     char szPath[EXPORTENT_PATH_MAX + 1]; /* exported path, escapes decoded */
-    int flags;                     /* EXPORTENT_* option flags */
+    int flags;                           /* EXPORTENT_* option flags */
     int anonuid;
     int anongid;
     EXPORTENT_ID_RANGE *pSquashUids;
     int nSquashUids;
     EXPORTENT_ID_RANGE *pSquashGids;
     int nSquashGids;
-    unsigned int fsid;             /* with EXPORTENT_FSID */
-    char *szMountpoint;            /* NULL none; "" plain "mountpoint" */
-    int fslocMethod;               /* EXPORTENT_FSLOC_* */
+    unsigned int fsid;  /* with EXPORTENT_FSID */
+    char *szMountpoint; /* NULL none; "" plain "mountpoint" */
+    int fslocMethod;    /* EXPORTENT_FSLOC_* */
     char *szFslocData;
-    char *szUuid;                  /* fsid=<uuid>, NULL none */
+    char *szUuid;                       /* fsid=<uuid>, NULL none */
     int secFlavours[EXPORTENT_SEC_MAX]; /* in the order listed */
     int nSecFlavours;
 } EXPORTENT;

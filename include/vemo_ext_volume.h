@@ -16,8 +16,8 @@ extern "C" {
 
 /* Health of an external volume. */
 #define EXT_VOLUME_STATUS_GOOD 0
-#define EXT_VOLUME_STATUS_CORRUPT 1  /* the mount options hold "corrupt" */
-#define EXT_VOLUME_STATUS_CRASHED 2  /* the disk or its mount point cannot be read */
+#define EXT_VOLUME_STATUS_CORRUPT 1 /* the mount options hold "corrupt" */
+#define EXT_VOLUME_STATUS_CRASHED 2 /* the disk or its mount point cannot be read */
 
 /* Kinds of volume_parts_info_get_by_dev. */
 #define EXT_VOLUME_KIND_ESATA 0
@@ -32,14 +32,14 @@ typedef struct {
     int status;                    /* EXT_VOLUME_STATUS_* */
     char szShareName[128];
     char szSharePath[128];
-    char szFsType[64];             /* type of the mount table ("fuseblk" reads "ntfs") */
-    char szDisplayName[64];        /* USB Disk 2, SD Card 1 Partition 2 ... */
+    char szFsType[64];      /* type of the mount table ("fuseblk" reads "ntfs") */
+    char szDisplayName[64]; /* USB Disk 2, SD Card 1 Partition 2 ... */
     char szMountPoint[128];
 } EXT_VOLUME_INFO;
 
 /* One mounted partition of an external disk. */
 typedef struct {
-    int partNum;                   /* -1 when the whole disk is mounted */
+    int partNum; /* -1 when the whole disk is mounted */
     unsigned long long ullTotalMB;
     unsigned long long ullUsedMB;
     int status;
@@ -48,19 +48,19 @@ typedef struct {
     char szFsType[64];
     char szDisplayName[64];
     char szMountPoint[128];
-    int valid;                     /* 1 for a filled entry */
+    int valid; /* 1 for a filled entry */
 } VOLUME_PART_INFO;
 
 /* The partitions of one external disk. It points into itself: keep it in
  * one heap block and never copy it. */
 typedef struct {
-    unsigned long long ullSizeMB;  /* the disk's size */
-    int status;                    /* 2 unreadable or unnumbered disk; 0 nothing mounted */
-    int isBackup;                  /* 1 for a USB backup disk */
-    int nParts;                    /* filled entries of parts */
-    int number;                    /* the number the box shows for the disk, -1 unknown */
-    char szName[64];               /* "USB Disk 1", "SD Card 1", "External SATA Disk1" */
-    char szFsType[64];             /* file system of an unmounted backup disk */
+    unsigned long long ullSizeMB;          /* the disk's size */
+    int status;                            /* 2 unreadable or unnumbered disk; 0 nothing mounted */
+    int isBackup;                          /* 1 for a USB backup disk */
+    int nParts;                            /* filled entries of parts */
+    int number;                            /* the number the box shows for the disk, -1 unknown */
+    char szName[64];                       /* "USB Disk 1", "SD Card 1", "External SATA Disk1" */
+    char szFsType[64];                     /* file system of an unmounted backup disk */
     char *rgszShareName[VOLUME_PARTS_MAX]; /* entry i: parts[i].szShareName */
     VOLUME_PART_INFO parts[VOLUME_PARTS_MAX];
 } VOLUME_PARTS_INFO;
@@ -82,8 +82,7 @@ int volume_usb_disk_status_get(const char *szDevName);
 /* Puts a node for each mounted partition of `pInfo` (the disk
  * `szDevName`) in front of `pList` (only the first with `blOnlyFirst`).
  * The new head. */
-VEMOVOLINFOLIST *volume_mount_vol_parts_append(int blOnlyFirst, VEMOVOLINFOLIST *pList,
-                                               const VOLUME_PARTS_INFO *pInfo,
+VEMOVOLINFOLIST *volume_mount_vol_parts_append(int blOnlyFirst, VEMOVOLINFOLIST *pList, const VOLUME_PARTS_INFO *pInfo,
                                                const char *szDevName);
 
 /* 1 when /tmp/satatab lists an eSATA disk, else 0 (0x0A00 on a read

@@ -25,21 +25,21 @@ typedef enum {
 
 /* The ports of one direction of a service: texts "%d" or "%d-%d". */
 typedef struct {
-    int protocol;     /* FW_PROTOCOL */
-    SzList *pPorts;   /* NULL when the service has none */
+    int protocol;   /* FW_PROTOCOL */
+    SzList *pPorts; /* NULL when the service has none */
 } VEMO_FW_PORTS;
 
 /* One service that rules can name. */
 typedef struct _VEMO_FW_SERVICE {
-    char szName[64];        /* the service id */
-    int enabled;            /* whether the box supports the service */
-    int port_forward;       /* whether it may be offered for router port forwarding */
+    char szName[64];  /* the service id */
+    int enabled;      /* whether the box supports the service */
+    int port_forward; /* whether it may be offered for router port forwarding */
     char szTitleSec[64];
     char szTitleKey[128];
-    char szTitle[128];      /* empty for built-in services */
+    char szTitle[128]; /* empty for built-in services */
     char szDescSec[64];
     char szDescKey[128];
-    char szDesc[128];       /* empty for built-in services */
+    char szDesc[128]; /* empty for built-in services */
     VEMO_FW_PORTS dst;
     VEMO_FW_PORTS src;
     struct _VEMO_FW_SERVICE *next;
@@ -47,11 +47,11 @@ typedef struct _VEMO_FW_SERVICE {
 
 /* One rule of an adapter. */
 typedef struct _VEMO_FW_RULES {
-    int id;               /* the n of "RULE_<n>" */
-    int enabled;          /* 1 when "enabled" is a non-zero number */
+    int id;      /* the n of "RULE_<n>" */
+    int enabled; /* 1 when "enabled" is a non-zero number */
     char szSource[128];
-    char *szPorts;        /* heap text, service ids filtered */
-    int protocol;         /* "protocol", 1 when below 1 */
+    char *szPorts; /* heap text, service ids filtered */
+    int protocol;  /* "protocol", 1 when below 1 */
     int allow;
     struct _VEMO_FW_RULES *next;
 } VEMO_FW_RULES;
@@ -97,8 +97,7 @@ int firewall_port_range_supported(void);
 /* Reads <szDir>/<szAdapter>.conf into a new record at *ppRules. The number
  * of rules; 0 (a record without rules) when the adapter has no file; -1 on
  * failure (0x0D00, 0x0100, 0x8000). */
-int firewall_rule_get_by_adapter(const char *szDir, const char *szAdapter,
-                                 FW_ADAPTER_RULES **ppRules);
+int firewall_rule_get_by_adapter(const char *szDir, const char *szAdapter, FW_ADAPTER_RULES **ppRules);
 /* A heap copy of the ports text; a "SYS:" list keeps only the ids the list
  * knows. NULL when none remains or on failure. */
 char *firewall_rule_services_filter(const char *szPorts, VEMO_FW_SERVICE *pList);

@@ -122,8 +122,7 @@ int fs_expand_progress(const char *szDevPath, float *pPercent);
 
 /* For a volume of a USB or eSATA disk: its GUID into `szGuid` and its
  * partition number. 1 external volume, 0 internal volume, -1 failure. */
-int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid, size_t cbGuid,
-                                 int *pPartNum);
+int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid, size_t cbGuid, int *pPartNum);
 
 /* Creates the directory and its missing parents. `blReplace` replaces a
  * non-directory in the way; uid and gid (uid_t)-1 / (gid_t)-1 keep the
@@ -131,8 +130,7 @@ int fs_ext_dev_guid_part_num_get(const char *szVolPath, char *szGuid, size_t cbG
  * is used exactly. Symbolic links in the path are refused. `*pszEnd`, when
  * given, points into `szPath`: at its end on success, at the end of the
  * failing prefix on failure. 0 / -1 (error state set). */
-int fs_mkdir_p(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid,
-               mode_t mode);
+int fs_mkdir_p(const char *szPath, char **pszEnd, int blReplace, uid_t uid, gid_t gid, mode_t mode);
 
 /* Total bytes of the regular files in the tree below an absolute directory
  * (names beginning '.' not counted, links not followed). 0 on failure. */

@@ -61,14 +61,14 @@ typedef struct {
 /* The SFTP settings; caller-owned, to start zeroed, released with
  * ftputil_sftp_config_free. */
 typedef struct {
-    int enabled;             /* runsftp is yes */
-    int userChroot;          /* as FTP_CONFIG */
-    int anonymousLogin;      /* as FTP_CONFIG */
-    int anonymousChroot;     /* as FTP_CONFIG */
-    int xferLog;             /* as FTP_CONFIG */
-    int port;                /* sftpPort; 22 when 0 or missing */
-    char *szAnonymousRoot;   /* heap copy of the FTP anonymous root, NULL when empty */
-    SzList *pChrootUsers;    /* the chroot users, or NULL */
+    int enabled;           /* runsftp is yes */
+    int userChroot;        /* as FTP_CONFIG */
+    int anonymousLogin;    /* as FTP_CONFIG */
+    int anonymousChroot;   /* as FTP_CONFIG */
+    int xferLog;           /* as FTP_CONFIG */
+    int port;              /* sftpPort; 22 when 0 or missing */
+    char *szAnonymousRoot; /* heap copy of the FTP anonymous root, NULL when empty */
+    SzList *pChrootUsers;  /* the chroot users, or NULL */
 } SFTP_CONFIG;
 
 /* Reads the FTP settings. 0, or -1 when a read of /etc/vemoinfo.conf fails

@@ -17,9 +17,9 @@ extern "C" {
 
 /* The three open files, in this order; closed by group_db_close. */
 typedef struct {
-    BdbHandle *pName;  /* .name.3810: upper name -> "name:x:gid:members" */
-    BdbHandle *pId;    /* .id.3810: "%016u" gid -> upper name (duplicates) */
-    BdbHandle *pDesc;  /* .desc.3810: upper name -> group_desc line */
+    BdbHandle *pName; /* .name.3810: upper name -> "name:x:gid:members" */
+    BdbHandle *pId;   /* .id.3810: "%016u" gid -> upper name (duplicates) */
+    BdbHandle *pDesc; /* .desc.3810: upper name -> group_desc line */
 } VEMO_GROUP_DB;
 
 /* As user_db_open, user_db_close, user_db_check_and_rebuild,

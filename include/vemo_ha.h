@@ -23,8 +23,7 @@ extern "C" {
 /* The HA library's functions as the wrappers call them. */
 typedef int (*HA_ENV_PATH_INIT_FN)(void);
 typedef int (*HA_GET_HEARTBEAT_IF_FN)(char *szBuf, size_t cbBuf);
-typedef int (*HA_LOG_MESSAGE_FN)(int category, int severity, const char *szText,
-                                 const char *szUser);
+typedef int (*HA_LOG_MESSAGE_FN)(int category, int severity, const char *szText, const char *szUser);
 typedef int (*HA_NODE_ROLE_GET_FN)(void);
 typedef uint64_t (*HA_GET_PARTITION_SIZE_FN)(const char *szDiskPath, int selector);
 
@@ -56,13 +55,11 @@ void ha_dl_close(void);
 
 /* Wrappers: the library function's answer, or the default in brackets when
  * the library or the function is missing. */
-int ha_heartbeat_if_get(char *szBuf, size_t cbBuf);                   /* (-1) */
-int ha_log_message_send(int category, int severity, const char *szText,
-                        const char *szUser);                          /* (-1) */
-int ha_log_message_write(int category, int severity, const char *szText,
-                         const char *szUser);                         /* (-1) */
-int ha_node_role_get(void);                                           /* (0) */
-uint64_t ha_partition_size_get(const char *szDiskPath, int selector); /* (0) */
+int ha_heartbeat_if_get(char *szBuf, size_t cbBuf);                                           /* (-1) */
+int ha_log_message_send(int category, int severity, const char *szText, const char *szUser);  /* (-1) */
+int ha_log_message_write(int category, int severity, const char *szText, const char *szUser); /* (-1) */
+int ha_node_role_get(void);                                                                   /* (0) */
+uint64_t ha_partition_size_get(const char *szDiskPath, int selector);                         /* (0) */
 
 #ifdef __cplusplus
 }

@@ -45,14 +45,14 @@ int IndexSupportLoad(void);
 /* Change codes of VEMOIndexFindexAdd and the queue lines they write (paths
  * relative to the share folder). */
 typedef enum {
-    VEMO_FINDEX_ADD = 1,     /* "a:<path>" created or copied in */
-    VEMO_FINDEX_DELETE = 2,  /* "d:<path>" removed */
-    VEMO_FINDEX_MOVE_IN = 3, /* "A:<path>" moved in (also out of a recycle bin) */
-    VEMO_FINDEX_RENAME = 4,  /* "N:<new>:<old>" */
-    VEMO_FINDEX_UPDATE = 5,  /* "U:<path>" */
+    VEMO_FINDEX_ADD = 1,      /* "a:<path>" created or copied in */
+    VEMO_FINDEX_DELETE = 2,   /* "d:<path>" removed */
+    VEMO_FINDEX_MOVE_IN = 3,  /* "A:<path>" moved in (also out of a recycle bin) */
+    VEMO_FINDEX_RENAME = 4,   /* "N:<new>:<old>" */
+    VEMO_FINDEX_UPDATE = 5,   /* "U:<path>" */
     VEMO_FINDEX_MOVE_OUT = 6, /* "D:<path>" moved away (also into a recycle bin) */
-    VEMO_FINDEX_NONE = 7,    /* nothing is written */
-    VEMO_FINDEX_REINDEX = 8  /* "R:" the whole share */
+    VEMO_FINDEX_NONE = 7,     /* nothing is written */
+    VEMO_FINDEX_REINDEX = 8   /* "R:" the whole share */
 } VEMO_FINDEX_CODE;
 
 /* The path of the share's index database, or of its change queue, into
@@ -91,15 +91,15 @@ int VEMOIndexFindexIsEnabled(const char *szPath);
 
 /* Change types of the media queue (paths absolute). */
 typedef enum {
-    VEMO_MEDIA_FILE_ADD = 1,       /* "a:<path>" */
-    VEMO_MEDIA_FILE_DELETE = 2,    /* "d:<path>" */
-    VEMO_MEDIA_FOLDER_ADD = 3,     /* "A:<path>" */
-    VEMO_MEDIA_FILE_RENAME = 4,    /* "n:<new>:<old>" */
-    VEMO_MEDIA_FOLDER_DELETE = 7,  /* "D:<path>" */
-    VEMO_MEDIA_PASS_O = 8,         /* "O:<path>", unchecked */
-    VEMO_MEDIA_PASS_o = 9,         /* "o:<path>", unchecked */
-    VEMO_MEDIA_REINDEX = 10,       /* "R:<path>" */
-    VEMO_MEDIA_FOLDER_RENAME = 11  /* "N:<new>:<old>" */
+    VEMO_MEDIA_FILE_ADD = 1,      /* "a:<path>" */
+    VEMO_MEDIA_FILE_DELETE = 2,   /* "d:<path>" */
+    VEMO_MEDIA_FOLDER_ADD = 3,    /* "A:<path>" */
+    VEMO_MEDIA_FILE_RENAME = 4,   /* "n:<new>:<old>" */
+    VEMO_MEDIA_FOLDER_DELETE = 7, /* "D:<path>" */
+    VEMO_MEDIA_PASS_O = 8,        /* "O:<path>", unchecked */
+    VEMO_MEDIA_PASS_o = 9,        /* "o:<path>", unchecked */
+    VEMO_MEDIA_REINDEX = 10,      /* "R:<path>" */
+    VEMO_MEDIA_FOLDER_RENAME = 11 /* "N:<new>:<old>" */
 } VEMO_MEDIA_TYPE;
 
 /* Queues one change for a path that media indexing applies to and wakes

@@ -15,11 +15,11 @@ typedef enum { LVM_LV_KIND_VOLUME = 1, LVM_LV_KIND_ISCSI = 2 } LVM_LV_KIND;
 
 typedef struct _tag_LVM_LV_INFO_ {
     char szName[128];
-    char szPath[257];   /* VG path, '/', name */
+    char szPath[257]; /* VG path, '/', name */
     char szUUID[256];
     char szDevice[269]; /* "/dev/mapper/<vg>-<lv>" */
     char szReference[1024];
-    int32_t kind; /* LVM_LV_KIND */
+    int32_t kind;     /* LVM_LV_KIND */
     uint64_t ullSize; /* bytes */
     struct _tag_LVM_LV_INFO_ *next;
 } LVM_LV_INFO;

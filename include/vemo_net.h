@@ -19,11 +19,11 @@ extern "C" {
 
 /* The interface class asked of VLIBNetGetInterfaceInfo. */
 typedef enum {
-    NET_IF_PHYSICAL = 1,       /* ports: no loopback, point-to-point, bond masters, VLANs */
-    NET_IF_LOGICAL = 2,        /* no loopback, point-to-point, bond slaves; VLANs instead
-                                  of their parent devices */
-    NET_IF_ALL = 3,            /* no loopback and point-to-point only */
-    NET_IF_KEEP_HEARTBEAT = 4  /* flag: keep the HA heartbeat interface */
+    NET_IF_PHYSICAL = 1,      /* ports: no loopback, point-to-point, bond masters, VLANs */
+    NET_IF_LOGICAL = 2,       /* no loopback, point-to-point, bond slaves; VLANs instead
+                                 of their parent devices */
+    NET_IF_ALL = 3,           /* no loopback and point-to-point only */
+    NET_IF_KEEP_HEARTBEAT = 4 /* flag: keep the HA heartbeat interface */
 } NET_IF_TYPE;
 
 #define NET_IF_NAME_SIZE 16
@@ -40,17 +40,17 @@ typedef enum {
 /* One listed interface; caller-owned array. Fields whose query fails keep
  * what the caller put there. */
 typedef struct {
-    char szName[NET_IF_NAME_SIZE];          /* interface name */
+    char szName[NET_IF_NAME_SIZE];            /* interface name */
     unsigned char hwAddr[NET_IF_HWADDR_SIZE]; /* hardware address, raw */
-    char szIP[NET_IF_IP_SIZE];              /* IPv4 address, dotted */
-    int link;                               /* 2 running (IFF_RUNNING), else 0 */
-    int flags;                              /* the IFF_* flags */
-    char szMask[NET_IF_MASK_SIZE];          /* netmask, dotted */
+    char szIP[NET_IF_IP_SIZE];                /* IPv4 address, dotted */
+    int link;                                 /* 2 running (IFF_RUNNING), else 0 */
+    int flags;                                /* the IFF_* flags */
+    char szMask[NET_IF_MASK_SIZE];            /* netmask, dotted */
 } NET_IF_INFO;
 
 /* Traffic counters of one interface; arrays from net_stat_init. */
 typedef struct {
-    int used;                     /* 1 */
+    int used; /* 1 */
     char szName[NET_IF_NAME_SIZE];
     int64_t rxBytes;
     int64_t txBytes;
@@ -109,8 +109,7 @@ int net_lnx_get_hostname(char *szOut);
 int net_resolve_host(const char *szHost, NET_ADDR *pAddrs, int max, int count_all);
 
 /* net_resolve_host with a port (-1: none) given to the resolver. */
-int net_resolve_host_port(const char *szHost, int port, NET_ADDR *pAddrs, int max,
-                          int count_all);
+int net_resolve_host_port(const char *szHost, int port, NET_ADDR *pAddrs, int max, int count_all);
 
 /* 1 when a TCP connection to host:port is made within `timeout` seconds
  * (per address tried), else 0. */
@@ -118,7 +117,6 @@ int net_is_connected(const char *szHost, int port, int timeout);
 
 /* 1 when fd is set in either set and its socket reports no error. */
 int net_socket_is_connected(int fd, fd_set *pRead, fd_set *pWrite);
-
 
 /* ---- Network configuration files ------------------------------------
  * The DNS list and mode with /etc/resolv.conf, the bridge and address keys
@@ -137,37 +135,37 @@ int net_socket_is_connected(int fd, fd_set *pRead, fd_set *pWrite);
 
 /* The kinds of NET_BRIDGE_CONF. */
 typedef enum {
-    NET_BRIDGE_PLAIN = 1,      /* a plain interface */
-    NET_BRIDGE_BRIDGE = 2,     /* a bridge (PRIMARY its first member) */
-    NET_BRIDGE_LOCAL_LAN = 3,  /* a bridge on the local LAN */
-    NET_BRIDGE_MEMBER = 4      /* a member of the bridge BRIDGE */
+    NET_BRIDGE_PLAIN = 1,     /* a plain interface */
+    NET_BRIDGE_BRIDGE = 2,    /* a bridge (PRIMARY its first member) */
+    NET_BRIDGE_LOCAL_LAN = 3, /* a bridge on the local LAN */
+    NET_BRIDGE_MEMBER = 4     /* a member of the bridge BRIDGE */
 } NET_BRIDGE_TYPE;
 
 typedef struct {
-    int type;           /* NET_BRIDGE_TYPE */
-    char szDevice[16];  /* the interface whose file is written */
-    char szName[16];    /* the primary member (2, 3) or the bridge (4) */
+    int type;          /* NET_BRIDGE_TYPE */
+    char szDevice[16]; /* the interface whose file is written */
+    char szName[16];   /* the primary member (2, 3) or the bridge (4) */
 } NET_BRIDGE_CONF;
 
 typedef struct {
-    int blStatic;       /* 1 BOOTPROTO static with IPADDR and NETMASK, 0 dhcp */
-    int blOnBoot;       /* ONBOOT yes or no */
+    int blStatic; /* 1 BOOTPROTO static with IPADDR and NETMASK, 0 dhcp */
+    int blOnBoot; /* ONBOOT yes or no */
     char szIP[20];
     char szMask[20];
 } NET_IP_CONF;
 
 /* The DHCP-server request; caller-owned. */
 typedef struct {
-    int lease;             /* seconds, above 0 */
-    char szStart[20];      /* range start */
-    char szEnd[20];        /* range end */
-    char szIf[16];         /* interface */
-    char szDomain[4096];   /* search domain, empty for none: [A-Za-z0-9.-] */
-    char szDns1[20];       /* first DNS server */
-    char szDns2[20];       /* second DNS server, empty for none */
-    char szMask[20];       /* netmask */
-    char szRouter[20];     /* router */
-    char szTag[20];        /* dnsmasq tag */
+    int lease;           /* seconds, above 0 */
+    char szStart[20];    /* range start */
+    char szEnd[20];      /* range end */
+    char szIf[16];       /* interface */
+    char szDomain[4096]; /* search domain, empty for none: [A-Za-z0-9.-] */
+    char szDns1[20];     /* first DNS server */
+    char szDns2[20];     /* second DNS server, empty for none */
+    char szMask[20];     /* netmask */
+    char szRouter[20];   /* router */
+    char szTag[20];      /* dnsmasq tag */
 } NET_DHCP_SERVER_CONF;
 
 /* Reads up to four numbers of a dotted IPv4 text (C literals: decimal,

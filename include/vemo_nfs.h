@@ -18,8 +18,8 @@ extern "C" {
 
 /* How root is squashed; the anonymous gid is always 100. */
 typedef enum {
-    NFS_SQUASH_NONE = 0,     /* root not squashed, anonymous uid 1025 */
-    NFS_SQUASH_ROOT = 1,     /* root squashed to uid 1024 */
+    NFS_SQUASH_NONE = 0,      /* root not squashed, anonymous uid 1025 */
+    NFS_SQUASH_ROOT = 1,      /* root squashed to uid 1024 */
     NFS_SQUASH_ROOT_GUEST = 2 /* root squashed to uid 1025 */
 } NFS_SQUASH;
 
@@ -27,9 +27,9 @@ typedef enum {
  * backslash or a control character. */
 typedef struct _tag_VEMO_NFS_RULE {
     char szClient[1024];
-    int blWritable;   /* 1 rw, 0 ro */
-    int squash;       /* NFS_SQUASH */
-    int blSync;       /* 1 sync, 0 async */
+    int blWritable; /* 1 rw, 0 ro */
+    int squash;     /* NFS_SQUASH */
+    int blSync;     /* 1 sync, 0 async */
     struct _tag_VEMO_NFS_RULE *pNext;
 } VEMO_NFS_RULE;
 
@@ -38,8 +38,8 @@ typedef struct _tag_VEMO_NFS_EXT_RULE {
     int blWritable;
     int squash;
     int blSync;
-    int blInsecure;   /* client ports above 1023 allowed */
-    int blKrb5;       /* security flavours allowed */
+    int blInsecure; /* client ports above 1023 allowed */
+    int blKrb5;     /* security flavours allowed */
     int blKrb5i;
     int blKrb5p;
     int blSys;

@@ -60,13 +60,13 @@ typedef struct {
 
 /* One row of the layout table. */
 typedef struct {
-    uint32_t version;                /* layout version */
-    uint32_t raid;                   /* 1 when the partitions are md RAID members */
-    unsigned long long ullSysSize;   /* sectors of partition 1 */
-    unsigned long long ullSwapSize;  /* sectors of partition 2 */
-    unsigned long long ullDataGap;   /* free sectors between partitions 2 and 3 */
-    PARTITION_ENTRY part[3];         /* partitions 1, 2 and 3 */
-    uint32_t buildinStorage;         /* 1: the row of boxes with support_buildin_storage */
+    uint32_t version;               /* layout version */
+    uint32_t raid;                  /* 1 when the partitions are md RAID members */
+    unsigned long long ullSysSize;  /* sectors of partition 1 */
+    unsigned long long ullSwapSize; /* sectors of partition 2 */
+    unsigned long long ullDataGap;  /* free sectors between partitions 2 and 3 */
+    PARTITION_ENTRY part[3];        /* partitions 1, 2 and 3 */
+    uint32_t buildinStorage;        /* 1: the row of boxes with support_buildin_storage */
 } PARTITION_LAYOUT;
 
 /* The built-in layout table, looked up in this order (first match wins). */
@@ -84,8 +84,7 @@ typedef struct {
 /* Start sector and id of partition `partNum` (>= 1) of a disk name or path,
  * from the one-line listing of sfdisk. The size in sectors, or all ones on
  * failure. */
-unsigned long long RCPartitionConfigs(int partNum, const char *szDisk,
-                                      unsigned long long *pullStart, int *pId);
+unsigned long long RCPartitionConfigs(int partNum, const char *szDisk, unsigned long long *pullStart, int *pId);
 
 /* 1 when partitions 1 and 2 of the disk match a row for the RAID flag (and
  * the box's built-in-storage capability); its version goes to *pVersion
@@ -112,8 +111,7 @@ int partition_create(const char *szDisk, int flags, const int *pVersion);
 /* Creates logical partition `partNum` (>= 5) of `ullSize` sectors (0: to
  * the end) with id `id`; partition 5 first replaces the data partitions by
  * an extended partition 3 on MBR disks. 0 / -1. */
-int partition_logical_create(const char *szDisk, const int *pVersion, int partNum,
-                             unsigned long long ullSize, int id);
+int partition_logical_create(const char *szDisk, const int *pVersion, int partNum, unsigned long long ullSize, int id);
 
 /* Creates (PARTITION_OP_CREATE) or deletes (PARTITION_OP_DELETE) one
  * partition. 0 / -1. */

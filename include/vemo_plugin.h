@@ -31,15 +31,15 @@ extern "C" {
  * and the table belong to the handle and are freed by plugin_exit; the record
  * itself belongs to the caller. */
 typedef struct {
-    int initialised;      /* 1 after a successful plugin_init, else 0 */
-    SzList *pScriptList;  /* full paths of the accepted scripts, in accepted order */
-    SzHash *pArgTable;    /* argument name -> text value */
+    int initialised;     /* 1 after a successful plugin_init, else 0 */
+    SzList *pScriptList; /* full paths of the accepted scripts, in accepted order */
+    SzHash *pArgTable;   /* argument name -> text value */
 } PLUGIN_HANDLE;
 
 /* The phase that plugin_action runs. */
 typedef enum {
-    PLUGIN_PRE = 4,  /* the scripts get "--pre" */
-    PLUGIN_POST = 5  /* the scripts get "--post" */
+    PLUGIN_PRE = 4, /* the scripts get "--pre" */
+    PLUGIN_POST = 5 /* the scripts get "--post" */
 } PLUGIN_ACTION;
 
 /* One row of the module version table: the version of a module's plug-in

@@ -57,8 +57,7 @@ typedef struct {
 /* Opens "<VG path>/vemo_vg_reserved_area" with `flags` (O_RDONLY, O_RDWR),
  * checks its header and copies the version's operations out. 0, or -1 with
  * the handle closed. */
-int space_pool_meta_open(const char *szVGPath, int flags, POOL_META_HANDLE *pHandle,
-                         POOL_META_OPERATORS *pOps);
+int space_pool_meta_open(const char *szVGPath, int flags, POOL_META_HANDLE *pHandle, POOL_META_OPERATORS *pOps);
 void space_pool_meta_close(POOL_META_HANDLE *pHandle);
 /* The header at the descriptor's position; 0 or -1. */
 int space_pool_meta_header_read(int fd, POOL_META_HEADER *pHeader);

@@ -15,8 +15,8 @@ extern "C" {
  * Only begin, end and is_range of the records are used (end equals begin
  * for a single port). The set owns its records. */
 typedef struct {
-    int count;                      /* number of ranges */
-    VEMO_SERVICE_CONF_PORT *pList;  /* the ranges in ascending order */
+    int count;                     /* number of ranges */
+    VEMO_SERVICE_CONF_PORT *pList; /* the ranges in ascending order */
 } VLIB_PORT_RANGE;
 
 /* Sources of service_is_port_conflict (bit 0x1 plays no part). */
@@ -51,8 +51,8 @@ int GetServicePort(const char *szKey, VLIB_PORT_RANGE *pSet);
  * *ppConflict receives the conflicting ports of sources 0x2, 0x4 and 0x8
  * (direction 0, protocol 3); the caller frees it with
  * service_conf_port_list_free in every case. */
-int service_is_port_conflict(const char *szSkip, const char *szPorts, const char *szProtocols,
-                             int flags, VEMO_SERVICE_CONF_PORT **ppConflict);
+int service_is_port_conflict(const char *szSkip, const char *szPorts, const char *szProtocols, int flags,
+                             VEMO_SERVICE_CONF_PORT **ppConflict);
 
 #ifdef __cplusplus
 }

@@ -22,11 +22,7 @@ typedef enum {
     RAID_LEVEL_LINEAR = 0x20
 } RAID_LEVEL;
 
-typedef enum {
-    RAID_STATUS_NORMAL = 1,
-    RAID_STATUS_DEGRADED = 2,
-    RAID_STATUS_CRASHED = 4
-} RAID_STATUS;
+typedef enum { RAID_STATUS_NORMAL = 1, RAID_STATUS_DEGRADED = 2, RAID_STATUS_CRASHED = 4 } RAID_STATUS;
 
 /* Bits, tested in masks. */
 typedef enum {
@@ -106,14 +102,14 @@ typedef struct {
 
 /* A request of raid_create (caller's memory). */
 typedef struct {
-    const char *szMdPath;  /* "/dev/mdN" */
-    const int *pVersion;   /* {major, minor} of the metadata, or NULL for 1.2 */
-    int32_t level;         /* RAID_LEVEL bit */
-    int32_t spareCount;    /* at least 0 */
-    int32_t raidDevCount;  /* at least 1 */
-    uint64_t ullSize;      /* bytes each member gives; 0: the size cap marker decides */
+    const char *szMdPath;   /* "/dev/mdN" */
+    const int *pVersion;    /* {major, minor} of the metadata, or NULL for 1.2 */
+    int32_t level;          /* RAID_LEVEL bit */
+    int32_t spareCount;     /* at least 0 */
+    int32_t raidDevCount;   /* at least 1 */
+    uint64_t ullSize;       /* bytes each member gives; 0: the size cap marker decides */
     const SzList *pDevices; /* member device paths */
-    int32_t noAssumeClean; /* 0 asks mdadm to skip the initial resync */
+    int32_t noAssumeClean;  /* 0 asks mdadm to skip the initial resync */
 } RAID_CREATE_INFO;
 
 /* A request of raid_assemble (caller's memory). */
@@ -167,8 +163,8 @@ int raid_is_detected(const char *szMdPath);
 int raid_check_active(const char *szMdPath);
 int raid_system_get(RAID_SYSTEM *pSystem);
 void raid_system_free(RAID_SYSTEM *pSystem);
-int raid_system_disk_status_detail_get(const RAID_SYSTEM *pSystem, const char *szDiskPath,
-                                       int *pRootState, int *pSwapState);
+int raid_system_disk_status_detail_get(const RAID_SYSTEM *pSystem, const char *szDiskPath, int *pRootState,
+                                       int *pSwapState);
 int raid_system_disk_status_get(const RAID_SYSTEM *pSystem, const char *szDiskPath, int *pStatus);
 
 int raid_superblock_get(const char *szDevPath, RAID_SUPERBLOCK *pSb);

@@ -54,10 +54,10 @@ typedef enum {
  * yes only when it is exactly 1. State and type hold VEMO_SCHED_STATE and
  * VEMO_SCHED_TYPE values. */
 typedef struct VEMO_SCHED_TASK {
-    struct VEMO_SCHED_TASK *next;  /* next task of a list; NULL ends it */
-    int32_t backend;               /* owning back end (VEMO_SCHED_BACKEND_*) */
-    int32_t id;                    /* id inside the back end; -1: not stored yet */
-    uint32_t owner;                /* uid of the owner (0 root) */
+    struct VEMO_SCHED_TASK *next; /* next task of a list; NULL ends it */
+    int32_t backend;              /* owning back end (VEMO_SCHED_BACKEND_*) */
+    int32_t id;                   /* id inside the back end; -1: not stored yet */
+    uint32_t owner;               /* uid of the owner (0 root) */
     char szName[VEMO_SCHED_NAME_SIZE];
     char szNextTriggerTime[VEMO_SCHED_TRIGGER_SIZE]; /* "YYYY-MM-DD HH:MM" or "N/A"; never stored */
     int32_t state;
@@ -66,10 +66,10 @@ typedef struct VEMO_SCHED_TASK {
     uint32_t startYear;
     uint32_t startMonth;
     uint32_t startDay;
-    uint32_t runHour;       /* hour of the first run of a day */
-    uint32_t runMin;        /* minute of every run */
-    uint32_t repeatHour;    /* hours between runs of a day; 0 once a day */
-    uint32_t lastWorkHour;  /* last hour in which a repeating day runs */
+    uint32_t runHour;      /* hour of the first run of a day */
+    uint32_t runMin;       /* minute of every run */
+    uint32_t repeatHour;   /* hours between runs of a day; 0 once a day */
+    uint32_t lastWorkHour; /* last hour in which a repeating day runs */
     char szEditDialog[VEMO_SCHED_EDIT_DIALOG_SIZE];
     char szEditForm[VEMO_SCHED_EDIT_FORM_SIZE];
     int32_t simpleEditForm;
@@ -82,7 +82,7 @@ typedef struct VEMO_SCHED_TASK {
     int32_t canDeleteFromUI;
     int32_t canEditFromUI;
     char szApp[VEMO_SCHED_APP_SIZE];
-    char szAppName[VEMO_SCHED_APP_NAME_SIZE];   /* "#section:key#" */
+    char szAppName[VEMO_SCHED_APP_NAME_SIZE]; /* "#section:key#" */
     char szAppArgs[VEMO_SCHED_APP_ARGS_SIZE];
     char szAction[VEMO_SCHED_ACTION_SIZE];
     char szCmd[VEMO_SCHED_CMD_SIZE];
@@ -314,8 +314,8 @@ typedef struct {
     VEMO_SCHED_TASK *pNewTask;
 } VEMO_SCHED_PLUGIN_EVENT;
 
-int VEMOSchedTaskPluginInit(VEMO_SCHED_PLUGIN_EVENT *pEvent, const char *szEvent,
-                            VEMO_SCHED_TASK *pOldTask, VEMO_SCHED_TASK *pNewTask);
+int VEMOSchedTaskPluginInit(VEMO_SCHED_PLUGIN_EVENT *pEvent, const char *szEvent, VEMO_SCHED_TASK *pOldTask,
+                            VEMO_SCHED_TASK *pNewTask);
 int VEMOSchedTaskPluginRun(PLUGIN_ACTION action, VEMO_SCHED_PLUGIN_EVENT *pEvent);
 int VEMOSchedTaskPluginExit(VEMO_SCHED_PLUGIN_EVENT *pEvent);
 

@@ -42,14 +42,14 @@ typedef struct _VEMO_SERVICE_CONF_PORT {
 
 /* One service section. */
 typedef struct _VEMO_SERVICE_CONF_SECTION {
-    char szName[256];         /* the section name: the service id */
-    char szTitleKeySec[64];   /* "title_key" before its ':' */
-    char szTitleKey[128];     /* "title_key" after its ':' */
+    char szName[256];       /* the section name: the service id */
+    char szTitleKeySec[64]; /* "title_key" before its ':' */
+    char szTitleKey[128];   /* "title_key" after its ':' */
     char szTitle[128];
-    char szDescKeySec[64];    /* "desc_key" before its ':' */
-    char szDescKey[128];      /* "desc_key" after its ':' */
+    char szDescKeySec[64]; /* "desc_key" before its ':' */
+    char szDescKey[128];   /* "desc_key" after its ':' */
     char szDesc[128];
-    int port_forward;         /* 1 "yes", 0 no */
+    int port_forward; /* 1 "yes", 0 no */
     VEMO_SERVICE_CONF_PORT *pSrcPorts;
     VEMO_SERVICE_CONF_PORT *pDstPorts; /* never empty in a parsed section */
     struct _VEMO_SERVICE_CONF_SECTION *next;
@@ -57,9 +57,9 @@ typedef struct _VEMO_SERVICE_CONF_SECTION {
 
 /* One parsed file. */
 typedef struct _VEMO_SERVICE_CONF {
-    int version;              /* [global] "version"; 1 without it; 0 without [global] */
-    char szSupportKey[128];   /* [global] "support_key" */
-    char szRunKey[128];       /* [global] "run_key" */
+    int version;            /* [global] "version"; 1 without it; 0 without [global] */
+    char szSupportKey[128]; /* [global] "support_key" */
+    char szRunKey[128];     /* [global] "run_key" */
     VEMO_SERVICE_CONF_SECTION *pSections;
     struct _VEMO_SERVICE_CONF *next;
 } VEMO_SERVICE_CONF;
@@ -67,14 +67,14 @@ typedef struct _VEMO_SERVICE_CONF {
 /* The request of service_conf_section_set and of the snapshot functions,
  * owned by the caller (zero it first). */
 typedef struct {
-    int restart;        /* 1 no restart, 2 restart afterwards */
-    int restart_flags;  /* 1..31: 0x1 reload the firewall, 0x2 re-apply the router rules */
-    int mode;           /* 1..3: 1 writes the section, 2 and 3 write nothing */
-    int op_flags;       /* 1..31: 0x1 firewall check, 0x2 router rule, 0x4 write the file;
-                         * also the sources of the port-conflict check */
+    int restart;             /* 1 no restart, 2 restart afterwards */
+    int restart_flags;       /* 1..31: 0x1 reload the firewall, 0x2 re-apply the router rules */
+    int mode;                /* 1..3: 1 writes the section, 2 and 3 write nothing */
+    int op_flags;            /* 1..31: 0x1 firewall check, 0x2 router rule, 0x4 write the file;
+                              * also the sources of the port-conflict check */
     char szFileName[256];    /* the file's name inside the directory */
     char szServiceName[256]; /* the service id */
-    int location;       /* 1..3: location bits (3 writes into the system directory) */
+    int location;            /* 1..3: location bits (3 writes into the system directory) */
 } VEMO_SERVICE_CONF_REQ;
 
 /* Reads every file of the selected directories (bit 1 first, then bit 2)
@@ -86,8 +86,7 @@ int service_conf_enum(VEMO_SERVICE_CONF **ppList, int location);
 int service_conf_get(const char *szPath, VEMO_SERVICE_CONF **ppList);
 
 /* Parses one service section and puts it at the head of *ppList. 0 or -1. */
-int service_conf_section_get(const char *szPath, const char *szSection,
-                             VEMO_SERVICE_CONF_SECTION **ppList);
+int service_conf_section_get(const char *szPath, const char *szSection, VEMO_SERVICE_CONF_SECTION **ppList);
 
 /* Parses a port list text into *ppList, which must be empty; `direction` 0
  * source, 1 destination. 0 or -1 (0x0D00 for a malformed text). */
@@ -96,16 +95,15 @@ int service_conf_ports_get(const char *szText, int direction, VEMO_SERVICE_CONF_
 /* Writes a port list back as its ports text ("80,7000:8000") and its
  * protocol text ("tcp", "udp" or "tcp,udp"). 0 or -1 (0x0D00, 0xBF00 when a
  * text does not fit its buffer). */
-int service_conf_ports_to_str(const VEMO_SERVICE_CONF_PORT *pList, char *szPorts, int cbPorts,
-                              char *szProtocols, int cbProtocols);
+int service_conf_ports_to_str(const VEMO_SERVICE_CONF_PORT *pList, char *szPorts, int cbPorts, char *szProtocols,
+                              int cbProtocols);
 
 /* Checks a port record and puts a copy at the head of *ppList. 0 or -1. */
 int service_compose_port_info(const VEMO_SERVICE_CONF_PORT *pPort, VEMO_SERVICE_CONF_PORT **ppList);
 
 /* Puts a deep copy of the section (port lists in their order) at the head
  * of *ppList. 0 or -1. */
-int service_compose_section_info(const VEMO_SERVICE_CONF_SECTION *pSection,
-                                 VEMO_SERVICE_CONF_SECTION **ppList);
+int service_compose_section_info(const VEMO_SERVICE_CONF_SECTION *pSection, VEMO_SERVICE_CONF_SECTION **ppList);
 
 void service_conf_port_list_free(VEMO_SERVICE_CONF_PORT *pList);
 void service_conf_section_list_free(VEMO_SERVICE_CONF_SECTION *pList);
@@ -116,8 +114,7 @@ void service_conf_list_free(VEMO_SERVICE_CONF *pList);
  * double quotes), checks the firewall rules, sets the router rule and
  * restarts what the restart flags name. 0 or -1. A file this call created
  * is removed again when the call fails. */
-int service_conf_section_set(const VEMO_SERVICE_CONF_REQ *pReq,
-                             const VEMO_SERVICE_CONF_SECTION *pSection);
+int service_conf_section_set(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *pSection);
 
 /* The restart step: 0x1 reloads the firewall rules, 0x2 runs
  * "vemoroutertool --hup"; either reloads the relay daemon. 0 or -1. */

@@ -28,9 +28,9 @@ typedef enum {
 
 /* Where a service's data lives relative to a volume. */
 typedef enum {
-    SERVICE_DIR_HIDDEN = 0,   /* "@<name>" */
-    SERVICE_DIR_SHARE = 1,    /* the system shared folder of the service */
-    SERVICE_DIR_DATABASE = 2  /* "@database/<name>" */
+    SERVICE_DIR_HIDDEN = 0,  /* "@<name>" */
+    SERVICE_DIR_SHARE = 1,   /* the system shared folder of the service */
+    SERVICE_DIR_DATABASE = 2 /* "@database/<name>" */
 } SERVICE_DIR_KIND;
 
 #define VEMO_SERVICES_DIR "/var/services"
@@ -38,19 +38,19 @@ typedef enum {
 /* One row of the service table, copied out to the caller. Fields marked
  * "filled" are set by service_setting_get. */
 typedef struct {
-    int id;                 /* SERV_SHARE_ID */
-    int blLinkOk;           /* filled: the link points at an existing directory */
+    int id;       /* SERV_SHARE_ID */
+    int blLinkOk; /* filled: the link points at an existing directory */
     char szName[52];
     char szLinkPath[104];
-    char szLinkTarget[52];  /* filled: what the link points at */
-    char szVolume[52];      /* filled: the volume part of the link target */
-    char szDir[128];        /* filled: the data folder relative to a volume */
-    int blSupported;        /* the box supports the service */
-    int kind;               /* SERVICE_DIR_KIND */
-    int flag;               /* kept for callers; not read here */
-    int volTypes;           /* VOLUME_TYPE bits of volumes that may hold the data (0 = 1) */
-    int excludedFs;         /* FS_TYPE bits of file systems that may not hold it */
-    int blExternal;         /* filled: the linked volume is a USB or eSATA volume */
+    char szLinkTarget[52]; /* filled: what the link points at */
+    char szVolume[52];     /* filled: the volume part of the link target */
+    char szDir[128];       /* filled: the data folder relative to a volume */
+    int blSupported;       /* the box supports the service */
+    int kind;              /* SERVICE_DIR_KIND */
+    int flag;              /* kept for callers; not read here */
+    int volTypes;          /* VOLUME_TYPE bits of volumes that may hold the data (0 = 1) */
+    int excludedFs;        /* FS_TYPE bits of file systems that may not hold it */
+    int blExternal;        /* filled: the linked volume is a USB or eSATA volume */
 } VEMO_SERVICE_SETTING;
 
 /* The service id of a built-in service's share ("web", "photo",
@@ -79,8 +79,7 @@ int service_volume_getby_link(const char *szLinkPath, char *szTarget, int cbTarg
 int service_volume_getby_share(const char *szShareName, char *szVolume, int cbVolume);
 /* The volume that already holds the service's data, from pList or (NULL)
  * the mounted volumes of the row's kinds. 1 found, 0 none, -1. */
-int service_data_search(const VEMOVOLINFOLIST *pList, const VEMO_SERVICE_SETTING *pServ, char *szVolume,
-                        int cbVolume);
+int service_data_search(const VEMOVOLINFOLIST *pList, const VEMO_SERVICE_SETTING *pServ, char *szVolume, int cbVolume);
 /* The volume for the service's data: the one holding it, else the first
  * suitable volume of pList or (NULL, the short form) of the mounted
  * volumes. 1 chosen; 0 or -1 (0x8300) when none. */

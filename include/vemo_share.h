@@ -25,11 +25,11 @@ extern "C" {
 
 /* Status bits of a share. */
 typedef enum {
-    VEMO_SHARE_STATUS_LOCKED = 0x001,        /* encrypted, clear view not mounted */
+    VEMO_SHARE_STATUS_LOCKED = 0x001, /* encrypted, clear view not mounted */
     VEMO_SHARE_STATUS_ENCRYPTED = 0x002,
-    VEMO_SHARE_STATUS_AUTODECRYPT = 0x004,   /* unlock at boot */
-    VEMO_SHARE_STATUS_FORBIDDEN = 0x008,     /* everyone in group users refused */
-    VEMO_SHARE_STATUS_SERVICE = 0x010,       /* folder of a built-in service */
+    VEMO_SHARE_STATUS_AUTODECRYPT = 0x004, /* unlock at boot */
+    VEMO_SHARE_STATUS_FORBIDDEN = 0x008,   /* everyone in group users refused */
+    VEMO_SHARE_STATUS_SERVICE = 0x010,     /* folder of a built-in service */
     VEMO_SHARE_STATUS_MEDIAINDEX = 0x020,
     VEMO_SHARE_STATUS_FILEINDEX = 0x040,
     VEMO_SHARE_STATUS_EDIT_ACL = 0x080,
@@ -55,7 +55,7 @@ typedef enum {
 #define VEMO_SHARE_NAME_ESATA 0x10
 
 typedef struct {
-    char *szName;         /* never empty */
+    char *szName; /* never empty */
     char *szComment;
     char *szPath;         /* absolute */
     char *szNoAccessList; /* users and @groups refused */
@@ -64,10 +64,10 @@ typedef struct {
     int fType;            /* 1 read-only, 2 read-write for everyone, 4 none */
     int fBrowseable;
     int ftpFlags;
-    int status;           /* VEMO_SHARE_STATUS bits */
-    int cbAlloc;          /* bytes allocated for the whole block */
-    int cbUsed;           /* bytes in use (header and texts) */
-    int lenEncKey;        /* 16 or 32 */
+    int status;    /* VEMO_SHARE_STATUS bits */
+    int cbAlloc;   /* bytes allocated for the whole block */
+    int cbUsed;    /* bytes in use (header and texts) */
+    int lenEncKey; /* 16 or 32 */
 } VEMOSHARE;
 
 /* A new compact record (cbAlloc == cbUsed) copied from the template, whose
@@ -187,15 +187,14 @@ int VEMOShareDBBuild(FILE *fpConf, VEMO_SHARE_DB *pShareDb);
  * reserved section (pList, item 0 its name), kind 0 the pairs of a share
  * section (pHash). 0, or -1 (0x0D00, 0x2200 unknown kind, an empty
  * section, or the failure of the record or the store). */
-int ShareDBSetOne(VEMO_SHARE_DB *pShareDb, const SzList *pList, const SzHash *pHash, const char *szName,
-                  int secType);
+int ShareDBSetOne(VEMO_SHARE_DB *pShareDb, const SzList *pList, const SzHash *pHash, const char *szName, int secType);
 
 /* Kinds of shares to enumerate, OR-ed into a mask. */
 typedef enum {
-    VEMO_SHARE_ENUM_LOCAL = 0x1,    /* plain shares on internal volumes */
-    VEMO_SHARE_ENUM_USB = 0x2,      /* the shares of USB volumes */
-    VEMO_SHARE_ENUM_ESATA = 0x4,    /* the shares of eSATA volumes */
-    VEMO_SHARE_ENUM_LOCKED = 0x100, /* encrypted and locked */
+    VEMO_SHARE_ENUM_LOCAL = 0x1,      /* plain shares on internal volumes */
+    VEMO_SHARE_ENUM_USB = 0x2,        /* the shares of USB volumes */
+    VEMO_SHARE_ENUM_ESATA = 0x4,      /* the shares of eSATA volumes */
+    VEMO_SHARE_ENUM_LOCKED = 0x100,   /* encrypted and locked */
     VEMO_SHARE_ENUM_UNLOCKED = 0x200, /* encrypted and unlocked */
     VEMO_SHARE_ENUM_ALL = 0x307
 } VEMO_SHARE_ENUM_TYPE;
@@ -297,7 +296,6 @@ int CheckUsbDefaultFolderExist(int kind, char *szBuf, int cbBuf);
 /* Sends signal 10 or 12 to the event daemon of /var/run/razor.pid on a box
  * with USB or SD copy. 0 sent, -1 not. */
 int USBCopyNotifyDaemon(int sig);
-
 
 /* ---- Recycle bins ---------------------------------------------------------- */
 

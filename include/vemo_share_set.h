@@ -16,8 +16,8 @@ extern "C" {
 /* The plug-in record of a share change. */
 typedef struct {
     PLUGIN_HANDLE handle;
-    int result;        /* the operation's result, for the post run */
-    VEMOSHARE *pOld;   /* NULL on create */
+    int result;      /* the operation's result, for the post run */
+    VEMOSHARE *pOld; /* NULL on create */
     VEMOSHARE *pNew;
 } VEMO_SHARE_SET_PLUGIN;
 
@@ -40,8 +40,7 @@ int ShareForbidAndReload(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare, const char 
 /* Creates the share's folder and stores it as a new share. 0, or -1. */
 int ShareCreate(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare);
 /* Changes a share: data, record and every setting that names it. 0, or -1. */
-int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare,
-                const VEMO_COPY_OPTION *pOption);
+int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare, const VEMO_COPY_OPTION *pOption);
 
 #ifdef __cplusplus
 }

@@ -65,11 +65,11 @@ typedef int (*SMART_COMMAND_INTERFACE)(int fd, int command, void *pBuf);
 
 /* One attribute entry of SMART READ DATA (12 bytes). */
 typedef struct __attribute__((packed)) {
-    uint8_t id;          /* 0 marks an unused entry */
-    uint16_t flags;      /* little-endian */
-    uint8_t current;     /* current value */
-    uint8_t worst;       /* worst value */
-    uint8_t raw[6];      /* raw value, least significant byte first */
+    uint8_t id;      /* 0 marks an unused entry */
+    uint16_t flags;  /* little-endian */
+    uint8_t current; /* current value */
+    uint8_t worst;   /* worst value */
+    uint8_t raw[6];  /* raw value, least significant byte first */
     uint8_t reserved;
 } SMART_ATTRIBUTE;
 
@@ -84,7 +84,7 @@ typedef struct __attribute__((packed)) {
     uint8_t offlineCapability;                   /* byte 367 */
     uint16_t smartCapability;                    /* byte 368 */
     uint8_t reserved[141];
-    uint8_t checksum;                            /* byte 511: the page sums to 0 */
+    uint8_t checksum; /* byte 511: the page sums to 0 */
 } SMART_VALUES;
 
 /* One entry of SMART READ THRESHOLDS (12 bytes). */
@@ -103,10 +103,10 @@ typedef struct __attribute__((packed)) {
 } SMART_THRESHOLDS;
 
 /* The transports. */
-int smartctl_ata_command_interface(int fd, int command, void *pBuf);     /* -1: 0x6C00 */
+int smartctl_ata_command_interface(int fd, int command, void *pBuf); /* -1: 0x6C00 */
 int smartctl_marvell_command_interface(int fd, int command, void *pBuf);
 int smartctl_sat_command_interface(int fd, int command, void *pBuf);
-int smartctl_scsi_command_interface(int fd, int command, void *pBuf);    /* always -1 */
+int smartctl_scsi_command_interface(int fd, int command, void *pBuf); /* always -1 */
 
 /* The disk's interface kind: DISK_INTERFACE_ATA for every disk. */
 int disk_interface_type_get(const char *szDevPath);
@@ -129,15 +129,13 @@ int SmartDataRead(const char *szDevPath, void *pValues, void *pThresholds);
 
 /* The firmware revision (cbFirm at least 9) and serial number (cbSerial at
  * least 21) of the disk, trimmed. 0 / -1. */
-int SmartFirmAndSerialRead(const char *szDevPath, char *szFirm, size_t cbFirm, char *szSerial,
-                           size_t cbSerial);
+int SmartFirmAndSerialRead(const char *szDevPath, char *szFirm, size_t cbFirm, char *szSerial, size_t cbSerial);
 
 /* Formats the raw value of an attribute entry into szText (at least
  * SMART_RAW_TEXT_SIZE bytes) by the byte order of the format name
  * ("msec24hour32", "raw64", "hex64", anything else the default) and returns
  * it; -1 for bad arguments. */
-long long smartctl_attrib_raw_value_parse(char *szText, const SMART_ATTRIBUTE *pEntry,
-                                          const char *szFormat);
+long long smartctl_attrib_raw_value_parse(char *szText, const SMART_ATTRIBUTE *pEntry, const char *szFormat);
 
 /* The default form: temperatures (190, 194) print raw byte 0, other ids
  * the six raw bytes. Returns the value; -1 for bad arguments. */

@@ -30,20 +30,16 @@ typedef enum {
 
 /* What a space is built on. */
 typedef enum {
-    SPACE_DEVICE_VHR = 1,        /* a VG over md arrays on partition 5 of their disks */
-    SPACE_DEVICE_RAID = 2,       /* an md array, or a VG over arrays of no other kind */
-    SPACE_DEVICE_BASIC = 3,      /* a single partition, no md */
-    SPACE_DEVICE_MD_HIGH = 4,    /* every md array numbered above 100 */
-    SPACE_DEVICE_MD_MIXED = 5,   /* md arrays above 100 and at or below 100 */
-    SPACE_DEVICE_MULTI_RAID = 6  /* a VG over several arrays with a member on partition 3 */
+    SPACE_DEVICE_VHR = 1,       /* a VG over md arrays on partition 5 of their disks */
+    SPACE_DEVICE_RAID = 2,      /* an md array, or a VG over arrays of no other kind */
+    SPACE_DEVICE_BASIC = 3,     /* a single partition, no md */
+    SPACE_DEVICE_MD_HIGH = 4,   /* every md array numbered above 100 */
+    SPACE_DEVICE_MD_MIXED = 5,  /* md arrays above 100 and at or below 100 */
+    SPACE_DEVICE_MULTI_RAID = 6 /* a VG over several arrays with a member on partition 3 */
 } SPACE_DEVICE_TYPE;
 
 /* The state of a space. */
-typedef enum {
-    SPACE_STATE_READY = 1,
-    SPACE_STATE_SYNCING = 2,
-    SPACE_STATE_BUILDING = 3
-} SPACE_STATE;
+typedef enum { SPACE_STATE_READY = 1, SPACE_STATE_SYNCING = 2, SPACE_STATE_BUILDING = 3 } SPACE_STATE;
 
 /* Where the disks of a space sit. */
 typedef enum {
@@ -70,13 +66,13 @@ typedef struct _tag_SPACE_INFO_ {
     int32_t buildTask;         /* the building process's task code */
     uint64_t ullDone;          /* progress of a running sync, build or copy */
     uint64_t ullTotal;
-    int32_t pid;               /* the process building the space */
-    int32_t containerType;     /* SPACE_CONTAINER_TYPE */
-    int32_t type;              /* SPACE_TYPE */
-    int32_t redundancy;        /* disks that may fail (VHR spaces) */
-    uint64_t ullSize;          /* bytes */
-    struct _tag_LVM_VG_INFO_ *pVG;       /* shared, counted */
-    struct _tag_RAID_LIST_ *pRaidList;   /* shared, counted */
+    int32_t pid;                       /* the process building the space */
+    int32_t containerType;             /* SPACE_CONTAINER_TYPE */
+    int32_t type;                      /* SPACE_TYPE */
+    int32_t redundancy;                /* disks that may fail (VHR spaces) */
+    uint64_t ullSize;                  /* bytes */
+    struct _tag_LVM_VG_INFO_ *pVG;     /* shared, counted */
+    struct _tag_RAID_LIST_ *pRaidList; /* shared, counted */
     struct _tag_SPACE_INFO_ *next;
 } SPACE_INFO;
 

@@ -17,28 +17,28 @@ extern "C" {
 
 #define VEMO_BLOCK_MAGIC "VEMOTRIX_SUPER_BLOCK"
 #define VEMO_BLOCK_OFFSET 20480
-#define VEMO_BLOCK_VERSION 5      /* the version the system writes */
+#define VEMO_BLOCK_VERSION 5 /* the version the system writes */
 #define VEMO_BLOCK_MAX_VERSION 5
-#define VEMO_BLOCK_MAX_RAIDS 128  /* more RAID UUIDs make a block bad */
-#define VEMO_BLOCK_UUID_SIZE 64   /* one RAID UUID field on disk */
+#define VEMO_BLOCK_MAX_RAIDS 128 /* more RAID UUIDs make a block bad */
+#define VEMO_BLOCK_UUID_SIZE 64  /* one RAID UUID field on disk */
 #define VEMO_BLOCK_SSD_CACHE_NONE 3
 
 /* The super block in memory (heap record of space_block_alloc). */
 typedef struct {
     char szMagic[64];
-    int32_t version;          /* 0: no block */
-    int32_t spaceType;        /* SPACE_TYPE */
-    char szSpacePath[256];    /* the space's reference: /volumeN, a LUN path ... */
+    int32_t version;       /* 0: no block */
+    int32_t spaceType;     /* SPACE_TYPE */
+    char szSpacePath[256]; /* the space's reference: /volumeN, a LUN path ... */
     char szReuseSpaceId[128];
     char szDescription[512];
-    int32_t crossFlag;        /* 1: disks partly internal, partly in expansion units */
-    int32_t ssdCacheMode;     /* 3 when no SSD cache is recorded */
+    int32_t crossFlag;    /* 1: disks partly internal, partly in expansion units */
+    int32_t ssdCacheMode; /* 3 when no SSD cache is recorded */
     char szSsdCacheUUID[256];
-    int32_t lvmFlag;          /* 1 when the space has a volume group */
+    int32_t lvmFlag; /* 1 when the space has a volume group */
     char szVGPath[128];
     char szVGUUID[256];
-    int32_t pvCount;          /* PVs the VG is designed to have */
-    SzList *pRaidUUIDs;       /* UUIDs of the space's md arrays */
+    int32_t pvCount;    /* PVs the VG is designed to have */
+    SzList *pRaidUUIDs; /* UUIDs of the space's md arrays */
 } VEMO_BLOCK;
 
 /* A zeroed block with SSD cache mode 3 and an empty UUID list, or NULL. */

@@ -24,9 +24,9 @@ typedef enum {
 
 /* A request of space_pool_lv_name_to_path (caller's memory). */
 typedef struct {
-    VEMO_BLOCK *pBlock;       /* the super block of a member disk, or NULL */
+    VEMO_BLOCK *pBlock; /* the super block of a member disk, or NULL */
     const char *szLVName;
-    const char *szPoolPath;   /* the pool's VG path */
+    const char *szPoolPath; /* the pool's VG path */
 } SPACE_LV_NAME_TO_PATH_REQ;
 
 /* A request of space_pool_lv_name_parse (caller's memory). */

@@ -18,16 +18,16 @@ extern "C" {
 
 /* Storage task codes (shared with the RAID action codes). */
 typedef enum {
-    SPACE_TASK_VHR_ANY = 3,                   /* any VHR space that is not crashed */
-    SPACE_TASK_REPAIR = 4,                    /* add disks to a degraded RAID */
-    SPACE_TASK_EXPAND = 5,                    /* grow a space by adding disks */
-    SPACE_TASK_NO_DISK = 6,                   /* healthy RAID 1, 5, 6, no disks added */
-    SPACE_TASK_BASIC_TO_RAID1 = 7,            /* a one-disk RAID 1 becomes a mirror */
-    SPACE_TASK_RAID1_TO_RAID5 = 8,            /* migrate a RAID 1 to RAID 5 */
-    SPACE_TASK_RAID5_DISK_OR_SPARE = 9,       /* RAID 5; one disk unless a free spare is there */
-    SPACE_TASK_RAID1_UP_TO_FOUR = 10,         /* RAID 1 of 2 or 3 disks, up to four in all */
-    SPACE_TASK_RAID1_FOUR_OR_RAID5_ONE = 11,  /* RAID 1 to four disks, or RAID 5 plus one */
-    SPACE_TASK_PARITY_NO_DISK = 21            /* healthy RAID 5 or 6, no disks */
+    SPACE_TASK_VHR_ANY = 3,                  /* any VHR space that is not crashed */
+    SPACE_TASK_REPAIR = 4,                   /* add disks to a degraded RAID */
+    SPACE_TASK_EXPAND = 5,                   /* grow a space by adding disks */
+    SPACE_TASK_NO_DISK = 6,                  /* healthy RAID 1, 5, 6, no disks added */
+    SPACE_TASK_BASIC_TO_RAID1 = 7,           /* a one-disk RAID 1 becomes a mirror */
+    SPACE_TASK_RAID1_TO_RAID5 = 8,           /* migrate a RAID 1 to RAID 5 */
+    SPACE_TASK_RAID5_DISK_OR_SPARE = 9,      /* RAID 5; one disk unless a free spare is there */
+    SPACE_TASK_RAID1_UP_TO_FOUR = 10,        /* RAID 1 of 2 or 3 disks, up to four in all */
+    SPACE_TASK_RAID1_FOUR_OR_RAID5_ONE = 11, /* RAID 1 to four disks, or RAID 5 plus one */
+    SPACE_TASK_PARITY_NO_DISK = 21           /* healthy RAID 5 or 6, no disks */
 } SPACE_TASK;
 
 /* How many disks of which size a task may take (caller's memory, zeroed). */

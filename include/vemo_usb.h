@@ -16,11 +16,11 @@ extern "C" {
 #endif
 
 /* Device classes: one bit each, OR-ed into the masks of usb_dev_enum. */
-#define USB_DEV_CLASS_OTHER 1    /* any other node name */
-#define USB_DEV_CLASS_DISK 2     /* "sd..." or "usb..." */
-#define USB_DEV_CLASS_PRINTER 4  /* "lp..." */
-#define USB_DEV_CLASS_NET 8      /* "ip..." */
-#define USB_DEV_CLASS_ESATA 16   /* "sd..." listed in /tmp/satatab */
+#define USB_DEV_CLASS_OTHER 1   /* any other node name */
+#define USB_DEV_CLASS_DISK 2    /* "sd..." or "usb..." */
+#define USB_DEV_CLASS_PRINTER 4 /* "lp..." */
+#define USB_DEV_CLASS_NET 8     /* "ip..." */
+#define USB_DEV_CLASS_ESATA 16  /* "sd..." listed in /tmp/satatab */
 
 #define USB_DEV_TABLE "/tmp/usbtab"
 #define SATA_DEV_TABLE "/tmp/satatab"
@@ -36,22 +36,22 @@ extern "C" {
 
 /* One USB device; caller storage filled by usb_dev_get_info. */
 typedef struct {
-    int devClass;              /* class of the node name (1, 2, 4 or 8) */
-    int busNum;                /* "Bus" of the T: line */
-    int level;                 /* "Lev" */
-    int devNum;                /* "Dev#" */
-    int speed;                 /* "Spd" as a whole number (1.5 reads 1) */
-    int ifClass;               /* "Cls" of the first interface line (0 without one) */
-    int ifSubClass;            /* "Sub" of that line (0 without one) */
-    int port;                  /* "Port" */
-    int vendorId;              /* "Vendor" of the P: line */
-    int productId;             /* "ProdID" */
-    int numIfs;                /* "#Ifs" of the C: line */
-    char szDriver[128];        /* "Driver" of the interface line */
-    char szManufacturer[128];  /* from the USB ID list, else the S: line */
-    char szProduct[128];       /* from the USB ID list, else the S: line */
-    char szSerial[128];        /* "SerialNumber" */
-    char szUniqueId[128];      /* "vvvv:pppp:serial" when all three are known, else "" */
+    int devClass;             /* class of the node name (1, 2, 4 or 8) */
+    int busNum;               /* "Bus" of the T: line */
+    int level;                /* "Lev" */
+    int devNum;               /* "Dev#" */
+    int speed;                /* "Spd" as a whole number (1.5 reads 1) */
+    int ifClass;              /* "Cls" of the first interface line (0 without one) */
+    int ifSubClass;           /* "Sub" of that line (0 without one) */
+    int port;                 /* "Port" */
+    int vendorId;             /* "Vendor" of the P: line */
+    int productId;            /* "ProdID" */
+    int numIfs;               /* "#Ifs" of the C: line */
+    char szDriver[128];       /* "Driver" of the interface line */
+    char szManufacturer[128]; /* from the USB ID list, else the S: line */
+    char szProduct[128];      /* from the USB ID list, else the S: line */
+    char szSerial[128];       /* "SerialNumber" */
+    char szUniqueId[128];     /* "vvvv:pppp:serial" when all three are known, else "" */
 } USB_DEV_INFO;
 
 /* Lists the nodes of the classes in `classMask` (bits 2, 4, 8 read
@@ -82,8 +82,8 @@ int VEMOUSBIGetNumByName(const char *szDevName, int *pBusNum, int *pDevNum);
  * Linux root hubs (vendor 0x1d6b); -1 for bad arguments, no list (0x0900)
  * or a vendor not listed. A vendor name may be written even when the
  * answer is -1. */
-int usb_dev_lookup(unsigned long vendorId, char *szVendor, int cbVendor, unsigned long productId,
-                   char *szProduct, int cbProduct);
+int usb_dev_lookup(unsigned long vendorId, char *szVendor, int cbVendor, unsigned long productId, char *szProduct,
+                   int cbProduct);
 
 /* 1 when the disk (sdq) is an SD card reader, else 0. */
 int usb_is_cardreader(const char *szDevName);

@@ -23,39 +23,39 @@ extern "C" {
 
 /* The kind of an account, taken from its name alone. */
 typedef enum {
-    VEMO_USER_NONE = 0,    /* no name */
-    VEMO_USER_LOCAL = 1,   /* neither a backslash nor an '@' */
-    VEMO_USER_DOMAIN = 2,  /* holds a backslash (tested first) */
-    VEMO_USER_LDAP = 8,    /* holds an '@' */
-    VEMO_USER_ANY = 0xb    /* mask of every kind */
+    VEMO_USER_NONE = 0,   /* no name */
+    VEMO_USER_LOCAL = 1,  /* neither a backslash nor an '@' */
+    VEMO_USER_DOMAIN = 2, /* holds a backslash (tested first) */
+    VEMO_USER_LDAP = 8,   /* holds an '@' */
+    VEMO_USER_ANY = 0xb   /* mask of every kind */
 } VEMO_USER_TYPE;
 
 /* One heap block: this header, then the six texts with their NULs in the
  * order name, password hash, full name, home, shell, misc text. An absent
  * text points at the block's last byte, a NUL. Freed with user_free. */
 typedef struct {
-    char *szName;           /* as stored (passwd spelling; domain names with the backslash) */
-    char *szPasswd;         /* the shadow record's password hash; empty when none */
+    char *szName;   /* as stored (passwd spelling; domain names with the backslash) */
+    char *szPasswd; /* the shadow record's password hash; empty when none */
     uint32_t uid;
     uint32_t gid;
-    char *szFullName;       /* gecos, decoded (";," -> ':', ";;" -> ';') for cached users */
+    char *szFullName; /* gecos, decoded (";," -> ':', ";;" -> ';') for cached users */
     char *szHome;
     char *szShell;
-    int32_t expireDay;      /* days since 1970-01-01; -1 never expires */
-    int32_t blNoChange;     /* 1 when the password may not be changed now */
-    char *szMisc;           /* the free text of the user's /etc/vemouser.conf line */
+    int32_t expireDay;  /* days since 1970-01-01; -1 never expires */
+    int32_t blNoChange; /* 1 when the password may not be changed now */
+    char *szMisc;       /* the free text of the user's /etc/vemouser.conf line */
     VEMO_USER_TYPE type;
-    int32_t miscNum;        /* the number of that line; 0 when none */
-    int32_t cbSize;         /* bytes allocated for the whole block */
+    int32_t miscNum; /* the number of that line; 0 when none */
+    int32_t cbSize;  /* bytes allocated for the whole block */
 } VEMOUSER;
 
 /* Packs the values into *ppUser (allocated or grown; the block may move).
  * szName is required and not empty; the other texts may be NULL; no text
  * may lie inside the existing block. 0, or -1 (0x0D00, 0x0200; the caller's
  * block then stays as it was). */
-int user_alloc(VEMOUSER **ppUser, const char *szName, const char *szPasswd, uint32_t uid,
-               uint32_t gid, const char *szFullName, const char *szHome, const char *szShell,
-               int expireDay, int blNoChange, const char *szMisc);
+int user_alloc(VEMOUSER **ppUser, const char *szName, const char *szPasswd, uint32_t uid, uint32_t gid,
+               const char *szFullName, const char *szHome, const char *szShell, int expireDay, int blNoChange,
+               const char *szMisc);
 /* Frees a record (or any single block of this module); NULL is ignored. */
 void user_free(void *pUser);
 /* The kind of the name (VEMO_USER_NONE for NULL or empty). */
@@ -87,12 +87,12 @@ int user_smb_hash_get(const char *szUserName, char *szLM, size_t cbLM, char *szN
 /* The six open files of the cache, in this order. Opened by user_db_open,
  * closed and freed by user_db_close. */
 typedef struct {
-    BdbHandle *pName;          /* .name.3810: upper name -> passwd line */
-    BdbHandle *pUid;           /* .uid.3810: "%016u" uid -> upper name (duplicates) */
-    BdbHandle *pSmb;           /* .smb.3810: upper name -> smbpasswd line */
-    BdbHandle *pMisc;          /* .misc.3810: upper name -> vemouser.conf line */
-    BdbHandle *pShadow;        /* .shadow.3810: upper name -> shadow line */
-    BdbHandle *pAppPrivilege;  /* .appprivilege.3810: upper name -> packed SzList */
+    BdbHandle *pName;         /* .name.3810: upper name -> passwd line */
+    BdbHandle *pUid;          /* .uid.3810: "%016u" uid -> upper name (duplicates) */
+    BdbHandle *pSmb;          /* .smb.3810: upper name -> smbpasswd line */
+    BdbHandle *pMisc;         /* .misc.3810: upper name -> vemouser.conf line */
+    BdbHandle *pShadow;       /* .shadow.3810: upper name -> shadow line */
+    BdbHandle *pAppPrivilege; /* .appprivilege.3810: upper name -> packed SzList */
 } VEMO_USER_DB;
 
 /* Opens the live cache, building or refreshing it first as needed; NULL

@@ -18,10 +18,10 @@ extern "C" {
 
 /* One virtual host; the record and its texts belong to the list. */
 typedef struct _VEMO_VHOST_INFO {
-    int kind;              /* 0 http file, 1 https file */
-    int port;              /* of the "<VirtualHost ...:port>" line; 0 without one */
-    char *szServerName;    /* "ServerName", cut at its ':' */
-    char *szDocumentRoot;  /* "DocumentRoot" after its first '/' */
+    int kind;             /* 0 http file, 1 https file */
+    int port;             /* of the "<VirtualHost ...:port>" line; 0 without one */
+    char *szServerName;   /* "ServerName", cut at its ':' */
+    char *szDocumentRoot; /* "DocumentRoot" after its first '/' */
     struct _VEMO_VHOST_INFO *next;
 } VEMO_VHOST_INFO;
 

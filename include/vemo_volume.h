@@ -14,10 +14,10 @@ extern "C" {
 
 /* The kind of a volume root; one bit each, OR-ed into masks. */
 typedef enum {
-    VOLUME_TYPE_INTERNAL = 1, /* /volumeN and its snapshots /volumeN.snap_M */
+    VOLUME_TYPE_INTERNAL = 1,   /* /volumeN and its snapshots /volumeN.snap_M */
     VOLUME_TYPE_INTERNAL_X = 2, /* /volumeXN */
-    VOLUME_TYPE_USB = 4,      /* /volumeUSBN */
-    VOLUME_TYPE_SATA = 8      /* /volumeSATAN */
+    VOLUME_TYPE_USB = 4,        /* /volumeUSBN */
+    VOLUME_TYPE_SATA = 8        /* /volumeSATAN */
 } VOLUME_TYPE;
 
 /* The volume root of a path; caller storage filled by volume_path_parse. */
@@ -44,17 +44,17 @@ typedef struct {
 /* One mounted volume; every node is one zeroed heap block, the list is
  * freed with volume_mount_vol_info_free. Sizes in bytes. */
 typedef struct _tag_VEMOVOLINFOLIST_ {
-    int volNum;                       /* N of the root (0 for a whole-disk eSATA volume) */
-    int volType;                      /* VOLUME_TYPE bit */
-    int containerType;                /* VOLUME_CONTAINER_* (0 for external volumes of the
-                                         all-volume enumeration) */
-    int fsType;                       /* FS_TYPE code (vemo_fs.h), -1 when not mounted */
-    char szDevice[32];                /* the device */
-    int mounted;                      /* 1 mounted, 0 not */
-    char szMountPath[32];             /* the volume root */
-    unsigned long long ullAvailable;  /* bytes available (0 when not mounted) */
-    unsigned long long ullTotal;      /* bytes of the file system (0 when not mounted) */
-    int usable;                       /* 1 when mounted read-write and healthy */
+    int volNum;                      /* N of the root (0 for a whole-disk eSATA volume) */
+    int volType;                     /* VOLUME_TYPE bit */
+    int containerType;               /* VOLUME_CONTAINER_* (0 for external volumes of the
+                                        all-volume enumeration) */
+    int fsType;                      /* FS_TYPE code (vemo_fs.h), -1 when not mounted */
+    char szDevice[32];               /* the device */
+    int mounted;                     /* 1 mounted, 0 not */
+    char szMountPath[32];            /* the volume root */
+    unsigned long long ullAvailable; /* bytes available (0 when not mounted) */
+    unsigned long long ullTotal;     /* bytes of the file system (0 when not mounted) */
+    int usable;                      /* 1 when mounted read-write and healthy */
     struct _tag_VEMOVOLINFOLIST_ *next;
 } VEMOVOLINFOLIST;
 

@@ -40,11 +40,7 @@ extern "C" {
 #define VSPACE_DEVICE_SIZE 128
 
 /* The layer kinds, one bit each; a mask tells the layers of a space. */
-typedef enum {
-    VSPACE_LAYER_FCACHE = 0x1,
-    VSPACE_LAYER_SNAPSHOT_ORG = 0x2,
-    VSPACE_LAYER_HA = 0x4
-} VSPACE_LAYER_TYPE;
+typedef enum { VSPACE_LAYER_FCACHE = 0x1, VSPACE_LAYER_SNAPSHOT_ORG = 0x2, VSPACE_LAYER_HA = 0x4 } VSPACE_LAYER_TYPE;
 
 /* Layer type argument meaning every kind. */
 #define VSPACE_LAYER_ALL 7
@@ -75,7 +71,7 @@ typedef struct {
 
 /* Record of a Change slot. */
 typedef struct {
-    int32_t flags;              /* VSPACE_CHANGE_* */
+    int32_t flags; /* VSPACE_CHANGE_* */
     SPACE_INFO *pSpace;
     const char *szCurrentUUID;
     const char *szNewUUID;
@@ -84,17 +80,17 @@ typedef struct {
 
 /* Record of a CanDo slot. */
 typedef struct {
-    int32_t spaceType;   /* SPACE_TYPE of the space */
-    void *pConfEntry;    /* the space's configuration entry, or NULL */
+    int32_t spaceType; /* SPACE_TYPE of the space */
+    void *pConfEntry;  /* the space's configuration entry, or NULL */
     int32_t action;
-    int32_t flag;        /* 1 when the action is the creation, else 0 */
+    int32_t flag; /* 1 when the action is the creation, else 0 */
 } VSPACE_LAYER_CANDO;
 
 /* One row of the layer table. Every slot returns a signed int, negative on
  * failure unless said otherwise; a slot may be empty (NULL). */
 typedef struct {
-    int32_t type;        /* VSPACE_LAYER_TYPE bit; 0 ends the table */
-    const char *szName;  /* the layer's item name in the status file */
+    int32_t type;       /* VSPACE_LAYER_TYPE bit; 0 ends the table */
+    const char *szName; /* the layer's item name in the status file */
     /* Builds the layer on the device beneath; writes the device it exposes (128 bytes). */
     int (*Create)(const VSPACE_LAYER_ARGS *pArgs, char *szDevice);
     /* Destroys the layer for good. */
@@ -127,7 +123,7 @@ typedef struct {
 
 /* One item of a parsed entry; one heap block per item (its texts inside). */
 typedef struct _tag_VSPACE_LAYER_ITEM_ {
-    int32_t type;    /* the layer bit of the row of that name, -1 for other names */
+    int32_t type; /* the layer bit of the row of that name, -1 for other names */
     char *szName;
     char *szValue;
     struct _tag_VSPACE_LAYER_ITEM_ *next;
@@ -181,8 +177,7 @@ int virtual_space_layer_num_get(const SPACE_INFO *pSpace, int *pMask);
 /* The device of the layer for the space of the query. 0, or -1 (0x2000 the
  * line has no such layer, 0x0600 no line matches, 0x8100 file not
  * openable, 0x2A00 a line does not parse). */
-int virtual_space_layer_path_get(int layerType, const VSPACE_LAYER_PATH_QUERY *pQuery, char *szBuf,
-                                 size_t cbBuf);
+int virtual_space_layer_path_get(int layerType, const VSPACE_LAYER_PATH_QUERY *pQuery, char *szBuf, size_t cbBuf);
 /* SPACE of the first line holding an item whose value is szValue (a layer
  * device, say). 0, or -1 (0x0600 none). */
 int virtual_space_layer_spacepath_get(const char *szValue, char *szBuf, size_t cbBuf);
@@ -229,10 +224,10 @@ typedef struct {
 
 /* A change request of virtual_space_change_all (caller's memory). */
 typedef struct {
-    int32_t flags;              /* VSPACE_CHANGE_REFERENCE and/or VSPACE_CHANGE_UUID */
+    int32_t flags; /* VSPACE_CHANGE_REFERENCE and/or VSPACE_CHANGE_UUID */
     SPACE_INFO *pSpace;
-    const char *szNewReference; /* with VSPACE_CHANGE_REFERENCE */
-    const char *szNewUUID;      /* with VSPACE_CHANGE_UUID */
+    const char *szNewReference;                          /* with VSPACE_CHANGE_REFERENCE */
+    const char *szNewUUID;                               /* with VSPACE_CHANGE_UUID */
     void (*Notify)(const VSPACE_CHANGE_NOTICE *pNotice); /* or NULL */
 } VSPACE_CHANGE_REQUEST;
 
@@ -274,12 +269,12 @@ int virtual_space_impl_load_or_create(const VSPACE_LAYER_IMPL *pRow, const char 
  * beneath a new layer of the type; mode 2 (deletion): the type's own device. */
 int virtual_space_impl_unload_above(const char *szUUID, SPACE_INFO *pSpace, int type, const SzHash *pHash, int mode,
                                     char *szDevice, size_t cbDevice);
-int virtual_space_impl_unload(int type, const char *szLayerDevice, SPACE_INFO *pSpace, SzHash **ppHash,
-                              char *szDevice, size_t cbDevice);
+int virtual_space_impl_unload(int type, const char *szLayerDevice, SPACE_INFO *pSpace, SzHash **ppHash, char *szDevice,
+                              size_t cbDevice);
 int virtual_space_impl_unload_checked(const VSPACE_LAYER_IMPL *pRow, const char *szLayerDevice, SPACE_INFO *pSpace,
                                       SzHash **ppHash);
-int virtual_space_impl_delete(int type, const char *szLayerDevice, SPACE_INFO *pSpace, SzHash **ppHash,
-                              char *szDevice, size_t cbDevice);
+int virtual_space_impl_delete(int type, const char *szLayerDevice, SPACE_INFO *pSpace, SzHash **ppHash, char *szDevice,
+                              size_t cbDevice);
 /* Loads the layers above `type` bottom up on szUnder; the final device out. */
 int virtual_space_impl_reload_above(int type, const char *szUnder, const char *szUUID, SPACE_INFO *pSpace,
                                     const SzHash *pHash, char *szDevice, size_t cbDevice);

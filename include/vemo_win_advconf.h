@@ -17,18 +17,18 @@ extern "C" {
 /* Caller-owned; each field with its smbinfo.conf key. Flags read 1 when
  * the value is exactly "yes" and are written "yes"/"no". */
 typedef struct {
-    int blFollowSymlinks;        /* "follow symlinks" (share part) */
-    int blWideLinks;             /* "wide links", also "allow insecure widelinks" (share) */
-    int blMsdfsRoot;             /* "msdfs root" (share) */
-    int logLevel;                /* "log level" (share) */
-    int blEnableVetoFiles;       /* "enable veto files" (share) */
-    char szVetoFiles[VEMO_WIN_ADVCONF_TEXT_SIZE];  /* "veto files" (share) */
-    int blServerSigning;         /* "server signing" (domain part) */
-    int blDirsort;               /* "vfs objects" is exactly "dirsort" (share) */
-    int blEnableNt4Enum;         /* "enable nt4 enum" (domain) */
-    int blResetOnZeroVc;         /* "reset on zero vc" (share) */
-    int blAdvancedDomainOption;  /* "advanced_domain_option" (domain) */
-    int winbindExpandGroups;     /* "winbind expand groups": 1..99, else 1 (domain) */
+    int blFollowSymlinks;                           /* "follow symlinks" (share part) */
+    int blWideLinks;                                /* "wide links", also "allow insecure widelinks" (share) */
+    int blMsdfsRoot;                                /* "msdfs root" (share) */
+    int logLevel;                                   /* "log level" (share) */
+    int blEnableVetoFiles;                          /* "enable veto files" (share) */
+    char szVetoFiles[VEMO_WIN_ADVCONF_TEXT_SIZE];   /* "veto files" (share) */
+    int blServerSigning;                            /* "server signing" (domain part) */
+    int blDirsort;                                  /* "vfs objects" is exactly "dirsort" (share) */
+    int blEnableNt4Enum;                            /* "enable nt4 enum" (domain) */
+    int blResetOnZeroVc;                            /* "reset on zero vc" (share) */
+    int blAdvancedDomainOption;                     /* "advanced_domain_option" (domain) */
+    int winbindExpandGroups;                        /* "winbind expand groups": 1..99, else 1 (domain) */
     char szRegisterNic[VEMO_WIN_ADVCONF_TEXT_SIZE]; /* "register nic": interfaces by ',' (domain) */
 } VEMO_WIN_ADVCONF;
 

@@ -90,8 +90,8 @@ int CheckDNSHostConflict(const char *szDnsName);
 void wins_set_wbinfo_auth_user(const char *szDomain, const char *szAccount, const char *szPassword);
 /* Reads it back ("DOMAIN\\account%password"); the three buffers are cleared
  * first. 0, or -1. */
-int wins_get_wbinfo_auth_user(char *szDomain, size_t cbDomain, char *szAccount, size_t cbAccount,
-                              char *szPassword, size_t cbPassword);
+int wins_get_wbinfo_auth_user(char *szDomain, size_t cbDomain, char *szAccount, size_t cbAccount, char *szPassword,
+                              size_t cbPassword);
 
 /* ---- Kerberos login and domain controller discovery ------------------ */
 
@@ -115,8 +115,7 @@ int wins_get_pdcip(char *szBuf);
 /* A key of private/domain_info: the value's length, 0 absent, -1 error. */
 int wins_domain_info_get(const char *szKey, char *szValue, size_t cbValue);
 /* Stores a formatted value (at most 1023 characters). 0, or -1. */
-int wins_domain_info_set(const char *szKey, const char *szValueFmt, ...)
-    __attribute__((format(printf, 2, 3)));
+int wins_domain_info_set(const char *szKey, const char *szValueFmt, ...) __attribute__((format(printf, 2, 3)));
 /* The controller under szServerKey: 1 when its time under szTimeKey is
  * under 31 seconds old (or absent), 0 absent or stale, -1 error. */
 int wins_domain_info_dc_get(const char *szServerKey, const char *szTimeKey, char *szDC, size_t cbDC);

@@ -22,7 +22,7 @@ extern "C" {
 
 /* Cursor types of VLIBCBdbCursorGet. */
 typedef enum {
-    BDB_CURSOR_AT_KEY = 1,  /* the smallest key not below the given key */
+    BDB_CURSOR_AT_KEY = 1, /* the smallest key not below the given key */
     BDB_CURSOR_FIRST = 2,
     BDB_CURSOR_LAST = 3,
     BDB_CURSOR_NEXT = 4,
@@ -31,8 +31,8 @@ typedef enum {
 
 /* One open B-tree file; made by VLIBCBdbOpen, freed by VLIBCBdbClose. */
 typedef struct BdbHandle {
-    void *db;        /* the library's database handle */
-    int cursorType;  /* BdbCursorType of the next VLIBCBdbCursorGet; 4 after open */
+    void *db;       /* the library's database handle */
+    int cursorType; /* BdbCursorType of the next VLIBCBdbCursorGet; 4 after open */
 } BdbHandle;
 
 /* A record descriptor: the same layout as the library's DBT. */
@@ -76,8 +76,7 @@ int VLIBCBdbCursorSetType(BdbHandle *pDb, int type);
  * type 1 the key buffer holds the key to look for, *pcbKey its size); with
  * `skipSpecial` 1 records whose key begins with '#' are passed over.
  * 0, or -1 (0xB500 at the end; 0x0D00, 0x6C00, 0xA700, 0xB200). */
-int VLIBCBdbCursorGet(BdbHandle *pDb, int skipSpecial, void **ppKey, size_t *pcbKey, void **ppData,
-                      size_t *pcbData);
+int VLIBCBdbCursorGet(BdbHandle *pDb, int skipSpecial, void **ppKey, size_t *pcbKey, void **ppData, size_t *pcbData);
 /* Frees a buffer of VLIBCBdbGet or VLIBCBdbCursorGet; NULL is accepted. */
 void VLIBCBdbDataFree(void *pData);
 

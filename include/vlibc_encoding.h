@@ -16,8 +16,7 @@ extern "C" {
  * the end of the input, at its first NUL with `blStopAtNul`, or before a
  * group of four characters and the NUL would not fit. `reserved` is 0.
  * 1, or 0 for a NULL input or output. */
-int VEMOEncodingBase64Encode(const void *pIn, size_t cbIn, char *szOut, size_t cbOut,
-                             int reserved, int blStopAtNul);
+int VEMOEncodingBase64Encode(const void *pIn, size_t cbIn, char *szOut, size_t cbOut, int reserved, int blStopAtNul);
 
 /* Encodes into a static buffer of 3072 bytes, valid until the next call.
  * NULL for a NULL input, or (0x0100) when the encoding does not fit. */

@@ -26,13 +26,13 @@ extern "C" {
 /* Flags of the line functions, of VLIBCFileGetKeyValue (0x1 only) and of
  * the directory listing, OR-ed into one non-negative int. */
 typedef enum {
-    FILE_MATCH_LAST = 0x1,        /* the last matching line instead of the first */
-    FILE_MATCH_START = 0x2,       /* the pattern stands at the start of the line */
-    FILE_MATCH_END = 0x4,         /* the pattern stands at the end of the line text */
-    FILE_ENUM_DIR = 0x40,         /* VLIBCFileEnumDir: list directories */
-    FILE_ENUM_REG = 0x80,         /* VLIBCFileEnumDir: list regular files */
-    FILE_INSERT_AFTER = 0x200,    /* VLIBCFileAddLine: insert after the matching line */
-    FILE_MATCH_CASELESS = 0x400   /* compare the UTF-8 upper-cased texts */
+    FILE_MATCH_LAST = 0x1,      /* the last matching line instead of the first */
+    FILE_MATCH_START = 0x2,     /* the pattern stands at the start of the line */
+    FILE_MATCH_END = 0x4,       /* the pattern stands at the end of the line text */
+    FILE_ENUM_DIR = 0x40,       /* VLIBCFileEnumDir: list directories */
+    FILE_ENUM_REG = 0x80,       /* VLIBCFileEnumDir: list regular files */
+    FILE_INSERT_AFTER = 0x200,  /* VLIBCFileAddLine: insert after the matching line */
+    FILE_MATCH_CASELESS = 0x400 /* compare the UTF-8 upper-cased texts */
 } FileMatchFlags;
 
 /* The pair format of the writers when they are given NULL. */
@@ -46,21 +46,18 @@ typedef enum {
  * when the key is missing or its value empty; -1 with 0x0D00, 0x0900
  * (cannot be opened) or 0x0100 (the value does not fit: the buffer keeps
  * its old content). */
-int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, size_t cbValue,
-                         int flags);
+int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, size_t cbValue, int flags);
 
 /* 1 when the value of `szKey` equals `szValue` ignoring ASCII case,
  * `defaultValue` when the key is missing or empty, 0 otherwise and when the
  * file cannot be read. */
-int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szValue,
-                           int defaultValue);
+int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szValue, int defaultValue);
 
 /* Replaces the first line of `szKey` (keeping the key as it is spelled
  * there) and drops its later lines, or appends the pair; a missing file is
  * created. `szFormat` has two "%s", key then value (NULL: "%s=%s\n").
  * 1, or -1. */
-int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
-                         const char *szFormat);
+int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat);
 
 /* One rewrite that sets every key of `pSet` (replacing its first line, or
  * appending it in the map's slot order) and drops the lines of every key of
@@ -109,8 +106,8 @@ int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHa
 /* Copies one value of one section into `szValue` (`cbValue` above 0).
  * 0, or -1: 0x2200 section missing or without pairs, 0x2000 key missing,
  * 0x0100 value does not fit, 0x0D00 bad arguments. */
-int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
-                             char *szValue, size_t cbValue);
+int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue,
+                             size_t cbValue);
 
 /* Pushes the name of every section header onto `*ppList` in file order.
  * The list's count, or -1. */
@@ -119,18 +116,17 @@ int VLIBCFileEnumSection(const char *szFile, SzList **ppList);
 /* Appends "[szSection]" and the pairs of `pHash` at the end of the file
  * (created when missing) unless the section exists. 1 added, 0 present,
  * -1 failure. */
-int VLIBCFileAddSection(const char *szFile, const char *szSection, const SzHash *pHash,
-                        const char *szFormat);
+int VLIBCFileAddSection(const char *szFile, const char *szSection, const SzHash *pHash, const char *szFormat);
 
 /* Replaces the body of the section (and its name with `szNewName` unless
  * NULL) by the pairs of `pHash`; comments of the old body stay. 1 replaced,
  * 0 with 0x2000 when there is no such section, -1 failure. */
-int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName,
-                        const SzHash *pHash, const char *szFormat);
+int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName, const SzHash *pHash,
+                        const char *szFormat);
 
 /* Sets one key of an existing, non-empty section. 0, or -1. */
-int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
-                             const char *szValue, const char *szFormat);
+int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey, const char *szValue,
+                             const char *szFormat);
 
 /* Removes the section and its pairs (its comments stay). 1 removed, 0 with
  * 0x2000 when there is no such section, -1 failure. */
@@ -139,8 +135,8 @@ int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
 /* The rewrite behind VLIBCFileSetSection and VLIBCFileRemoveSection:
  * `flags` 0x1 writes the new section in place of every header of the name.
  * As VLIBCFileSetSection. */
-int VLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewName,
-                           const SzHash *pHash, int flags, const char *szFormat);
+int VLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewName, const SzHash *pHash,
+                           int flags, const char *szFormat);
 
 /* ---- Line files and file utilities ----------------------------------- */
 
@@ -151,8 +147,7 @@ int VLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags);
 /* Copies the first (0x1: last) matching line without its newline. Its
  * length plus one; 0 with 0x2000 when none matches; -1 with 0x0D00, 0x0900
  * or 0x0100 (the line does not fit). */
-int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, size_t cbBuf,
-                     int flags);
+int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, size_t cbBuf, int flags);
 
 /* Replaces the first (0x1: last) matching line by `szLine`, or deletes it
  * when `szLine` is NULL. A file that does not exist is created with the new

@@ -13,33 +13,33 @@ extern "C" {
 /* One bit per lock file /tmp/lock/lock_<name>. The low four bits of a lock
  * argument are never lock bits: they carry the flock operation. */
 typedef enum {
-    FILE_LOCK_PW = 0x10,             /* /tmp/lock/lock_pw */
-    FILE_LOCK_GR = 0x20,             /* /tmp/lock/lock_gr */
-    FILE_LOCK_SMB = 0x40,            /* /tmp/lock/lock_smb */
-    FILE_LOCK_RC = 0x80,             /* /tmp/lock/lock_rc */
-    FILE_LOCK_HOST = 0x100,          /* /tmp/lock/lock_host */
-    FILE_LOCK_EXPORTS = 0x200,       /* /tmp/lock/lock_exports */
-    FILE_LOCK_NW = 0x400,            /* /tmp/lock/lock_nw */
-    FILE_LOCK_VEMOINFO = 0x800,      /* /tmp/lock/lock_vemoinfo */
-    FILE_LOCK_APPLE = 0x1000,        /* /tmp/lock/lock_apple */
-    FILE_LOCK_SNMP = 0x2000,         /* /tmp/lock/lock_snmp */
-    FILE_LOCK_WIN = 0x4000,          /* /tmp/lock/lock_win */
-    FILE_LOCK_TAPEBKP = 0x8000,      /* /tmp/lock/lock_tapebkp */
-    FILE_LOCK_CONNECT = 0x10000,     /* /tmp/lock/lock_connect */
-    FILE_LOCK_USBIDMAP = 0x20000,    /* /tmp/lock/lock_usbidmap */
-    FILE_LOCK_DUSERUID = 0x40000,    /* /tmp/lock/lock_duseruid */
-    FILE_LOCK_DUSERGID = 0x80000,    /* /tmp/lock/lock_dusergid */
-    FILE_LOCK_FSTAB = 0x100000,      /* /tmp/lock/lock_fstab */
-    FILE_LOCK_HOTSWAP = 0x200000,    /* /tmp/lock/lock_hotswap */
-    FILE_LOCK_SPACE = 0x400000,      /* /tmp/lock/lock_space */
-    FILE_LOCK_TTYS1 = 0x800000,      /* /tmp/lock/lock_ttys1 */
-    FILE_LOCK_SRVMGR = 0x1000000,    /* /tmp/lock/lock_srvmgr */
-    FILE_LOCK_VEMOMOUNT = 0x2000000, /* /tmp/lock/lock_vemomount */
-    FILE_LOCK_LUNBKPTASK = 0x4000000,  /* /tmp/lock/lock_lunbkptask */
-    FILE_LOCK_LUNBKP_ENV = 0x8000000,  /* /tmp/lock/lock_lunbkp_env */
-    FILE_LOCK_PKG = 0x10000000,        /* /tmp/lock/lock_pkg */
-    FILE_LOCK_FTP_CURRLOG = 0x20000000,  /* /tmp/lock/lock_ftp_currlog */
-    FILE_LOCK_SSHD_REFERNCE = 0x40000000, /* /tmp/lock/lock_sshd_refernce */
+    FILE_LOCK_PW = 0x10,                     /* /tmp/lock/lock_pw */
+    FILE_LOCK_GR = 0x20,                     /* /tmp/lock/lock_gr */
+    FILE_LOCK_SMB = 0x40,                    /* /tmp/lock/lock_smb */
+    FILE_LOCK_RC = 0x80,                     /* /tmp/lock/lock_rc */
+    FILE_LOCK_HOST = 0x100,                  /* /tmp/lock/lock_host */
+    FILE_LOCK_EXPORTS = 0x200,               /* /tmp/lock/lock_exports */
+    FILE_LOCK_NW = 0x400,                    /* /tmp/lock/lock_nw */
+    FILE_LOCK_VEMOINFO = 0x800,              /* /tmp/lock/lock_vemoinfo */
+    FILE_LOCK_APPLE = 0x1000,                /* /tmp/lock/lock_apple */
+    FILE_LOCK_SNMP = 0x2000,                 /* /tmp/lock/lock_snmp */
+    FILE_LOCK_WIN = 0x4000,                  /* /tmp/lock/lock_win */
+    FILE_LOCK_TAPEBKP = 0x8000,              /* /tmp/lock/lock_tapebkp */
+    FILE_LOCK_CONNECT = 0x10000,             /* /tmp/lock/lock_connect */
+    FILE_LOCK_USBIDMAP = 0x20000,            /* /tmp/lock/lock_usbidmap */
+    FILE_LOCK_DUSERUID = 0x40000,            /* /tmp/lock/lock_duseruid */
+    FILE_LOCK_DUSERGID = 0x80000,            /* /tmp/lock/lock_dusergid */
+    FILE_LOCK_FSTAB = 0x100000,              /* /tmp/lock/lock_fstab */
+    FILE_LOCK_HOTSWAP = 0x200000,            /* /tmp/lock/lock_hotswap */
+    FILE_LOCK_SPACE = 0x400000,              /* /tmp/lock/lock_space */
+    FILE_LOCK_TTYS1 = 0x800000,              /* /tmp/lock/lock_ttys1 */
+    FILE_LOCK_SRVMGR = 0x1000000,            /* /tmp/lock/lock_srvmgr */
+    FILE_LOCK_VEMOMOUNT = 0x2000000,         /* /tmp/lock/lock_vemomount */
+    FILE_LOCK_LUNBKPTASK = 0x4000000,        /* /tmp/lock/lock_lunbkptask */
+    FILE_LOCK_LUNBKP_ENV = 0x8000000,        /* /tmp/lock/lock_lunbkp_env */
+    FILE_LOCK_PKG = 0x10000000,              /* /tmp/lock/lock_pkg */
+    FILE_LOCK_FTP_CURRLOG = 0x20000000,      /* /tmp/lock/lock_ftp_currlog */
+    FILE_LOCK_SSHD_REFERNCE = 0x40000000,    /* /tmp/lock/lock_sshd_refernce */
     FILE_LOCK_SFTP_CURRLOG = (int)0x80000000 /* /tmp/lock/lock_sftp_currlog */
 } FileLockBits;
 

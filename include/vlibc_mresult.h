@@ -15,7 +15,7 @@ typedef struct MResult {
     int cbAlloc;         /* size of this block in bytes */
     int blPluginError;   /* 1 when a plug-in reported an error */
     int reserved;
-    int coreErrors[];    /* nItems codes, 0 for success */
+    int coreErrors[]; /* nItems codes, 0 for success */
 } MResult;
 
 /* A new record of 80 bytes without items (room for 16), or NULL (0x0200).

@@ -44,8 +44,7 @@ int VLIBCProcExecv(const char *szProg, char *const argv[], int blWait);
  * set and 0 is returned, so callers that must tell a time-out from success
  * test the error code for 0x2E00. -1 (0x2A00) when the child could not be
  * made or waited for or a signal ended it; -1 (0x0D00) for bad arguments. */
-int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...)
-    __attribute__((sentinel));
+int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...) __attribute__((sentinel));
 
 /* fork() with the child's standard streams on /dev/null; fork's result. */
 pid_t VLIBCProcFork(void);

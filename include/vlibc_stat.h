@@ -18,10 +18,10 @@ extern "C" {
 #endif
 
 /* Request flags of the stat functions (OR-ed). */
-#define VEMOST_STAT 0x1                 /* fill the ordinary stat fields */
-#define VEMOST_EXTRA 0x2                /* fill the three further words */
-#define VEMOST_CRTIME 0x8               /* fill the creation time */
-#define VEMOST_IS_CASELESS 0x10000000   /* look the path up without regard to case */
+#define VEMOST_STAT 0x1               /* fill the ordinary stat fields */
+#define VEMOST_EXTRA 0x2              /* fill the three further words */
+#define VEMOST_CRTIME 0x8             /* fill the creation time */
+#define VEMOST_IS_CASELESS 0x10000000 /* look the path up without regard to case */
 
 /* The SMB attribute word (st_smbattr, filled with VEMOST_EXTRA). */
 #define VEMO_SMB_ARCHIVE 0x2
@@ -29,9 +29,9 @@ extern "C" {
 #define VEMO_SMB_SYSTEM 0x8
 
 /* Flags of VLIBCFileUTime. */
-#define VEMO_UTIME_ATIME_MTIME 0x1  /* set access and modification times */
-#define VEMO_UTIME_CRTIME 0x2       /* set the creation time */
-#define VEMO_UTIME_LOG 0x2000       /* log failures */
+#define VEMO_UTIME_ATIME_MTIME 0x1 /* set access and modification times */
+#define VEMO_UTIME_CRTIME 0x2      /* set the creation time */
+#define VEMO_UTIME_LOG 0x2000      /* log failures */
 
 /* What the extended stat functions fill; callers zero it before a call.
  * Only the parts named by the request flags are written. The time fields
@@ -78,8 +78,7 @@ int VLIBCFileLStatCaseless(const char *szFilePath, unsigned int flags, VEMOStat 
  * the file's ordinary fields already and supplies the fallback time; with
  * `caseless` non-zero the path is looked up without regard to case.
  * 0, or -1 (0x0D00, 0x0A00). */
-int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless,
-                       struct timespec *pTimeSpec);
+int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless, struct timespec *pTimeSpec);
 
 /* Sets times of szFilePath (links followed): with VEMO_UTIME_ATIME_MTIME
  * access and modification time from pTime[0] and pTime[1] (the current time

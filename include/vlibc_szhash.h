@@ -27,17 +27,17 @@ extern "C" {
 #define SZHASH_MIN_POOL 512
 
 typedef struct {
-    char *key;    /* NULL: the slot holds no pair */
-    char *value;  /* the value text when key is set */
+    char *key;   /* NULL: the slot holds no pair */
+    char *value; /* the value text when key is set */
 } SzHashSlot;
 
 typedef struct {
-    int32_t cbPool;      /* size of the text pool in bytes */
-    int32_t cbFree;      /* bytes of the pool not yet used */
-    int32_t nSlots;      /* number of slots */
-    int32_t nItems;      /* number of keys held */
-    char *pFree;         /* next free byte of the pool */
-    SzHashSlot slots[];  /* nSlots slots; the pool follows them */
+    int32_t cbPool;     /* size of the text pool in bytes */
+    int32_t cbFree;     /* bytes of the pool not yet used */
+    int32_t nSlots;     /* number of slots */
+    int32_t nItems;     /* number of keys held */
+    char *pFree;        /* next free byte of the pool */
+    SzHashSlot slots[]; /* nSlots slots; the pool follows them */
 } SzHash;
 
 /* A new empty map of 31 slots and a pool of max(cbPool, 512) bytes, or NULL (0x0200). */

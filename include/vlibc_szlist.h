@@ -21,9 +21,9 @@ extern "C" {
 
 /* How a list keeps its items. */
 typedef enum {
-    SZLIST_UNSORTED = 0,     /* items stay where they are put */
-    SZLIST_SORT_STRCMP = 1,  /* kept sorted by byte comparison (strcmp) */
-    SZLIST_SORT_CASE = 16    /* kept sorted without regard to case (UTF-8 collator) */
+    SZLIST_UNSORTED = 0,    /* items stay where they are put */
+    SZLIST_SORT_STRCMP = 1, /* kept sorted by byte comparison (strcmp) */
+    SZLIST_SORT_CASE = 16   /* kept sorted without regard to case (UTF-8 collator) */
 } SzListSortType;
 
 /* Flag of VLIBCSzListAnd and VLIBCSzListOr: put the result into a new list. */
@@ -34,13 +34,13 @@ typedef enum {
 #define SZLIST_HEADER_SIZE 24
 
 typedef struct {
-    int32_t cbTotal;    /* size of the whole block in bytes (at least 512) */
-    int32_t nItem;      /* number of items */
-    int32_t cbFree;     /* bytes still free between the item array and the texts */
-    int32_t sortType;   /* SzListSortType */
-    int32_t offFree;    /* offset of the lowest byte used by texts (cbTotal when none) */
-    int32_t offEmpty;   /* offset of the last byte of the block, a NUL: the empty text */
-    int32_t offItem[];  /* nItem offsets of the item texts; offEmpty marks an empty item */
+    int32_t cbTotal;   /* size of the whole block in bytes (at least 512) */
+    int32_t nItem;     /* number of items */
+    int32_t cbFree;    /* bytes still free between the item array and the texts */
+    int32_t sortType;  /* SzListSortType */
+    int32_t offFree;   /* offset of the lowest byte used by texts (cbTotal when none) */
+    int32_t offEmpty;  /* offset of the last byte of the block, a NUL: the empty text */
+    int32_t offItem[]; /* nItem offsets of the item texts; offEmpty marks an empty item */
 } SzList;
 
 /* A new empty list of max(cbSize, 512) bytes, or NULL (0x0200). */

@@ -162,10 +162,8 @@ int StandIn(int fd, unsigned long request, void *arg)
         char line[64];
         snprintf(line, sizeof line, "superio %u %#x %#04x", sio->ldn, sio->reg, sio->value);
         const int at = file.Find("superio", {sio->ldn, sio->reg}, nullptr);
-        if (at < 0)
-            file.lines.push_back(line);
-        else
-            file.lines[static_cast<size_t>(at)] = line;
+        if (at < 0) file.lines.push_back(line);
+        else file.lines[static_cast<size_t>(at)] = line;
         return file.Store() ? 0 : Fail(EIO);
     }
     case kBiosPowerOnLoad: {

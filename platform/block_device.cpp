@@ -27,9 +27,6 @@ int BlockDeviceSize64(int fd, uint64_t *bytes)
     return 0;
 }
 
-ssize_t BlockDeviceRead(int fd, void *buf, size_t len, off_t offset)
-{
-    return PreadFull(fd, buf, len, offset);
-}
+ssize_t BlockDeviceRead(int fd, void *buf, size_t len, off_t offset) { return PreadFull(fd, buf, len, offset); }
 
 }  // namespace vemo::platform

@@ -20,7 +20,7 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"reiserfs", 0x25521814ULL}, {"vfat", 0x4D44ULL},   {"ntfs", 0x5346544EULL},
+    {"reiserfs", 0x25521814ULL}, {"vfat", 0x4D44ULL},    {"ntfs", 0x5346544EULL},
     {"cifs", 0xFF534D42ULL},     {"hfsplus", 0x482BULL},
 };
 

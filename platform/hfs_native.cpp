@@ -28,8 +28,7 @@ bool Emulated(const char *path) { return FsEmulatedType(path) == "hfsplus"; }
 // Keeps the names of `raw` that begin with `prefix`, without it (all names
 // are kept when `keepOthers`); the names that begin with `skip` are left
 // out. Writes into `list` (size 0: only counts).
-ssize_t Filter(const std::string &raw, const char *prefix, bool keepOthers, const char *skip,
-               char *list, size_t size)
+ssize_t Filter(const std::string &raw, const char *prefix, bool keepOthers, const char *skip, char *list, size_t size)
 {
     std::string out;
     size_t plen = strlen(prefix);
@@ -38,12 +37,9 @@ ssize_t Filter(const std::string &raw, const char *prefix, bool keepOthers, cons
         i += name.size() + 1;
         if (name.empty()) continue;
         if (skip && name == skip) continue;
-        if (name.compare(0, plen, prefix) == 0)
-            out += name.substr(plen);
-        else if (keepOthers)
-            out += name;
-        else
-            continue;
+        if (name.compare(0, plen, prefix) == 0) out += name.substr(plen);
+        else if (keepOthers) out += name;
+        else continue;
         out.push_back('\0');
     }
     if (size == 0) return static_cast<ssize_t>(out.size());

@@ -178,11 +178,8 @@ int MdGetArrayStatus(int fd, int32_t *status)
     ReadLine(dir + "/md/array_state", state);
     long long degraded = 0;
     ReadNumber(dir + "/md/degraded", degraded);
-    if (state.rfind("inactive", 0) == 0 || state.rfind("clear", 0) == 0 ||
-        state.rfind("broken", 0) == 0)
-        *status = 2;
-    else
-        *status = degraded > 0 ? 1 : 0;
+    if (state.rfind("inactive", 0) == 0 || state.rfind("clear", 0) == 0 || state.rfind("broken", 0) == 0) *status = 2;
+    else *status = degraded > 0 ? 1 : 0;
     return 0;
 }
 

@@ -139,8 +139,7 @@ bool SyncImage(const std::string &dir, const MtdEmuFlash &flash, UniqueFd *image
     if (fstat(image->get(), &st) != 0) return false;
     if (static_cast<uint64_t>(st.st_size) != flash.flashsize) {
         std::vector<uint8_t> erased(flash.flashsize, kErased);
-        if (ftruncate(image->get(), 0) != 0 || !WriteAt(image->get(), 0, erased.data(), erased.size()))
-            return false;
+        if (ftruncate(image->get(), 0) != 0 || !WriteAt(image->get(), 0, erased.data(), erased.size())) return false;
     }
     for (const MtdEmuPartition &p : flash.parts) {
         if (p.size == 0) continue;
@@ -149,8 +148,7 @@ bool SyncImage(const std::string &dir, const MtdEmuFlash &flash, UniqueFd *image
             return false;
         }
         std::vector<uint8_t> bytes;
-        if (!ReadPartition(dir, p, &bytes) || !WriteAt(image->get(), p.start, bytes.data(), bytes.size()))
-            return false;
+        if (!ReadPartition(dir, p, &bytes) || !WriteAt(image->get(), p.start, bytes.data(), bytes.size())) return false;
     }
     return true;
 }
@@ -281,12 +279,10 @@ bool LayoutParts(MtdEmuFlash &flash, size_t idx[kMtdLayoutPartitions])
 int EmuFormat(Emu &emu, uint32_t units)
 {
     uint32_t es = emu.flash.erasesize;
-    if (units == 0 || es == 0 || static_cast<uint64_t>(units) * es > emu.flash.flashsize)
-        return Fail(EINVAL);
+    if (units == 0 || es == 0 || static_cast<uint64_t>(units) * es > emu.flash.flashsize) return Fail(EINVAL);
     UniqueFd image = OpenRw(MtdEmuImagePath(emu.dir), O_CREAT);
     std::vector<uint8_t> erased(emu.flash.flashsize, kErased);
-    if (!image.valid() || ftruncate(image.get(), 0) != 0 ||
-        !WriteAt(image.get(), 0, erased.data(), erased.size()))
+    if (!image.valid() || ftruncate(image.get(), 0) != 0 || !WriteAt(image.get(), 0, erased.data(), erased.size()))
         return -1;
     emu.flash.units = units;
     for (MtdEmuPartition &p : emu.flash.parts) {
@@ -427,13 +423,12 @@ bool MtdEmuSave(const std::string &dir, const MtdEmuFlash &flash)
     std::string path = MtdEmuDescriptionPath(dir);
     std::string text = "# Emulated NOR flash: erase block, flash size and the units of the last format\n";
     char buf[256];
-    snprintf(buf, sizeof buf, "erasesize %u\nflashsize %u\nunits %u\n", flash.erasesize,
-             flash.flashsize, flash.units);
+    snprintf(buf, sizeof buf, "erasesize %u\nflashsize %u\nunits %u\n", flash.erasesize, flash.flashsize, flash.units);
     text += buf;
     text += "# part  file  start  size  datalen  locked  erase-faults  write-faults\n";
     for (const MtdEmuPartition &p : flash.parts) {
-        snprintf(buf, sizeof buf, "part %s 0x%08X 0x%08X 0x%08X %d %u %u\n", p.name.c_str(), p.start,
-                 p.size, p.datalen, p.locked ? 1 : 0, p.erase_faults, p.write_faults);
+        snprintf(buf, sizeof buf, "part %s 0x%08X 0x%08X 0x%08X %d %u %u\n", p.name.c_str(), p.start, p.size, p.datalen,
+                 p.locked ? 1 : 0, p.erase_faults, p.write_faults);
         text += buf;
     }
     std::string tmp = path + ".XXXXXX";

@@ -52,8 +52,7 @@ int StandInRead(const char *path, char *value, size_t size)
         std::istringstream fields(line);
         std::string w, v;
         unsigned long key, answer;
-        if (!(fields >> w >> v) || !ParseHex(w, &key) || !ParseHex(v, &answer) || key != word)
-            continue;
+        if (!(fields >> w >> v) || !ParseHex(w, &key) || !ParseHex(v, &answer) || key != word) continue;
         int n = snprintf(value, size, "%lx", answer);
         if (n < 0 || static_cast<size_t>(n) >= size) {
             errno = ENOBUFS;

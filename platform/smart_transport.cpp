@@ -80,8 +80,7 @@ struct AtaRegs {
 // Answers one ATA command from the page directory: a data command's page
 // (512 bytes) into `data` with *hasData set, the returned sector count into
 // *countOut. 0, or -1 with errno.
-int Emulate(const std::string &dir, const AtaRegs &r, uint8_t *data, bool *hasData,
-            uint8_t *countOut)
+int Emulate(const std::string &dir, const AtaRegs &r, uint8_t *data, bool *hasData, uint8_t *countOut)
 {
     *countOut = r.count;
     *hasData = false;
@@ -233,12 +232,12 @@ int SgIo(int fd, sg_io_hdr_t *hdr)
         // CK_COND: the registers come back in an ATA Status Return descriptor.
         uint8_t *sb = hdr->sbp;
         memset(sb, 0, 22);
-        sb[0] = 0x72;   // descriptor format, current
-        sb[7] = 14;     // additional length
-        sb[8] = 0x09;   // ATA Status Return
+        sb[0] = 0x72;  // descriptor format, current
+        sb[7] = 14;    // additional length
+        sb[8] = 0x09;  // ATA Status Return
         sb[9] = 0x0C;
-        sb[13] = count; // sector count
-        sb[21] = 0x50;  // status
+        sb[13] = count;  // sector count
+        sb[21] = 0x50;   // status
         hdr->sb_len_wr = 22;
         hdr->status = 0x02;  // CHECK CONDITION
         hdr->masked_status = 0x01;

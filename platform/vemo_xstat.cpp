@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr size_t kCrtimeSize = 12;   // int64 seconds + int32 nanoseconds
-constexpr size_t kSmbAttrSize = 4;   // uint32
+constexpr size_t kCrtimeSize = 12;  // int64 seconds + int32 nanoseconds
+constexpr size_t kSmbAttrSize = 4;  // uint32
 
 void Store32(unsigned char *p, uint32_t v)
 {
@@ -35,9 +35,9 @@ uint32_t Load32(const unsigned char *p)
 
 // How an attribute of the file is reached.
 struct Target {
-    int fd = -1;               // >= 0: the open descriptor
+    int fd = -1;  // >= 0: the open descriptor
     const char *path = nullptr;
-    bool follow = true;        // path: follow a final symbolic link
+    bool follow = true;  // path: follow a final symbolic link
 };
 
 ssize_t GetAttr(const Target &t, const char *name, void *buf, size_t size)
@@ -90,8 +90,7 @@ struct timespec FromStatx(const struct statx_timestamp &t)
     return ts;
 }
 
-int Fill(int dirfd, const char *path, int atflags, const Target &t, unsigned int flags,
-         VEMOStat *st)
+int Fill(int dirfd, const char *path, int atflags, const Target &t, unsigned int flags, VEMOStat *st)
 {
     if (!st) {
         errno = EFAULT;
@@ -164,16 +163,14 @@ bool ToUtf16(const char *s, std::u16string *out)
 
 // Equal without regard to case (Unicode case folding; names that are not
 // valid UTF-8 compare ASCII letters without case).
-bool CaselessEqual(const char *name, const std::u16string *want16, bool want_ok,
-                   const char *want)
+bool CaselessEqual(const char *name, const std::u16string *want16, bool want_ok, const char *want)
 {
     std::u16string name16;
     if (want_ok && ToUtf16(name, &name16)) {
         UErrorCode err = U_ZERO_ERROR;
-        int r = u_strCaseCompare(reinterpret_cast<const UChar *>(name16.data()),
-                                 static_cast<int32_t>(name16.size()),
-                                 reinterpret_cast<const UChar *>(want16->data()),
-                                 static_cast<int32_t>(want16->size()), U_FOLD_CASE_DEFAULT, &err);
+        int r = u_strCaseCompare(reinterpret_cast<const UChar *>(name16.data()), static_cast<int32_t>(name16.size()),
+                                 reinterpret_cast<const UChar *>(want16->data()), static_cast<int32_t>(want16->size()),
+                                 U_FOLD_CASE_DEFAULT, &err);
         return U_SUCCESS(err) && r == 0;
     }
     return strcasecmp(name, want) == 0;
@@ -244,15 +241,9 @@ int VEMOPathCaselessResolve(const char *path, std::string *out)
     return 0;
 }
 
-int VEMOXStat(const char *path, unsigned int flags, VEMOStat *st)
-{
-    return PathStat(path, flags, st, true);
-}
+int VEMOXStat(const char *path, unsigned int flags, VEMOStat *st) { return PathStat(path, flags, st, true); }
 
-int VEMOXLStat(const char *path, unsigned int flags, VEMOStat *st)
-{
-    return PathStat(path, flags, st, false);
-}
+int VEMOXLStat(const char *path, unsigned int flags, VEMOStat *st) { return PathStat(path, flags, st, false); }
 
 int VEMOXFStat(int fd, unsigned int flags, VEMOStat *st)
 {

@@ -18,8 +18,7 @@ int SchedFindRow(int32_t backend, SchedSlot slot)
     for (int row = 0; row < t.count; row++) {
         const VEMO_SCHED_BACKEND &b = t.rows[row];
         if (b.id != backend) continue;
-        const bool has = (slot == SchedSlot::Create && b.create) ||
-                         (slot == SchedSlot::Edit && b.edit) ||
+        const bool has = (slot == SchedSlot::Create && b.create) || (slot == SchedSlot::Edit && b.edit) ||
                          (slot == SchedSlot::GetDefault && b.get_default);
         if (has) return row;
     }
@@ -37,8 +36,9 @@ int SchedRunSlot(SchedSlot slot, VEMO_SCHED_TASK *pTask, SourcePos pos)
         return -1;
     }
     const VEMO_SCHED_BACKEND &b = SchedBackends().rows[row];
-    const int ret = slot == SchedSlot::Create ? b.create(pTask) : slot == SchedSlot::Edit ? b.edit(pTask)
-                                                                                           : b.get_default(pTask);
+    const int ret = slot == SchedSlot::Create ? b.create(pTask)
+                    : slot == SchedSlot::Edit ? b.edit(pTask)
+                                              : b.get_default(pTask);
     if (ret < 0)
         syslog(LOG_ERR, "%s:%d Failed to %s for backend [%ld] id:[%ld] " VEMO_ERR_FMT, pos.file, pos.line, name,
                (long)row, (long)pTask->id, VEMO_ERR_ARGS);

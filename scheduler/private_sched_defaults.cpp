@@ -12,10 +12,9 @@ int SchedApplyDefaults(VEMO_SCHED_TASK *pTask, const char *szName, const char *s
         return -1;
     }
     const char *pairs[][2] = {
-        {"id", "-1"},        {"name", szName},      {"run hour", "0"},  {"run min", "0"},
-        {"start year", "0"}, {"start month", "0"},  {"start day", "0"}, {"app", ""},
-        {"app name", szAppName}, {"action", ""},    {"cmd", ""},        {"state", "enabled"},
-        {"type", "daily"},
+        {"id", "-1"},         {"name", szName},     {"run hour", "0"}, {"run min", "0"},        {"start year", "0"},
+        {"start month", "0"}, {"start day", "0"},   {"app", ""},       {"app name", szAppName}, {"action", ""},
+        {"cmd", ""},          {"state", "enabled"}, {"type", "daily"},
     };
     int ret = 0;
     for (const auto &p : pairs) {

@@ -56,8 +56,8 @@ int SchedStoreSeed()
     opt.create_mode = 0600;
     opt.create_apply_umask = false;
     if (RewriteFileContent(VEMO_SCHED_WORK_PATH, *text, opt) < 0) {
-        VEMO_LOG("Seed [%s] from [%s] failed. " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH,
-                 VEMO_SCHED_STORE_PATH, VEMO_ERR_ARGS);
+        VEMO_LOG("Seed [%s] from [%s] failed. " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_SCHED_STORE_PATH,
+                 VEMO_ERR_ARGS);
         return -1;
     }
     return 0;
@@ -66,8 +66,8 @@ int SchedStoreSeed()
 bool SchedTaskCronValid(const VEMO_SCHED_TASK *t)
 {
     const char *why = nullptr;
-    const bool withDay = t->type == VEMO_SCHED_TYPE_ONCE || t->type == VEMO_SCHED_TYPE_MONTHLY ||
-                         t->type == VEMO_SCHED_TYPE_YEARLY;
+    const bool withDay =
+        t->type == VEMO_SCHED_TYPE_ONCE || t->type == VEMO_SCHED_TYPE_MONTHLY || t->type == VEMO_SCHED_TYPE_YEARLY;
     const bool withMonth = t->type == VEMO_SCHED_TYPE_ONCE || t->type == VEMO_SCHED_TYPE_YEARLY;
     bool anyDay = false;
     for (int d = 0; d < 7 && t->szWeek[d]; d++) anyDay = anyDay || t->szWeek[d] != '0';

@@ -14,8 +14,7 @@ int SchedPartValue(std::string_view part)
     return static_cast<int>(value);
 }
 
-bool SchedFieldsShape(std::string_view text, size_t minLen, size_t maxLen, char sep,
-                      size_t firstMin, size_t firstMax)
+bool SchedFieldsShape(std::string_view text, size_t minLen, size_t maxLen, char sep, size_t firstMin, size_t firstMax)
 {
     if (text.size() < minLen || text.size() > maxLen) return false;
     for (char c : text) {

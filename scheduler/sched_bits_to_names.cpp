@@ -16,8 +16,8 @@ extern "C" char *VEMOSchedBitsToNames(const char *bits, const char *const *names
     bool first = true;
     for (unsigned i = 0; i < count; i++) {
         if (bits[i] == '0') continue;
-        const int n = snprintf(g_names + used, sizeof g_names - used, "%s%s", first ? "" : ",",
-                               names[i] ? names[i] : "");
+        const int n =
+            snprintf(g_names + used, sizeof g_names - used, "%s%s", first ? "" : ",", names[i] ? names[i] : "");
         first = false;
         if (n > 0) used += static_cast<size_t>(n);
         if (used >= sizeof g_names - 1) break;  // full

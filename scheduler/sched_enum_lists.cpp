@@ -9,10 +9,6 @@ extern "C" const VEMO_SCHED_ENUM VEMOSchedStateList[] = {
 };
 
 extern "C" const VEMO_SCHED_ENUM VEMOSchedTypeList[] = {
-    {VEMO_SCHED_TYPE_ONCE, "once"},
-    {VEMO_SCHED_TYPE_DAILY, "daily"},
-    {VEMO_SCHED_TYPE_WEEKLY, "weekly"},
-    {VEMO_SCHED_TYPE_MONTHLY, "monthly"},
-    {VEMO_SCHED_TYPE_YEARLY, "yearly"},
-    {-1, nullptr},
+    {VEMO_SCHED_TYPE_ONCE, "once"},       {VEMO_SCHED_TYPE_DAILY, "daily"},   {VEMO_SCHED_TYPE_WEEKLY, "weekly"},
+    {VEMO_SCHED_TYPE_MONTHLY, "monthly"}, {VEMO_SCHED_TYPE_YEARLY, "yearly"}, {-1, nullptr},
 };

@@ -13,18 +13,25 @@ int TextCompare(const void *field1, const void *field2)
     return strncmp(static_cast<const char *>(field1), static_cast<const char *>(field2), Size);
 }
 
-#define VEMO_SIGNED(key, stored, required, def, field)                                       \
-    {key, stored, required, def, offsetof(VEMO_SCHED_TASK, field), 0, nullptr, LongToHashStr, \
-     LongFromHashStr, LongCompare}
-#define VEMO_UNSIGNED(key, required, def, field)                                               \
-    {key, true, required, def, offsetof(VEMO_SCHED_TASK, field), 0, nullptr, ULongToHashStr,   \
-     ULongFromHashStr, ULongCompare}
-#define VEMO_TEXT(key, stored, required, def, field)                                 \
-    {key,     stored,  required, def, offsetof(VEMO_SCHED_TASK, field),              \
-     sizeof(VEMO_SCHED_TASK::field), nullptr, nullptr, nullptr,                      \
-     TextCompare<sizeof(VEMO_SCHED_TASK::field)>}
-#define VEMO_ENUM(key, def, field, list) \
-    {key, true, true, def, offsetof(VEMO_SCHED_TASK, field), 0, list, nullptr, nullptr, LongCompare}
+#define VEMO_SIGNED(key, stored, required, def, field)                                                            \
+    {                                                                                                             \
+        key, stored, required, def, offsetof(VEMO_SCHED_TASK, field), 0, nullptr, LongToHashStr, LongFromHashStr, \
+            LongCompare                                                                                           \
+    }
+#define VEMO_UNSIGNED(key, required, def, field)                                                                  \
+    {                                                                                                             \
+        key, true, required, def, offsetof(VEMO_SCHED_TASK, field), 0, nullptr, ULongToHashStr, ULongFromHashStr, \
+            ULongCompare                                                                                          \
+    }
+#define VEMO_TEXT(key, stored, required, def, field)                                                           \
+    {                                                                                                          \
+        key, stored, required, def, offsetof(VEMO_SCHED_TASK, field), sizeof(VEMO_SCHED_TASK::field), nullptr, \
+            nullptr, nullptr, TextCompare<sizeof(VEMO_SCHED_TASK::field)>                                      \
+    }
+#define VEMO_ENUM(key, def, field, list)                                                               \
+    {                                                                                                  \
+        key, true, true, def, offsetof(VEMO_SCHED_TASK, field), 0, list, nullptr, nullptr, LongCompare \
+    }
 
 }  // namespace
 

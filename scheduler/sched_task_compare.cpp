@@ -3,8 +3,7 @@
 #include "vemo_sched.h"
 #include "vemo_sched_parm.h"
 
-extern "C" int VEMOSchedTaskCompare(const VEMO_SCHED_TASK *pTask1, const VEMO_SCHED_TASK *pTask2,
-                                    int row)
+extern "C" int VEMOSchedTaskCompare(const VEMO_SCHED_TASK *pTask1, const VEMO_SCHED_TASK *pTask2, int row)
 {
     if (!VEMO_ARG_OK(((void *)0) != pTask1, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != pTask2, 0)) return -1;

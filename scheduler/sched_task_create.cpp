@@ -15,8 +15,7 @@ extern "C" int VEMOSchedTaskCreate(VEMO_SCHED_TASK *pTask)
             return -1;
         }
         const int ret = vemo::SchedRunSlot(vemo::SchedSlot::Create, pTask, VEMO_HERE);
-        auto *event =
-            static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
+        auto *event = static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
         (void)VEMOSchedTaskPluginInit(event, "task_create", nullptr, pTask);
         vemo::SchedPluginPost(event, ret, VEMO_HERE);
         return ret;

@@ -18,11 +18,9 @@ extern "C" int VEMOSchedTaskEdit(VEMO_SCHED_TASK *pTask)
             return -1;
         }
         int ret = -1;
-        auto *event =
-            static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
+        auto *event = static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
         if (VEMOSchedTaskPluginInit(event, "task_edit", stored.get(), pTask) == 0) {
-            if (VEMOSchedTaskPluginRun(PLUGIN_PRE, event) < 0)
-                VEMO_LOG("Fail to execute task plugin (PRE)");
+            if (VEMOSchedTaskPluginRun(PLUGIN_PRE, event) < 0) VEMO_LOG("Fail to execute task plugin (PRE)");
             if (VEMOSchedBackendInit() < 0) {
                 VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             } else {

@@ -22,8 +22,7 @@ extern "C" int VEMOSchedTaskFromHash(VEMO_SCHED_TASK *pTask, const SzHash *pHash
             const char *text = VLIBCSzHashGetValue(pHash, parm.key);
             if (!text) {
                 if (parm.required) {
-                    VEMO_LOG("Get hash value failed. key:[%s]. " VEMO_ERR_FMT, parm.key,
-                             VEMO_ERR_ARGS);
+                    VEMO_LOG("Get hash value failed. key:[%s]. " VEMO_ERR_FMT, parm.key, VEMO_ERR_ARGS);
                     return -1;
                 }
                 text = parm.defaultText;

@@ -17,8 +17,7 @@ extern "C" int VEMOSchedTaskGetByID(int32_t id, VEMO_SCHED_TASK *pTask)
             if ((b.is_own_id && !b.is_own_id(id)) || !b.get_by_id) continue;
             const int found = b.get_by_id(id, pTask);
             if (found < 0) {
-                VEMO_LOG("Failed to get_by_id for backend [%d] id:[%ld] " VEMO_ERR_FMT, row,
-                         (long)id, VEMO_ERR_ARGS);
+                VEMO_LOG("Failed to get_by_id for backend [%d] id:[%ld] " VEMO_ERR_FMT, row, (long)id, VEMO_ERR_ARGS);
                 return -1;
             }
             if (found == 1) return 0;

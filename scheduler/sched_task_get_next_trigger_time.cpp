@@ -10,6 +10,7 @@ extern "C" int VEMOSchedTaskGetNextTriggerTime(char *szBuf, size_t cbBuf, const 
     if (!VEMO_ARG_OK(((void *)0) != szBuf, 0)) return -1;
     if (!VEMO_ARG_OK(0 < cbBuf, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
-    snprintf(szBuf, cbBuf, "%.*s", (int)strnlen(pTask->szNextTriggerTime, sizeof pTask->szNextTriggerTime), pTask->szNextTriggerTime);
+    snprintf(szBuf, cbBuf, "%.*s", (int)strnlen(pTask->szNextTriggerTime, sizeof pTask->szNextTriggerTime),
+             pTask->szNextTriggerTime);
     return 0;
 }

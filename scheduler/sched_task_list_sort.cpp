@@ -11,8 +11,7 @@ extern "C" int VEMOSchedTaskListSort(VEMO_SCHED_TASK **pTaskList, const char *sz
     if (!VEMO_ARG_OK(NULL != szKey, 0)) return -1;
     if (!*pTaskList) return 0;
     for (int row = 0; row < VEMO_SCHED_PARM_COUNT; row++) {
-        if (strcmp(vemo::parm_table[row].key, szKey) == 0)
-            return VEMOSchedTaskListSortByIndex(pTaskList, row, order);
+        if (strcmp(vemo::parm_table[row].key, szKey) == 0) return VEMOSchedTaskListSortByIndex(pTaskList, row, order);
     }
     return -1;  // not a key of the table
 }

@@ -14,9 +14,8 @@ constexpr int kMaxRunsPerDay = 32;
 
 void WriteTrigger(VEMO_SCHED_TASK *task, const VEMO_SCHED_DATE &d)
 {
-    snprintf(task->szNextTriggerTime, sizeof task->szNextTriggerTime, "%04u-%02u-%02u %02u:%02u",
-             unsigned(d.year), unsigned(d.month), unsigned(d.day), unsigned(d.hour),
-             unsigned(d.minute));
+    snprintf(task->szNextTriggerTime, sizeof task->szNextTriggerTime, "%04u-%02u-%02u %02u:%02u", unsigned(d.year),
+             unsigned(d.month), unsigned(d.day), unsigned(d.hour), unsigned(d.minute));
 }
 
 // The first of today's run times strictly later than now (hour * 100 + minute).
@@ -48,8 +47,7 @@ bool NextRunToday(const VEMO_SCHED_TASK *task, const VEMO_SCHED_DATE &now, unsig
 extern "C" int VEMOSchedTaskNextTriggerSet(VEMO_SCHED_TASK *pTask)
 {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    if (!VEMO_ARG_OK(VEMO_SCHED_TYPE_ONCE <= pTask->type && pTask->type <= VEMO_SCHED_TYPE_YEARLY,
-                     pTask->type))
+    if (!VEMO_ARG_OK(VEMO_SCHED_TYPE_ONCE <= pTask->type && pTask->type <= VEMO_SCHED_TYPE_YEARLY, pTask->type))
         return -1;
 
     VEMO_SCHED_DATE now{};
@@ -58,8 +56,7 @@ extern "C" int VEMOSchedTaskNextTriggerSet(VEMO_SCHED_TASK *pTask)
         VEMO_LOG("get trigger date failed. [%ld] " VEMO_ERR_FMT, long(pTask->id), VEMO_ERR_ARGS);
         return -1;
     }
-    const VEMO_SCHED_DATE start{int(pTask->startYear), int(pTask->startMonth),
-                                int(pTask->startDay),  0,
+    const VEMO_SCHED_DATE start{int(pTask->startYear), int(pTask->startMonth), int(pTask->startDay), 0,
                                 int(pTask->runHour),   int(pTask->runMin)};
     const int type = pTask->type;
     bool lookToday = false;
@@ -72,10 +69,8 @@ extern "C" int VEMOSchedTaskNextTriggerSet(VEMO_SCHED_TASK *pTask)
             WriteTrigger(pTask, start);
             return 0;
         }
-        if (c == 0)
-            lookToday = true;
-        else if (type == VEMO_SCHED_TYPE_MONTHLY)
-            lookToday = unsigned(now.day) == pTask->startDay;
+        if (c == 0) lookToday = true;
+        else if (type == VEMO_SCHED_TYPE_MONTHLY) lookToday = unsigned(now.day) == pTask->startDay;
         else if (type == VEMO_SCHED_TYPE_YEARLY)
             lookToday = unsigned(now.month) == pTask->startMonth && unsigned(now.day) == pTask->startDay;
         break;

@@ -5,8 +5,8 @@
 #include "private/vemo_log.h"
 #include "vemo_sched.h"
 
-extern "C" int VEMOSchedTaskPluginInit(VEMO_SCHED_PLUGIN_EVENT *pEvent, const char *szEvent,
-                                       VEMO_SCHED_TASK *pOldTask, VEMO_SCHED_TASK *pNewTask)
+extern "C" int VEMOSchedTaskPluginInit(VEMO_SCHED_PLUGIN_EVENT *pEvent, const char *szEvent, VEMO_SCHED_TASK *pOldTask,
+                                       VEMO_SCHED_TASK *pNewTask)
 {
     if (!pEvent || !szEvent || (!pOldTask && !pNewTask)) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

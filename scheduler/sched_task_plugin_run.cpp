@@ -21,9 +21,7 @@ bool SetTaskArgs(void *handle, const char *prefix, const VEMO_SCHED_TASK *t)
         memcpy(v, field, n);
         v[n] = '\0';
     };
-    auto set = [&](const char *name) {
-        return plugin_set_arg(handle, (std::string(prefix) + name).c_str(), v) == 0;
-    };
+    auto set = [&](const char *name) { return plugin_set_arg(handle, (std::string(prefix) + name).c_str(), v) == 0; };
     snprintf(v, sizeof v, "%ld", (long)t->id);
     if (!set("TASK_ID")) return false;
     snprintf(v, sizeof v, "%ld", (long)t->backend);

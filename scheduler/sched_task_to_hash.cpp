@@ -30,8 +30,7 @@ extern "C" int VEMOSchedTaskToHash(SzHash **ppHash, const VEMO_SCHED_TASK *pTask
             const void *field = parm.Field(pTask);
             std::string value;
             if (parm.enumList) {
-                const char *name =
-                    VEMOSchedEnumToName(parm.enumList, *static_cast<const int32_t *>(field));
+                const char *name = VEMOSchedEnumToName(parm.enumList, *static_cast<const int32_t *>(field));
                 if (!name) continue;  // a value without a name is left out
                 value = name;
             } else if (parm.ToHashStr) {
@@ -46,8 +45,8 @@ extern "C" int VEMOSchedTaskToHash(SzHash **ppHash, const VEMO_SCHED_TASK *pTask
                 value.assign(text, strnlen(text, parm.size));
             }
             if (VLIBCSzHashSetValue(ppHash, parm.key, value.c_str()) < 0) {
-                VEMO_LOG("Set hash value failed. key:[%s], val:[%s]. " VEMO_ERR_FMT, parm.key,
-                         value.c_str(), VEMO_ERR_ARGS);
+                VEMO_LOG("Set hash value failed. key:[%s], val:[%s]. " VEMO_ERR_FMT, parm.key, value.c_str(),
+                         VEMO_ERR_ARGS);
                 return -1;
             }
         }
@@ -63,8 +62,7 @@ extern "C" int VEMOSchedTaskToHash(SzHash **ppHash, const VEMO_SCHED_TASK *pTask
             return -1;
         }
         if (VLIBCSzHashSetValue(ppHash, "cmd", encoded.data()) < 0) {
-            VEMO_LOG("set hash failed. key:[cmd], val:[%s] " VEMO_ERR_FMT, encoded.data(),
-                     VEMO_ERR_ARGS);
+            VEMO_LOG("set hash failed. key:[cmd], val:[%s] " VEMO_ERR_FMT, encoded.data(), VEMO_ERR_ARGS);
             return -1;
         }
 

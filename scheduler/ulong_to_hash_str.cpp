@@ -9,7 +9,6 @@ extern "C" int ULongToHashStr(const void *private_data, char *str, size_t cbStr)
 {
     if (!VEMO_ARG_OK(((void *)0) != private_data, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != str, 0)) return -1;
-    snprintf(str, cbStr, "%lu",
-             static_cast<unsigned long>(*static_cast<const uint32_t *>(private_data)));
+    snprintf(str, cbStr, "%lu", static_cast<unsigned long>(*static_cast<const uint32_t *>(private_data)));
     return 0;
 }

@@ -15,8 +15,7 @@ extern "C" int vemoautopower_edit(VEMO_SCHED_TASK *pTask)
         }
         int power_off = 0;
         AUTO_POWER_SCHED_ENTRY entry{};
-        if (vemoautopower_id_to_psched(id, nullptr, &power_off) &&
-            vemoautopower_task_to_psched(&entry, pTask) == 0)
+        if (vemoautopower_id_to_psched(id, nullptr, &power_off) && vemoautopower_task_to_psched(&entry, pTask) == 0)
             pTask->id = static_cast<int32_t>(vemoautopower_get_from_psched(&entry, power_off));
         if (vemoautopower_sync() < 0) {
             VEMO_LOG("sync hw autopower failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);

@@ -28,8 +28,7 @@ extern "C" int vemoautopower_get_by_id(long id, VEMO_SCHED_TASK *pTask)
             VEMO_LOG("Get default failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }
-        const std::string name =
-            std::string("Power") + (power_off ? "off" : "on") + " " + std::to_string(index);
+        const std::string name = std::string("Power") + (power_off ? "off" : "on") + " " + std::to_string(index);
         VEMOSchedTaskSetName(pTask, name.c_str());
         pTask->id = static_cast<int32_t>(id);
         if (vemoautopower_task_from_psched(pTask, &wanted, power_off) < 0) {

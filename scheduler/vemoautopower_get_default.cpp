@@ -6,7 +6,6 @@
 extern "C" int vemoautopower_get_default(VEMO_SCHED_TASK *pTask)
 {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        return vemo::SchedApplyDefaults(pTask, "Power", "#schedule:power_on_off#");
-    });
+    return vemo::Guarded(-1,
+                         [&]() -> int { return vemo::SchedApplyDefaults(pTask, "Power", "#schedule:power_on_off#"); });
 }

@@ -6,8 +6,7 @@
 #include "private/vemo_log.h"
 #include "vemo_sched_backend.h"
 
-extern "C" int vemoautopower_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment,
-                                 size_t cbComment)
+extern "C" int vemoautopower_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment)
 {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     if (!VEMO_ARG_OK(((void *)0) != pStatusCode, 0)) return -1;

@@ -13,8 +13,7 @@ namespace {
 bool TaskTimeValid(const VEMO_SCHED_TASK *pTask, const AUTO_POWER_SCHED_ENTRY &entry)
 {
     if (pTask->runHour <= 23 && pTask->runMin <= 59 && entry.weekdays != 0) return true;
-    VEMO_LOG("Invalid power schedule time [%u:%u] week [%s]", pTask->runHour, pTask->runMin,
-             pTask->szWeek);
+    VEMO_LOG("Invalid power schedule time [%u:%u] week [%s]", pTask->runHour, pTask->runMin, pTask->szWeek);
     VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
     return false;
 }
@@ -55,8 +54,7 @@ extern "C" int vemoautopower_set_psched(long id, const VEMO_SCHED_TASK *pTask)
         } else if (pTask) {
             entries[n++] = replacement;
         } else {
-            memmove(&entries[index], &entries[index + 1],
-                    static_cast<size_t>(n - index - 1) * sizeof entries[0]);
+            memmove(&entries[index], &entries[index + 1], static_cast<size_t>(n - index - 1) * sizeof entries[0]);
             n--;
         }
         if (VEMOAutoPowerConfSet(power_off, n, entries) < 0) {

@@ -6,8 +6,8 @@
 #include "private/vemo_log.h"
 #include "vemo_sched_backend.h"
 
-extern "C" int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask,
-                                              const AUTO_POWER_SCHED_ENTRY *psched, int power_off)
+extern "C" int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask, const AUTO_POWER_SCHED_ENTRY *psched,
+                                              int power_off)
 {
     if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != psched, 0)) return -1;
@@ -21,10 +21,8 @@ extern "C" int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask,
         snprintf(action, sizeof action, "#schedule:power_%s#", onOff);
         VEMOSchedTaskSetEnabled(pTask, psched->enabled == 1 ? 1 : 0);
         VEMOSchedTaskSetWeek(pTask, week);
-        if (psched->weekdays == 127)
-            VEMOSchedTaskSetTypeDaily(pTask);
-        else
-            VEMOSchedTaskSetTypeWeekly(pTask);
+        if (psched->weekdays == 127) VEMOSchedTaskSetTypeDaily(pTask);
+        else VEMOSchedTaskSetTypeWeekly(pTask);
         VEMOSchedTaskSetRunHour(pTask, psched->hour);
         VEMOSchedTaskSetLastWorkHour(pTask, psched->hour);
         VEMOSchedTaskSetRunMin(pTask, psched->minute);
@@ -41,8 +39,7 @@ extern "C" int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask,
         VEMOSchedTaskSetAction(pTask, action);
         VEMOSchedTaskSetBackend(pTask, VEMO_SCHED_BACKEND_AUTOPOWER);
         if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-            VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, (long)pTask->id,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
             return -1;
         }
         return 0;

@@ -24,8 +24,8 @@ extern "C" int vemoschedule_get_by_id(long id, VEMO_SCHED_TASK *pTask)
         } else if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) {
             ret = 0;
         } else if ((pairs = VLIBCFileGetSection(VEMO_SCHED_WORK_PATH, section.c_str(), &hash)) < 0) {
-            VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, section.c_str(),
-                     VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
+            VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
+                     VEMO_ERR_ARGS);
             ret = -1;
         } else if (pairs == 0) {
             ret = 0;
@@ -33,8 +33,7 @@ extern "C" int vemoschedule_get_by_id(long id, VEMO_SCHED_TASK *pTask)
             VEMO_LOG("Init task from hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             ret = -1;
         } else if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-            VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, id,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
             ret = -1;
         } else {
             ret = 1;

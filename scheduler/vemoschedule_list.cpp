@@ -23,8 +23,7 @@ extern "C" int vemoschedule_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_F
             const char *name = VLIBCSzListGet(names, i);
             hash = VLIBCSzHashClear(hash);
             if (VLIBCFileGetSection(VEMO_SCHED_WORK_PATH, name, &hash) < 0) {
-                VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, name,
-                         VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
+                VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, name, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
                 continue;
             }
             auto *task = static_cast<VEMO_SCHED_TASK *>(calloc(1, sizeof(VEMO_SCHED_TASK)));
@@ -40,8 +39,7 @@ extern "C" int vemoschedule_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_F
                 continue;
             }
             if (VEMOSchedTaskNextTriggerSet(task) < 0) {
-                VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT,
-                         (long)task->id, VEMO_ERR_ARGS);
+                VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, (long)task->id, VEMO_ERR_ARGS);
                 free(task);
                 continue;
             }

@@ -79,8 +79,7 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
         }
         const bool copied = !haveWork || CopyInto(VEMO_SCHED_WORK_PATH, out);
         if (fclose(out) != 0 || !copied) {
-            VEMO_LOG("Copy sched conf failed. [%s] -> [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH,
-                     tmp, VEMO_ERR_ARGS);
+            VEMO_LOG("Copy sched conf failed. [%s] -> [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, tmp, VEMO_ERR_ARGS);
             VEMO_SET_ERR(VLIBERR_COPY);
             return -1;
         }
@@ -97,13 +96,10 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
             } else {
                 const int set = VLIBCFileSetSection(tmp, section.c_str(), nullptr, hash, nullptr);
                 if (set < 0) {
-                    VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(),
-                             tmp, VEMO_ERR_ARGS);
+                    VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), tmp, VEMO_ERR_ARGS);
                     ret = -1;
-                } else if (set == 0 &&
-                           VLIBCFileAddSection(tmp, section.c_str(), hash, nullptr) < 0) {
-                    VEMO_LOG("Add section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(),
-                             tmp, VEMO_ERR_ARGS);
+                } else if (set == 0 && VLIBCFileAddSection(tmp, section.c_str(), hash, nullptr) < 0) {
+                    VEMO_LOG("Add section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), tmp, VEMO_ERR_ARGS);
                     ret = -1;
                 }
             }
@@ -113,8 +109,8 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
             const int removed = VLIBCFileRemoveSection(tmp, section.c_str());
             if (removed == 0) return 0;
             if (removed < 0) {
-                VEMO_LOG("VLIBCFileRemoveSection [%s] from [%s] failed." VEMO_ERR_FMT,
-                         section.c_str(), tmp, VEMO_ERR_ARGS);
+                VEMO_LOG("VLIBCFileRemoveSection [%s] from [%s] failed." VEMO_ERR_FMT, section.c_str(), tmp,
+                         VEMO_ERR_ARGS);
                 return -1;
             }
         }
@@ -125,8 +121,7 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
         }
         for (const char *dest : {VEMO_SCHED_STORE_PATH, VEMO_SCHED_WORK_PATH}) {
             if (Install(dest, *text) < 0) {
-                VEMO_LOG("Copy sched conf failed. [%s] -> [%s] " VEMO_ERR_FMT, tmp, dest,
-                         VEMO_ERR_ARGS);
+                VEMO_LOG("Copy sched conf failed. [%s] -> [%s] " VEMO_ERR_FMT, tmp, dest, VEMO_ERR_ARGS);
                 return -1;
             }
         }

@@ -26,8 +26,7 @@ int Transports()
     const char *words[3] = {nullptr, nullptr, nullptr};
     int n = 0;
     char *save = nullptr;
-    for (char *w = strtok_r(line, " \t\n", &save); w && n < 3; w = strtok_r(nullptr, " \t\n", &save))
-        words[n++] = w;
+    for (char *w = strtok_r(line, " \t\n", &save); w && n < 3; w = strtok_r(nullptr, " \t\n", &save)) words[n++] = w;
     if (n < 3) {
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;

@@ -22,8 +22,7 @@ extern "C" int afputil_time_machine_del(const char *szShare)
 
     // time_machine_share_map keeps the old name.
     if (VLIBCINFOSetKeyValue("time_machine_share", "") != 0) {
-        VEMO_LOG("Failed to VLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X",
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to VLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X", VLIBCErrorStateCode());
         return -1;
     }
     return vemo::afp::RestartAvahi() ? 0 : -1;

@@ -15,8 +15,7 @@ extern "C" int afputil_time_machine_get(char *szBuf, int size)
     char share[AFP_TIME_MACHINE_SHARE_SIZE];
     int ret = vemo::afp::ReadTimeMachineShare(share, sizeof share);
     if (ret < 0) {
-        VEMO_LOG("Failed to VLIBCFileGetKeyValue 'time_machine_share', errno=0x%X",
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to VLIBCFileGetKeyValue 'time_machine_share', errno=0x%X", VLIBCErrorStateCode());
         return -1;
     }
     if (ret == 0) {

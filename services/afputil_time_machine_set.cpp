@@ -20,13 +20,11 @@ extern "C" int afputil_time_machine_set(const char *szCurrent, const char *szSha
     if (szCurrent && !vemo::afp::SameShare(szCurrent, present)) return 0;
 
     if (VLIBCINFOSetKeyValue("time_machine_share", szShare) != 0) {
-        VEMO_LOG("Failed to VLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X",
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to VLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X", VLIBCErrorStateCode());
         return -1;
     }
     if (VLIBCINFOSetKeyValue("time_machine_share_map", szShare) != 0) {
-        VEMO_LOG("Failed to VLIBCINFOSetKeyValue 'time_machine_share_map', errno=0x%X",
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to VLIBCINFOSetKeyValue 'time_machine_share_map', errno=0x%X", VLIBCErrorStateCode());
         return -1;
     }
     return vemo::afp::RestartAvahi() ? 0 : -1;

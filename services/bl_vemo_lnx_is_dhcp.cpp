@@ -27,8 +27,8 @@ extern "C" int BlVEMOLnxIsDHCP(const char *szInterface)
         VEMO_LOG_RAW(LOG_ERR, "%s(%d) Get BOOTPROTO failed.(%X)", __func__, __LINE__, VLIBCErrorStateCode());
         // An interface file without the key gets the static default.
         if (ret == 0 && VLIBCFileSetKeyValue(szFile, "BOOTPROTO", "static", nullptr) < 0)
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)", __func__,
-                         __LINE__, szFile, VLIBCErrorStateCode());
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)", __func__, __LINE__,
+                         szFile, VLIBCErrorStateCode());
     } else {
         answer = strcmp(szValue, "dhcp") == 0 ? 1 : 0;
     }

@@ -17,10 +17,8 @@ extern "C" int CheckTargetFolderSize(const char *szFolder, const char *szDbFolde
             return -1;
         }
         char szPath[1024];
-        if (szDbFolder && szDbFolder[0])
-            snprintf(szPath, sizeof szPath, "%s/%s/%s", szOldVolume, szDbFolder, szFolder);
-        else
-            snprintf(szPath, sizeof szPath, "%s/%s", szOldVolume, szFolder);
+        if (szDbFolder && szDbFolder[0]) snprintf(szPath, sizeof szPath, "%s/%s/%s", szOldVolume, szDbFolder, szFolder);
+        else snprintf(szPath, sizeof szPath, "%s/%s", szOldVolume, szFolder);
         const uint64_t need = fs_get_full_dir_size(szPath);
         const uint64_t avail = fs_get_fs_avail_size(szNewVolume);
         return need > avail ? 1 : 0;

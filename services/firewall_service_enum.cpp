@@ -23,7 +23,7 @@ struct BuiltinPorts {
 
 struct BuiltinService {
     const char *id;
-    const char *supportKey; // capability of /etc.defaults/vemoinfo.conf, or NULL
+    const char *supportKey;  // capability of /etc.defaults/vemoinfo.conf, or NULL
     int portForward;
     const char *titleSec, *titleKey, *descSec, *descKey;
     BuiltinPorts dst;
@@ -32,6 +32,7 @@ struct BuiltinService {
 
 constexpr BuiltinPorts kNoPorts = {0, nullptr, nullptr};
 
+// clang-format off
 constexpr BuiltinService kBuiltins[] = {
     {"telnet", nullptr, 1, "firewall", "firewall_service_opt_telnet", "firewall", "firewall_service_desc_telnet",
      {FW_PROTOCOL_TCP, "23", nullptr}, kNoPorts},
@@ -85,12 +86,10 @@ constexpr BuiltinService kBuiltins[] = {
     {"ipp", nullptr, 0, "firewall", "firewall_service_opt_ipp", "firewall", "firewall_service_desc_ipp",
      {FW_PROTOCOL_TCP, "631", nullptr}, kNoPorts},
 };
+// clang-format on
 
 // Whether the capability is "yes" (missing counts as yes).
-int Supported(const char *key)
-{
-    return VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, key, "yes", 1) == 1 ? 1 : 0;
-}
+int Supported(const char *key) { return VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, key, "yes", 1) == 1 ? 1 : 0; }
 
 VEMO_FW_SERVICE *NewService()
 {
@@ -105,28 +104,22 @@ bool BuiltinDirection(const BuiltinService &row, const BuiltinPorts &ports, VEMO
     out.protocol = ports.protocol;
     if (ports.text) {
         if (firewall_port_list_parse(ports.text, &out.pPorts) < 0) {
-            if (dst)
-                VEMO_LOG("Failed to parse dst ports in firewall services: %s", row.id);
-            else
-                VEMO_LOG("Failed to parse src ports in firewall services: %s", row.id);
+            if (dst) VEMO_LOG("Failed to parse dst ports in firewall services: %s", row.id);
+            else VEMO_LOG("Failed to parse src ports in firewall services: %s", row.id);
             return false;
         }
         return true;
     }
     if (ports.getter) {
         if (ports.getter(&out.pPorts) < 0) {
-            if (dst)
-                VEMO_LOG("Failed to enum dst ports in firewall services: %s", row.id);
-            else
-                VEMO_LOG("Failed to enum src ports in firewall services: %s", row.id);
+            if (dst) VEMO_LOG("Failed to enum dst ports in firewall services: %s", row.id);
+            else VEMO_LOG("Failed to enum src ports in firewall services: %s", row.id);
             return false;
         }
         return out.pPorts && out.pPorts->nItem > 0;
     }
-    if (dst)
-        VEMO_LOG("No specified dst ports in firewall services: %s", row.id);
-    else
-        VEMO_LOG("No specified src ports in firewall services: %s", row.id);
+    if (dst) VEMO_LOG("No specified dst ports in firewall services: %s", row.id);
+    else VEMO_LOG("No specified src ports in firewall services: %s", row.id);
     return false;
 }
 

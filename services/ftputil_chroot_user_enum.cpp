@@ -66,8 +66,7 @@ int Enumerate(SzList **ppUsers)
             target = ppDomain;
         }
         if (VLIBCSzListPush(target, line.c_str()) < 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__,
-                   VLIBCErrorStateCode());
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__, VLIBCErrorStateCode());
             return -1;
         }
     }
@@ -79,8 +78,7 @@ int Enumerate(SzList **ppUsers)
     VLIBCSzListSort(*ppUsers, SZLIST_UNSORTED);
     VLIBCSzListSort(*ppDomain, SZLIST_UNSORTED);
     if (homes && (*ppDomain)->nItem > 0 && !VLIBCSzListOr(ppUsers, *ppDomain, 0)) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__,
-               VLIBCErrorStateCode());
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) VLIBCSzListPush failed!! err=[%d]", kFunc, __LINE__, VLIBCErrorStateCode());
         return -1;
     }
     return (*ppUsers)->nItem;

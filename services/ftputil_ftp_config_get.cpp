@@ -11,8 +11,8 @@
 namespace {
 
 using vemo::ftp::IsYes;
-using vemo::ftp::ReadInfo;
 using vemo::ftp::kValueSize;
+using vemo::ftp::ReadInfo;
 
 bool ReadYes(const char *key, int *out)
 {
@@ -72,8 +72,7 @@ extern "C" int ftputil_ftp_config_get(FTP_CONFIG *config)
     if (!ReadLong("ftpmaxdownloadrate", &config->maxDownloadRate)) return -1;
     if (!ReadYes("ftpanonymouslogin", &config->anonymousLogin)) return -1;
     if (!ReadYes("ftpanonymouschroot", &config->anonymousChroot)) return -1;
-    if (!ReadInfo("ftpanonymousroot", config->szAnonymousRoot, sizeof config->szAnonymousRoot))
-        return -1;
+    if (!ReadInfo("ftpanonymousroot", config->szAnonymousRoot, sizeof config->szAnonymousRoot)) return -1;
     if (!ReadInt("ftplowport", &config->lowPort)) return -1;
     if (!ReadInt("ftphighport", &config->highPort)) return -1;
     config->sslMode = SslMode();

@@ -50,10 +50,17 @@ extern "C" int ftputil_sftp_service(int action)
 {
     const char *word = nullptr;
     switch (action) {
-    case SFTP_SERVICE_RELOAD: return Reload();
-    case SFTP_SERVICE_START: word = "start"; break;
-    case SFTP_SERVICE_STOP: word = "stop"; break;
-    case SFTP_SERVICE_RESTART: word = "restart"; break;
+    case SFTP_SERVICE_RELOAD:
+        return Reload();
+    case SFTP_SERVICE_START:
+        word = "start";
+        break;
+    case SFTP_SERVICE_STOP:
+        word = "stop";
+        break;
+    case SFTP_SERVICE_RESTART:
+        word = "restart";
+        break;
     default:
         VEMO_LOG("Unknown action: %d", action);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

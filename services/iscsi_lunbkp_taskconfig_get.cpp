@@ -49,8 +49,7 @@ extern "C" int iscsi_lunbkp_taskconfig_get(const char *szTask, LUNBKP_TASK *pTas
     }
     int ret = VLIBCFileGetSection(LUNBKP_TASK_CONF, szTask, &pHash);
     if (ret < 0) {
-        VEMO_LOG("Failed to get section '%s' of %s, errno=0X%X", szTask, LUNBKP_TASK_CONF,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to get section '%s' of %s, errno=0X%X", szTask, LUNBKP_TASK_CONF, VLIBCErrorStateCode());
     } else if (ret > 0) {
         CopyText(pHash, "lunname", pTask->lunname, sizeof pTask->lunname);
         CopyText(pHash, "full_path", pTask->full_path, sizeof pTask->full_path);

@@ -26,8 +26,8 @@ bool LoadSection(const char *szPath, const char *szSection)
 
 }  // namespace
 
-extern "C" char *log_event_text_get(unsigned int eventId, const char *szLang, const char *szText1,
-                                    const char *szText2, const char *szText3, const char *szText4)
+extern "C" char *log_event_text_get(unsigned int eventId, const char *szLang, const char *szText1, const char *szText2,
+                                    const char *szText3, const char *szText4)
 {
     if (!szLang) return nullptr;
     char szPath[128];

@@ -5,8 +5,8 @@
 #include "vemo_eventlog.h"
 #include "vemo_ha.h"
 
-extern "C" int log_set1(int category, int severity, unsigned int eventId, const char *szText1,
-                        const char *szText2, const char *szText3, const char *szText4)
+extern "C" int log_set1(int category, int severity, unsigned int eventId, const char *szText1, const char *szText2,
+                        const char *szText3, const char *szText4)
 {
     // NULL becomes "" (its placeholder stays), "" becomes a blank.
     const char *texts[4] = {szText1, szText2, szText3, szText4};

@@ -13,16 +13,20 @@
 
 namespace {
 
-const char *const kCategories[7] = {"System",  "System",  "Connection",   "CurrentConnection",
-                                    "Backup",  "UsbCopy", "NetworkBackup"};
+const char *const kCategories[7] = {"System", "System",  "Connection",   "CurrentConnection",
+                                    "Backup", "UsbCopy", "NetworkBackup"};
 
 int LevelOf(int severity)
 {
     switch (severity) {
-    case LOG_SEVERITY_INFO: return 6;
-    case LOG_SEVERITY_WARNING: return 4;
-    case LOG_SEVERITY_ERROR: return 3;
-    default: return -1;
+    case LOG_SEVERITY_INFO:
+        return 6;
+    case LOG_SEVERITY_WARNING:
+        return 4;
+    case LOG_SEVERITY_ERROR:
+        return 3;
+    default:
+        return -1;
     }
 }
 

@@ -15,8 +15,8 @@ extern "C" int log_syslog_socket_write(int fd, const LOG_ENTRY *pEntry)
     }
     char record[LOG_RECORD_SIZE];
     memset(record, 0, sizeof record);
-    snprintf(record, sizeof record, "<%i>%s %s %s", pEntry->facility * 8 + pEntry->level,
-             pEntry->szTime, pEntry->szCategory, pEntry->szMessage);
+    snprintf(record, sizeof record, "<%i>%s %s %s", pEntry->facility * 8 + pEntry->level, pEntry->szTime,
+             pEntry->szCategory, pEntry->szMessage);
     // The whole record goes out; a peer that went away fails the send
     // instead of ending the caller with SIGPIPE.
     size_t sent = 0;
@@ -24,8 +24,7 @@ extern "C" int log_syslog_socket_write(int fd, const LOG_ENTRY *pEntry)
         ssize_t n = send(fd, record + sent, sizeof record - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            VEMO_LOG("Fail to send syslog message to socket: %s",
-                     n < 0 ? strerror(errno) : "nothing sent");
+            VEMO_LOG("Fail to send syslog message to socket: %s", n < 0 ? strerror(errno) : "nothing sent");
             return -1;
         }
         sent += static_cast<size_t>(n);

@@ -37,8 +37,7 @@ extern "C" int net_dns_list_set(SzList *pServers)
             return -1;
         }
         int ret = -1;
-        if (!vemo::WriteFull(fd.get(), text.data(), text.size()) || fsync(fd.get()) != 0 ||
-            close(fd.release()) != 0) {
+        if (!vemo::WriteFull(fd.get(), text.data(), text.size()) || fsync(fd.get()) != 0 || close(fd.release()) != 0) {
             VEMO_SET_ERR(VLIBERR_WRITE);
         } else if (rename(szTemp, NET_RESOLV_STATIC) != 0) {
             VEMO_SET_ERR(VLIBERR_RENAME);

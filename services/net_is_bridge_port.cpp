@@ -9,9 +9,7 @@
 extern "C" int net_is_bridge_port(const char *szName)
 {
     // Interface names hold no '/', and "." or ".." name no interface.
-    if (!szName || !*szName || strchr(szName, '/') || strcmp(szName, ".") == 0 ||
-        strcmp(szName, "..") == 0)
-        return 0;
+    if (!szName || !*szName || strchr(szName, '/') || strcmp(szName, ".") == 0 || strcmp(szName, "..") == 0) return 0;
     std::string path = std::string("/sys/class/net/") + szName + "/brport";
     return access(path.c_str(), R_OK) == 0 ? 1 : 0;
 }

@@ -21,8 +21,8 @@ namespace {
 
 // One attempt: a non-blocking connect that must complete within `timeout`
 // seconds. The socket stays in `fd` until the next attempt or the end.
-bool TryConnect(int family, int socktype, int protocol, const struct sockaddr *addr,
-                socklen_t addrlen, int timeout, vemo::UniqueFd &fd)
+bool TryConnect(int family, int socktype, int protocol, const struct sockaddr *addr, socklen_t addrlen, int timeout,
+                vemo::UniqueFd &fd)
 {
     fd.reset(socket(family, socktype | SOCK_CLOEXEC, protocol));
     if (!fd.valid() || fd.get() >= FD_SETSIZE) return false;
@@ -56,8 +56,7 @@ bool Connected(const char *szHost, int port, int timeout)
     if (getaddrinfo(szHost, service.c_str(), &hints, &res) == 0) {
         bool ok = false;
         for (struct addrinfo *ai = res; ai && !ok; ai = ai->ai_next)
-            ok = TryConnect(ai->ai_family, ai->ai_socktype, ai->ai_protocol, ai->ai_addr,
-                            ai->ai_addrlen, timeout, fd);
+            ok = TryConnect(ai->ai_family, ai->ai_socktype, ai->ai_protocol, ai->ai_addr, ai->ai_addrlen, timeout, fd);
         freeaddrinfo(res);
         if (ok) return true;
     }
@@ -69,8 +68,7 @@ bool Connected(const char *szHost, int port, int timeout)
         sin.sin_family = AF_INET;
         sin.sin_port = htons(static_cast<uint16_t>(port));
         if (inet_pton(AF_INET, ip.c_str(), &sin.sin_addr) != 1) continue;
-        if (TryConnect(AF_INET, SOCK_STREAM, 0, reinterpret_cast<struct sockaddr *>(&sin),
-                       sizeof sin, timeout, fd))
+        if (TryConnect(AF_INET, SOCK_STREAM, 0, reinterpret_cast<struct sockaddr *>(&sin), sizeof sin, timeout, fd))
             return true;
     }
     return false;

@@ -14,8 +14,7 @@ extern "C" int net_is_dev_type_match(const char *szName, int type)
     memset(list, 0, sizeof list);
     int count = VLIBNetGetInterfaceInfo(list, NET_IF_MAX, type);
     if (count < 1) {
-        VEMO_LOG("Failed to VLIBNetGetInterfaceInfo(0x%X)=[%d], vemoerr=[0x%04X]", type, count,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to VLIBNetGetInterfaceInfo(0x%X)=[%d], vemoerr=[0x%04X]", type, count, VLIBCErrorStateCode());
         return 0;
     }
     for (int i = 0; i < count; i++)

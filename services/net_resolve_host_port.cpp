@@ -39,10 +39,8 @@ int Resolve(const char *szHost, int port, NET_ADDR *pAddrs, int max, int count_a
             NET_ADDR &a = pAddrs[count];
             const void *src =
                 ai->ai_family == AF_INET
-                    ? static_cast<const void *>(
-                          &reinterpret_cast<struct sockaddr_in *>(ai->ai_addr)->sin_addr)
-                    : static_cast<const void *>(
-                          &reinterpret_cast<struct sockaddr_in6 *>(ai->ai_addr)->sin6_addr);
+                    ? static_cast<const void *>(&reinterpret_cast<struct sockaddr_in *>(ai->ai_addr)->sin_addr)
+                    : static_cast<const void *>(&reinterpret_cast<struct sockaddr_in6 *>(ai->ai_addr)->sin6_addr);
             if (!inet_ntop(ai->ai_family, src, a.szAddr, sizeof a.szAddr)) continue;
             a.family = ai->ai_family == AF_INET ? NET_ADDR_IPV4 : NET_ADDR_IPV6;
             count++;
@@ -69,8 +67,7 @@ int Resolve(const char *szHost, int port, NET_ADDR *pAddrs, int max, int count_a
 
 }  // namespace
 
-extern "C" int net_resolve_host_port(const char *szHost, int port, NET_ADDR *pAddrs, int max,
-                                     int count_all)
+extern "C" int net_resolve_host_port(const char *szHost, int port, NET_ADDR *pAddrs, int max, int count_all)
 {
     if (!szHost) return 0;
     // The resolver answers by its count alone and leaves the error state as

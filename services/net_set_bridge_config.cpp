@@ -84,8 +84,7 @@ int SetBridge(const NET_IP_CONF *pIP, const NET_BRIDGE_CONF *pBridge)
         ok = ok && Set(m, "ONBOOT", pIP->blOnBoot ? "yes" : "no");
         if (pIP->blStatic)
             ok = ok && Set(m, "IPADDR", szIP) && Set(m, "NETMASK", szMask) && Set(m, "BOOTPROTO", "static");
-        else
-            ok = ok && Set(m, "BOOTPROTO", "dhcp") && Drop(m, "IPADDR") && Drop(m, "NETMASK");
+        else ok = ok && Set(m, "BOOTPROTO", "dhcp") && Drop(m, "IPADDR") && Drop(m, "NETMASK");
     }
     if (!ok) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);

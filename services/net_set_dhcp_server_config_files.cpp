@@ -16,18 +16,14 @@
 namespace {
 
 // A field of the record as a terminated text.
-std::string Field(const char *szField, size_t cbField)
-{
-    return std::string(szField, strnlen(szField, cbField));
-}
+std::string Field(const char *szField, size_t cbField) { return std::string(szField, strnlen(szField, cbField)); }
 
 bool IsAddr(const std::string &text) { return text.size() < 20 && net_is_ip_addr(text.c_str()); }
 
 bool IsDomain(const std::string &text)
 {
     for (char c : text) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '-';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -70,9 +66,9 @@ int SetFiles(const NET_DHCP_SERVER_CONF *pConf, int blEnable)
         const std::string domain = Field(pConf->szDomain, sizeof pConf->szDomain);
         char szMask[20];
         snprintf(szMask, sizeof szMask, "%s", Field(pConf->szMask, sizeof pConf->szMask).c_str());
-        if (!IsAddr(start) || !IsAddr(end) || !IsAddr(router) || !IsAddr(dns1) ||
-            (!dns2.empty() && !IsAddr(dns2)) || !net_is_ip_mask(szMask) || pConf->lease <= 0 ||
-            domain.size() >= sizeof pConf->szDomain || !IsDomain(domain)) {
+        if (!IsAddr(start) || !IsAddr(end) || !IsAddr(router) || !IsAddr(dns1) || (!dns2.empty() && !IsAddr(dns2)) ||
+            !net_is_ip_mask(szMask) || pConf->lease <= 0 || domain.size() >= sizeof pConf->szDomain ||
+            !IsDomain(domain)) {
             VEMO_LOG("Bad parameters.");
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return 0;

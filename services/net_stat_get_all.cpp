@@ -16,8 +16,7 @@ constexpr int kHeaderLines = 2;
 
 int ByName(const void *a, const void *b)
 {
-    return strcmp(static_cast<const NET_STAT *>(a)->szName,
-                  static_cast<const NET_STAT *>(b)->szName);
+    return strcmp(static_cast<const NET_STAT *>(a)->szName, static_cast<const NET_STAT *>(b)->szName);
 }
 
 }  // namespace
@@ -46,8 +45,8 @@ extern "C" int net_stat_get_all(NET_STAT *pStats, int count)
         const char *name = line + strspn(line, " \t");
         if (!*name || strstr(name, "mon.")) continue;
         long long rxBytes = 0, rxPackets = 0, txBytes = 0, txPackets = 0;
-        if (sscanf(colon + 1, "%lld %lld %*s %*s %*s %*s %*s %*s %lld %lld", &rxBytes, &rxPackets,
-                   &txBytes, &txPackets) != 4)
+        if (sscanf(colon + 1, "%lld %lld %*s %*s %*s %*s %*s %*s %lld %lld", &rxBytes, &rxPackets, &txBytes,
+                   &txPackets) != 4)
             continue;
         NET_STAT &rec = pStats[filled++];
         rec.used = 1;

@@ -12,8 +12,7 @@ extern "C" int net_wol_is_enabled(const char *interface)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    if (VLIBCFileCheckKeyValue("/etc.defaults/vemoinfo.conf", "support_wol", "yes", 0) != 1)
-        return 0;
+    if (VLIBCFileCheckKeyValue("/etc.defaults/vemoinfo.conf", "support_wol", "yes", 0) != 1) return 0;
     char key[32];
     snprintf(key, sizeof key, "%s%s", interface, "_wol_options");
     char value[32] = "";

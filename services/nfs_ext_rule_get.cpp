@@ -47,11 +47,20 @@ extern "C" int nfs_ext_rule_get(const char *szFile, const char *szPath, VEMO_NFS
         r->blInsecure = (e->flags & EXPORTENT_INSECURE_PORT) ? 1 : 0;
         for (int i = 0; i < e->nSecFlavours && i < EXPORTENT_SEC_MAX; i++) {
             switch (e->secFlavours[i]) {
-            case EXPORTENT_SEC_SYS: r->blSys = 1; break;
-            case EXPORTENT_SEC_KRB5: r->blKrb5 = 1; break;
-            case EXPORTENT_SEC_KRB5I: r->blKrb5i = 1; break;
-            case EXPORTENT_SEC_KRB5P: r->blKrb5p = 1; break;
-            default: break;
+            case EXPORTENT_SEC_SYS:
+                r->blSys = 1;
+                break;
+            case EXPORTENT_SEC_KRB5:
+                r->blKrb5 = 1;
+                break;
+            case EXPORTENT_SEC_KRB5I:
+                r->blKrb5i = 1;
+                break;
+            case EXPORTENT_SEC_KRB5P:
+                r->blKrb5p = 1;
+                break;
+            default:
+                break;
             }
         }
         *ppTail = r;

@@ -17,8 +17,7 @@
 
 namespace {
 
-const char kPluginPath[] =
-    "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vemo/sbin:/usr/vemo/bin:/usr/local/sbin:/usr/local/bin";
+const char kPluginPath[] = "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vemo/sbin:/usr/vemo/bin:/usr/local/sbin:/usr/local/bin";
 constexpr unsigned long kScriptSeconds = 2;
 
 // Environment of the scripts: PATH plus one variable per argument.
@@ -49,13 +48,11 @@ bool PrepareEnvironment(const PLUGIN_HANDLE *h)
     for (int i = 0; i < count; i++) {
         const char *path = VLIBCSzListGet(h->pScriptList, i);
         int ret = -1;
-        if (path && VLIBCFileExist(path))
-            ret = VLIBCProcTimedExecWithEnv(kScriptSeconds, path, word, (char *)nullptr);
-        else
-            VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        if (path && VLIBCFileExist(path)) ret = VLIBCProcTimedExecWithEnv(kScriptSeconds, path, word, (char *)nullptr);
+        else VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         if (ret < 0)
-            VEMO_LOG("Fail to execute service plugin script (%s %d) " VEMO_ERR_FMT,
-                     path ? path : "(null)", (int)action, VEMO_ERR_ARGS);
+            VEMO_LOG("Fail to execute service plugin script (%s %d) " VEMO_ERR_FMT, path ? path : "(null)", (int)action,
+                     VEMO_ERR_ARGS);
     }
     _exit(0);
 }

@@ -18,14 +18,8 @@ namespace {
 
 // The version of each module's plug-in interface.
 const PLUGIN_MODULE kModules[] = {
-    {"share", 2, 0},
-    {"user", 1, 0},
-    {"service", 1, 0},
-    {"net", 1, 0},
-    {"group", 1, 0},
-    {"task_scheduler", 1, 0},
-    {"dirsvs", 1, 0},
-    {nullptr, 0, 0},
+    {"share", 2, 0}, {"user", 1, 0},           {"service", 1, 0}, {"net", 1, 0},
+    {"group", 1, 0}, {"task_scheduler", 1, 0}, {"dirsvs", 1, 0},  {nullptr, 0, 0},
 };
 
 // Script directories of an event, in scan order.
@@ -143,8 +137,8 @@ extern "C" int plugin_init(const char *szModule, const char *szEvent, void *pHan
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
     }
     if (!h || Init(szModule, szEvent, h) != 0) {
-        VEMO_LOG("Plugin init Failed (module %s envent %s) " VEMO_ERR_FMT,
-                 szModule ? szModule : "(null)", szEvent ? szEvent : "(null)", VEMO_ERR_ARGS);
+        VEMO_LOG("Plugin init Failed (module %s envent %s) " VEMO_ERR_FMT, szModule ? szModule : "(null)",
+                 szEvent ? szEvent : "(null)", VEMO_ERR_ARGS);
         return -1;
     }
     return 0;

@@ -87,15 +87,9 @@ bool CommandMatches(std::string_view line, std::string_view key)
     return command.size() == key.size() || IsBlank(command[key.size()]);
 }
 
-bool HasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-bool IsBlankCommand(std::string_view text)
-{
-    return text.find_first_not_of(" \t\v\f") == std::string_view::npos;
-}
+bool IsBlankCommand(std::string_view text) { return text.find_first_not_of(" \t\v\f") == std::string_view::npos; }
 
 int FindLine(const char *path, std::string_view key, std::string *line)
 {
@@ -119,8 +113,7 @@ int FindLine(const char *path, std::string_view key, std::string *line)
     return 0;
 }
 
-int EditLine(const char *path, std::string_view key, std::string_view line, Edit edit,
-             Done *done)
+int EditLine(const char *path, std::string_view key, std::string_view line, Edit edit, Done *done)
 {
     *done = Done::kNothing;
     // A missing file holds no line to remove.
@@ -138,8 +131,7 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
         }
         if (s.read_failed) return REWRITE_FAIL;
         if (edit == Edit::kRemove && match < 0) return REWRITE_DISCARD;
-        planned = match < 0 ? Done::kAppended
-                            : (edit == Edit::kRemove ? Done::kRemoved : Done::kReplaced);
+        planned = match < 0 ? Done::kAppended : (edit == Edit::kRemove ? Done::kRemoved : Done::kReplaced);
         for (size_t i = 0; i < lines.size(); i++) {
             if (static_cast<long>(i) == match) {
                 if (planned == Done::kReplaced && !s.Write(added)) return REWRITE_FAIL;
@@ -148,8 +140,7 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
             if (!s.Write(lines[i])) return REWRITE_FAIL;
         }
         if (planned == Done::kAppended) {
-            if (!lines.empty() && !EndsLine(lines.back()) && !s.Write("\n"))
-                return REWRITE_FAIL;
+            if (!lines.empty() && !EndsLine(lines.back()) && !s.Write("\n")) return REWRITE_FAIL;
             if (!s.Write(added)) return REWRITE_FAIL;
         }
         return REWRITE_COMMIT;
@@ -207,8 +198,7 @@ std::string WeekdayField(int mask)
 std::string HourField(const VEMOSCHEDULE &s)
 {
     if (s.hourStep != 0 && s.firstHour != s.lastHour)
-        return std::to_string(s.firstHour) + "-" + std::to_string(s.lastHour) + "/" +
-               std::to_string(s.hourStep);
+        return std::to_string(s.firstHour) + "-" + std::to_string(s.lastHour) + "/" + std::to_string(s.hourStep);
     return std::to_string(s.firstHour);
 }
 
@@ -228,10 +218,9 @@ bool CommandText(const VEMOSCHEDULE &s, std::string_view *out)
 
 std::string ScheduleLine(const VEMOSCHEDULE &schedule)
 {
-    std::string_view command(schedule.szCommand,
-                             strnlen(schedule.szCommand, sizeof schedule.szCommand));
-    return std::to_string(schedule.minute) + "\t" + HourField(schedule) + "\t*\t*\t" +
-           WeekdayField(schedule.wdayMask) + "\troot\t" + std::string(command);
+    std::string_view command(schedule.szCommand, strnlen(schedule.szCommand, sizeof schedule.szCommand));
+    return std::to_string(schedule.minute) + "\t" + HourField(schedule) + "\t*\t*\t" + WeekdayField(schedule.wdayMask) +
+           "\troot\t" + std::string(command);
 }
 
 int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
@@ -245,11 +234,10 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
     std::string_view command;
     bool commandOk = CommandText(s, &command);
     if (!(s.wdayMask & kAllDays) || !InRange(s.firstHour, 0, 23) || !InRange(s.lastHour, 0, 23) ||
-        s.lastHour < s.firstHour || !InRange(s.hourStep, 0, 23) || !InRange(s.minute, 0, 59) ||
-        !commandOk) {
+        s.lastHour < s.firstHour || !InRange(s.hourStep, 0, 23) || !InRange(s.minute, 0, 59) || !commandOk) {
         int shown = static_cast<int>(strnlen(s.szCommand, sizeof s.szCommand));
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", func, __LINE__,
-               s.firstHour, s.minute, s.hourStep, s.lastHour, shown, s.szCommand);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", func, __LINE__, s.firstHour, s.minute,
+                     s.hourStep, s.lastHour, shown, s.szCommand);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -258,8 +246,8 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
     if (append) {
         Done done;
         if (EditLine(VEMO_CRONTAB_PATH, command, line, Edit::kAppend, &done) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)", __FILE_NAME__,
-                   __LINE__, VLIBCErrorStateCode());
+            VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)", __FILE_NAME__, __LINE__,
+                         VLIBCErrorStateCode());
             return -1;
         }
         SetMode(VEMO_CRONTAB_PATH);

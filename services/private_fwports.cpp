@@ -19,10 +19,7 @@ bool FirewallInfoValue(const char *key, std::string &value)
     return true;
 }
 
-bool FirewallInfoYes(const char *key)
-{
-    return VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, key, "yes", 1) == 1;
-}
+bool FirewallInfoYes(const char *key) { return VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, key, "yes", 1) == 1; }
 
 bool FirewallPortList(const std::vector<std::string> &ports, SzList **ppPorts)
 {

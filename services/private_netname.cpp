@@ -13,8 +13,8 @@ bool IsNetName(const char *szName, size_t maxLen)
     if (strcmp(szName, ".") == 0 || strcmp(szName, "..") == 0) return false;
     for (size_t i = 0; i < len; i++) {
         char c = szName[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '.' || c == '-';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                  c == '-';
         if (!ok) return false;
     }
     return true;

@@ -13,11 +13,16 @@ namespace {
 const char *FlavourName(int number)
 {
     switch (number) {
-    case EXPORTENT_SEC_SYS: return "sys";
-    case EXPORTENT_SEC_KRB5: return "krb5";
-    case EXPORTENT_SEC_KRB5I: return "krb5i";
-    case EXPORTENT_SEC_KRB5P: return "krb5p";
-    default: return nullptr;
+    case EXPORTENT_SEC_SYS:
+        return "sys";
+    case EXPORTENT_SEC_KRB5:
+        return "krb5";
+    case EXPORTENT_SEC_KRB5I:
+        return "krb5i";
+    case EXPORTENT_SEC_KRB5P:
+        return "krb5p";
+    default:
+        return nullptr;
     }
 }
 

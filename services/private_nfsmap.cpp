@@ -9,8 +9,7 @@ namespace vemo {
 
 bool NfsPathIsMapped(const char *szPath)
 {
-    return ebox_is_supported() || strncmp(szPath, "/volumeUSB", 10) == 0 ||
-           strncmp(szPath, "/volumeSATA", 11) == 0;
+    return ebox_is_supported() || strncmp(szPath, "/volumeUSB", 10) == 0 || strncmp(szPath, "/volumeSATA", 11) == 0;
 }
 
 }  // namespace vemo

@@ -26,8 +26,7 @@ int RunProgram(const char *szPath, const char *szWord1, const char *szWord2)
         return -1;
     }
     int ret = VLIBCProcExec(szPath, szWord1, szWord1 ? szWord2 : nullptr, (char *)nullptr);
-    if (ret != 0)
-        VEMO_LOG("%s %s %s failed, ret=%d" VEMO_ERR_FMT, szPath, w1, w2, ret, VEMO_ERR_ARGS);
+    if (ret != 0) VEMO_LOG("%s %s %s failed, ret=%d" VEMO_ERR_FMT, szPath, w1, w2, ret, VEMO_ERR_ARGS);
     return ret;
 }
 
@@ -47,8 +46,7 @@ bool HupByPidFile(const char *szPidFile)
 bool InfoKeyIsYes(const char *szKey, unsigned cbValue)
 {
     std::vector<char> value(cbValue ? cbValue : 1, '\0');
-    if (VLIBCFileGetKeyValue("/etc/vemoinfo.conf", szKey, value.data(), value.size(), 0) <= 0)
-        return false;
+    if (VLIBCFileGetKeyValue("/etc/vemoinfo.conf", szKey, value.data(), value.size(), 0) <= 0) return false;
     return strcasecmp(value.data(), "yes") == 0;
 }
 

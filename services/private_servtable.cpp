@@ -36,7 +36,7 @@ struct ShareNameId {
     int id;
 };
 constexpr ShareNameId kShareNames[] = {
-    {"web", 1},   {"photo", 2},  {"NetBackup", 3},     {"download", 4}, {"video", 5},  {"music", 6},
+    {"web", 1},   {"photo", 2},   {"NetBackup", 3},    {"download", 4}, {"video", 5},  {"music", 6},
     {"mysql", 7}, {"printer", 8}, {"surveillance", 9}, {"homes", 10},   {"pgsql", 11},
 };
 
@@ -118,10 +118,7 @@ bool FsExcluded(int mask, int fsType)
     return (mask & (1 << fsType)) != 0;
 }
 
-int VolTypes(const VEMO_SERVICE_SETTING &row)
-{
-    return row.volTypes == 0 ? VOLUME_TYPE_INTERNAL : row.volTypes;
-}
+int VolTypes(const VEMO_SERVICE_SETTING &row) { return row.volTypes == 0 ? VOLUME_TYPE_INTERNAL : row.volTypes; }
 
 bool Copy(char *szBuf, size_t cb, const std::string &text)
 {

@@ -19,8 +19,8 @@ bool IsServiceIdName(std::string_view name)
 {
     if (name.empty()) return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '-' || c == '_' || c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '.';
         if (!ok) return false;
     }
     return true;
@@ -48,9 +48,9 @@ int ParseProtocolBits(std::string_view part, const SourcePos &pos)
         } else {
             VLIBCErrorStateSet(VLIBERR_BAD_PARAMETER, pos.file, pos.line);
             VEMO_LOG_RAW(LOG_ERR,
-                   "%s:%d protocol format error (%.63s)! It should be \"tcp\" or \"udp\" or "
-                   "\"tcp,udp\", vemoerr=" VEMO_ERR_FMT,
-                   pos.file, pos.line, std::string(part).c_str(), VEMO_ERR_ARGS);
+                         "%s:%d protocol format error (%.63s)! It should be \"tcp\" or \"udp\" or "
+                         "\"tcp,udp\", vemoerr=" VEMO_ERR_FMT,
+                         pos.file, pos.line, std::string(part).c_str(), VEMO_ERR_ARGS);
             return -1;
         }
     }

@@ -48,17 +48,13 @@ bool SnapshotPaths(const VEMO_SERVICE_CONF_REQ *pReq, std::vector<std::string> &
     }
     paths.clear();
     if ((pReq->op_flags & 0x4) && pReq->location == SERVICE_CONF_LOC_SYSTEM) paths.push_back(SERVICE_CONF_DIR_SYSTEM);
-    if ((pReq->op_flags & 0x4) && pReq->location == SERVICE_CONF_LOC_PACKAGE)
-        paths.push_back(SERVICE_CONF_DIR_PACKAGE);
+    if ((pReq->op_flags & 0x4) && pReq->location == SERVICE_CONF_LOC_PACKAGE) paths.push_back(SERVICE_CONF_DIR_PACKAGE);
     if (pReq->op_flags & 0x1) paths.push_back(kFirewallDir);
     if (pReq->op_flags & 0x2) paths.push_back(kRuleConf);
     return true;
 }
 
-std::string SnapshotCopyPath(const std::string &path)
-{
-    return path + ".tmp." + std::to_string(getpid());
-}
+std::string SnapshotCopyPath(const std::string &path) { return path + ".tmp." + std::to_string(getpid()); }
 
 std::vector<std::string> AllSnapshotCopies()
 {

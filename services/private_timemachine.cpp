@@ -20,10 +20,7 @@ int ReadTimeMachineShare(char *buf, size_t size)
     return buf[0] ? 1 : 0;
 }
 
-bool SameShare(const char *a, const char *b)
-{
-    return a[0] && b[0] && VLIBCUnicodeUTF8StrCaseCmp(a, b) == 0;
-}
+bool SameShare(const char *a, const char *b) { return a[0] && b[0] && VLIBCUnicodeUTF8StrCaseCmp(a, b) == 0; }
 
 bool RestartAvahi()
 {

@@ -26,8 +26,9 @@ void ReadGlobal(const char *szPath, VEMO_SERVICE_CONF *rec)
     int nHashRecords = VLIBCFileGetSection(szPath, kGlobal, &raw);
     table.reset(raw);
     if (nHashRecords <= 0) {
-        VEMO_LOG("Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
-                 szPath, nHashRecords, VEMO_ERR_ARGS);
+        VEMO_LOG(
+            "Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
+            szPath, nHashRecords, VEMO_ERR_ARGS);
         return;
     }
     if (const char *version = VLIBCSzHashGetValue(table.get(), "version")) rec->version = atoi(version);
@@ -58,9 +59,10 @@ extern "C" int service_conf_get(const char *szPath, VEMO_SERVICE_CONF **ppList)
             return -1;
         }
         if (names->nItem == 1 && std::string(VLIBCSzListGet(names.get(), 0)) == kGlobal) {
-            VEMO_LOG("Configure file format error! (file: %s) Only [global] section, you should add at least one "
-                     "service section in the file. vemoerr=" VEMO_ERR_FMT,
-                     szPath, VEMO_ERR_ARGS);
+            VEMO_LOG(
+                "Configure file format error! (file: %s) Only [global] section, you should add at least one "
+                "service section in the file. vemoerr=" VEMO_ERR_FMT,
+                szPath, VEMO_ERR_ARGS);
             return -1;
         }
         auto *rec = static_cast<VEMO_SERVICE_CONF *>(calloc(1, sizeof(VEMO_SERVICE_CONF)));
@@ -73,9 +75,10 @@ extern "C" int service_conf_get(const char *szPath, VEMO_SERVICE_CONF **ppList)
             std::string name = VLIBCSzListGet(names.get(), i);
             if (!vemo::IsServiceIdName(name)) {
                 if (name.empty()) VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-                VEMO_LOG("Section name format error (File: %s, Section Name: [%s])! It can not be empty, and just can "
-                         "composed of a~z, 0~9, `-`, '_', vemoerr=" VEMO_ERR_FMT,
-                         szPath, name.c_str(), VEMO_ERR_ARGS);
+                VEMO_LOG(
+                    "Section name format error (File: %s, Section Name: [%s])! It can not be empty, and just can "
+                    "composed of a~z, 0~9, `-`, '_', vemoerr=" VEMO_ERR_FMT,
+                    szPath, name.c_str(), VEMO_ERR_ARGS);
                 continue;
             }
             if (name == kGlobal) {

@@ -20,8 +20,7 @@ constexpr ProtocolName kProtocolNames[] = {{SERVICE_CONF_PROTO_TCP, "tcp"}, {SER
 extern "C" int service_conf_ports_to_str(const VEMO_SERVICE_CONF_PORT *pList, char *szPorts, int cbPorts,
                                          char *szProtocols, int cbProtocols)
 {
-    if (!pList || !szPorts || !szProtocols || cbPorts <= 0 || cbProtocols <= 0 ||
-        (pList->protocol & 3) == 0) {
+    if (!pList || !szPorts || !szProtocols || cbPorts <= 0 || cbProtocols <= 0 || (pList->protocol & 3) == 0) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }

@@ -29,8 +29,7 @@ void SplitTextKey(const std::string &value, bool trim, char *sec, size_t cbSec, 
 
 }  // namespace
 
-extern "C" int service_conf_section_get(const char *szPath, const char *szSection,
-                                        VEMO_SERVICE_CONF_SECTION **ppList)
+extern "C" int service_conf_section_get(const char *szPath, const char *szSection, VEMO_SERVICE_CONF_SECTION **ppList)
 {
     if (!szPath || !szSection || !ppList) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -56,8 +55,9 @@ extern "C" int service_conf_section_get(const char *szPath, const char *szSectio
         int nHashRecords = VLIBCFileGetSection(szPath, szSection, &raw);
         table.reset(raw);
         if (nHashRecords <= 0) {
-            VEMO_LOG("Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
-                     szPath, szSection, nHashRecords, VEMO_ERR_ARGS);
+            VEMO_LOG(
+                "Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
+                szPath, szSection, nHashRecords, VEMO_ERR_ARGS);
             return fail();
         }
         vemo::CopyField(rec->szName, sizeof rec->szName, szSection);
@@ -83,8 +83,9 @@ extern "C" int service_conf_section_get(const char *szPath, const char *szSectio
         rec->port_forward = forward.size() < 32 && vemo::TrimmedText(vemo::LowerAscii(forward)) == "yes";
         if (const char *src = VLIBCSzHashGetValue(table.get(), "src.ports")) {
             if (service_conf_ports_get(src, 0, &rec->pSrcPorts) < 0) {
-                VEMO_LOG("Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=" VEMO_ERR_FMT,
-                         szPath, szSection, VEMO_ERR_ARGS);
+                VEMO_LOG(
+                    "Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=" VEMO_ERR_FMT,
+                    szPath, szSection, VEMO_ERR_ARGS);
                 return fail();
             }
         }

@@ -22,10 +22,7 @@ namespace {
 constexpr char kRouterTool[] = "/usr/vemo/sbin/vemoroutertool";
 constexpr char kExceedMax[] = "Exceed max router rule";
 
-bool HasLineBreak(const char *text)
-{
-    return strpbrk(text, "\r\n") != nullptr;
-}
+bool HasLineBreak(const char *text) { return strpbrk(text, "\r\n") != nullptr; }
 
 // The request and section as the file and the tools can take them: a file
 // name inside the directory, a section name that stays one header, texts
@@ -47,11 +44,10 @@ bool Valid(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *p
     if (strnlen(pSection->szName, sizeof pSection->szName) == sizeof pSection->szName ||
         !vemo::IsServiceIdName(pSection->szName))
         return false;
-    const char *texts[] = {pSection->szTitle,     pSection->szDesc,      pSection->szTitleKeySec,
+    const char *texts[] = {pSection->szTitle,    pSection->szDesc,       pSection->szTitleKeySec,
                            pSection->szTitleKey, pSection->szDescKeySec, pSection->szDescKey};
-    const size_t sizes[] = {sizeof pSection->szTitle,     sizeof pSection->szDesc,
-                            sizeof pSection->szTitleKeySec, sizeof pSection->szTitleKey,
-                            sizeof pSection->szDescKeySec,  sizeof pSection->szDescKey};
+    const size_t sizes[] = {sizeof pSection->szTitle,    sizeof pSection->szDesc,       sizeof pSection->szTitleKeySec,
+                            sizeof pSection->szTitleKey, sizeof pSection->szDescKeySec, sizeof pSection->szDescKey};
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++)
         if (strnlen(texts[i], sizes[i]) == sizes[i] || HasLineBreak(texts[i])) return false;
     return true;
@@ -110,8 +106,8 @@ bool FillTable(SzHash **ppTable, const VEMO_SERVICE_CONF_SECTION *pSection, cons
 
 // Step 0x4: writes the section into its file. `created` tells whether the
 // file was made by this call.
-bool WriteSection(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *pSection,
-                  const std::string &dst, const std::string &src, std::string &path, bool &created)
+bool WriteSection(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *pSection, const std::string &dst,
+                  const std::string &src, std::string &path, bool &created)
 {
     vemo::HashHolder table(VLIBCSzHashAlloc(1024));
     if (!table) {
@@ -167,9 +163,9 @@ bool SetRouterRule(const VEMO_SERVICE_CONF_REQ *pReq, const std::string &ports, 
     std::string output;
     vemo::RunOptions opt;
     opt.output = &output;
-    int ret = vemo::RunCommand({kRouterTool, "--set", pReq->szServiceName, dashed, protocols,
-                                (pReq->restart_flags & 0x2) ? "yes" : "no"},
-                               opt);
+    int ret = vemo::RunCommand(
+        {kRouterTool, "--set", pReq->szServiceName, dashed, protocols, (pReq->restart_flags & 0x2) ? "yes" : "no"},
+        opt);
     if (ret < 0 && output.empty()) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         VEMO_LOG("popen failed (%s)" VEMO_ERR_FMT, kRouterTool, VEMO_ERR_ARGS);
@@ -226,7 +222,8 @@ extern "C" int service_conf_section_set(const VEMO_SERVICE_CONF_REQ *pReq, const
             }
         }
         VEMO_SERVICE_CONF_PORT *conflicts = nullptr;
-        int conflict = service_is_port_conflict(pReq->szServiceName, dstPorts, dstProtocols, pReq->op_flags, &conflicts);
+        int conflict =
+            service_is_port_conflict(pReq->szServiceName, dstPorts, dstProtocols, pReq->op_flags, &conflicts);
         service_conf_port_list_free(conflicts);
         if (conflict < 0) return -1;
         if (conflict > 0) {

@@ -14,8 +14,8 @@ namespace {
 
 // The first usable volume of the allowed kinds whose <root>/<dir> is a
 // directory. 1 found, 0 none, -1 error.
-int ScanVolumes(const VEMOVOLINFOLIST *pList, int volTypes, int excludedFs, const std::string &dir,
-                char *szVolume, int cbVolume)
+int ScanVolumes(const VEMOVOLINFOLIST *pList, int volTypes, int excludedFs, const std::string &dir, char *szVolume,
+                int cbVolume)
 {
     if (dir.empty() || !szVolume || cbVolume < 1) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -65,8 +65,8 @@ extern "C" int service_data_search(const VEMOVOLINFOLIST *pList, const VEMO_SERV
                              __FILE_NAME__, __LINE__, VLIBCErrorStateCode(), pServ->szName);
             return r;
         default:
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s", __FILE_NAME__,
-                         __LINE__, VLIBCErrorStateCode(), pServ->kind, pServ->szName);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s", __FILE_NAME__, __LINE__,
+                         VLIBCErrorStateCode(), pServ->kind, pServ->szName);
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }

@@ -38,8 +38,8 @@ extern "C" int service_ddns_daemon_action(NET_SERVICE_ACTION action)
         return 1;
     }
     if (ret != 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d) : Failed to do action %d on DDNS daemon, return value=%d",
-               __func__, __LINE__, (int)action, ret);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d) : Failed to do action %d on DDNS daemon, return value=%d", __func__, __LINE__,
+                     (int)action, ret);
         return -1;
     }
     return 1;

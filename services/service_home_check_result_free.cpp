@@ -3,7 +3,4 @@
 
 #include "vemo_service_home.h"
 
-extern "C" void service_home_check_result_free(SERVICE_HOME_CHECK_RESULT *pResult)
-{
-    free(pResult);
-}
+extern "C" void service_home_check_result_free(SERVICE_HOME_CHECK_RESULT *pResult) { free(pResult); }

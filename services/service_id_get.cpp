@@ -14,9 +14,8 @@ extern "C" int service_id_get(const char *szShareName)
         const char *szName;
         int id;
     } kNames[] = {
-        {"web", SERV_SHARE_ID_WEB},     {"photo", SERV_SHARE_ID_PHOTO},
-        {"NetBackup", SERV_SHARE_ID_NETBACKUP}, {"video", SERV_SHARE_ID_VIDEO},
-        {"music", SERV_SHARE_ID_MUSIC}, {"surveillance", SERV_SHARE_ID_SURVEILLANCE},
+        {"web", SERV_SHARE_ID_WEB},     {"photo", SERV_SHARE_ID_PHOTO}, {"NetBackup", SERV_SHARE_ID_NETBACKUP},
+        {"video", SERV_SHARE_ID_VIDEO}, {"music", SERV_SHARE_ID_MUSIC}, {"surveillance", SERV_SHARE_ID_SURVEILLANCE},
     };
     // "homes" is a service share too, but never answered as one.
     for (const auto &e : kNames)

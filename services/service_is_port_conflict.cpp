@@ -257,10 +257,8 @@ int CheckVHostKind(const std::string &skipName, const char *kind, const char *fi
     }
     bool own = skipName == kind || (skipName == "http_extra" && strcmp(kind, "http") == 0);
     for (int i = 0; i < n; i++) {
-        if (own)
-            inUse.erase(std::remove(inUse.begin(), inUse.end(), listen[i]), inUse.end());
-        else if (listen[i] >= asked.low && listen[i] <= asked.high)
-            return 1;
+        if (own) inUse.erase(std::remove(inUse.begin(), inUse.end(), listen[i]), inUse.end());
+        else if (listen[i] >= asked.low && listen[i] <= asked.high) return 1;
     }
     return 0;
 }
@@ -314,8 +312,8 @@ int CheckInUse(const SzList *skip, const SzList *items, const SzList *protocolNa
             inUse.resize(static_cast<size_t>(count));
             for (int k = 0; k < skip->nItem; k++) {
                 std::string name = VLIBCSzListGet(skip, k);
-                for (const auto &[kind, file] : {std::pair{"http", VHOST_USER_HTTP_CONF},
-                                                 std::pair{"https", VHOST_USER_HTTPS_CONF}}) {
+                for (const auto &[kind, file] :
+                     {std::pair{"http", VHOST_USER_HTTP_CONF}, std::pair{"https", VHOST_USER_HTTPS_CONF}}) {
                     int ret = CheckVHostKind(name, kind, file, asked, inUse);
                     if (ret != 0) return ret;
                 }

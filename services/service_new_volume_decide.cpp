@@ -29,12 +29,10 @@ bool SpaceIsInternal(const char *szMountPath)
             break;
         }
     bool ok = false;
-    if (!pSpace)
-        VEMO_LOG_PRI(LOG_DEBUG, "Failed to get space %s info", szMountPath);
+    if (!pSpace) VEMO_LOG_PRI(LOG_DEBUG, "Failed to get space %s info", szMountPath);
     else if (pSpace->containerType != SPACE_CONTAINER_INTERNAL)
         VEMO_LOG_PRI(LOG_DEBUG, "Space container type is %d", pSpace->containerType);
-    else
-        ok = true;
+    else ok = true;
     space_info_free(pSpaces);
     return ok;
 }
@@ -48,8 +46,7 @@ extern "C" int service_new_volume_decide(const VEMOVOLINFOLIST *pList, const VEM
         if (!VEMO_ARG_OK(NULL != pServ && NULL != szVolume && cbVolume > 0, 0)) return -1;
         const int found = service_data_search(pList, pServ, szVolume, cbVolume);
         if (found != 0 && found != -1) return 1;
-        const bool raidCross =
-            VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, "supportraidcross", "yes", 0) == 1;
+        const bool raidCross = VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, "supportraidcross", "yes", 0) == 1;
         VEMOVOLINFOLIST *pOwn = nullptr;
         if (!pList) pList = pOwn = volume_mount_vol_all_enum(0, vemo::servtable::VolTypes(*pServ));
         int r = 0;

@@ -69,8 +69,7 @@ extern "C" int service_pppoe_conf_get(PPPOE_CONF *pConf)
         secret.resize(strlen(secret.c_str()));
         if (secret.size() >= sizeof pConf->password) {
             // A cut secret would be a wrong one: give none rather than that.
-            VEMO_LOG("The PPPoE secret in %s is longer than %zu characters", kPapSecrets,
-                     sizeof pConf->password - 1);
+            VEMO_LOG("The PPPoE secret in %s is longer than %zu characters", kPapSecrets, sizeof pConf->password - 1);
             memset(pConf, 0, sizeof *pConf);
             VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
             return -1;

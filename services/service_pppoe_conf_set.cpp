@@ -32,8 +32,8 @@ bool ValidInterface(const char *name)
     if (len == 0 || len > 15 || !strcmp(name, ".") || !strcmp(name, "..")) return false;
     for (const char *p = name; *p; p++) {
         char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '_' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         if (!ok) return false;
     }
     return true;
@@ -76,8 +76,8 @@ int WriteSecrets(const std::string &user, const char *secret)
     unlink(kPapSecretsTmp);
     int fd = open(kPapSecretsTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || fchmod(fd, 0600) != 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__,
-               __LINE__, strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__, __LINE__,
+                     strerror(errno));
         if (fd >= 0) {
             close(fd);
             unlink(kPapSecretsTmp);
@@ -87,39 +87,36 @@ int WriteSecrets(const std::string &user, const char *secret)
     }
     vemo::UniqueFile fp(fdopen(fd, "w"));
     if (!fp) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__,
-               __LINE__, strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__, __LINE__,
+                     strerror(errno));
         close(fd);
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
     if (fprintf(fp.get(), "%s\t*\t%s\n", user.c_str(), secret) < 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__,
-               strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__, strerror(errno));
         fp.reset();
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", __func__, __LINE__,
-               strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", __func__, __LINE__, strerror(errno));
         fp.reset();
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (fclose(fp.release()) != 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__,
-               strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__, strerror(errno));
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (VLIBCFileRename(kPapSecretsTmp, kPapSecrets) != 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to rename %s to %s (%s)", __func__, __LINE__,
-               kPapSecretsTmp, kPapSecrets, strerror(errno));
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to rename %s to %s (%s)", __func__, __LINE__, kPapSecretsTmp, kPapSecrets,
+                     strerror(errno));
         unlink(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_RENAME);
         return -1;
@@ -151,8 +148,7 @@ extern "C" int service_pppoe_conf_set(PPPOE_CONF conf)
             VLIBCSzHashSetValue(&keys, "USER", stored.c_str()) < 0 ||
             VLIBCFileSetKeys(kPppoeConf, keys, nullptr, "%s=%s\n") < 0)
             VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to edit %s", __func__, __LINE__, kPppoeConf);
-        else
-            ret = WriteSecrets(stored, conf.password);
+        else ret = WriteSecrets(stored, conf.password);
         VLIBCSzHashFree(keys);
     }
     explicit_bzero(conf.password, sizeof conf.password);

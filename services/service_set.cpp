@@ -18,8 +18,7 @@ extern "C" int service_set(int id, const char *szVolPath)
         if (!VEMO_ARG_OK(0 != *szVolPath, 0)) return -1;
         VEMO_SERVICE_SETTING serv;
         if (service_setting_get(id, &serv) < 0) {
-            VEMO_LOG("[%X] Failed to Get info of service id = %d: VolPath = %s", VLIBCErrorStateCode(), id,
-                     szVolPath);
+            VEMO_LOG("[%X] Failed to Get info of service id = %d: VolPath = %s", VLIBCErrorStateCode(), id, szVolPath);
             return -1;
         }
         const bool move = serv.blLinkOk && strcmp(serv.szVolume, szVolPath) != 0;

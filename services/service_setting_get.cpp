@@ -28,8 +28,7 @@ extern "C" int service_setting_get(int id, VEMO_SERVICE_SETTING *pServ)
             if (volume_path_num_parse(pServ->szVolume, &num) != 1)
                 VEMO_LOG("Failed to check volume type: path=[%s], vemoerr=0x%04X", pServ->szVolume,
                          VLIBCErrorStateCode());
-            else if (num.volType == VOLUME_TYPE_USB || num.volType == VOLUME_TYPE_SATA)
-                pServ->blExternal = 1;
+            else if (num.volType == VOLUME_TYPE_USB || num.volType == VOLUME_TYPE_SATA) pServ->blExternal = 1;
         }
         return r;
     });

@@ -15,10 +15,7 @@ namespace {
 // The homes link of a box whose homes share is not set up points here.
 constexpr const char kFakeHomeLink[] = "/volume1/@fake_home_link";
 
-bool InfoYes(const char *szKey)
-{
-    return VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, szKey, "yes", 0) == 1;
-}
+bool InfoYes(const char *szKey) { return VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, szKey, "yes", 0) == 1; }
 
 }  // namespace
 

@@ -84,8 +84,7 @@ extern "C" int service_vhost_info_file_get(const char *szPath, int kind, VEMO_VH
                 current.rec->kind = kind;
                 // "<VirtualHost *:8443>": the port before the closing '>'.
                 size_t colon = line.find(':');
-                if (colon != std::string::npos)
-                    current.rec->port = vemo::VHostPort(line.substr(0, line.size() - 1));
+                if (colon != std::string::npos) current.rec->port = vemo::VHostPort(line.substr(0, line.size() - 1));
                 wildcard = closed = false;
                 inside = true;
                 continue;

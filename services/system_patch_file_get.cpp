@@ -6,8 +6,8 @@
 
 namespace {
 
-const char kPatchFiles[SYSTEM_PATCH_FILE_COUNT][SYSTEM_PATCH_FILE_NAME_SIZE] = {
-    "zImage", "rd.bin", "updater", "VERSION"};
+const char kPatchFiles[SYSTEM_PATCH_FILE_COUNT][SYSTEM_PATCH_FILE_NAME_SIZE] = {"zImage", "rd.bin", "updater",
+                                                                                "VERSION"};
 
 static_assert(sizeof kPatchFiles == SYSTEM_PATCH_FILE_TABLE_SIZE);
 

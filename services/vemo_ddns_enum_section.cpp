@@ -16,16 +16,14 @@ extern "C" int VEMODDNSEnumSection(const char *szFile, VEMO_DDNS_SECTION **ppLis
     }
     SzList *pNames = VLIBCSzListAlloc(1024);
     if (!pNames) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%s:%d): cannot allocate space for %s, vemo_error=[%X], errno=%s/%d\n",
-                     __func__, __FILE_NAME__, __LINE__, szFile, VLIBCErrorStateCode(), strerror(errno),
-                     errno);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%s:%d): cannot allocate space for %s, vemo_error=[%X], errno=%s/%d\n", __func__,
+                     __FILE_NAME__, __LINE__, szFile, VLIBCErrorStateCode(), strerror(errno), errno);
         return -1;
     }
     int ret = VLIBCFileEnumSection(szFile, &pNames);
     if (ret < 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%s:%d): Failed to enum %s, ret=%d, vemo_error=[%X], errno=%s/%d\n",
-                     __func__, __FILE_NAME__, __LINE__, szFile, ret, VLIBCErrorStateCode(),
-                     strerror(errno), errno);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%s:%d): Failed to enum %s, ret=%d, vemo_error=[%X], errno=%s/%d\n", __func__,
+                     __FILE_NAME__, __LINE__, szFile, ret, VLIBCErrorStateCode(), strerror(errno), errno);
         VLIBCSzListFree(pNames);
         return -1;
     }
@@ -34,8 +32,8 @@ extern "C" int VEMODDNSEnumSection(const char *szFile, VEMO_DDNS_SECTION **ppLis
     for (int i = 0; i < pNames->nItem; i++) {
         const char *szName = VLIBCSzListGet(pNames, i);
         if (!szName) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%s:%d): cannot get DDNSname from list, vemo_error=[%X]\n",
-                         __func__, __FILE_NAME__, __LINE__, VLIBCErrorStateCode());
+            VEMO_LOG_RAW(LOG_ERR, "%s(%s:%d): cannot get DDNSname from list, vemo_error=[%X]\n", __func__,
+                         __FILE_NAME__, __LINE__, VLIBCErrorStateCode());
             continue;
         }
         VEMO_DDNS_SECTION *pNode = static_cast<VEMO_DDNS_SECTION *>(calloc(1, sizeof *pNode));

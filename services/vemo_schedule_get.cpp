@@ -65,16 +65,14 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
         // minute, hour, "*", "*", weekday, "root", command ...
         std::vector<std::string_view> w = Words(line);
         VEMOSCHEDULE s = *pSchedule;
-        if (w.size() < 7 || !WordToInt(w[0], &s.minute) || w[2] != "*" || w[3] != "*" ||
-            w[5] != "root") {
+        if (w.size() < 7 || !WordToInt(w[0], &s.minute) || w[2] != "*" || w[3] != "*" || w[5] != "root") {
             VEMO_LOGF("wday or hours field from /etc/crontab is empty ");
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
         }
         std::string_view hours = w[1], wdays = w[4], command = w[6];
         if (wdays.size() > kFieldMax) {
-            VEMO_LOGF("wday field format error. : %.*s",
-                   static_cast<int>(wdays.size()), wdays.data());
+            VEMO_LOGF("wday field format error. : %.*s", static_cast<int>(wdays.size()), wdays.data());
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
         }
@@ -92,9 +90,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
                 if (!item.empty()) {
                     int day = LeadingInt(item);
                     if (day >= 0 && day <= 6) s.wdayMask |= 1 << day;
-                    else if (day != 7)
-                        VEMO_LOGF("wday field exceeded. : %d",
-                               day);
+                    else if (day != 7) VEMO_LOGF("wday field exceeded. : %d", day);
                 }
                 start = comma + 1;
             }
@@ -104,11 +100,9 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
         std::string hourText(hours);
         if (hours.find('-') != std::string_view::npos && hours.find('/') != std::string_view::npos) {
             int first, last, step, used = 0;
-            if (hours.size() > kFieldMax ||
-                sscanf(hourText.c_str(), "%d-%d/%d%n", &first, &last, &step, &used) != 3 ||
+            if (hours.size() > kFieldMax || sscanf(hourText.c_str(), "%d-%d/%d%n", &first, &last, &step, &used) != 3 ||
                 static_cast<size_t>(used) != hours.size()) {
-                VEMO_LOGF("hour field format error. : %s",
-                       hourText.c_str());
+                VEMO_LOGF("hour field format error. : %s", hourText.c_str());
                 VEMO_SET_ERR(VLIBERR_FORMAT);
                 return -1;
             }
@@ -116,16 +110,15 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
             s.lastHour = last;
             s.hourStep = step;
         } else if (hours.size() > 2) {
-            VEMO_LOGF("hour field format error. : %s",
-                   hourText.c_str());
+            VEMO_LOGF("hour field format error. : %s", hourText.c_str());
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
         } else {
             s.firstHour = s.lastHour = LeadingInt(hours);
             s.hourStep = 0;
         }
-        if (s.firstHour < 0 || s.firstHour > 23 || s.lastHour < 0 || s.lastHour > 23 ||
-            s.hourStep < 0 || s.hourStep > 23 || s.lastHour < s.firstHour) {
+        if (s.firstHour < 0 || s.firstHour > 23 || s.lastHour < 0 || s.lastHour > 23 || s.hourStep < 0 ||
+            s.hourStep > 23 || s.lastHour < s.firstHour) {
             VEMO_LOGF("hour field exceeded. : ");
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
@@ -133,8 +126,7 @@ extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
         s.runsPerDay = s.hourStep ? (s.lastHour - s.firstHour) / s.hourStep + 1 : 1;
 
         // The first word of the command, cut to the field.
-        size_t n = command.size() < sizeof s.szCommand - 1 ? command.size()
-                                                           : sizeof s.szCommand - 1;
+        size_t n = command.size() < sizeof s.szCommand - 1 ? command.size() : sizeof s.szCommand - 1;
         memcpy(s.szCommand, command.data(), n);
         s.szCommand[n] = '\0';
         *pSchedule = s;

@@ -5,7 +5,6 @@
 
 extern "C" int VEMOScheduleSetNoHup(const VEMOSCHEDULE *pSchedule, int append)
 {
-    return vemo::Guarded(-1, [&]() -> int {
-        return vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSetNoHup");
-    });
+    return vemo::Guarded(-1,
+                         [&]() -> int { return vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSetNoHup"); });
 }

@@ -32,8 +32,8 @@ extern "C" int VEMOServiceLinkSet(int id, const char *szTarget)
         }
         unlink(serv.szLinkPath);
         if (symlink(szTarget, serv.szLinkPath) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __FILE_NAME__, __LINE__,
-                         szTarget, serv.szName);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __FILE_NAME__, __LINE__, szTarget,
+                         serv.szName);
             return -1;
         }
         return 0;

@@ -37,8 +37,8 @@ bool IsZoneName(std::string_view name)
         std::string_view part = name.substr(start, end - start);
         if (part.empty()) return false;
         for (char c : part) {
-            bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c == '+' || c == '-';
+            bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '+' || c == '-';
             if (!ok) return false;
         }
         start = end + 1;
@@ -126,8 +126,8 @@ int SetZone(const char *szZone)
     char szShort[80] = "";
     if (VLIBCFileGetKeyValue(VEMO_ZONE_LIST, szZone, szShort, sizeof szShort, 0) <= 0 || !szShort[0] ||
         strpbrk(szShort, "\r\n")) {
-        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", __func__, __LINE__,
-                     szZone, VEMO_ZONE_LIST);
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", __func__, __LINE__, szZone,
+                     VEMO_ZONE_LIST);
     } else if (vemo::RewriteFileContent(kTZFile, std::string(szShort) + "\n", NewFileOptions()) != 1) {
         VEMO_LOGF("write [%s] failed", kTZFile);
     }

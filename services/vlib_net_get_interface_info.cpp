@@ -51,11 +51,9 @@ void Fill(int sock, const char *name, int flags, NET_IF_INFO *rec)
     rec->flags = flags;
     rec->link = (flags & IFF_RUNNING) ? NET_IF_LINK_UP : NET_IF_LINK_DOWN;
     struct ifreq ifr;
-    if (Query(sock, SIOCGIFHWADDR, name, &ifr))
-        memcpy(rec->hwAddr, ifr.ifr_hwaddr.sa_data, sizeof rec->hwAddr);
+    if (Query(sock, SIOCGIFHWADDR, name, &ifr)) memcpy(rec->hwAddr, ifr.ifr_hwaddr.sa_data, sizeof rec->hwAddr);
     if (Query(sock, SIOCGIFADDR, name, &ifr)) Dotted(&ifr.ifr_addr, rec->szIP, sizeof rec->szIP);
-    if (Query(sock, SIOCGIFNETMASK, name, &ifr))
-        Dotted(&ifr.ifr_netmask, rec->szMask, sizeof rec->szMask);
+    if (Query(sock, SIOCGIFNETMASK, name, &ifr)) Dotted(&ifr.ifr_netmask, rec->szMask, sizeof rec->szMask);
 }
 
 int List(NET_IF_INFO *pOut, int max, int type)

@@ -38,10 +38,14 @@ struct NET_SERVICE_PLUGIN_EVENT {
 const char *ActionWord(int action)
 {
     switch (action) {
-    case NET_SERVICE_STOP: return "stop";
-    case NET_SERVICE_START: return "start";
-    case NET_SERVICE_RESTART: return "restart";
-    default: return nullptr;
+    case NET_SERVICE_STOP:
+        return "stop";
+    case NET_SERVICE_START:
+        return "start";
+    case NET_SERVICE_RESTART:
+        return "restart";
+    default:
+        return nullptr;
     }
 }
 
@@ -133,11 +137,20 @@ unsigned SftpRow(int action)
 {
     int sftpAction;
     switch (action) {
-    case NET_SERVICE_STOP: sftpAction = SFTP_SERVICE_STOP; break;
-    case NET_SERVICE_START: sftpAction = SFTP_SERVICE_START; break;
-    case NET_SERVICE_RESTART: sftpAction = SFTP_SERVICE_RESTART; break;
-    case NET_SERVICE_RELOAD: sftpAction = SFTP_SERVICE_RELOAD; break;
-    default: return 0;
+    case NET_SERVICE_STOP:
+        sftpAction = SFTP_SERVICE_STOP;
+        break;
+    case NET_SERVICE_START:
+        sftpAction = SFTP_SERVICE_START;
+        break;
+    case NET_SERVICE_RESTART:
+        sftpAction = SFTP_SERVICE_RESTART;
+        break;
+    case NET_SERVICE_RELOAD:
+        sftpAction = SFTP_SERVICE_RELOAD;
+        break;
+    default:
+        return 0;
     }
     if (ftputil_sftp_service(sftpAction) == 0) return NET_SERVICE_DONE_SFTP;
     VEMO_LOG("SFTP service action %d failed" VEMO_ERR_FMT, sftpAction, VEMO_ERR_ARGS);
@@ -155,23 +168,18 @@ const DbScript kLogDaemon = {"S23vemologd.sh", NET_SERVICE_DONE_LOGD};
 const DbScript kPgsql = {"S20pgsql.sh", NET_SERVICE_DONE_PGSQL};
 const DbScript kMysql = {"S21mysql.sh", NET_SERVICE_DONE_MYSQL};
 
-unsigned DbRun(const DbScript &s, const char *word)
-{
-    return Ok(RunRcScript(s.script, word)) ? s.bit : 0;
-}
+unsigned DbRun(const DbScript &s, const char *word) { return Ok(RunRcScript(s.script, word)) ? s.bit : 0; }
 
 unsigned DatabaseRow(int action)
 {
     unsigned done = 0;
     switch (action) {
     case NET_SERVICE_STOP:
-        for (const DbScript *s : {&kSurveillance, &kMediaServer, &kIndexing, &kLogDaemon, &kPgsql,
-                                  &kMysql})
+        for (const DbScript *s : {&kSurveillance, &kMediaServer, &kIndexing, &kLogDaemon, &kPgsql, &kMysql})
             done |= DbRun(*s, "stop");
         break;
     case NET_SERVICE_START:
-        for (const DbScript *s : {&kPgsql, &kMysql, &kLogDaemon, &kIndexing, &kMediaServer,
-                                  &kSurveillance})
+        for (const DbScript *s : {&kPgsql, &kMysql, &kLogDaemon, &kIndexing, &kMediaServer, &kSurveillance})
             done |= DbRun(*s, "start");
         break;
     case NET_SERVICE_RESTART:
@@ -180,8 +188,7 @@ unsigned DatabaseRow(int action)
             RunRcScript(s->script, "stop");
         done |= DbRun(kPgsql, "restart");
         done |= DbRun(kMysql, "restart");
-        for (const DbScript *s : {&kLogDaemon, &kIndexing, &kMediaServer, &kSurveillance})
-            done |= DbRun(*s, "start");
+        for (const DbScript *s : {&kLogDaemon, &kIndexing, &kMediaServer, &kSurveillance}) done |= DbRun(*s, "start");
         break;
     default:
         break;
@@ -195,12 +202,10 @@ unsigned BackupRow(int action)
     case NET_SERVICE_STOP:
         if (VLIBCFileExist("/usr/vemo/bin/backup_taskcancel_all"))
             RunProgram("/usr/vemo/bin/backup_taskcancel_all", nullptr);
-        if (netbkp_is_enabled() && netbkp_service(NETBKP_SERVICE_STOP) == 0)
-            return NET_SERVICE_DONE_BACKUP;
+        if (netbkp_is_enabled() && netbkp_service(NETBKP_SERVICE_STOP) == 0) return NET_SERVICE_DONE_BACKUP;
         return 0;
     case NET_SERVICE_START:
-        if (netbkp_is_enabled() && netbkp_service(NETBKP_SERVICE_START) == 0)
-            return NET_SERVICE_DONE_BACKUP;
+        if (netbkp_is_enabled() && netbkp_service(NETBKP_SERVICE_START) == 0) return NET_SERVICE_DONE_BACKUP;
         return 0;
     default:
         return 0;
@@ -257,49 +262,39 @@ unsigned RunRows(NET_SERVICE_MASK mask, int action)
     if (mask & NET_SERVICE_SFTP) done |= SftpRow(action);
     if ((mask & NET_SERVICE_VEMODMS) && !database)
         done |= ScriptRow("S86vemodms.sh", action, NET_SERVICE_DONE_VEMODMS, "restart");
-    if ((mask & NET_SERVICE_SPARE2) && !database && action >= NET_SERVICE_STOP &&
-        action <= NET_SERVICE_RELOAD)
+    if ((mask & NET_SERVICE_SPARE2) && !database && action >= NET_SERVICE_STOP && action <= NET_SERVICE_RELOAD)
         done |= NET_SERVICE_DONE_SPARE2;
     if ((mask & NET_SERVICE_INDEXD) && !database)
         done |= ScriptRow("S66vemoindexd.sh", action, NET_SERVICE_DONE_INDEXD, "restart");
     if (database) done |= DatabaseRow(action);
     if (mask & NET_SERVICE_BACKUP) done |= BackupRow(action);
-    if (mask & NET_SERVICE_HTTPD_SYS)
-        done |= HttpdRow("S97apache-sys.sh", "/var/run/httpd-sys.pid", action);
-    if (mask & NET_SERVICE_HTTPD_USER)
-        done |= HttpdRow("S97apache-user.sh", "/var/run/httpd-user.pid", action);
-    if (mask & NET_SERVICE_HTTPD_WEBDAV)
-        done |= HttpdRow("S97apache-webdav.sh", "/var/run/httpd-webdav.pid", action);
-    if ((mask & NET_SERVICE_SPARE1) && !database &&
-        (action == NET_SERVICE_STOP || action == NET_SERVICE_START))
+    if (mask & NET_SERVICE_HTTPD_SYS) done |= HttpdRow("S97apache-sys.sh", "/var/run/httpd-sys.pid", action);
+    if (mask & NET_SERVICE_HTTPD_USER) done |= HttpdRow("S97apache-user.sh", "/var/run/httpd-user.pid", action);
+    if (mask & NET_SERVICE_HTTPD_WEBDAV) done |= HttpdRow("S97apache-webdav.sh", "/var/run/httpd-webdav.pid", action);
+    if ((mask & NET_SERVICE_SPARE1) && !database && (action == NET_SERVICE_STOP || action == NET_SERVICE_START))
         done |= NET_SERVICE_DONE_SPARE1;
     if (mask & NET_SERVICE_PRINT) done |= PrintRow(action);
     if (mask & NET_SERVICE_CROND) done |= CrondRow(action);
-    if (mask & NET_SERVICE_THUMBD)
-        done |= StopStartRow("S77vemomkthumbd.sh", action, NET_SERVICE_DONE_THUMBD);
-    if (mask & NET_SERVICE_FLVD)
-        done |= StopStartRow("S88vemomkflvd.sh", action, NET_SERVICE_DONE_FLVD);
+    if (mask & NET_SERVICE_THUMBD) done |= StopStartRow("S77vemomkthumbd.sh", action, NET_SERVICE_DONE_THUMBD);
+    if (mask & NET_SERVICE_FLVD) done |= StopStartRow("S88vemomkflvd.sh", action, NET_SERVICE_DONE_FLVD);
     if ((mask & NET_SERVICE_SURVEILLANCE) && !database)
         done |= StopStartRow("S82surveillance.sh", action, NET_SERVICE_DONE_SURVEILLANCE);
     if (mask & NET_SERVICE_NFS) done |= NfsRow(action);
     if (mask & NET_SERVICE_RECOVER_MARK) RecoverMarkRow(action);
     if (mask & NET_SERVICE_AVAHI) done |= ScriptRow("S99avahi.sh", action, NET_SERVICE_DONE_AVAHI);
-    if (mask & NET_SERVICE_RELAYD)
-        done |= ScriptRow("S13vemorelayd.sh", action, NET_SERVICE_DONE_RELAYD, "hup");
+    if (mask & NET_SERVICE_RELAYD) done |= ScriptRow("S13vemorelayd.sh", action, NET_SERVICE_DONE_RELAYD, "hup");
     if (mask & NET_SERVICE_LOGD) done |= ScriptRow("S23vemologd.sh", action, NET_SERVICE_DONE_LOGD);
     if (mask & NET_SERVICE_ISCSI) done |= ScriptRow("S78iscsitrg.sh", action, NET_SERVICE_DONE_ISCSI);
     if (mask & NET_SERVICE_NSLCD) done |= ScriptRow("S11nslcd.sh", action, NET_SERVICE_DONE_NSLCD);
     if (mask & NET_SERVICE_SLAPD) done |= ScriptRow("S10slapd.sh", action, NET_SERVICE_DONE_SLAPD);
-    if (mask & NET_SERVICE_PPPOE_RELAY)
-        done |= ScriptRow("S02pppoerelay.sh", action, NET_SERVICE_DONE_PPPOE_RELAY);
+    if (mask & NET_SERVICE_PPPOE_RELAY) done |= ScriptRow("S02pppoerelay.sh", action, NET_SERVICE_DONE_PPPOE_RELAY);
     return done;
 }
 
 void SetPluginArgs(NET_SERVICE_PLUGIN_EVENT *ev)
 {
     plugin_set_arg_int(ev, "SERVICE_IP_CHANGE", (ev->change & NET_SERVICE_CHANGE_IP) ? 1 : 0);
-    plugin_set_arg_int(ev, "SERVICE_HOSTNAME_CHANGE",
-                       (ev->change & NET_SERVICE_CHANGE_HOSTNAME) ? 1 : 0);
+    plugin_set_arg_int(ev, "SERVICE_HOSTNAME_CHANGE", (ev->change & NET_SERVICE_CHANGE_HOSTNAME) ? 1 : 0);
     plugin_set_arg_int(ev, "SERVICE_MTU_CHANGE", (ev->change & NET_SERVICE_CHANGE_MTU) ? 1 : 0);
     plugin_set_arg_int(ev, "SERVICE_DAEMON_ACTION", ev->action);
     plugin_set_arg_int(ev, "RESULT", ev->result);
@@ -307,8 +302,7 @@ void SetPluginArgs(NET_SERVICE_PLUGIN_EVENT *ev)
 
 }  // namespace
 
-extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action,
-                              const NET_SERVICE_CHANGE_INFO *pInfo)
+extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action, const NET_SERVICE_CHANGE_INFO *pInfo)
 {
     const int change = pInfo ? pInfo->changeFlags : 0;
     if (mask == 0 && change == 0) {
@@ -353,8 +347,7 @@ extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action,
         ev.result = result;
         SetPluginArgs(&ev);
         if (plugin_action(PLUGIN_POST, &ev) != 0) VEMO_LOG("Fail to execute service plugin (POST)");
-        if (plugin_exit(&ev) != 0)
-            VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (plugin_exit(&ev) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
     }
     return result;
 }

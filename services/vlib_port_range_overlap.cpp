@@ -25,10 +25,8 @@ extern "C" int VLIBPortRangeOverlap(const VLIB_PORT_RANGE *pA, const VLIB_PORT_R
                 return -1;
             }
         }
-        if (aEnd < bEnd)
-            a = a->next;
-        else
-            b = b->next;
+        if (aEnd < bEnd) a = a->next;
+        else b = b->next;
     }
     return 0;
 }

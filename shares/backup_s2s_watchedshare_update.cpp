@@ -23,10 +23,7 @@ std::optional<std::string> EffectivePath(const VEMOSHARE &share)
     return std::string(share.szPath);
 }
 
-const char *EncFlag(const VEMOSHARE &share)
-{
-    return (share.status & VEMO_SHARE_STATUS_ENCRYPTED) ? "1" : "0";
-}
+const char *EncFlag(const VEMOSHARE &share) { return (share.status & VEMO_SHARE_STATUS_ENCRYPTED) ? "1" : "0"; }
 
 }  // namespace
 
@@ -43,8 +40,8 @@ extern "C" int backup_s2s_watchedshare_update(const VEMOSHARE *pOld, const VEMOS
         if (!oldPath) VEMO_LOG("get encpath [%s] failed.", pOld->szName);
         if (!newPath) VEMO_LOG("get encpath [%s] failed.", pNew->szName ? pNew->szName : "");
         if (!oldPath || !newPath || *oldPath != *newPath) {
-            int r = VLIBCProcExec(VEMO_S2S_RM_WATCHED, pOld->szName, pOld->szPath ? pOld->szPath : "",
-                                  EncFlag(*pOld), "0", nullptr);
+            int r = VLIBCProcExec(VEMO_S2S_RM_WATCHED, pOld->szName, pOld->szPath ? pOld->szPath : "", EncFlag(*pOld),
+                                  "0", nullptr);
             if (r < 0) {
                 VEMO_LOG("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", pOld->szName, r);
                 return -1;

@@ -97,8 +97,7 @@ int Convert(const char *szPath, const std::string &stream, const std::string &pe
 
     if (adTime >= oldTime) {
         char storeDir[vemo::ea::kPathMax];
-        if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szPath, storeDir, sizeof storeDir) != 0 ||
-            VEMOEAMkdir(0, storeDir) != 0)
+        if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szPath, storeDir, sizeof storeDir) != 0 || VEMOEAMkdir(0, storeDir) != 0)
             return -1;
         if (rename(ad, stream.c_str()) != 0) {
             VEMO_SET_ERR(VLIBERR_RENAME);

@@ -22,7 +22,10 @@ constexpr uint16_t kAfpInvisible = 0x0001;
 constexpr uint16_t kAfpWriteProtected = 0x0020;
 constexpr uint16_t kFinderInvisible = 0x4000;
 
-uint32_t Be32(const unsigned char *p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+uint32_t Be32(const unsigned char *p)
+{
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
 
 bool Read16(int fd, uint64_t at, uint16_t *v)
 {

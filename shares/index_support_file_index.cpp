@@ -2,7 +2,4 @@
 #include "vemo_index.h"
 #include "vemo_index_client.h"
 
-extern "C" int IndexSupportFileIndex(void)
-{
-    return vemo::shares::IndexFlagGet(vemo::shares::kFlagFileIndex);
-}
+extern "C" int IndexSupportFileIndex(void) { return vemo::shares::IndexFlagGet(vemo::shares::kFlagFileIndex); }

@@ -2,7 +2,4 @@
 #include "vemo_index.h"
 #include "vemo_index_client.h"
 
-extern "C" int IndexSupportMediaService(void)
-{
-    return vemo::shares::IndexFlagGet(vemo::shares::kFlagMediaService);
-}
+extern "C" int IndexSupportMediaService(void) { return vemo::shares::IndexFlagGet(vemo::shares::kFlagMediaService); }

@@ -2,7 +2,4 @@
 #include "vemo_index.h"
 #include "vemo_index_client.h"
 
-extern "C" int IndexSupportPhotoPersonal(void)
-{
-    return vemo::shares::IndexFlagGet(vemo::shares::kFlagPhotoPersonal);
-}
+extern "C" int IndexSupportPhotoPersonal(void) { return vemo::shares::IndexFlagGet(vemo::shares::kFlagPhotoPersonal); }

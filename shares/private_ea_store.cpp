@@ -15,8 +15,7 @@ namespace vemo::ea {
 
 bool g_keepEAStream = false;
 
-void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const char *szPath,
-                      const char *szPath2)
+void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const char *szPath, const char *szPath2)
 {
     if (!pNotice || pNotice[1] == 1) VEMOIndexAdd(szPath, szPath2, mediaEvent);
     if (!pNotice || pNotice[0] == 1) VEMOIndexFindexAdd(szPath, szPath2, findexEvent);
@@ -45,15 +44,11 @@ ForkModeScope::ForkModeScope(const char *path, mode_t mode) : path_(path), mode_
     if (mode & S_IXUSR) return;
     saved_ = geteuid();
     if (saved_ != 0) {
-        if (seteuid(0) == 0)
-            switched_ = true;
-        else
-            VEMO_LOG("Fail to seteuid(0). %m");
+        if (seteuid(0) == 0) switched_ = true;
+        else VEMO_LOG("Fail to seteuid(0). %m");
     }
-    if (chmod(path, (mode & 07777) | S_IXUSR) == 0)
-        chmodded_ = true;
-    else
-        VEMO_LOG("Fail to chmod. %m");
+    if (chmod(path, (mode & 07777) | S_IXUSR) == 0) chmodded_ = true;
+    else VEMO_LOG("Fail to chmod. %m");
 }
 
 ForkModeScope::~ForkModeScope()

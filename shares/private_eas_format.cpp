@@ -103,8 +103,7 @@ int ReadEntries(EAS_HANDLE *h)
         const unsigned char *e = table.data() + pos;
         uint32_t nameLen = e[10];
         uint32_t cbEntry = EntryLength(nameLen);
-        if (nameLen == 0 || cbTable - pos < cbEntry || e[kEntryFixed + nameLen - 1] != '\0')
-            return Bad("entry name");
+        if (nameLen == 0 || cbTable - pos < cbEntry || e[kEntryFixed + nameLen - 1] != '\0') return Bad("entry name");
         EAS_ENTRY &slot = h->entries[i];
         slot.offset = Load32(e);
         slot.length = Load32(e + 4);

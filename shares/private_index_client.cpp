@@ -44,10 +44,7 @@ bool QueueHasLine(const std::string &file, const std::string &line)
     return blFound;
 }
 
-bool BreaksQueueLine(const std::string &path)
-{
-    return path.find_first_of("\r\n") != std::string::npos;
-}
+bool BreaksQueueLine(const std::string &path) { return path.find_first_of("\r\n") != std::string::npos; }
 
 bool InShareRecycleBin(const std::string &shareFolder, const std::string &path)
 {

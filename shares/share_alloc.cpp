@@ -8,15 +8,9 @@
 
 namespace {
 
-bool HasLineBreak(const char *sz)
-{
-    return sz && std::strpbrk(sz, "\r\n") != nullptr;
-}
+bool HasLineBreak(const char *sz) { return sz && std::strpbrk(sz, "\r\n") != nullptr; }
 
-size_t TextRoom(const char *sz)
-{
-    return (sz && *sz) ? std::strlen(sz) + 1 : 0;
-}
+size_t TextRoom(const char *sz) { return (sz && *sz) ? std::strlen(sz) + 1 : 0; }
 
 }  // namespace
 
@@ -25,8 +19,7 @@ extern "C" VEMOSHARE *VEMOShareAlloc(const VEMOSHARE *pTemplate)
     return vemo::Guarded<VEMOSHARE *>(nullptr, [&]() -> VEMOSHARE * {
         if (!VEMO_ARG_OK(NULL != pTemplate, 0)) return nullptr;
         if (!VEMO_ARG_OK(NULL != pTemplate->szName && NULL != pTemplate->szPath, 0)) return nullptr;
-        if (!VEMO_ARG_OK(0 <= pTemplate->fType && 0 <= pTemplate->fBrowseable && 0 <= pTemplate->ftpFlags,
-                         0))
+        if (!VEMO_ARG_OK(0 <= pTemplate->fType && 0 <= pTemplate->fBrowseable && 0 <= pTemplate->ftpFlags, 0))
             return nullptr;
         // Field order: the name is stored last (highest), the read-only list first.
         const char *texts[6] = {pTemplate->szName,         pTemplate->szComment, pTemplate->szPath,

@@ -17,10 +17,7 @@
 
 namespace {
 
-const char *Value(const SzHash *pHash, const char *szKey)
-{
-    return VLIBCSzHashGetValue(pHash, szKey);
-}
+const char *Value(const SzHash *pHash, const char *szKey) { return VLIBCSzHashGetValue(pHash, szKey); }
 
 bool IsYes(const SzHash *pHash, const char *szKey)
 {
@@ -53,10 +50,7 @@ bool AnyItem(std::string_view list, Fn fn)
     return false;
 }
 
-bool IsNobody(std::string_view item)
-{
-    return item.size() == 6 && strncasecmp(item.data(), "nobody", 6) == 0;
-}
+bool IsNobody(std::string_view item) { return item.size() == 6 && strncasecmp(item.data(), "nobody", 6) == 0; }
 
 // A list of nothing but "nobody" and empty items normalises to the empty
 // list without a look into the caches.
@@ -146,8 +140,7 @@ bool ShareCaches::Open()
     return false;
 }
 
-VEMOSHARE *ShareAllocFromConfWith(const char *szName, const SzHash *pHash, ShareCaches &caches,
-                                  bool *pSectionFault)
+VEMOSHARE *ShareAllocFromConfWith(const char *szName, const SzHash *pHash, ShareCaches &caches, bool *pSectionFault)
 {
     *pSectionFault = false;
     if (!VEMO_ARG_OK(NULL != szName && NULL != pHash && 0 < pHash->nItems, 0)) {

@@ -35,10 +35,7 @@ struct Containers {
     }
 };
 
-bool IsComment(const char *sz)
-{
-    return sz[0] == ';' || sz[0] == '#';
-}
+bool IsComment(const char *sz) { return sz[0] == ';' || sz[0] == '#'; }
 
 }  // namespace
 

@@ -8,8 +8,7 @@
 
 namespace img = vemo::share_image;
 
-extern "C" int VEMOShareDBCheckExists(VEMO_SHARE_DB *pShareDb, const char *szKey, int cbKey, char *szName,
-                                      int cbName)
+extern "C" int VEMOShareDBCheckExists(VEMO_SHARE_DB *pShareDb, const char *szKey, int cbKey, char *szName, int cbName)
 {
     if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb && NULL != szKey && 0 <= cbKey, 0)) return 0;
     if (!VEMO_ARG_OK(0 >= cbName || NULL != szName, cbName)) return 0;

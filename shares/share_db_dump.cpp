@@ -13,10 +13,7 @@
 
 namespace {
 
-const char *YesNo(bool b)
-{
-    return b ? "yes" : "no";
-}
+const char *YesNo(bool b) { return b ? "yes" : "no"; }
 
 // "nobody,<list>,nobody", or "nobody,nobody" for an empty list.
 void PutList(std::string &out, const char *szKey, const char *szList)

@@ -9,8 +9,7 @@
 extern "C" int VEMOShareDBGet(VEMO_SHARE_DB *pShareDb, const char *szName, VEMOSHARE **ppShare)
 {
     return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb && NULL != szName && NULL != ppShare, 0))
-            return -1;
+        if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb && NULL != szName && NULL != ppShare, 0)) return -1;
         vemo::ShareKey key;
         if (!vemo::ShareKeyMake(szName, key, VEMO_HERE)) return -1;
         void *pValue = nullptr;

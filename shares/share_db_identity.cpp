@@ -21,10 +21,7 @@ void ShareDbRemember(const VEMO_SHARE_DB *pShareDb, const struct stat &st)
     Files()[pShareDb] = {st.st_dev, st.st_ino};
 }
 
-void ShareDbForget(const VEMO_SHARE_DB *pShareDb)
-{
-    Files().erase(pShareDb);
-}
+void ShareDbForget(const VEMO_SHARE_DB *pShareDb) { Files().erase(pShareDb); }
 
 bool ShareDbReplaced(const VEMO_SHARE_DB *pShareDb, const struct stat &st)
 {

@@ -40,8 +40,7 @@ extern "C" void *VEMOShareDBPack(const VEMOSHARE *pShare)
                 std::memcpy(pValue + end, texts[i], room);
                 pos = end;
             }
-            img::PutLe32(pValue + img::kOffName + 4 * static_cast<size_t>(i),
-                         static_cast<uint32_t>(pos - img::kLead));
+            img::PutLe32(pValue + img::kOffName + 4 * static_cast<size_t>(i), static_cast<uint32_t>(pos - img::kLead));
         }
         img::PutLe32(pValue + img::kOffType, static_cast<uint32_t>(pShare->fType));
         img::PutLe32(pValue + img::kOffBrowseable, static_cast<uint32_t>(pShare->fBrowseable));

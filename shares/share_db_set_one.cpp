@@ -12,8 +12,7 @@ int ShareDBSetOneWith(VEMO_SHARE_DB *pShareDb, const SzList *pList, const SzHash
                       int secType, ShareCaches &caches, bool *pSectionFault)
 {
     *pSectionFault = false;
-    if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb && NULL != pList && NULL != pHash && NULL != szName,
-                     0))
+    if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb && NULL != pList && NULL != pHash && NULL != szName, 0))
         return -1;
     if (1 == secType) {
         if (pList->nItem <= 0) {

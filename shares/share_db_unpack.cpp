@@ -45,8 +45,7 @@ extern "C" int VEMOShareDBUnPack(const void *pValue, size_t cbValue, VEMOSHARE *
         std::memcpy(pBase + sizeof(VEMOSHARE), pIn + img::kTexts, cbTexts);
         char **slots[6] = {&pShare->szName,         &pShare->szComment, &pShare->szPath,
                            &pShare->szNoAccessList, &pShare->szRWList,  &pShare->szROList};
-        for (int i = 0; i < 6; ++i)
-            *slots[i] = pBase + sizeof(VEMOSHARE) + (static_cast<size_t>(pos[i]) - img::kTexts);
+        for (int i = 0; i < 6; ++i) *slots[i] = pBase + sizeof(VEMOSHARE) + (static_cast<size_t>(pos[i]) - img::kTexts);
         pShare->fType = static_cast<int>(img::GetLe32(pIn + img::kOffType));
         pShare->fBrowseable = static_cast<int>(img::GetLe32(pIn + img::kOffBrowseable));
         pShare->ftpFlags = static_cast<int>(img::GetLe32(pIn + img::kOffFtp));

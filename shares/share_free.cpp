@@ -3,7 +3,4 @@
 
 #include "vemo_share.h"
 
-extern "C" void VEMOShareFree(VEMOSHARE *pShare)
-{
-    std::free(pShare);
-}
+extern "C" void VEMOShareFree(VEMOSHARE *pShare) { std::free(pShare); }

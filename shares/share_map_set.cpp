@@ -24,10 +24,7 @@ struct Hash {
     ~Hash() { VLIBCSzHashFree(p); }
 };
 
-bool StartsWith(const char *sz, const char *prefix)
-{
-    return std::strncmp(sz, prefix, std::strlen(prefix)) == 0;
-}
+bool StartsWith(const char *sz, const char *prefix) { return std::strncmp(sz, prefix, std::strlen(prefix)) == 0; }
 
 bool CreateMap()
 {
@@ -50,8 +47,8 @@ bool AddSection(const char *szSection, const SzHash *pHash)
 {
     int ret = VLIBCFileAddSection(kMap, szSection, pHash, kPairFormat);
     if (ret < 0) {
-        VEMO_LOG("Failed to add section on /usr/vemo/etc/share_right.map:[%s], ret=%d, vemoerr=0x%04X", szSection,
-                 ret, VLIBCErrorStateCode());
+        VEMO_LOG("Failed to add section on /usr/vemo/etc/share_right.map:[%s], ret=%d, vemoerr=0x%04X", szSection, ret,
+                 VLIBCErrorStateCode());
         return false;
     }
     return true;

@@ -86,10 +86,8 @@ void FollowDefShare(const char *szOldName, const char *szNewName)
     const bool absent = r != 1;
     const char *szCurrent = absent ? "public" : szValue;
     const char *szWrite = nullptr;
-    if (strcmp(szCurrent, szOldName) == 0)
-        szWrite = szNewName;
-    else if (absent)
-        szWrite = "public";
+    if (strcmp(szCurrent, szOldName) == 0) szWrite = szNewName;
+    else if (absent) szWrite = "public";
     if (szWrite && VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "defshare", szWrite, "%s=\"%s\"\n") < 0)
         VEMO_LOG("Failed to set key value(%s=\"%s\").", "defshare", szWrite);
 }
@@ -134,9 +132,9 @@ extern "C" int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOS
         const bool encrypt = !(oldStatus & 3) && (pShare->status & 3) == 2;
         std::string source = oldPath;
         int mode = kMoveStageToTmp;
-        bool forbidden = false;   // the old record was stored forbidden
-        bool stored = false;      // the new record is stored
-        std::string bkpPath;      // the folder renamed aside for encrypting
+        bool forbidden = false;  // the old record was stored forbidden
+        bool stored = false;     // the new record is stored
+        std::string bkpPath;     // the folder renamed aside for encrypting
 
         // After a failure before the new record is stored, the old record
         // goes back as it was (no longer forbidden) and its folder too.

@@ -52,8 +52,7 @@ extern "C" int VEMOShareNameClassGet(const char *szName)
     for (const char *reserved : {"home", "homes", "printers", "global"})
         if (std::strcmp(szName, reserved) == 0) return VEMO_SHARE_NAME_RESERVED;
     size_t len = std::strlen(szName);
-    if (std::strchr(szName, '@') && !(szName[0] == '@' && szName[len - 1] == '@'))
-        return VEMO_SHARE_NAME_RESERVED;
+    if (std::strchr(szName, '@') && !(szName[0] == '@' && szName[len - 1] == '@')) return VEMO_SHARE_NAME_RESERVED;
     for (const char *reserved : {"lost+found", ".", ".."})
         if (std::strcmp(szName, reserved) == 0) return VEMO_SHARE_NAME_RESERVED;
     if (SupportedServiceName(szName)) return VEMO_SHARE_NAME_SERVICE;

@@ -8,12 +8,9 @@ extern "C" int ShareStatusTextGet(int status, char *szBuf, int cbBuf)
 {
     if (!VEMO_ARG_OK(NULL != szBuf && 0 < cbBuf, cbBuf)) return -1;
     const char *szText = "other";
-    if (0 == (status & 0xF))
-        szText = "normal";
-    else if ((status & 0x3) == 0x3)
-        szText = "encrypt";
-    else if (status & VEMO_SHARE_STATUS_ENCRYPTED)
-        szText = "decrypt";
+    if (0 == (status & 0xF)) szText = "normal";
+    else if ((status & 0x3) == 0x3) szText = "encrypt";
+    else if (status & VEMO_SHARE_STATUS_ENCRYPTED) szText = "decrypt";
     std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szText);
     return 0;
 }

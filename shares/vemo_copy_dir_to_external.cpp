@@ -3,7 +3,8 @@
 #include "vemo_share.h"
 #include "vlibc_error.h"
 
-extern "C" int VEMOCopyDirToExternal(const char *szSource, const char *szTarget, int blKeepSource, const VEMO_COPY_OPTION *pOption)
+extern "C" int VEMOCopyDirToExternal(const char *szSource, const char *szTarget, int blKeepSource,
+                                     const VEMO_COPY_OPTION *pOption)
 {
     (void)szSource;
     (void)szTarget;

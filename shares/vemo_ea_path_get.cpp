@@ -5,8 +5,7 @@
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
 
-extern "C" int VEMOEAPathGet(int kind, const char *szPath, const char *szStream, char *szBuf, int cbBuf,
-                             int form)
+extern "C" int VEMOEAPathGet(int kind, const char *szPath, const char *szStream, char *szBuf, int cbBuf, int form)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!szStream || !szPath || form < 0 || form > VEMO_EA_FORM_APPLEDOUBLE) {

@@ -33,8 +33,7 @@ extern "C" int VEMOEARemoveEmptyDir(const char *szPath)
             if (!strcmp(e->d_name, ".cover") && fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(st.st_mode))
                 cover = true;
-            else
-                other = true;
+            else other = true;
         }
         int rc = 0;
         if (other || (cover && unlinkat(dirfd(d), ".cover", 0) != 0)) rc = -1;

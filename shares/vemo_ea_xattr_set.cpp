@@ -47,8 +47,7 @@ int ForkSet(const char *szPath, const void *szValue, ssize_t cbValue, int flags)
 
 }  // namespace
 
-extern "C" int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, ssize_t cbValue,
-                              int flags)
+extern "C" int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, ssize_t cbValue, int flags)
 {
     return vemo::Guarded(-1, [&]() -> int {
         if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != szName, 0) ||

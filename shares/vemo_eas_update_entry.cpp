@@ -58,10 +58,9 @@ extern "C" int VEMOEASUpdateEntry(EAS_HANDLE *pHandle, int idx, void *pBuf, uint
         memset(&entries[last], 0, sizeof(EAS_ENTRY));
         return 0;
     }
-    if (moved.length > 0 &&
-        !ReadAt(pHandle->fd, buf + pHandle->dataLength - moved.length, moved.length, moved.offset))
+    if (moved.length > 0 && !ReadAt(pHandle->fd, buf + pHandle->dataLength - moved.length, moved.length, moved.offset))
         return -1;
-    if (idx != last) entries[last].offset = last > 0 ? entries[last - 1].offset + entries[last - 1].length
-                                                     : pHandle->dataStart;
+    if (idx != last)
+        entries[last].offset = last > 0 ? entries[last - 1].offset + entries[last - 1].length : pHandle->dataStart;
     return 0;
 }

@@ -17,8 +17,13 @@ namespace {
 // What a write may change in the handle, kept to put back after a failure.
 struct Saved {
     explicit Saved(const EAS_HANDLE *h)
-        : desc0(h->desc[0]), desc1(h->desc[1]), totalSize(h->totalSize), dataStart(h->dataStart),
-          dataLength(h->dataLength), nAttrs(h->nAttrs), entries(h->entries, h->entries + h->nAttrs)
+        : desc0(h->desc[0]),
+          desc1(h->desc[1]),
+          totalSize(h->totalSize),
+          dataStart(h->dataStart),
+          dataLength(h->dataLength),
+          nAttrs(h->nAttrs),
+          entries(h->entries, h->entries + h->nAttrs)
     {
     }
     void Restore(EAS_HANDLE *h) const

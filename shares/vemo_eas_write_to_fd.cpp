@@ -31,7 +31,8 @@ extern "C" int VEMOEASWriteToFd(int srcFd, int dstFd)
                     continue;
                 }
             }
-            if (e.length && vemo::PreadFull(srcFd, value.data(), e.length, e.offset) != static_cast<ssize_t>(e.length)) {
+            if (e.length &&
+                vemo::PreadFull(srcFd, value.data(), e.length, e.offset) != static_cast<ssize_t>(e.length)) {
                 VEMO_SET_ERR(VLIBERR_READ);
                 ++failed;
                 continue;

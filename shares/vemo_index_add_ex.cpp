@@ -31,10 +31,7 @@ constexpr const char kHomesPrefix[] = "/var/services/homes/";
 constexpr size_t kLineMax = 8208;
 constexpr int kWriteTries = 15;
 
-bool IsRename(int type)
-{
-    return type == VEMO_MEDIA_FILE_RENAME || type == VEMO_MEDIA_FOLDER_RENAME;
-}
+bool IsRename(int type) { return type == VEMO_MEDIA_FILE_RENAME || type == VEMO_MEDIA_FOLDER_RENAME; }
 
 // A path through the homes link becomes the real volume folder's path.
 std::string ThroughHomesLink(std::string path)
@@ -115,16 +112,26 @@ bool IsMediaPath(const std::string &path, bool *pblInBin)
 const char *OperationFormat(int type)
 {
     switch (type) {
-    case VEMO_MEDIA_FILE_ADD: return "a:%s\n";
-    case VEMO_MEDIA_FILE_DELETE: return "d:%s\n";
-    case VEMO_MEDIA_FOLDER_ADD: return "A:%s\n";
-    case VEMO_MEDIA_FILE_RENAME: return "n:%s:%s\n";
-    case VEMO_MEDIA_FOLDER_DELETE: return "D:%s\n";
-    case VEMO_MEDIA_PASS_O: return "O:%s\n";
-    case VEMO_MEDIA_PASS_o: return "o:%s\n";
-    case VEMO_MEDIA_REINDEX: return "R:%s\n";
-    case VEMO_MEDIA_FOLDER_RENAME: return "N:%s:%s\n";
-    default: return nullptr;
+    case VEMO_MEDIA_FILE_ADD:
+        return "a:%s\n";
+    case VEMO_MEDIA_FILE_DELETE:
+        return "d:%s\n";
+    case VEMO_MEDIA_FOLDER_ADD:
+        return "A:%s\n";
+    case VEMO_MEDIA_FILE_RENAME:
+        return "n:%s:%s\n";
+    case VEMO_MEDIA_FOLDER_DELETE:
+        return "D:%s\n";
+    case VEMO_MEDIA_PASS_O:
+        return "O:%s\n";
+    case VEMO_MEDIA_PASS_o:
+        return "o:%s\n";
+    case VEMO_MEDIA_REINDEX:
+        return "R:%s\n";
+    case VEMO_MEDIA_FOLDER_RENAME:
+        return "N:%s:%s\n";
+    default:
+        return nullptr;
     }
 }
 
@@ -175,15 +182,17 @@ int WriteLine(const std::string &path, const std::string &path2, int type, const
     }
     if (type == VEMO_MEDIA_REINDEX) {
         const std::string line = "R:" + path;
-        if (vemo::shares::QueueHasLine(VEMO_MEDIA_QUEUE ".tmp", line) || vemo::shares::QueueHasLine(VEMO_MEDIA_QUEUE, line))
+        if (vemo::shares::QueueHasLine(VEMO_MEDIA_QUEUE ".tmp", line) ||
+            vemo::shares::QueueHasLine(VEMO_MEDIA_QUEUE, line))
             return -1;
     }
     char szLine[kLineMax];
     int cch = 0;
     if (szTag) cch = snprintf(szLine, sizeof szLine, "%s:%d:", szTag, flag ? 1 : 0);
     if (cch >= 0 && static_cast<size_t>(cch) < sizeof szLine) {
-        const int more = IsRename(type) ? snprintf(szLine + cch, sizeof szLine - cch, szFormat, path.c_str(), path2.c_str())
-                                        : snprintf(szLine + cch, sizeof szLine - cch, szFormat, path.c_str());
+        const int more = IsRename(type)
+                             ? snprintf(szLine + cch, sizeof szLine - cch, szFormat, path.c_str(), path2.c_str())
+                             : snprintf(szLine + cch, sizeof szLine - cch, szFormat, path.c_str());
         cch = more < 0 ? -1 : cch + more;
     }
     if (cch < 0 || static_cast<size_t>(cch) >= sizeof szLine) {

@@ -58,7 +58,8 @@ bool Indexable(const std::string &path)
     size_t i = sizeof kVolume - 1;
     const size_t digits = i;
     unsigned long volume = 0;
-    while (i < path.size() && path[i] >= '0' && path[i] <= '9' && i - digits < 9) volume = volume * 10 + (path[i++] - '0');
+    while (i < path.size() && path[i] >= '0' && path[i] <= '9' && i - digits < 9)
+        volume = volume * 10 + (path[i++] - '0');
     if (i == digits || i >= path.size() || path[i] != '/') return false;
     if (path.size() <= (volume < 10 ? 9u : 10u)) return false;
     for (const char *szPart : {"/@eaDir", "/VEMO@.fileindexdb", "/VEMO@file_index_queue", "/.VEMOPPSDB", "/.DS_Store"})
@@ -90,14 +91,22 @@ bool Resolve(const char *szPath, std::string *pAbs, SharePtr *pShare)
 std::string QueueLine(int code, const std::string &rel, const std::string &rel2)
 {
     switch (code) {
-    case VEMO_FINDEX_ADD: return "a:" + rel + "\n";
-    case VEMO_FINDEX_DELETE: return "d:" + rel + "\n";
-    case VEMO_FINDEX_MOVE_IN: return "A:" + rel + "\n";
-    case VEMO_FINDEX_RENAME: return "N:" + rel + ":" + rel2 + "\n";
-    case VEMO_FINDEX_UPDATE: return "U:" + rel + "\n";
-    case VEMO_FINDEX_MOVE_OUT: return "D:" + rel + "\n";
-    case VEMO_FINDEX_REINDEX: return "R:\n";
-    default: return "";
+    case VEMO_FINDEX_ADD:
+        return "a:" + rel + "\n";
+    case VEMO_FINDEX_DELETE:
+        return "d:" + rel + "\n";
+    case VEMO_FINDEX_MOVE_IN:
+        return "A:" + rel + "\n";
+    case VEMO_FINDEX_RENAME:
+        return "N:" + rel + ":" + rel2 + "\n";
+    case VEMO_FINDEX_UPDATE:
+        return "U:" + rel + "\n";
+    case VEMO_FINDEX_MOVE_OUT:
+        return "D:" + rel + "\n";
+    case VEMO_FINDEX_REINDEX:
+        return "R:\n";
+    default:
+        return "";
     }
 }
 

@@ -26,10 +26,7 @@ bool OnExternalVolume(const char *szPath)
     return strncmp(szPath, "/volumeUSB", 10) == 0 || strncmp(szPath, "/volumeSATA", 11) == 0;
 }
 
-void RemoveAll(const std::string &a, const std::string &b)
-{
-    vemo::RunCommand({"/bin/rm", "-rf", a, b});
-}
+void RemoveAll(const std::string &a, const std::string &b) { vemo::RunCommand({"/bin/rm", "-rf", a, b}); }
 
 // A fresh, empty database made by sqlite3 from the shipped SQL script.
 bool CreateDatabase(const std::string &dbPath)

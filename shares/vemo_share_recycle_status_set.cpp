@@ -18,10 +18,8 @@ extern "C" int VEMOShareRecycleStatusSet(const char *szShare, int blEnable)
         VEMOSHARE *pShare = nullptr;
         int ret = -1;
         if (VEMOShareGet(szShare, &pShare) == 0) {
-            if (blEnable == 1)
-                pShare->status |= VEMO_SHARE_STATUS_RECYCLE_BIN;
-            else
-                pShare->status &= ~VEMO_SHARE_STATUS_RECYCLE_BIN;
+            if (blEnable == 1) pShare->status |= VEMO_SHARE_STATUS_RECYCLE_BIN;
+            else pShare->status &= ~VEMO_SHARE_STATUS_RECYCLE_BIN;
             ret = VEMOShareSet(szShare, pShare, nullptr) == 0 ? 0 : -1;
         }
         VEMOShareFree(pShare);

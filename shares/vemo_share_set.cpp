@@ -40,10 +40,7 @@ bool ReservedName(const char *szName)
            strcasecmp(szName, "home") == 0 || strcasecmp(szName, "printers") == 0;
 }
 
-bool Locked(int status)
-{
-    return (status & 3) == 3;
-}
+bool Locked(int status) { return (status & 3) == 3; }
 
 // 7. The names against the database.
 bool NamesFree(VEMO_SHARE_DB *pShareDb, const char *szOldName, const char *szNewName)
@@ -99,8 +96,7 @@ int ChangeUnderLock(const char *szOldName, VEMOSHARE *pNew, const VEMO_COPY_OPTI
         if (ret == 0) {
             if (!szOldName) {
                 if (VEMOShareMapSet(pNew->szName, pNew, nullptr) != 0)
-                    VEMO_LOG("Failed to set share right map: [%s], errno=0x%04X", pNew->szName,
-                             VLIBCErrorStateCode());
+                    VEMO_LOG("Failed to set share right map: [%s], errno=0x%04X", pNew->szName, VLIBCErrorStateCode());
             } else {
                 if (VEMOShareMapSet(szOldName, pNew, nullptr) != 0)
                     VEMO_LOG("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X", szOldName,
@@ -193,8 +189,8 @@ extern "C" int VEMOShareSet(const char *szOldName, const VEMOSHARE *pShare, cons
             // 12. After success only.
             if (ret == 0) {
                 if (pOld && backup_s2s_watchedshare_update(pOld.get(), pNew.get()) != 0)
-                    VEMO_LOG("Failed to update S2S watched share. remove share:[%s], add share:[%s]",
-                             pOld->szName, pNew->szName);
+                    VEMO_LOG("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pOld->szName,
+                             pNew->szName);
                 const bool locked = Locked(pNew->status);
                 if (wantIndex && !hadIndex && !locked) VEMOShareFindexSet(kFindexOn, pNew->szName);
                 if (wantIndex && hadIndex && !locked) VEMOIndexFindexNotify(pNew->szName, kNotifyStart);

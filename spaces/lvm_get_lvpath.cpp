@@ -16,8 +16,8 @@ extern "C" int lvm_get_lvpath(const char *szPVPath, char *szLVPath, int cbLVPath
         return -1;
     }
     return vemo::Guarded(-1, [&] {
-        const std::vector<std::string> argv{"/sbin/pvs", "-o", "pv_name,vg_name,lv_name,origin", "--noheading",
-                                            "--separator", ":"};
+        const std::vector<std::string> argv{"/sbin/pvs",   "-o",          "pv_name,vg_name,lv_name,origin",
+                                            "--noheading", "--separator", ":"};
         std::vector<std::string> lines;
         if (vemo::lvm::RunLines(argv, lines) < 0) {
             VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());

@@ -16,8 +16,8 @@ extern "C" int lvm_pv_sb_enum(LVM_PV_SB_LIST **ppList)
         return -1;
     }
     return vemo::Guarded(-1, [&] {
-        const std::vector<std::string> argv{"/sbin/pvs", "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count",
-                                            "--separator", "|"};
+        const std::vector<std::string> argv{
+            "/sbin/pvs", "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
         std::vector<std::string> lines;
         if (vemo::lvm::RunLines(argv, lines) < 0) {
             VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());

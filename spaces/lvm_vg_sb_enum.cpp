@@ -37,8 +37,9 @@ extern "C" int lvm_vg_sb_enum(LVM_VG_SB_LIST **ppList)
     }
     if (!lvm_is_supported()) return 0;
     return vemo::Guarded(-1, [&] {
-        const std::vector<std::string> argv{"/sbin/vgs", "--noheading", "-o", "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
-                                            "--separator", "|", "--unit", "b"};
+        const std::vector<std::string> argv{
+            "/sbin/vgs",   "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
+            "--separator", "|",           "--unit", "b"};
         std::vector<std::string> lines;
         if (vemo::lvm::RunLines(argv, lines) < 0) {
             VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());

@@ -14,8 +14,9 @@ extern "C" int lvm_vg_sb_enum_lv(const char *szVGPath, LVM_LV_INFO **ppList)
         return -1;
     }
     return vemo::Guarded(-1, [&] {
-        const std::vector<std::string> argv{"/sbin/vgs",  "--noheading", szVGPath,      "-o", "lv_name,lv_uuid,lv_size",
-                                            "--units",    "b",           "--nosuffix", "--separator", "|"};
+        const std::vector<std::string> argv{
+            "/sbin/vgs", "--noheading", szVGPath,     "-o",          "lv_name,lv_uuid,lv_size",
+            "--units",   "b",           "--nosuffix", "--separator", "|"};
         std::vector<std::string> lines;
         if (vemo::lvm::RunLines(argv, lines) < 0) {
             VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());

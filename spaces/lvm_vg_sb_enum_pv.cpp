@@ -23,8 +23,7 @@ extern "C" int lvm_vg_sb_enum_pv(const char *szVGPath, SzList **ppList)
         if (!*ppList && !(*ppList = VLIBCSzListAlloc(0))) return -1;
         for (std::string line : lines) {
             line.erase(0, 2);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-                line.pop_back();
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
             if (line.empty()) continue;
             if (VLIBCSzListPush(ppList, line.c_str()) < 0) return -1;
         }

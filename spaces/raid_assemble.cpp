@@ -21,8 +21,7 @@ extern "C" int raid_assemble(const RAID_ASSEMBLE_INFO *pAssemble)
             args.push_back(pAssemble->szUUID);
         }
         args.push_back("--run");
-        for (int i = 0; i < pAssemble->pDevices->nItem; ++i)
-            args.push_back(VLIBCSzListGet(pAssemble->pDevices, i));
+        for (int i = 0; i < pAssemble->pDevices->nItem; ++i) args.push_back(VLIBCSzListGet(pAssemble->pDevices, i));
         std::vector<std::string> argv{vemo::raid::kMdadm};
         argv.insert(argv.end(), args.begin(), args.end());
         VEMO_LOG_PRI(LOG_DEBUG, "Do cmd: '%s'", vemo::raid::CommandText(argv).c_str());

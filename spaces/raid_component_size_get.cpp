@@ -45,8 +45,7 @@ extern "C" uint64_t raid_component_size_get(int fd)
     const int mdp = MdpMajor();
     if (mdp >= 0 && maj == static_cast<unsigned>(mdp))
         snprintf(path, sizeof path, "/sys/block/md_d%u/md/component_size", min >> 6);
-    else
-        snprintf(path, sizeof path, "/sys/block/md%u/md/component_size", min);
+    else snprintf(path, sizeof path, "/sys/block/md%u/md/component_size", min);
     int f = open(path, O_RDONLY | O_CLOEXEC);
     if (f < 0) return 0;
     char buf[51];

@@ -22,13 +22,20 @@ struct LevelWords {
 LevelWords WordsOf(int level)
 {
     switch (level) {
-    case RAID_LEVEL_0: return {"0", false, false, ""};
-    case RAID_LEVEL_1: return {"1", true, true, ""};
-    case RAID_LEVEL_5: return {"5", true, true, ""};
-    case RAID_LEVEL_6: return {"6", true, true, ""};
-    case RAID_LEVEL_10: return {"10", true, false, "-pn2"};
-    case RAID_LEVEL_LINEAR: return {"linear", false, false, ""};
-    default: return {"", true, false, ""};
+    case RAID_LEVEL_0:
+        return {"0", false, false, ""};
+    case RAID_LEVEL_1:
+        return {"1", true, true, ""};
+    case RAID_LEVEL_5:
+        return {"5", true, true, ""};
+    case RAID_LEVEL_6:
+        return {"6", true, true, ""};
+    case RAID_LEVEL_10:
+        return {"10", true, false, "-pn2"};
+    case RAID_LEVEL_LINEAR:
+        return {"linear", false, false, ""};
+    default:
+        return {"", true, false, ""};
     }
 }
 
@@ -56,8 +63,7 @@ std::string SizeWord(const RAID_CREATE_INFO &req, int nDevices)
 
 extern "C" int raid_create(const RAID_CREATE_INFO *pCreate)
 {
-    if (!pCreate || !pCreate->szMdPath || !pCreate->pDevices || pCreate->spareCount < 0 ||
-        pCreate->raidDevCount <= 0) {
+    if (!pCreate || !pCreate->szMdPath || !pCreate->pDevices || pCreate->spareCount < 0 || pCreate->raidDevCount <= 0) {
         VEMO_LOG("Bad parameters");
         return -1;
     }

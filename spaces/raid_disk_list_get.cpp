@@ -34,8 +34,7 @@ extern "C" int raid_disk_list_get(const char *szMdPath, RAID_DISK **ppList)
     for (size_t i = 0; i < g.gl_pathc; ++i) {
         RAID_DISK *disk = nullptr;
         if (raid_disk_create(g.gl_pathv[i], &disk) != 0) {
-            VEMO_LOG("Failed to create disk info from %s ,errno=0X%X", g.gl_pathv[i],
-                     VLIBCErrorStateCode());
+            VEMO_LOG("Failed to create disk info from %s ,errno=0X%X", g.gl_pathv[i], VLIBCErrorStateCode());
             continue;
         }
         raid_disk_list_push(&list, disk);

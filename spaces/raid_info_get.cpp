@@ -23,10 +23,8 @@ int Fill(int fd, const RAID_ARRAY_INFO &ai, RAID_INFO *info)
     } else {
         const int64_t field = ai.size;
         uint64_t kib;
-        if (ai.majorVersion == 0 || (info->ullSize < 0xFFFFFFFFULL && field != 0))
-            kib = static_cast<uint64_t>(field);
-        else
-            kib = raid_component_size_get(fd) / 2;
+        if (ai.majorVersion == 0 || (info->ullSize < 0xFFFFFFFFULL && field != 0)) kib = static_cast<uint64_t>(field);
+        else kib = raid_component_size_get(fd) / 2;
         info->ullMemberSize = kib * 1024;
     }
     if (raid_disk_list_get(info->szPath, &info->pDisks) != 0) {
@@ -34,16 +32,13 @@ int Fill(int fd, const RAID_ARRAY_INFO &ai, RAID_INFO *info)
         return -1;
     }
     if (raid_rebuild_status_get(fd, &info->sync) != 0) {
-        VEMO_LOG("Failed to get rebuild status for /dev/md%d, errno=0X%X", info->mdNum,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to get rebuild status for /dev/md%d, errno=0X%X", info->mdNum, VLIBCErrorStateCode());
         return -1;
     }
     int status = 0;
-    const int rc = ai.level == 10 ? raid_ioctl_status(fd, &status)
-                                  : raid_decide_status(&ai, info->pDisks, &status);
+    const int rc = ai.level == 10 ? raid_ioctl_status(fd, &status) : raid_decide_status(&ai, info->pDisks, &status);
     if (rc != 0) {
-        VEMO_LOG("Failed to decide raid status for /dev/md%d, errno=0X%X", info->mdNum,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("Failed to decide raid status for /dev/md%d, errno=0X%X", info->mdNum, VLIBCErrorStateCode());
         return -1;
     }
     info->status = status;

@@ -20,9 +20,15 @@ extern "C" int raid_ioctl_status(int fd, int *pStatus)
         return -1;
     }
     switch (status) {
-    case 0: *pStatus = RAID_STATUS_NORMAL; return 0;
-    case 1: *pStatus = RAID_STATUS_DEGRADED; return 0;
-    case 2: *pStatus = RAID_STATUS_CRASHED; return 0;
+    case 0:
+        *pStatus = RAID_STATUS_NORMAL;
+        return 0;
+    case 1:
+        *pStatus = RAID_STATUS_DEGRADED;
+        return 0;
+    case 2:
+        *pStatus = RAID_STATUS_CRASHED;
+        return 0;
     default:
         VEMO_LOG("unknown raid status, status=%d", status);
         VEMO_SET_ERR(VLIBERR_UNEXPECTED);

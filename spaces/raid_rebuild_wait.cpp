@@ -27,8 +27,8 @@ extern "C" int raid_rebuild_wait(const char *szMdPath, int statusMask)
         if (rc != 1) {
             raid_info_free(info);
             if (++failedReads >= kMaxFailedReads) {
-                VEMO_LOG("Failed to get %s info, error=[0x%X], return=%d, retry=%d", szMdPath,
-                         VLIBCErrorStateCode(), rc, failedReads);
+                VEMO_LOG("Failed to get %s info, error=[0x%X], return=%d, retry=%d", szMdPath, VLIBCErrorStateCode(),
+                         rc, failedReads);
                 return -1;
             }
             continue;

@@ -45,8 +45,8 @@ extern "C" int raid_remove_disk(const char *szMdPath, const char *szDevPath, int
         if (faultFirst) {
             const int err = vemo::raid::RunMdadm({szMdPath, "-f", szDevPath}, &cmd);
             if (err != 0) {
-                VEMO_LOG("Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d", szDevPath, szMdPath,
-                         err, err);
+                VEMO_LOG("Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d", szDevPath, szMdPath, err,
+                         err);
                 return -1;
             }
             for (int round = 1;; ++round) {
@@ -62,8 +62,8 @@ extern "C" int raid_remove_disk(const char *szMdPath, const char *szDevPath, int
         }
         const int err = vemo::raid::RunMdadm({szMdPath, "-r", szDevPath}, &cmd);
         if (err != 0) {
-            VEMO_LOG("Failed to remove '%s' from '%s' by '%s', WEXITSTATUS(err) = %d", szDevPath, szMdPath,
-                     cmd.c_str(), err);
+            VEMO_LOG("Failed to remove '%s' from '%s' by '%s', WEXITSTATUS(err) = %d", szDevPath, szMdPath, cmd.c_str(),
+                     err);
             return -1;
         }
         return 0;

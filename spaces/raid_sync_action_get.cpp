@@ -22,8 +22,7 @@ extern "C" int raid_sync_action_get(int mdNum, int *pAction)
         return -1;
     }
     if (!line.empty()) line.pop_back();
-    static const char *const kWords[] = {"idle",  "frozen", "reshape", "resync",
-                                         "check", "repair", "recover"};
+    static const char *const kWords[] = {"idle", "frozen", "reshape", "resync", "check", "repair", "recover"};
     for (int i = 0; i < 7; ++i) {
         size_t n = std::min(line.size(), strlen(kWords[i]) + 1);
         if (strncmp(line.c_str(), kWords[i], n) == 0) {

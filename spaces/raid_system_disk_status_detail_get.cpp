@@ -4,11 +4,11 @@
 #include "vemo_disk.h"
 #include "vemo_raid.h"
 
-extern "C" int raid_system_disk_status_detail_get(const RAID_SYSTEM *pSystem, const char *szDiskPath,
-                                                  int *pRootState, int *pSwapState)
+extern "C" int raid_system_disk_status_detail_get(const RAID_SYSTEM *pSystem, const char *szDiskPath, int *pRootState,
+                                                  int *pSwapState)
 {
-    if (!VEMO_ARG_OK(NULL != pSystem && NULL != pSystem->pRoot && NULL != pSystem->pSwap &&
-                         NULL != szDiskPath && NULL != pRootState && NULL != pSwapState,
+    if (!VEMO_ARG_OK(NULL != pSystem && NULL != pSystem->pRoot && NULL != pSystem->pSwap && NULL != szDiskPath &&
+                         NULL != pRootState && NULL != pSwapState,
                      0))
         return -1;
     char disk[128];

@@ -6,18 +6,13 @@
 
 namespace {
 
-bool Bad(int state)
-{
-    return state == RAID_DISK_FAULTY || state == RAID_DISK_ERROR || state == RAID_DISK_NOT_MEMBER;
-}
+bool Bad(int state) { return state == RAID_DISK_FAULTY || state == RAID_DISK_ERROR || state == RAID_DISK_NOT_MEMBER; }
 
 }  // namespace
 
 extern "C" int raid_system_disk_status_get(const RAID_SYSTEM *pSystem, const char *szDiskPath, int *pStatus)
 {
-    if (!VEMO_ARG_OK(NULL != pSystem && NULL != pSystem->pRoot && NULL != pSystem->pSwap &&
-                         NULL != szDiskPath,
-                     0))
+    if (!VEMO_ARG_OK(NULL != pSystem && NULL != pSystem->pRoot && NULL != pSystem->pSwap && NULL != szDiskPath, 0))
         return -1;
     int root = 0, swap = 0;
     const int rc = raid_system_disk_status_detail_get(pSystem, szDiskPath, &root, &swap);

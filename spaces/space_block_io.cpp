@@ -21,8 +21,7 @@ bool BlockDiskPath(const char *path, char *disk, size_t size)
     // A path cut to fit would name another device.
     if (disk_partition_num_remove(path, disk, size) != 0) return false;
     const DISK_PORT_TYPE port = external_disk_port_check(disk);
-    return port != DISK_PORT_TYPE_INVALID && port != DISK_PORT_TYPE_NONE &&
-           port != DISK_PORT_TYPE_VEMOBOOT;
+    return port != DISK_PORT_TYPE_INVALID && port != DISK_PORT_TYPE_NONE && port != DISK_PORT_TYPE_VEMOBOOT;
 }
 
 }  // namespace vemo::spaces

@@ -22,8 +22,8 @@
 
 namespace {
 
-const char *const kKeys[] = {"pid",  "path",     "space_type",       "device_type", "step",
-                             "build_task", "is_add_spare", "pool_path", "building_devices", "disks",
+const char *const kKeys[] = {"pid",        "path",           "space_type",       "device_type",      "step",
+                             "build_task", "is_add_spare",   "pool_path",        "building_devices", "disks",
                              "raid_level", "reuse_space_id", "target_space_path"};
 
 // The pid and the second number of a name that is wholly

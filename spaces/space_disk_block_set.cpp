@@ -67,8 +67,7 @@ bool WriteLvmInfo(int fd, const VEMO_BLOCK *b)
     const int count = b->pRaidUUIDs->nItem;
     if (space_int_write(fd, count, VEMO_HERE) != 0) return false;
     for (int i = 0; i < count; ++i) {
-        if (space_text_field_write(fd, VLIBCSzListGet(b->pRaidUUIDs, i), VEMO_BLOCK_UUID_SIZE,
-                                   VEMO_HERE) != 0)
+        if (space_text_field_write(fd, VLIBCSzListGet(b->pRaidUUIDs, i), VEMO_BLOCK_UUID_SIZE, VEMO_HERE) != 0)
             return false;
     }
     return true;

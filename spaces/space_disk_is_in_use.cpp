@@ -8,8 +8,7 @@ extern "C" int space_disk_is_in_use(SzList *pDisks)
     if (!pDisks) return 0;
     return vemo::Guarded(-1, [&]() -> int {
         SPACE_INFO *spaces = NULL;
-        if (space_info_enum_by_type(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI_LUN | SPACE_TYPE_STORAGE_POOL,
-                                    &spaces) < 0) {
+        if (space_info_enum_by_type(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI_LUN | SPACE_TYPE_STORAGE_POOL, &spaces) < 0) {
             VEMO_LOG("Failed to enum spaces'");
             return -1;
         }

@@ -23,19 +23,14 @@ extern "C" int space_disk_list_container_type(const SzList *pDisks, SPACE_DISK_C
             ++internal;
         } else if (where.container == DISK_CONTAINER_EUNIT) {
             ++eunit;
-            if (firstUnit < 0)
-                firstUnit = where.cnrIdx;
-            else if (where.cnrIdx != firstUnit)
-                crossing = true;
+            if (firstUnit < 0) firstUnit = where.cnrIdx;
+            else if (where.cnrIdx != firstUnit) crossing = true;
         }
     }
     int type;
-    if (eunit > 0 && (internal > 0 || crossing))
-        type = SPACE_CONTAINER_MIXED;
-    else if (internal > 0)
-        type = SPACE_CONTAINER_INTERNAL;
-    else if (eunit > 0)
-        type = SPACE_CONTAINER_EUNIT;
+    if (eunit > 0 && (internal > 0 || crossing)) type = SPACE_CONTAINER_MIXED;
+    else if (internal > 0) type = SPACE_CONTAINER_INTERNAL;
+    else if (eunit > 0) type = SPACE_CONTAINER_EUNIT;
     else {
         VEMO_LOG("Impossible!! internal/ebox disk Count are both 0");
         return -1;

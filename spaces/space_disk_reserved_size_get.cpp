@@ -10,10 +10,14 @@ namespace {
 uint64_t SystemReserve(int layout)
 {
     switch (layout) {
-    case 1: return 2634660;
-    case 2: return 6281415;
-    case 6: return 9430155;
-    default: return 9437184;  // 3, 4, 5 and any other
+    case 1:
+        return 2634660;
+    case 2:
+        return 6281415;
+    case 6:
+        return 9430155;
+    default:
+        return 9437184;  // 3, 4, 5 and any other
     }
 }
 

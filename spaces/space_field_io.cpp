@@ -19,8 +19,8 @@ int space_int_string_read(int fd, char *buffer, int length, const SourcePos &pos
     }
     const ssize_t got = ReadFull(fd, buffer, static_cast<size_t>(length));
     if (got != length) {
-        syslog(LOG_ERR, "%s:%d Failed to vemo-block string: ret = %d(total should be %d), errno=%m",
-               pos.file, pos.line, static_cast<int>(got), length);
+        syslog(LOG_ERR, "%s:%d Failed to vemo-block string: ret = %d(total should be %d), errno=%m", pos.file, pos.line,
+               static_cast<int>(got), length);
         return -1;
     }
     return 0;
@@ -36,17 +36,15 @@ int space_int_read(int fd, int version, int32_t *value, const SourcePos &pos)
     const ssize_t got = ReadFull(fd, raw, sizeof raw);
     if (got != 4) {
         *value = 0;
-        syslog(LOG_ERR, "%s:%d Failed to vemo-block int: ret = %d(total should be %d), errno=%m",
-               pos.file, pos.line, static_cast<int>(got), 4);
+        syslog(LOG_ERR, "%s:%d Failed to vemo-block int: ret = %d(total should be %d), errno=%m", pos.file, pos.line,
+               static_cast<int>(got), 4);
         return -1;
     }
     uint32_t word;
     memcpy(&word, raw, sizeof word);
     // Old writers stored integers in host order.
-    if (version < 2 && raw[0] != 0)
-        *value = static_cast<int32_t>(word);
-    else
-        *value = static_cast<int32_t>(be32toh(word));
+    if (version < 2 && raw[0] != 0) *value = static_cast<int32_t>(word);
+    else *value = static_cast<int32_t>(be32toh(word));
     return 0;
 }
 
@@ -57,8 +55,8 @@ int space_int_string_write(int fd, const char *buffer, int length, const SourceP
         return -1;
     }
     if (!WriteFull(fd, buffer, static_cast<size_t>(length))) {
-        syslog(LOG_ERR, "%s:%d Failed to write string: ret = %d(total should be %d), errno=%m",
-               pos.file, pos.line, -1, length);
+        syslog(LOG_ERR, "%s:%d Failed to write string: ret = %d(total should be %d), errno=%m", pos.file, pos.line, -1,
+               length);
         return -1;
     }
     return 0;

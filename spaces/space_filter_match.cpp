@@ -82,8 +82,7 @@ extern "C" int space_filter_match(const SPACE_FILTER *pFilter, const SPACE_INFO 
     if (Given(f.szRaidPath) && !HasRaidPath(&s, f.szRaidPath)) return 0;
     if (Given(f.szReference) && !ReferenceMatches(&s, f.szReference)) return 0;
     if (Given(f.szPath) && strcmp(s.szPath, f.szPath) != 0) return 0;
-    if (Given(f.szDevice) && (strcmp(s.szPath, s.szDevice) == 0 || strcmp(s.szDevice, f.szDevice) != 0))
-        return 0;
+    if (Given(f.szDevice) && (strcmp(s.szPath, s.szDevice) == 0 || strcmp(s.szDevice, f.szDevice) != 0)) return 0;
     if (Given(f.szVGUUID) && (!s.pVG || strcmp(s.pVG->szUUID, f.szVGUUID) != 0)) return 0;
     if (Given(f.szDisk) && !DiskMatches(&s, f.szDisk)) return 0;
     if (f.pState && s.state != *f.pState) return 0;

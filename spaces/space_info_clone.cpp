@@ -112,16 +112,14 @@ void SetDeviceType(SPACE_INFO *s)
     } else if (strncmp(s->szPath, "/dev/md", 7) == 0) {
         s->deviceType = SPACE_DEVICE_RAID;
     } else if (strncmp(s->szPath, "/dev/vg", 7) == 0) {
-        if (first && first->pDisks && HasMemberOnPartition(s->pRaidList, 5))
-            s->deviceType = SPACE_DEVICE_VHR;
+        if (first && first->pDisks && HasMemberOnPartition(s->pRaidList, 5)) s->deviceType = SPACE_DEVICE_VHR;
         else if (s->pVG && raid_list_count(s->pRaidList) > 1 && HasMemberOnPartition(s->pRaidList, 3))
             s->deviceType = SPACE_DEVICE_MULTI_RAID;
-        else
-            s->deviceType = SPACE_DEVICE_RAID;
+        else s->deviceType = SPACE_DEVICE_RAID;
     } else {
         const DISK_PORT_TYPE port = external_disk_port_check(s->szPath);
-        s->deviceType = port == DISK_PORT_TYPE_NONE || port == DISK_PORT_TYPE_VEMOBOOT ? SPACE_DEVICE_RAID
-                                                                                       : SPACE_DEVICE_BASIC;
+        s->deviceType =
+            port == DISK_PORT_TYPE_NONE || port == DISK_PORT_TYPE_VEMOBOOT ? SPACE_DEVICE_RAID : SPACE_DEVICE_BASIC;
     }
     if (s->deviceType != SPACE_DEVICE_VHR) return;
     const int level = first ? first->level : 0;
@@ -164,14 +162,11 @@ void SetStatus(SPACE_INFO *s)
     if (total != 0) {
         s->state = SPACE_STATE_SYNCING;
         const RAID_INFO *first = s->pRaidList->pInfo;
-        if (NoRedundancy(first))
-            s->step = 14;
-        else if (first->level == RAID_LEVEL_1)
-            s->step = 12;
+        if (NoRedundancy(first)) s->step = 14;
+        else if (first->level == RAID_LEVEL_1) s->step = 12;
         else if (first->level == RAID_LEVEL_5 || first->level == RAID_LEVEL_6 || first->level == RAID_LEVEL_10)
             s->step = 13;
-        else
-            s->step = -1;
+        else s->step = -1;
     } else {
         s->state = SPACE_STATE_READY;
         s->step = -1;

@@ -122,10 +122,8 @@ int ReadMap(const SPACE_FILTER *filter, SPACE_INFO **result)
         case SPACE_TYPE_UNUSED: {
             SPACE_INFO *c = vemo::space::space_info_clone(r, true);
             if (!c) continue;
-            if (space_filter_match(filter, c))
-                space_info_push(result, c);
-            else
-                space_info_free(c);
+            if (space_filter_match(filter, c)) space_info_push(result, c);
+            else space_info_free(c);
             break;
         }
         case SPACE_TYPE_STORAGE_POOL: {
@@ -136,10 +134,8 @@ int ReadMap(const SPACE_FILTER *filter, SPACE_INFO **result)
                 continue;
             }
             ExpandPool(pool, filter, result);
-            if (space_filter_match(filter, pool))
-                space_info_push(result, pool);
-            else
-                space_info_free(pool);
+            if (space_filter_match(filter, pool)) space_info_push(result, pool);
+            else space_info_free(pool);
             break;
         }
         default:
@@ -224,10 +220,8 @@ int BuildRaid(const SPACE_BUILD_FILE_OBJECT *o, SPACE_INFO *rec)
             raid_info_free(raid);
             return -1;
         }
-        if (strncmp(name, "/dev/", 5) == 0)
-            CopyText(d->szPath, name);
-        else
-            snprintf(d->szPath, sizeof d->szPath, "/dev/%.120s", name);
+        if (strncmp(name, "/dev/", 5) == 0) CopyText(d->szPath, name);
+        else snprintf(d->szPath, sizeof d->szPath, "/dev/%.120s", name);
         const bool spare = o->addSpare && i == n - 1;
         d->state = spare ? RAID_DISK_SPARE : RAID_DISK_IN_SYNC;
         d->slot = spare ? -1 : i;

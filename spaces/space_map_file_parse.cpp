@@ -50,7 +50,7 @@ int LevelOf(const char *text)
     static const struct {
         const char *prefix;
         int level;
-    } levels[] = {{"raid6", RAID_LEVEL_6}, {"raid5", RAID_LEVEL_5},   {"raid10", RAID_LEVEL_10},
+    } levels[] = {{"raid6", RAID_LEVEL_6}, {"raid5", RAID_LEVEL_5}, {"raid10", RAID_LEVEL_10},
                   {"raid1", RAID_LEVEL_1}, {"raid0", RAID_LEVEL_0}, {"linear", RAID_LEVEL_LINEAR}};
     for (const auto &l : levels)
         if (strncmp(text, l.prefix, strlen(l.prefix)) == 0) return l.level;
@@ -97,10 +97,8 @@ void ParseLvm(const xmlNode *node, SPACE_INFO *space)
         const char *value = v.c_str();
         if (IsAttr(attr, "path")) {
             CopyText(vg->szPath, value);
-            if (strncmp(value, "/dev", 4) != 0)
-                VEMO_LOG("Bad vg path: %s", value);
-            else
-                CopyText(vg->szName, strnlen(value, 5) == 5 ? value + 5 : "");
+            if (strncmp(value, "/dev", 4) != 0) VEMO_LOG("Bad vg path: %s", value);
+            else CopyText(vg->szName, strnlen(value, 5) == 5 ? value + 5 : "");
         } else if (IsAttr(attr, "designed_pv_counts")) {
             vg->designedPVCount = static_cast<int32_t>(strtol(value, nullptr, 10));
         } else if (IsAttr(attr, "uuid")) {
@@ -132,10 +130,8 @@ void ParseLvm(const xmlNode *node, SPACE_INFO *space)
 void ParseDevice(const xmlNode *node, SPACE_INFO *space)
 {
     for (const xmlNode *child = node->children; child; child = child->next) {
-        if (Named(child, "lvm"))
-            ParseLvm(child, space);
-        else if (Named(child, "raid"))
-            space_map_raid_parse(child, space);
+        if (Named(child, "lvm")) ParseLvm(child, space);
+        else if (Named(child, "raid")) space_map_raid_parse(child, space);
     }
 }
 
@@ -183,24 +179,18 @@ void space_map_volume_parse(const xmlNode *node, SPACE_INFO *space)
 {
     char path[257] = "", devPath[128] = "";
     if (!TargetAttrs(node, path, devPath)) return;
-    if (space->type == SPACE_TYPE_VOLUME)
-        CopyText(space->szReference, path);
-    else if (space->type == SPACE_TYPE_STORAGE_POOL)
-        space_map_lv_add(space, path, devPath, LVM_LV_KIND_VOLUME);
-    else
-        VEMO_LOG("can not distinguish which space it is referenced: %d", space->type);
+    if (space->type == SPACE_TYPE_VOLUME) CopyText(space->szReference, path);
+    else if (space->type == SPACE_TYPE_STORAGE_POOL) space_map_lv_add(space, path, devPath, LVM_LV_KIND_VOLUME);
+    else VEMO_LOG("can not distinguish which space it is referenced: %d", space->type);
 }
 
 void space_map_iscsitrg_parse(const xmlNode *node, SPACE_INFO *space)
 {
     char path[257] = "", devPath[128] = "";
     if (!TargetAttrs(node, path, devPath)) return;
-    if (space->type == SPACE_TYPE_ISCSI_LUN)
-        CopyText(space->szReference, path);
-    else if (space->type == SPACE_TYPE_STORAGE_POOL)
-        space_map_lv_add(space, path, devPath, LVM_LV_KIND_ISCSI);
-    else
-        VEMO_LOG("not iscsitrg tag");
+    if (space->type == SPACE_TYPE_ISCSI_LUN) CopyText(space->szReference, path);
+    else if (space->type == SPACE_TYPE_STORAGE_POOL) space_map_lv_add(space, path, devPath, LVM_LV_KIND_ISCSI);
+    else VEMO_LOG("not iscsitrg tag");
 }
 
 void ParseReference(const xmlNode *node, SPACE_INFO *space)
@@ -253,16 +243,12 @@ SPACE_INFO *ParseSpace(const xmlNode *node)
     }
     for (const xmlAttr *attr = node->properties; attr; attr = attr->next) {
         AttrValue v(attr);
-        if (IsAttr(attr, "path"))
-            CopyText(space->szPath, v.c_str());
-        else if (IsAttr(attr, "reference"))
-            SetReference(space, v.c_str());
+        if (IsAttr(attr, "path")) CopyText(space->szPath, v.c_str());
+        else if (IsAttr(attr, "reference")) SetReference(space, v.c_str());
     }
     for (const xmlNode *child = node->children; child; child = child->next) {
-        if (Named(child, "device"))
-            ParseDevice(child, space);
-        else if (Named(child, "reference"))
-            ParseReference(child, space);
+        if (Named(child, "device")) ParseDevice(child, space);
+        else if (Named(child, "reference")) ParseReference(child, space);
     }
     return space;
 }

@@ -61,8 +61,7 @@ extern "C" int space_meta_enum(const SPACE_META_FILTER *pFilter, SPACE_META **pp
             const char *desc = VLIBCSzHashGetValue(keys, "desc");
             const char *reuse = VLIBCSzHashGetValue(keys, "reuse_space_id");
             if (!desc && !reuse) continue;
-            if (pFilter && (Rejects(pFilter->szDescription, desc) || Rejects(pFilter->szReuseSpaceId, reuse)))
-                continue;
+            if (pFilter && (Rejects(pFilter->szDescription, desc) || Rejects(pFilter->szReuseSpaceId, reuse))) continue;
             SPACE_META *meta = space_meta_alloc();
             if (!meta) continue;
             vemo::space::CopyText(meta->szDescription, desc);

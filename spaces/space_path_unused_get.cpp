@@ -121,12 +121,24 @@ extern "C" int space_path_unused_get(int kind, int n, SzList **ppList)
             return 0;
         }
         switch (kind) {
-        case SPACE_PATH_VOLUME: VolumePaths(n, ppList); break;
-        case SPACE_PATH_MD: MdPaths(n, ppList); break;
-        case SPACE_PATH_VG: space_vg_path_unused_get(1, n, ppList); break;
-        case SPACE_PATH_VG_FROM_1000: space_vg_path_unused_get(1000, n, ppList); break;
-        case SPACE_PATH_REUSE_ID: ReuseIds(n, ppList); break;
-        default: SsdCacheIds(n, ppList); break;
+        case SPACE_PATH_VOLUME:
+            VolumePaths(n, ppList);
+            break;
+        case SPACE_PATH_MD:
+            MdPaths(n, ppList);
+            break;
+        case SPACE_PATH_VG:
+            space_vg_path_unused_get(1, n, ppList);
+            break;
+        case SPACE_PATH_VG_FROM_1000:
+            space_vg_path_unused_get(1000, n, ppList);
+            break;
+        case SPACE_PATH_REUSE_ID:
+            ReuseIds(n, ppList);
+            break;
+        default:
+            SsdCacheIds(n, ppList);
+            break;
         }
         return 0;
     });

@@ -58,8 +58,8 @@ extern "C" int space_pool_lv_name_parse(const SPACE_LV_NAME_PARSE_REQ *pReq, cha
         // A LUN recorded in the pool's meta area keeps its LV name.
         std::string recorded(POOL_META_FIELD_SIZE, '\0');
         POOL_META_QUERY query{NULL, ref};
-        if (vemo::spaces::PoolMetaLookup(pReq->szPoolPath, &query, recorded.data(),
-                                         static_cast<int>(recorded.size())) > 0)
+        if (vemo::spaces::PoolMetaLookup(pReq->szPoolPath, &query, recorded.data(), static_cast<int>(recorded.size())) >
+            0)
             return vemo::spaces::CopyName(recorded.c_str(), szBuf, cbBuf) ? 0 : -1;
         if (pReq->szPreferredName && *pReq->szPreferredName)
             return vemo::spaces::CopyName(pReq->szPreferredName, szBuf, cbBuf) ? 0 : -1;

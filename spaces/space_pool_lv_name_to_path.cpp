@@ -9,8 +9,7 @@
 #include "vemo_space_names.h"
 #include "vemo_space_text.h"
 
-extern "C" int space_pool_lv_name_to_path(const SPACE_LV_NAME_TO_PATH_REQ *pReq, char *szBuf, int cbBuf,
-                                          int *pType)
+extern "C" int space_pool_lv_name_to_path(const SPACE_LV_NAME_TO_PATH_REQ *pReq, char *szBuf, int cbBuf, int *pType)
 {
     if (!pReq || !pReq->szLVName || !pReq->szPoolPath || !szBuf || cbBuf <= 0 || !pType) {
         VEMO_LOG("bad parameters");
@@ -35,8 +34,8 @@ extern "C" int space_pool_lv_name_to_path(const SPACE_LV_NAME_TO_PATH_REQ *pReq,
         if (strncmp(name, "iscsi_", 6) == 0) {
             std::string lun(POOL_META_FIELD_SIZE, '\0');
             POOL_META_QUERY query{name, NULL};
-            const int rc = vemo::spaces::PoolMetaLookup(pReq->szPoolPath, &query, lun.data(),
-                                                        static_cast<int>(lun.size()));
+            const int rc =
+                vemo::spaces::PoolMetaLookup(pReq->szPoolPath, &query, lun.data(), static_cast<int>(lun.size()));
             if (rc < 0) {
                 VEMO_LOG("failed to get pool meta from '%s', key: '%s'", pReq->szPoolPath, name);
                 return -1;

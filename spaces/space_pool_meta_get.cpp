@@ -4,7 +4,6 @@
 
 extern "C" int space_pool_meta_get(const char *szVGPath, const POOL_META_QUERY *pQuery, char *szBuf, int cbBuf)
 {
-    return vemo::Guarded(-1, [&]() -> int {
-        return vemo::spaces::PoolMetaLookup(szVGPath, pQuery, szBuf, cbBuf) < 0 ? -1 : 0;
-    });
+    return vemo::Guarded(
+        -1, [&]() -> int { return vemo::spaces::PoolMetaLookup(szVGPath, pQuery, szBuf, cbBuf) < 0 ? -1 : 0; });
 }

@@ -17,14 +17,12 @@ int PoolMetaLookup(const char *vgPath, const POOL_META_QUERY *query, char *buf, 
         VEMO_LOG("Failed to read meta operator: %s", vgPath);
         return -1;
     }
-    const int rc = byKey ? ops.value_get(&handle, query->szKey, buf, size)
-                         : ops.key_get(&handle, query->szValue, buf, size);
+    const int rc =
+        byKey ? ops.value_get(&handle, query->szKey, buf, size) : ops.key_get(&handle, query->szValue, buf, size);
     space_pool_meta_close(&handle);
     if (rc < 0) {
-        if (byKey)
-            VEMO_LOG("Failed to get meta: %s (key: %s)", vgPath, query->szKey);
-        else
-            VEMO_LOG("Failed to get meta: %s (value: %s)", vgPath, query->szValue);
+        if (byKey) VEMO_LOG("Failed to get meta: %s (key: %s)", vgPath, query->szKey);
+        else VEMO_LOG("Failed to get meta: %s (value: %s)", vgPath, query->szValue);
         return -1;
     }
     return rc;

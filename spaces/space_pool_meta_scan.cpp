@@ -15,8 +15,7 @@ int PoolMetaScan(POOL_META_HANDLE *handle, const std::function<bool(const PoolMe
     uint32_t live = 0;
     while (live < handle->header.count) {
         const off_t start = lseek(handle->fd, 0, SEEK_CUR);
-        if (start < 0 ||
-            space_int_string_read(handle->fd, key.data(), POOL_META_FIELD_SIZE, VEMO_HERE) != 0 ||
+        if (start < 0 || space_int_string_read(handle->fd, key.data(), POOL_META_FIELD_SIZE, VEMO_HERE) != 0 ||
             space_int_string_read(handle->fd, value.data(), POOL_META_FIELD_SIZE, VEMO_HERE) != 0) {
             VEMO_LOG("failed to read meta from %s ", handle->szName);
             return -1;

@@ -25,8 +25,8 @@ bool RootFolderReady(const char *path, mode_t mode, const SourcePos &pos)
         return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != 0) {
-        syslog(LOG_ERR, "%s:%d Not a folder of root: %s (mode 0%o, owner %u)", pos.file, pos.line,
-               path, static_cast<unsigned>(st.st_mode), static_cast<unsigned>(st.st_uid));
+        syslog(LOG_ERR, "%s:%d Not a folder of root: %s (mode 0%o, owner %u)", pos.file, pos.line, path,
+               static_cast<unsigned>(st.st_mode), static_cast<unsigned>(st.st_uid));
         return false;
     }
     return true;

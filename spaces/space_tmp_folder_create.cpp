@@ -5,7 +5,6 @@
 
 extern "C" int space_tmp_folder_create(void)
 {
-    return vemo::Guarded(-1, [&]() -> int {
-        return vemo::spaces::RootFolderReady(SPACE_TMP_FOLDER, 0755, VEMO_HERE) ? 0 : -1;
-    });
+    return vemo::Guarded(
+        -1, [&]() -> int { return vemo::spaces::RootFolderReady(SPACE_TMP_FOLDER, 0755, VEMO_HERE) ? 0 : -1; });
 }

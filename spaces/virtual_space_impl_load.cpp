@@ -4,8 +4,8 @@
 extern "C" int virtual_space_impl_load(int type, SPACE_INFO *pSpace, const char *szUnder, void *pConfEntry,
                                        SzHash **ppHash, char *szDevice, size_t cbDevice)
 {
-    const VSPACE_LAYER_IMPL *row = vemo::vspace::DriverRow(
-        szUnder && pSpace && ppHash && *ppHash && szDevice && cbDevice != 0, type, VEMO_HERE);
+    const VSPACE_LAYER_IMPL *row =
+        vemo::vspace::DriverRow(szUnder && pSpace && ppHash && *ppHash && szDevice && cbDevice != 0, type, VEMO_HERE);
     if (!row) return -1;
     char device[VSPACE_DEVICE_SIZE] = "";
     if (vemo::vspace::CallLoad(*row, szUnder, pSpace, pConfEntry, device) < 0) {

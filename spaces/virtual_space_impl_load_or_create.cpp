@@ -2,9 +2,8 @@
 // else creates it.
 #include "vemo_vspace_table.h"
 
-extern "C" int virtual_space_impl_load_or_create(const VSPACE_LAYER_IMPL *pRow, const char *szUnder,
-                                                 SPACE_INFO *pSpace, void *pConf, SzHash **ppHash, char *szDevice,
-                                                 size_t cbDevice)
+extern "C" int virtual_space_impl_load_or_create(const VSPACE_LAYER_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace,
+                                                 void *pConf, SzHash **ppHash, char *szDevice, size_t cbDevice)
 {
     if (!pRow || !szUnder || !pSpace || !ppHash || !*ppHash || !szDevice || cbDevice == 0) {
         VEMO_LOG("Bad Parameters");

@@ -67,8 +67,7 @@ int FindBySpace(const char *szFile, const char *szSpacePath, std::string &key, s
 extern "C" int virtual_space_layer_get(const char *szFile, const VSPACE_LAYER_QUERY *pQuery, SzHash **ppHash,
                                        VSPACE_LAYER_ITEM **ppItems)
 {
-    if (!VEMO_ARG_OK(NULL != szFile && NULL != pQuery &&
-                         (NULL != pQuery->szKey || NULL != pQuery->szSpacePath) &&
+    if (!VEMO_ARG_OK(NULL != szFile && NULL != pQuery && (NULL != pQuery->szKey || NULL != pQuery->szSpacePath) &&
                          (NULL == ppHash || NULL != *ppHash),
                      0))
         return -1;

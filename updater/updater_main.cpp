@@ -48,8 +48,7 @@ bool TakeOptArg(int opt, const char *arg, char *buf, size_t cb)
 {
     size_t len = strlen(arg);
     if (len >= cb) {
-        VEMO_LOG("updater: the argument of option [%c] is too long (%zu characters, at most %zu)",
-                 opt, len, cb - 1);
+        VEMO_LOG("updater: the argument of option [%c] is too long (%zu characters, at most %zu)", opt, len, cb - 1);
         return false;
     }
     memcpy(buf, arg, len + 1);
@@ -118,8 +117,7 @@ int CheckDiskMode(const UpdtOptions &opt)
     UPDTPatchVersion patch = {};
     // A disk without a readable system passes.
     if (UPDTGetSysVersion(UPDT_ROOT_MOUNT, &sys, &err) == 0) {
-        if (UPDTGetPatchVersion(gszVolume, &patch, &err) != 0 ||
-            UPDTCompareVersion(&sys, &patch, 1, 1, &err) != 0)
+        if (UPDTGetPatchVersion(gszVolume, &patch, &err) != 0 || UPDTCompareVersion(&sys, &patch, 1, 1, &err) != 0)
             result = err;
     }
     UPDTUmountRoot();
@@ -187,16 +185,12 @@ void MigrateConfiguration()
 {
     ConfigUpdateOrgInfo info = {};
     if (ConfigUpdateGetOrgInfo(CONFIG_UPDATE_SYSTEM_VERSION_FILE, "all", &info) != 0 ||
-        ConfigUpdateRunSteps(static_cast<unsigned int>(info.build), CONFIG_UPDATE_ALL,
-                             gConfigUpdateBuildSteps) < 0)
+        ConfigUpdateRunSteps(static_cast<unsigned int>(info.build), CONFIG_UPDATE_ALL, gConfigUpdateBuildSteps) < 0)
         VEMO_LOG("faile to do config update");
 }
 
 // The boot images of the model: the USB boot device or the flash.
-int BootImages(UpdtRun &run)
-{
-    return run.opt.blUsbBoot ? UPDTStageUsbBootImages(run) : UPDTStageFlashImages(run);
-}
+int BootImages(UpdtRun &run) { return run.opt.blUsbBoot ? UPDTStageUsbBootImages(run) : UPDTStageFlashImages(run); }
 
 // Plain update from entering the patch directory to the congratulation.
 // run.code holds the result; run.failed the step that failed, if any.
@@ -296,8 +290,7 @@ void RollbackCheck(UpdtRun &run)
         // The geometry the dumps were made under.
         const std::vector<VEMOMTDFISRecord> &old =
             run.backup.blFlashDumps && !run.backup.flashRecords.empty() ? run.backup.flashRecords : run.fis;
-        if (UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) != 0)
-            VEMO_LOG("UPDTRollBack() fail");
+        if (UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) != 0) VEMO_LOG("UPDTRollBack() fail");
     }
     char backup[UPDT_PATCH_DIR_SIZE + sizeof kBackupDir + 1];
     snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kBackupDir);

@@ -16,23 +16,23 @@
 
 // The options of the run.
 struct UpdtOptions {
-    bool blUsbBoot = false;         // the box boots from a USB boot device
-    bool blGroup = false;           // -g: group update
-    bool blBootOnly = false;        // -r: boot images only
-    bool blVolumeGiven = false;     // -v or -r named the volume
-    bool blForceDecompress = false; // -x: decompress hda1.tgz whatever the room
-    bool blNetInstall = false;      // no /initrd
-    bool blCheckDisk = false;       // -d
-    bool blConfigUpdate = false;    // -c
-    char szVersionFile[128] = "";   // -p
-    char szEvent[64] = "";          // -c
+    bool blUsbBoot = false;          // the box boots from a USB boot device
+    bool blGroup = false;            // -g: group update
+    bool blBootOnly = false;         // -r: boot images only
+    bool blVolumeGiven = false;      // -v or -r named the volume
+    bool blForceDecompress = false;  // -x: decompress hda1.tgz whatever the room
+    bool blNetInstall = false;       // no /initrd
+    bool blCheckDisk = false;        // -d
+    bool blConfigUpdate = false;     // -c
+    char szVersionFile[128] = "";    // -p
+    char szEvent[64] = "";           // -c
 };
 
 // What a backup of the boot partition of a USB boot device saved of one file.
 enum class UpdtSaved {
-    kUntouched, // not saved (no backup in this run, or its copy failed): a restore leaves it
-    kSaved,     // copied into the backup folder: a restore copies it back
-    kAbsent     // the boot partition had no such file: a restore removes it
+    kUntouched,  // not saved (no backup in this run, or its copy failed): a restore leaves it
+    kSaved,      // copied into the backup folder: a restore copies it back
+    kAbsent      // the boot partition had no such file: a restore removes it
 };
 
 // The backup this run made before writing.
@@ -57,17 +57,17 @@ struct UpdtProgress {
 // The step of the plain update that failed.
 enum class UpdtFailedStep {
     kNone,
-    kBootImages,   // a step of the boot images before their verification or write
-    kUsbVerify,    // the verification of the images on the USB boot device
-    kFlashWrite,   // the write of the flash partitions
-    kStaging,      // the staging for the next boot
+    kBootImages,  // a step of the boot images before their verification or write
+    kUsbVerify,   // the verification of the images on the USB boot device
+    kFlashWrite,  // the write of the flash partitions
+    kStaging,     // the staging for the next boot
 };
 
 struct UpdtRun {
     UpdtOptions opt;
-    UPDTPatchVersion patch = {};               // the analysed patch (zeroed when not analysed)
-    UpdtPlan plan = {};                        // the plan of the boot images
-    std::vector<VEMOMTDFISRecord> fis;         // the FIS directory records (flash models)
+    UPDTPatchVersion patch = {};        // the analysed patch (zeroed when not analysed)
+    UpdtPlan plan = {};                 // the plan of the boot images
+    std::vector<VEMOMTDFISRecord> fis;  // the FIS directory records (flash models)
     UpdtBackup backup;
     UpdtProgress progress;
     UPDTProgressStage stage = UPDT_STAGE_ANALYSE;

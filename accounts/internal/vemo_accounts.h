@@ -115,7 +115,7 @@ int LdapNamesBuild(BdbHandle *name, const char *path, size_t cap, const char *va
 struct CacheFileSpec {
     const char *suffix;  // ".name.3810"
     bool duplicates;
-    size_t slot;         // index of the handle in the set's struct
+    size_t slot;  // index of the handle in the set's struct
 };
 
 struct CacheSource {
@@ -125,17 +125,17 @@ struct CacheSource {
 
 // What tells the user cache from the group cache.
 struct CacheKind {
-    const char *live_base;                 // "/tmp/.db.user"
-    const char *tmp_name;                  // ".db.user.tmp"
-    size_t slots;                          // handles in the set
+    const char *live_base;  // "/tmp/.db.user"
+    const char *tmp_name;   // ".db.user.tmp"
+    size_t slots;           // handles in the set
     std::vector<CacheFileSpec> open_order;
-    std::vector<size_t> rename_order;      // indexes into open_order
-    std::vector<CacheSource> sources;      // compared by the check
+    std::vector<size_t> rename_order;  // indexes into open_order
+    std::vector<CacheSource> sources;  // compared by the check
     bool root_euid_rename;
     int (*build)(BdbHandle **handles);
-    const char *what;                      // "user" or "group", for messages
-    const char *rebuild_name;              // "VEMOUserDBRebuild"
-    const char *open_files_name;           // "VEMOUserDBOpenFile"
+    const char *what;             // "user" or "group", for messages
+    const char *rebuild_name;     // "VEMOUserDBRebuild"
+    const char *open_files_name;  // "VEMOUserDBOpenFile"
     bool log_reopen_failure;
 };
 
@@ -151,8 +151,7 @@ BdbHandle **AllocSet(const CacheKind &kind);
 void CloseSet(const CacheKind &kind, BdbHandle **handles);
 
 // -1, 0 or 1 as the open of one file.
-int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates,
-            const char *live_base);
+int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates, const char *live_base);
 // Opens every file of the kind under base into *pHandles (the set it held
 // is closed): -1 (NULL stored), 0, or 1 when a file was missing or created.
 int OpenSet(const CacheKind &kind, BdbHandle ***pHandles, const std::string &base);

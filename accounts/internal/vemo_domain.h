@@ -116,10 +116,10 @@ bool CopyFile(const char *from, const char *to);
 // ---- Domain lists -------------------------------------------------------
 
 struct ListKind {
-    const char *what;      // "user" or "group"
-    const char *pid_file;  // "/tmp/domain_user.pid"
-    const char *list_base; // "/usr/vemo/etc/private/domain_user"
-    const char *db_path;   // "/usr/vemo/etc/private/.db.domain_user"
+    const char *what;       // "user" or "group"
+    const char *pid_file;   // "/tmp/domain_user.pid"
+    const char *list_base;  // "/usr/vemo/etc/private/domain_user"
+    const char *db_path;    // "/usr/vemo/etc/private/.db.domain_user"
 };
 
 // Kind 0 users, 1 groups; NULL for any other kind.

@@ -37,10 +37,7 @@ inline const char *SzListTextAt(const SzList *pList, int idx)
     return reinterpret_cast<const char *>(pList) + pList->offItem[idx];
 }
 
-inline bool SzListIsEmptyMarker(const SzList *pList, int idx)
-{
-    return pList->offItem[idx] == pList->offEmpty;
-}
+inline bool SzListIsEmptyMarker(const SzList *pList, int idx) { return pList->offItem[idx] == pList->offEmpty; }
 
 // True when p points into the block of pList (texts passed in that come
 // from the same list must be copied before the block may move).

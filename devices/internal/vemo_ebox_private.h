@@ -38,10 +38,9 @@ struct Model {
 
 // In this order: a name is looked up by its leading part.
 constexpr Model kModels[] = {
-    {"Vemotrix-ZK4", 4, 1},   {"Vemotrix-ZK4A", 4, 1},   {"Vemotrix-ZK4B", 4, 3},
-    {"Vemotrix-ZK12A", 3, 4}, {"Vemotrix-ZK12AP", 3, 4}, {"Vemotrix-ZK12B", 3, 4},
-    {"Vemotrix-ZK12BP", 3, 4}, {"Vemotrix-ZT5", 5, 1},   {"Vemotrix-ZT5A", 5, 1},
-    {"Vemotrix-ZT5B", 5, 2},  {"Vemotrix-ZT12A", 3, 4},  {"Vemotrix-ZT2B", 2, 1},
+    {"Vemotrix-ZK4", 4, 1},    {"Vemotrix-ZK4A", 4, 1},  {"Vemotrix-ZK4B", 4, 3},   {"Vemotrix-ZK12A", 3, 4},
+    {"Vemotrix-ZK12AP", 3, 4}, {"Vemotrix-ZK12B", 3, 4}, {"Vemotrix-ZK12BP", 3, 4}, {"Vemotrix-ZT5", 5, 1},
+    {"Vemotrix-ZT5A", 5, 1},   {"Vemotrix-ZT5B", 5, 2},  {"Vemotrix-ZT12A", 3, 4},  {"Vemotrix-ZT2B", 2, 1},
 };
 
 // The table row of a full model name: compared over the smaller of the

@@ -39,18 +39,17 @@ std::string_view HotplugLineNode(std::string_view line);
 
 // The MiB sizes of the file system mounted at `mountPoint`, each rounded up
 // to whole MiB; used = total less available. False when statfs fails.
-bool ExtVolumeSizesMB(const std::string &mountPoint, unsigned long long *pTotalMB,
-                      unsigned long long *pUsedMB);
+bool ExtVolumeSizesMB(const std::string &mountPoint, unsigned long long *pTotalMB, unsigned long long *pUsedMB);
 
 // The type column as external volumes report it: "fuseblk" reads "ntfs".
 std::string ExtVolumeFsTypeName(const std::string &mountType);
 
 // The words of one kind of external disk.
 struct ExtDiskWords {
-    const char *share;     // "usbshare" / "satashare"
-    const char *volume;    // "/volumeUSB" / "/volumeSATA"
-    const char *backup;    // "usbbackup" / "satabackup"
-    const char *guidTable; // /tmp/usbguidtab / /tmp/esataguidtab
+    const char *share;      // "usbshare" / "satashare"
+    const char *volume;     // "/volumeUSB" / "/volumeSATA"
+    const char *backup;     // "usbbackup" / "satabackup"
+    const char *guidTable;  // /tmp/usbguidtab / /tmp/esataguidtab
 };
 const ExtDiskWords &ExtWordsUsb();
 const ExtDiskWords &ExtWordsSata();
@@ -74,9 +73,8 @@ struct ExtShareNaming {
 // names (usbshare<N> or, for a backup disk, usbbackup). `*pIsBackup` is
 // set to 1 when the fallback found a backup disk. Names and paths are cut
 // to `cb` - 1 bytes.
-void ExtVolumeShareNames(const ExtDiskWords &words, const std::string &devName,
-                         const std::string &mountPoint, const ExtShareNaming &naming,
-                         char *szShareName, char *szSharePath, size_t cb, int *pIsBackup);
+void ExtVolumeShareNames(const ExtDiskWords &words, const std::string &devName, const std::string &mountPoint,
+                         const ExtShareNaming &naming, char *szShareName, char *szSharePath, size_t cb, int *pIsBackup);
 
 // The decimal number right after `prefix` at the start of `mountPoint`
 // ("/volumeUSB12/..." gives "12"); empty when no digit follows.

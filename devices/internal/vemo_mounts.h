@@ -23,8 +23,7 @@ struct MountEntry {
 // Reads the table in file order into `out` (replaced). Entries of type
 // "aufs" are left out unless `keepAufs`. False when the table cannot be
 // opened; errno then tells why.
-bool ReadMountTable(std::vector<MountEntry> &out, bool keepAufs = false,
-                    const char *path = kProcMounts);
+bool ReadMountTable(std::vector<MountEntry> &out, bool keepAufs = false, const char *path = kProcMounts);
 
 // Turns the escapes \ooo (three octal digits) of a mount-table field back
 // into their bytes; any other text is kept.
@@ -45,8 +44,7 @@ bool MountDeviceIsDisk(std::string_view mountDevice, std::string_view name);
 // The entry with the longest mount point at or above `path` among those
 // that pass `accept` (nullptr: all), or nullptr.
 template <class Pred>
-const MountEntry *FindLongestMount(const std::vector<MountEntry> &table, std::string_view path,
-                                   Pred accept)
+const MountEntry *FindLongestMount(const std::vector<MountEntry> &table, std::string_view path, Pred accept)
 {
     const MountEntry *best = nullptr;
     for (const MountEntry &e : table) {

@@ -20,8 +20,7 @@ enum class Output {
 // afresh. The exit
 // status 0..255; -1 when the tool could not run, a signal ended it, or the
 // output file could not be opened.
-int Run(const std::vector<std::string> &args, Output output = Output::kDiscard,
-        const std::string &file = {});
+int Run(const std::vector<std::string> &args, Output output = Output::kDiscard, const std::string &file = {});
 
 // The command as one line for the log ("/sbin/sfdisk -N1 ...").
 std::string CommandLine(const std::vector<std::string> &args);

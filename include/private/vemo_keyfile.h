@@ -13,10 +13,7 @@
 namespace vemo {
 
 // A comment line: its first character is ';' or '#'.
-inline bool IsCommentLine(std::string_view line)
-{
-    return !line.empty() && (line[0] == ';' || line[0] == '#');
-}
+inline bool IsCommentLine(std::string_view line) { return !line.empty() && (line[0] == ';' || line[0] == '#'); }
 
 // The line without its newline (when it has one).
 inline std::string_view WithoutNewline(std::string_view line)
@@ -26,10 +23,7 @@ inline std::string_view WithoutNewline(std::string_view line)
 }
 
 // True when the text is empty or ends with a newline.
-inline bool EndsLine(std::string_view text)
-{
-    return text.empty() || text.back() == '\n';
-}
+inline bool EndsLine(std::string_view text) { return text.empty() || text.back() == '\n'; }
 
 // The text as VLIBCStrTrimSpace leaves it: tab, newline, carriage return and
 // space cut at both ends, then one pair of surrounding double quotes.

@@ -48,10 +48,9 @@ struct SourcePos {
  * "file:line Invaild Argument (cond)=[value]", sets 0x0D00 and is false.
  * The condition is written once, so the text logged is the one checked:
  *     if (!VEMO_ARG_OK(NULL != szPath, 0)) return -1;                     */
-#define VEMO_ARG_OK(cond, value)                                                            \
-    ((cond) ? 1                                                                              \
-            : (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", __FILE_NAME__, __LINE__, \
-                      #cond, (int)(value)),                                                  \
+#define VEMO_ARG_OK(cond, value)                                                                                    \
+    ((cond) ? 1                                                                                                     \
+            : (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", __FILE_NAME__, __LINE__, #cond, (int)(value)), \
                VEMO_SET_ERR(VLIBERR_BAD_PARAMETER), 0))
 
 #endif

@@ -88,8 +88,7 @@ int RewriteFile(const char *path, const RewriteEditor &edit, const RewriteOption
 
 // Replaces the file's whole content with `content`, with the same
 // guarantees. 1, or -1.
-int RewriteFileContent(const char *path, std::string_view content,
-                       const RewriteOptions &options = {});
+int RewriteFileContent(const char *path, std::string_view content, const RewriteOptions &options = {});
 
 }  // namespace vemo
 

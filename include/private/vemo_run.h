@@ -10,14 +10,14 @@
 namespace vemo {
 
 struct RunOptions {
-    std::string *output = nullptr;      // standard output captured here (else /dev/null)
-    bool merge_stderr = false;          // standard error into `output` too (else /dev/null)
-    const std::string *input = nullptr; // written to standard input (else /dev/null); secrets go here
+    std::string *output = nullptr;                  // standard output captured here (else /dev/null)
+    bool merge_stderr = false;                      // standard error into `output` too (else /dev/null)
+    const std::string *input = nullptr;             // written to standard input (else /dev/null); secrets go here
     const std::vector<std::string> *env = nullptr;  // "NAME=value" list; NULL keeps the caller's
-    const char *cwd = "/";              // the child's working directory
-    int timeout_seconds = 0;            // 0: no limit; at the limit the child's group is killed
-    bool *timed_out = nullptr;          // set when the limit ended the child
-    std::string *error_output = nullptr; // standard error captured apart (wins over merge_stderr)
+    const char *cwd = "/";                          // the child's working directory
+    int timeout_seconds = 0;                        // 0: no limit; at the limit the child's group is killed
+    bool *timed_out = nullptr;                      // set when the limit ended the child
+    std::string *error_output = nullptr;            // standard error captured apart (wins over merge_stderr)
     // Standard output to this file instead (created 0600, replaced or, with
     // append_output, appended to; never through a symbolic link), with
     // standard error too when merge_stderr is set. Not with `output`.

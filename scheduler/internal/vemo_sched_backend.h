@@ -67,8 +67,7 @@ int vemoschedule_edit(VEMO_SCHED_TASK *pTask);
 int vemoschedule_delete(long id);
 int vemoschedule_get_default(VEMO_SCHED_TASK *pTask);
 int vemoschedule_get_by_id(long id, VEMO_SCHED_TASK *pTask);
-int vemoschedule_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment,
-                     size_t cbComment);
+int vemoschedule_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment);
 int vemoschedule_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_FILTER filter);
 int vemoschedule_next_id(long *pID);
 int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask);
@@ -82,8 +81,7 @@ int vemoautopower_delete(long id);
 int vemoautopower_get_default(VEMO_SCHED_TASK *pTask);
 int vemoautopower_is_own_id(long id);
 int vemoautopower_get_by_id(long id, VEMO_SCHED_TASK *pTask);
-int vemoautopower_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment,
-                      size_t cbComment);
+int vemoautopower_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment);
 int vemoautopower_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_FILTER filter);
 // The id of an entry: 60,000,000 (power-on) or 80,000,000 (power-off)
 // + enabled x 10,000,000 + weekdays x 10,000 + hour x 100 + minute; -1
@@ -92,8 +90,7 @@ long vemoautopower_get_from_psched(const AUTO_POWER_SCHED_ENTRY *psched, int pow
 // 1 when the id is an auto power id (the entry and the list filled when
 // given), else 0.
 int vemoautopower_id_to_psched(long id, AUTO_POWER_SCHED_ENTRY *psched, int *power_off);
-int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask, const AUTO_POWER_SCHED_ENTRY *psched,
-                                   int power_off);
+int vemoautopower_task_from_psched(VEMO_SCHED_TASK *pTask, const AUTO_POWER_SCHED_ENTRY *psched, int power_off);
 int vemoautopower_task_to_psched(AUTO_POWER_SCHED_ENTRY *pSched, const VEMO_SCHED_TASK *pTask);
 // Replaces (task given) or removes (NULL) the entry of the id, or appends
 // the task's entry when the id names none: 1 written, 0 nothing done, -1.

@@ -16,18 +16,15 @@ struct SchedParm {
     bool stored;
     bool required;
     const char *defaultText;
-    size_t offset;               // of the field inside VEMO_SCHED_TASK
-    size_t size;                 // text fields; 0 for numbers
+    size_t offset;  // of the field inside VEMO_SCHED_TASK
+    size_t size;    // text fields; 0 for numbers
     const VEMO_SCHED_ENUM *enumList;
     int (*ToHashStr)(const void *field, char *str, size_t cbStr);
     int (*fnFromHashStr)(void *field, const char *str);
     int (*compare)(const void *field1, const void *field2);
 
     void *Field(VEMO_SCHED_TASK *task) const { return reinterpret_cast<char *>(task) + offset; }
-    const void *Field(const VEMO_SCHED_TASK *task) const
-    {
-        return reinterpret_cast<const char *>(task) + offset;
-    }
+    const void *Field(const VEMO_SCHED_TASK *task) const { return reinterpret_cast<const char *>(task) + offset; }
 };
 
 extern const SchedParm parm_table[VEMO_SCHED_PARM_COUNT];

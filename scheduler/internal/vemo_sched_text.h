@@ -12,8 +12,7 @@ int SchedPartValue(std::string_view part);
 
 // Whether the text is `minLen` to `maxLen` characters of digits and `sep`,
 // with the first `sep` at index `firstMin` or `firstMax`.
-bool SchedFieldsShape(std::string_view text, size_t minLen, size_t maxLen, char sep,
-                      size_t firstMin, size_t firstMax);
+bool SchedFieldsShape(std::string_view text, size_t minLen, size_t maxLen, char sep, size_t firstMin, size_t firstMax);
 
 }  // namespace vemo
 

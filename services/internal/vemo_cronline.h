@@ -46,8 +46,7 @@ enum class Done { kNothing, kReplaced, kAppended, kRemoved };
 // that does not exist changes nothing. 0 with *done set, or -1
 // (the rewrite's code; *done tells what the failed write was for, kNothing
 // when the file could not be read).
-int EditLine(const char *path, std::string_view key, std::string_view line, Edit edit,
-             Done *done);
+int EditLine(const char *path, std::string_view key, std::string_view line, Edit edit, Done *done);
 
 // The line of a schedule, as "%d\t%s\t*\t*\t%s\troot\t%s" of the minute,
 // the hour field, the weekday field and the command (no line end).

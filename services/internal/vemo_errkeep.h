@@ -10,10 +10,7 @@ namespace vemo {
 
 class ErrorStateKeeper {
 public:
-    ErrorStateKeeper()
-        : code_(VLIBCErrorStateCode()), file_(VLIBCErrorStateFile()), line_(VLIBCErrorStateLine())
-    {
-    }
+    ErrorStateKeeper() : code_(VLIBCErrorStateCode()), file_(VLIBCErrorStateFile()), line_(VLIBCErrorStateLine()) {}
     ~ErrorStateKeeper() { Restore(); }
     ErrorStateKeeper(const ErrorStateKeeper &) = delete;
     ErrorStateKeeper &operator=(const ErrorStateKeeper &) = delete;

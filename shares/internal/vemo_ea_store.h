@@ -83,8 +83,7 @@ extern bool g_keepEAStream;
 
 // Sends the index notices of a change: the media index's event and then
 // the file index's, each unless its flag (pNotice[1], pNotice[0]) is not 1.
-void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const char *szPath,
-                      const char *szPath2);
+void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const char *szPath, const char *szPath2);
 
 // Whether lstat finds the path (anything, a dangling link too).
 bool LExists(const std::string &path);

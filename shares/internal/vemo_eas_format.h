@@ -20,8 +20,8 @@ inline uint32_t EntryLength(uint32_t nameLen) { return (nameLen + 14) & ~3u; }
 
 inline uint32_t Load32(const unsigned char *p)
 {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 inline uint16_t Load16(const unsigned char *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline void Store32(unsigned char *p, uint32_t v)

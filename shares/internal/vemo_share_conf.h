@@ -29,8 +29,7 @@ public:
 // *pSectionFault is then true when the fault lies in the section itself
 // (a name or path the record refuses) rather than in the system (memory,
 // caches).
-VEMOSHARE *ShareAllocFromConfWith(const char *szName, const SzHash *pHash, ShareCaches &caches,
-                                  bool *pSectionFault);
+VEMOSHARE *ShareAllocFromConfWith(const char *szName, const SzHash *pHash, ShareCaches &caches, bool *pSectionFault);
 
 // ShareDBSetOne against caches the caller opened; *pSectionFault as above
 // (also for a case variant of a stored name, 0x1300, and an empty section).

@@ -16,8 +16,8 @@
 
 namespace vemo::share_image {
 
-constexpr size_t kLead = 4;          // the lead word before the record image
-constexpr size_t kHeader32 = 52;     // the 32-bit record's header
+constexpr size_t kLead = 4;                   // the lead word before the record image
+constexpr size_t kHeader32 = 52;              // the 32-bit record's header
 constexpr size_t kTexts = kLead + kHeader32;  // first text byte of the value
 constexpr size_t kOffName = 4;
 constexpr size_t kOffType = 28;
@@ -38,8 +38,8 @@ inline void PutLe32(unsigned char *p, uint32_t v)
 
 inline uint32_t GetLe32(const unsigned char *p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // The value position of text i (0 name .. 5 read-only list) when the value

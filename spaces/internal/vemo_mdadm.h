@@ -25,8 +25,7 @@ inline std::string CommandText(const std::vector<std::string> &argv)
 // Runs mdadm with `args` after the program name; the exit status, or -1
 // when it did not run or a signal ended it. Output is discarded unless
 // `opt` captures it.
-inline int RunMdadm(const std::vector<std::string> &args, std::string *text = nullptr,
-                    const RunOptions &opt = {})
+inline int RunMdadm(const std::vector<std::string> &args, std::string *text = nullptr, const RunOptions &opt = {})
 {
     std::vector<std::string> argv{kMdadm};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -10,13 +10,20 @@ namespace vemo::raid {
 inline int LevelBit(int mdLevel)
 {
     switch (mdLevel) {
-    case -1: return RAID_LEVEL_LINEAR;
-    case 0: return RAID_LEVEL_0;
-    case 1: return RAID_LEVEL_1;
-    case 5: return RAID_LEVEL_5;
-    case 6: return RAID_LEVEL_6;
-    case 10: return RAID_LEVEL_10;
-    default: return 0;
+    case -1:
+        return RAID_LEVEL_LINEAR;
+    case 0:
+        return RAID_LEVEL_0;
+    case 1:
+        return RAID_LEVEL_1;
+    case 5:
+        return RAID_LEVEL_5;
+    case 6:
+        return RAID_LEVEL_6;
+    case 10:
+        return RAID_LEVEL_10;
+    default:
+        return 0;
     }
 }
 

@@ -51,8 +51,7 @@ int RecordLayerDevice(SzHash **ppHash, const SPACE_INFO *pSpace, const VSPACE_LA
                       char *szDevice, size_t cbDevice);
 // After a layer was taken down: drops it from the hash and copies out the
 // device beneath it. 0 or -1.
-int DropLayerDevice(SzHash *pHash, const VSPACE_LAYER_IMPL &row, const char *szUnder, char *szDevice,
-                    size_t cbDevice);
+int DropLayerDevice(SzHash *pHash, const VSPACE_LAYER_IMPL &row, const char *szUnder, char *szDevice, size_t cbDevice);
 
 // Reads the status file under its lock (through virtual_space_layer_open),
 // handing each line's entry (line end, then the closing quote removed) to

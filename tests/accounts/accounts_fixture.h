@@ -20,10 +20,12 @@ inline std::string UserCacheFile(const std::string &kind) { return "/tmp/.db.use
 inline std::string GroupCacheFile(const std::string &kind) { return "/tmp/.db.group." + kind + ".3810"; }
 
 struct Sources {
-    std::string passwd = "alice:x:1026:100:Smith;, John:/var/services/homes/alice:/bin/sh\n"
-                         "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n";
-    std::string shadow = "alice:$6$s$h:15000::::::\n"
-                         "bob:$6$t$k:15000:0:99999:7:::\n";
+    std::string passwd =
+        "alice:x:1026:100:Smith;, John:/var/services/homes/alice:/bin/sh\n"
+        "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n";
+    std::string shadow =
+        "alice:$6$s$h:15000::::::\n"
+        "bob:$6$t$k:15000:0:99999:7:::\n";
     std::string userConf = "alice:7:some text\n";
     std::string smbPasswd;
     std::string appPrivilege;

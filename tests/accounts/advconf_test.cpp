@@ -94,10 +94,10 @@ TEST(AdvConf, WritesTheDomainPartWithExistingInterfaces)
     ASSERT_EQ(wins_set_advconf(conf, VEMO_WIN_ADVCONF_DOMAIN), 0) << std::hex << VLIBCErrorStateCode();
     std::string text = ReadFile(kConf).value_or("");
     EXPECT_EQ(text.rfind("\n[global]\n", 0), 0u) << text;
-    EXPECT_EQ(Lines(text), (std::set<std::string>{"", "[global]", "    follow symlinks=yes",
-                                                   "    custom key=kept", "    enable nt4 enum=no",
-                                                   "    server signing=yes", "    advanced_domain_option=no",
-                                                   "    register nic=eth0,eth1", "    winbind expand groups=7"}));
+    EXPECT_EQ(Lines(text), (std::set<std::string>{"", "[global]", "    follow symlinks=yes", "    custom key=kept",
+                                                  "    enable nt4 enum=no", "    server signing=yes",
+                                                  "    advanced_domain_option=no", "    register nic=eth0,eth1",
+                                                  "    winbind expand groups=7"}));
     EXPECT_FALSE(Exists("/usr/vemo/etc/smbinfo.conf.tmp"));
     struct stat st;
     ASSERT_EQ(stat(kConf, &st), 0);

@@ -115,8 +115,8 @@ TEST(WINIGetRealm, AsksTheControllersThenTheNetBiosNameThenTheKdcs)
 {
     BoxSettings();
     // Only -S answers: -w is tried first on each entry.
-    FakeTool net = InstallFakeTool("/usr/vemo/bin/net",
-                                   Recording("[ \"$3\" = -S ] || exit 1; echo 'Realm=CORP.EXAMPLE.COM'"));
+    FakeTool net =
+        InstallFakeTool("/usr/vemo/bin/net", Recording("[ \"$3\" = -S ] || exit 1; echo 'Realm=CORP.EXAMPLE.COM'"));
     VEMO_WIN_JOIN r = Request("CORP", "", "*,dc1:389");
     ASSERT_EQ(WINIGetRealm(&r), 0);
     EXPECT_STREQ(r.szRealm, "CORP.EXAMPLE.COM");
@@ -127,9 +127,9 @@ TEST(WINIGetRealm, AsksTheControllersThenTheNetBiosNameThenTheKdcs)
     strcpy(n.szKDCIP, "10.0.0.5:389");
     SyslogCapture log;
     EXPECT_EQ(WINIGetRealm(&n), -1);
-    EXPECT_EQ(net.CommandLines(), (std::vector<std::string>{"ads info -w CORP", "ads info -S CORP",
-                                                            "ads info -w 10.0.0.5", "ads info -S 10.0.0.5",
-                                                            "ads info -I 10.0.0.5"}));
+    EXPECT_EQ(net.CommandLines(),
+              (std::vector<std::string>{"ads info -w CORP", "ads info -S CORP", "ads info -w 10.0.0.5",
+                                        "ads info -S 10.0.0.5", "ads info -I 10.0.0.5"}));
     EXPECT_TRUE(log.Contains("can't get ads realm"));
 }
 
@@ -250,15 +250,14 @@ TEST(ErrWINISmbConfModify1, AdsWithoutAnyWorkgroupChangesNothing)
 TEST(WINICheckAndJoinDomain, ControllersLastFirstPasswordInTheEnvironment)
 {
     BoxSettings();
-    FakeTool net = InstallFakeTool("/usr/vemo/bin/net",
-                                   Recording("cp /usr/vemo/etc/smb.ads /tmp/smb.ads.copy; echo \"out $*\"; "
-                                             "echo err >&2; exit 1"));
+    FakeTool net =
+        InstallFakeTool("/usr/vemo/bin/net", Recording("cp /usr/vemo/etc/smb.ads /tmp/smb.ads.copy; echo \"out $*\"; "
+                                                       "echo err >&2; exit 1"));
     VEMO_WIN_JOIN r = Request("CORP.EXAMPLE.COM", "CORP.EXAMPLE.COM", "dc1,*,bad_name,dc2:389", "CORP");
     SyslogCapture log;
     EXPECT_EQ(WINICheckAndJoinDomain(&r, 1, 1), -1);
     const std::string base = "ads join -U administrator -s /usr/vemo/etc/smb.ads";
-    EXPECT_EQ(net.CommandLines(),
-              (std::vector<std::string>{base, base + " -S dc2:389", base + " -S dc1"}));
+    EXPECT_EQ(net.CommandLines(), (std::vector<std::string>{base, base + " -S dc2:389", base + " -S dc1"}));
     for (auto &c : net.Calls()) EXPECT_EQ(c.env["PASSWD"].value_or("<unset>"), kPassword);
     EXPECT_FALSE(ArgvHolds(net, kPassword));
     EXPECT_FALSE(log.Contains(kPassword));
@@ -273,8 +272,7 @@ TEST(WINICheckAndJoinDomain, ControllersLastFirstPasswordInTheEnvironment)
     // RPC form, tried once.
     net = InstallFakeTool("/usr/vemo/bin/net", Recording("cp /usr/vemo/etc/smb.ads /tmp/smb.ads.copy"));
     EXPECT_EQ(WINICheckAndJoinDomain(&r, 0, 0), 0);
-    EXPECT_EQ(net.CommandLines(),
-              (std::vector<std::string>{"rpc join -U administrator -s /usr/vemo/etc/smb.ads"}));
+    EXPECT_EQ(net.CommandLines(), (std::vector<std::string>{"rpc join -U administrator -s /usr/vemo/etc/smb.ads"}));
     EXPECT_EQ(ReadFile("/tmp/smb.ads.copy").value_or(""),
               "[global]\nsecurity=domain\nworkgroup=CORP\nrealm=*\nclient NTLMv2 auth=no\n"
               "password server=dc1,*,bad_name,dc2:389\n");
@@ -286,11 +284,12 @@ TEST(WINICheckAndJoinDomain, ControllersLastFirstPasswordInTheEnvironment)
 TEST(WINIWorkgroup, NameFromTheFirstHostThatHasIt)
 {
     BoxSettings();
-    FakeToolOptions o = Recording("case \"$2\" in\n"
-                                  "first) printf '\\tINet~Services  <1c> - <GROUP> B <ACTIVE>\\n';;\n"
-                                  "second) printf '\\tVEMOBOX <20> - B <ACTIVE>\\n\\tCORP            <1c> - "
-                                  "<GROUP> B <ACTIVE>\\n';;\n"
-                                  "esac");
+    FakeToolOptions o = Recording(
+        "case \"$2\" in\n"
+        "first) printf '\\tINet~Services  <1c> - <GROUP> B <ACTIVE>\\n';;\n"
+        "second) printf '\\tVEMOBOX <20> - B <ACTIVE>\\n\\tCORP            <1c> - "
+        "<GROUP> B <ACTIVE>\\n';;\n"
+        "esac");
     FakeTool nmb = InstallFakeTool("/usr/vemo/bin/nmblookup", o);
     SyslogCapture log;
     char name[64];

@@ -98,9 +98,10 @@ inline Tools InstallTools(const std::string &netShell = kNetAccepting, const std
     t.net = InstallFakeTool("/usr/vemo/bin/net", Recording(netShell));
     t.kinit = InstallFakeTool("/usr/vemo/sbin/kinit", Recording(kinitShell, 0, true));
     FakeToolOptions nmb = Recording();
-    nmb.output = "Looking up status of 127.0.0.1\n"
-                 "\tVEMOBOX         <00> -         B <ACTIVE>\n"
-                 "\tCORP            <1c> - <GROUP> B <ACTIVE>\n";
+    nmb.output =
+        "Looking up status of 127.0.0.1\n"
+        "\tVEMOBOX         <00> -         B <ACTIVE>\n"
+        "\tCORP            <1c> - <GROUP> B <ACTIVE>\n";
     t.nmblookup = InstallFakeTool("/usr/vemo/bin/nmblookup", nmb);
     t.wbinfo = InstallFakeTool("/usr/vemo/bin/wbinfo", Recording(kWbinfoCorp));
     t.synctime = InstallFakeTool("/usr/vemo/bin/vemosyncdctime", Recording());

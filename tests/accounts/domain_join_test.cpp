@@ -33,8 +33,8 @@ void InstallPlugins()
         WriteFile(std::string("/usr/libexec/") + event + "/record",
                   std::string("#!/bin/sh\n[ \"$1\" = --sdk-mod-ver ] && { echo 1.0; exit 0; }\n"
                               "echo \"") +
-                      event + " $1 TYPE=$TYPE DOMAIN=$DOMAIN RESULT=$RESULT PASSWD=${PASSWD-unset}\" >> " +
-                      kPluginLog + "\n",
+                      event + " $1 TYPE=$TYPE DOMAIN=$DOMAIN RESULT=$RESULT PASSWD=${PASSWD-unset}\" >> " + kPluginLog +
+                      "\n",
                   0755);
     }
 }
@@ -122,15 +122,16 @@ TEST(VEMOWinJoin1, TheUpdatersLeaveOfAnAdsMember)
     InstallPlugins();
     VEMO_WIN_JOIN r = WorkgroupRequest("WorkGroup", 1);
     ASSERT_EQ(VEMOWinJoin1(&r), 0);
-    EXPECT_EQ(GlobalPairs(), (std::set<std::string>{"security=user", "realm=*", "workgroup=WORKGROUP",
-                                                    "server string=Vemo box"}));
+    EXPECT_EQ(GlobalPairs(),
+              (std::set<std::string>{"security=user", "realm=*", "workgroup=WORKGROUP", "server string=Vemo box"}));
     EXPECT_EQ(ReadFile("/usr/vemo/etc/smb.conf.bak").value_or(""), kAdsGlobal);
     EXPECT_EQ(ReadFile("/etc/nsswitch.conf").value_or(""), "passwd: files\nshadow: files\ngroup: files\n");
     EXPECT_NE(InfoConf().find("domainjoined=\"no\""), std::string::npos) << InfoConf();
     EXPECT_NE(ReadFile(kState).value_or("").find("VEMOWinJoin1=success\n"), std::string::npos);
     EXPECT_TRUE(t.samba.Calls().empty());
-    EXPECT_EQ(PluginLines(), (std::vector<std::string>{
-                                 "dirsvs_leave --post TYPE=domain DOMAIN=CORP.EXAMPLE.COM RESULT=0 PASSWD=unset"}));
+    EXPECT_EQ(
+        PluginLines(),
+        (std::vector<std::string>{"dirsvs_leave --post TYPE=domain DOMAIN=CORP.EXAMPLE.COM RESULT=0 PASSWD=unset"}));
     TestparmResult tp = Testparm(kSmbConf);
     EXPECT_EQ(tp.err.find("Unknown parameter"), std::string::npos) << tp.err;
     EXPECT_NE(tp.out.find("security = USER"), std::string::npos) << tp.out;
@@ -216,17 +217,21 @@ TEST(VEMOWinJoin1, AdsJoinAgainstTheFakes)
     EXPECT_NE(ReadFile(kState).value_or("").find("VEMOWinJoin1=success\n"), std::string::npos);
     EXPECT_NE(InfoConf().find("domainjoined=\"yes\""), std::string::npos);
     EXPECT_EQ(ReadFile("/usr/vemo/etc/private/domain_list").value_or(""), "CORP\n");
-    EXPECT_EQ(PluginLines(), (std::vector<std::string>{
-                                 "dirsvs_join --post TYPE=domain DOMAIN=CORP.EXAMPLE.COM RESULT=0 PASSWD=unset"}));
+    EXPECT_EQ(
+        PluginLines(),
+        (std::vector<std::string>{"dirsvs_join --post TYPE=domain DOMAIN=CORP.EXAMPLE.COM RESULT=0 PASSWD=unset"}));
     EXPECT_TRUE(SambaSaw(t.samba, "stop"));
     EXPECT_TRUE(SambaSaw(t.samba, "start"));
 
     // The background child: the lists are built, then the Samba databases
     // are backed up.
     ASSERT_TRUE(WaitFor([&] { return SambaSaw(t.samba, "bkptdb"); }, 60));
-    ASSERT_TRUE(WaitFor([] { return !Exists("/tmp/domain_user.pid") && !Exists("/tmp/domain_group.pid") &&
-                                    Exists("/usr/vemo/etc/private/.db.domain_user"); },
-                        60));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            return !Exists("/tmp/domain_user.pid") && !Exists("/tmp/domain_group.pid") &&
+                   Exists("/usr/vemo/etc/private/.db.domain_user");
+        },
+        60));
 
     // The password went only to the calls that need it, by environment.
     std::vector<std::string> withPassword;
@@ -271,8 +276,7 @@ TEST(VEMOWinJoin1, EveryJoinFailingRestoresAndDiagnoses)
     for (auto &l : t.net.CommandLines())
         if (l.find(" join ") != std::string::npos) joins.push_back(l);
     EXPECT_EQ(joins, (std::vector<std::string>{ads, ads + " -S dc2:389", ads + " -S dc1", ads, ads + " -S dc2:389",
-                                               ads + " -S dc1",
-                                               "rpc join -U administrator -s /usr/vemo/etc/smb.ads"}));
+                                               ads + " -S dc1", "rpc join -U administrator -s /usr/vemo/etc/smb.ads"}));
     ASSERT_TRUE(WaitFor([&] { return !t.dctest.Calls().empty(); }));
     sleep(1);
     EXPECT_EQ(t.dctest.CommandLines(), (std::vector<std::string>{"CORP CORP.EXAMPLE.COM"}));
@@ -330,7 +334,8 @@ TEST(VEMOWinJoin1, EventsFollowTheDomainsSid)
         std::vector<std::string> events;
     } cases[] = {
         {"S-1-5-21-100-200-300", "CORP.EXAMPLE.COM", {}},
-        {"S-1-5-21-9-9-9", "CORP.EXAMPLE.COM",
+        {"S-1-5-21-9-9-9",
+         "CORP.EXAMPLE.COM",
          {"dirsvs_leave --post TYPE=domain DOMAIN=CORP.EXAMPLE.COM RESULT=0 PASSWD=unset",
           "dirsvs_join --post TYPE=domain DOMAIN=CORP.EXAMPLE.COM RESULT=0 PASSWD=unset"}},
     };

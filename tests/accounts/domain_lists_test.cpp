@@ -63,12 +63,13 @@ bool Lacks(const std::string &path) { return !Exists(path); }
 TEST(TrustDomains, ASlowDomainIsLeftOutTheOwnWorkgroupStays)
 {
     // CORP's authentication fails fast, CHILD's never ends in time.
-    AdsMember("case \"$*\" in\n"
-              "'ads auth -P') exit 1;;\n"
-              "'ads auth -S CHILD.EXAMPLE.COM -P') sleep 40;;\n"
-              "'ads info') exit 0;;\n"
-              "*) exit 1;;\n"
-              "esac");
+    AdsMember(
+        "case \"$*\" in\n"
+        "'ads auth -P') exit 1;;\n"
+        "'ads auth -S CHILD.EXAMPLE.COM -P') sleep 40;;\n"
+        "'ads info') exit 0;;\n"
+        "*) exit 1;;\n"
+        "esac");
     SyslogCapture log;
     ASSERT_EQ(wins_get_all_trust_domain(), 0);
     EXPECT_EQ(ReadFile(Priv("domain_list")).value_or(""), "CORP\n");
@@ -102,13 +103,14 @@ TEST(TrustDomains, NeedTheCapability)
 
 TEST(DomainLists, BuildOfAllDomainsFillsOneTablePerDomain)
 {
-    AdsMember("case \"$*\" in\n"
-              "'ads auth'*) exit 0;;\n"
-              "'ads user -S CHILD.EXAMPLE.COM -P') printf 'CHILD\\\\carol\\n';;\n"
-              "'ads user -P') printf 'CORP\\\\alice\\r\\nbob\\n';;\n"
-              "getauthuser) printf 'CORP\\\\administrator%%S3cr3t!\\n';;\n"
-              "*) exit 1;;\n"
-              "esac");
+    AdsMember(
+        "case \"$*\" in\n"
+        "'ads auth'*) exit 0;;\n"
+        "'ads user -S CHILD.EXAMPLE.COM -P') printf 'CHILD\\\\carol\\n';;\n"
+        "'ads user -P') printf 'CORP\\\\alice\\r\\nbob\\n';;\n"
+        "getauthuser) printf 'CORP\\\\administrator%%S3cr3t!\\n';;\n"
+        "*) exit 1;;\n"
+        "esac");
     WriteFile("/usr/vemo/etc/private/kdc_ip", "");
     WriteFile(Priv("domain_user.OLD"), "OLD\\x\n");
     ASSERT_EQ(wins_get_all_trust_domain(), 0);

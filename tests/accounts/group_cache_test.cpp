@@ -48,9 +48,10 @@ TEST(GroupCache, MembersInTheirStoredSpelling)
 {
     Sources s;
     s.passwd += "Bob2:x:1028:100::/:/bin/sh\n";
-    s.group = "staff:x:100:alice,Bob,nobody,ghost\n"
-              "empty:x:101:\n"
-              "mixed:x:102:alice,@admins,bob2\n";
+    s.group =
+        "staff:x:100:alice,Bob,nobody,ghost\n"
+        "empty:x:101:\n"
+        "mixed:x:102:alice,@admins,bob2\n";
     s.groupDesc = "staff:The staff\nno colon here\n";
     WriteSources(s);
     SyslogCapture log;

@@ -57,8 +57,7 @@ TEST(WINIQuery1, ReadsTheRealmOrWorkgroupAndTheDomainRole)
         int inDomain;
         const char *logged;
     } cases[] = {
-        {"\tsecurity = ads\n\trealm = CORP.EXAMPLE.COM\n\tworkgroup = CORP\n", 0, "CORP.EXAMPLE.COM", 1,
-         nullptr},
+        {"\tsecurity = ads\n\trealm = CORP.EXAMPLE.COM\n\tworkgroup = CORP\n", 0, "CORP.EXAMPLE.COM", 1, nullptr},
         {"\tsecurity=domain\n\tworkgroup=\"NT4DOM\"\n", 0, "NT4DOM", 1, nullptr},
         {"\tsecurity=user\n\tworkgroup=WORKGROUP\n", 0, "WORKGROUP", 0, nullptr},
         {"\tsecurity=ADS\n\tworkgroup=CORP\n\trealm=CORP.EXAMPLE.COM\n", 0, "CORP", 0, nullptr},
@@ -107,8 +106,7 @@ TEST(SambaState, FileServiceAdsAndWorkgroupQuestions)
     struct Setting {
         const char *runsamba;
         int enabled;
-    } settings[] = {{"runsamba=\"yes\"\n", 1}, {"runsamba=\"YES\"\n", 1}, {"runsamba=\"no\"\n", 0},
-                    {"", 0}};
+    } settings[] = {{"runsamba=\"yes\"\n", 1}, {"runsamba=\"YES\"\n", 1}, {"runsamba=\"no\"\n", 0}, {"", 0}};
     for (const Setting &s : settings) {
         WriteFile("/etc/vemoinfo.conf", s.runsamba);
         EXPECT_EQ(wins_samba_enabled_get(), s.enabled) << s.runsamba;
@@ -141,9 +139,10 @@ TEST(SambaState, DomainSidFromWinbind)
     const char sid[] = "S-1-5-21-1004336348-1177238915-682003330";
     Wbinfo(std::string("\"-D CORP\") printf 'Name              : CORP\\nAlt_Name          : "
                        "corp.example.com\\nSID               : ") +
-           sid + "\\nActive Directory  : Yes\\n';;\n"
-                 "\"-D LONG\") echo 'SID : S-1-5-21-1111111111-2222222222-3333333333';;\n"
-                 "\"-D NOSID\") echo 'Name : NOSID';;");
+           sid +
+           "\\nActive Directory  : Yes\\n';;\n"
+           "\"-D LONG\") echo 'SID : S-1-5-21-1111111111-2222222222-3333333333';;\n"
+           "\"-D NOSID\") echo 'Name : NOSID';;");
     char buf[128];
     EXPECT_EQ(wins_domsid_query("CORP", buf, sizeof buf), 0);
     EXPECT_STREQ(buf, sid);
@@ -177,9 +176,10 @@ TEST(SambaState, DomainSidFromWinbind)
 
 TEST(SambaState, NameBehindASid)
 {
-    Wbinfo("\"-s S-1-5-21-9-512\") echo 'CORP\\Domain Admins 2';;\n"
-           "\"-s S-1-5-21-9-1\") echo 'NOBLANK';;\n"
-           "\"-s S-1-5-21-9-2\") exit 0;;");
+    Wbinfo(
+        "\"-s S-1-5-21-9-512\") echo 'CORP\\Domain Admins 2';;\n"
+        "\"-s S-1-5-21-9-1\") echo 'NOBLANK';;\n"
+        "\"-s S-1-5-21-9-2\") exit 0;;");
     char name[64];
     EXPECT_EQ(VEMODomainNameGetBySid("S-1-5-21-9-512", name, sizeof name), 0);
     EXPECT_STREQ(name, "CORP\\Domain Admins");
@@ -208,13 +208,15 @@ TEST(SambaState, AdminGroupsFollowTheDomain)
     // winbindd running: the names behind the domain SID's 512 and 519, those
     // that winbind knows.
     WriteFile("/var/run/winbindd.pid", "1\n");
-    Wbinfo("\"-D CORP\") echo 'SID : S-1-5-21-7';;\n"
-           "\"-s S-1-5-21-7-512\") echo 'CORP\\Domain Admins 2';;");
+    Wbinfo(
+        "\"-D CORP\") echo 'SID : S-1-5-21-7';;\n"
+        "\"-s S-1-5-21-7-512\") echo 'CORP\\Domain Admins 2';;");
     ASSERT_EQ(group_add_domain_admingrp(), 0);
     EXPECT_EQ(SectionValue("admin users"), "@CORP\\Domain Admins");
-    Wbinfo("\"-D CORP\") echo 'SID : S-1-5-21-7';;\n"
-           "\"-s S-1-5-21-7-512\") echo 'CORP\\Domain Admins 2';;\n"
-           "\"-s S-1-5-21-7-519\") echo 'CORP\\Enterprise Admins 2';;");
+    Wbinfo(
+        "\"-D CORP\") echo 'SID : S-1-5-21-7';;\n"
+        "\"-s S-1-5-21-7-512\") echo 'CORP\\Domain Admins 2';;\n"
+        "\"-s S-1-5-21-7-519\") echo 'CORP\\Enterprise Admins 2';;");
     unlink("/tmp/smblock");
     ASSERT_EQ(group_add_domain_admingrp(), 0);
     EXPECT_EQ(SectionValue("admin users"), "@CORP\\Domain Admins,@CORP\\Enterprise Admins");
@@ -254,8 +256,7 @@ TEST(SambaState, TrustDomainSettingNeedsTheCapability)
     EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(), "runsamba=\"yes\"\n");
     WriteFile("/etc.defaults/vemoinfo.conf", "supporttrustdomain=\"yes\"\n");
     EXPECT_EQ(wins_is_enable_trust_domain(1), 0);
-    EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(),
-              "runsamba=\"yes\"\nenabletrustdomain=\"yes\"\n");
+    EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(), "runsamba=\"yes\"\nenabletrustdomain=\"yes\"\n");
     EXPECT_EQ(wins_is_enable_trust_domain(0), 0);
     EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(), "runsamba=\"yes\"\nenabletrustdomain=\"no\"\n");
 }
@@ -299,8 +300,8 @@ TEST(SambaState, JoinStateKeepsTheFirstErrorOfAJoin)
     ASSERT_EQ(wins_state1set("VEMOWinJoin1", "start"), 0);
     ASSERT_EQ(wins_state1set("WINIAdsJoin", "start"), 0);
     std::string state = ReadFile(kState).value();
-    for (const char *line : {"VEMOWinJoin1=start\n", "winstate_func=WINIAdsJoin\n",
-                             "winstate_error=start\n", "WINIAdsJoin=start\n"})
+    for (const char *line :
+         {"VEMOWinJoin1=start\n", "winstate_func=WINIAdsJoin\n", "winstate_error=start\n", "WINIAdsJoin=start\n"})
         EXPECT_NE(state.find(line), std::string::npos) << state;
     ASSERT_EQ(wins_state1set("WINIAdsJoin", "join domain fail"), 0);
     ASSERT_EQ(wins_state1set("WININt4Join", "success"), 0);

@@ -59,8 +59,7 @@ TEST(UserGet, GivesEveryFieldOfACachedLocalUser)
     EXPECT_EQ(user->type, VEMO_USER_LOCAL);
     // Every text lies inside the one block.
     const char *start = reinterpret_cast<const char *>(user);
-    for (const char *t : {user->szName, user->szPasswd, user->szFullName, user->szHome, user->szShell,
-                          user->szMisc}) {
+    for (const char *t : {user->szName, user->szPasswd, user->szFullName, user->szHome, user->szShell, user->szMisc}) {
         EXPECT_GE(t, start);
         EXPECT_LT(t, start + user->cbSize);
     }
@@ -216,7 +215,9 @@ TEST(UserCache, RebuildsWhenASourceChangesOrAFileIsSmall)
     EXPECT_EQ(VLIBCBdbDeprecatedGet(db->pShadow), 0);
     // The replaced file carries the mark.
     ASSERT_EQ(system(("exec 3</proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(replaced) +
-                      " && cat <&3 > /tmp/replaced.db").c_str()), 0);
+                      " && cat <&3 > /tmp/replaced.db")
+                         .c_str()),
+              0);
     close(replaced);
     BdbHandle *mark = VLIBCBdbOpen("/tmp/replaced.db", O_RDWR, 0);
     ASSERT_NE(mark, nullptr);
@@ -319,7 +320,8 @@ TEST(UserCache, SkipsShortLinesAndLogsBadOnesWithoutTheirText)
     Sources s;
     s.passwd += "two:fields\n";
     s.shadow += "secrethashwithoutcolon\n";
-    s.smbPasswd = "alice:1026:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U          ]:LCT-5F000000:";
+    s.smbPasswd =
+        "alice:1026:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U          ]:LCT-5F000000:";
     WriteSources(s);
     SyslogCapture log;
     ASSERT_EQ(VEMOUserDBRebuild(), 0);

@@ -29,8 +29,9 @@ TEST(UserNss, DomainAndLdapUsersWithTheirShadowRecords)
 {
     FreezeClock(kDay * 86400 + 3600);
     Sources s;
-    s.passwd += "DOM\\alice:x:200001:200000:Alice A:/home/dom:/bin/sh\n"
-                "alice@corp:x:300001:300000:Alice L:/home/ldap:/bin/false\n";
+    s.passwd +=
+        "DOM\\alice:x:200001:200000:Alice A:/home/dom:/bin/sh\n"
+        "alice@corp:x:300001:300000:Alice L:/home/ldap:/bin/false\n";
     // Changed today with a minimum age of 1: no change yet.
     s.shadow += "DOM\\alice:$6$d$h:" + std::to_string(kDay) + ":1:99999::::\n";
     WriteSources(s);

@@ -137,8 +137,7 @@ TEST(Scrambler, IsItsOwnInverseAndNeverMakesNul)
     EXPECT_NE(once, in);
     EXPECT_EQ(Scramble(once), in);
     EXPECT_EQ(Scramble(in), once);  // no state between calls
-    for (size_t i = 0; i < in.size(); i++)
-        ASSERT_EQ(once[i] == '\0', in[i] == '\0') << "at " << i;
+    for (size_t i = 0; i < in.size(); i++) ASSERT_EQ(once[i] == '\0', in[i] == '\0') << "at " << i;
 
     // Every byte value at every position of a 256-byte window round trips.
     for (int b = 0; b < 256; b++) {
@@ -224,16 +223,15 @@ TEST(TextCrypt, RoundTripsAnyText)
 {
     std::string allBytes;
     for (int b = 1; b < 256; b++) allBytes += static_cast<char>(b);
-    const std::string texts[] = {"", "a", "ab", "abc", "password", "p\xc3\xa4sswo\xcc\x88rd",
-                                 std::string(1000, 'z'), allBytes};
+    const std::string texts[] = {
+        "", "a", "ab", "abc", "password", "p\xc3\xa4sswo\xcc\x88rd", std::string(1000, 'z'), allBytes};
     for (const std::string &t : texts) {
         SCOPED_TRACE(t.size());
         const size_t need = (t.size() + 2) / 3 * 4 + 1;
         std::vector<char> enc(need, 'X');
         ASSERT_EQ(VLIBCryptSzEncrypt(t.c_str(), enc.data(), need), enc.data());
         EXPECT_EQ(strlen(enc.data()), need - 1);
-        EXPECT_EQ(strspn(enc.data(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-                  need - 1);
+        EXPECT_EQ(strspn(enc.data(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), need - 1);
         // What is stored is the scrambled text: NUL-free, the text's length.
         std::string raw(t.size() + 3, '\0');
         size_t cb = raw.size();

@@ -135,9 +135,8 @@ TEST(FileLineKeyMatch, Cases)
         const char *line, *key;
         int result;
     } cases[] = {
-        {"k=1\n", "k", 1},      {"  k\t= 1\n", "k", 1}, {"#k=1\n", "k", 0},
-        {";k=1\n", "k", 0},     {"k\n", "k", 1},        {"kk=1\n", "k", 0},
-        {"\"k\"=1\n", "k", 1},  {"k x=1\n", "k", 0},    {"=1\n", "", 1},
+        {"k=1\n", "k", 1},  {"  k\t= 1\n", "k", 1}, {"#k=1\n", "k", 0},  {";k=1\n", "k", 0}, {"k\n", "k", 1},
+        {"kk=1\n", "k", 0}, {"\"k\"=1\n", "k", 1},  {"k x=1\n", "k", 0}, {"=1\n", "", 1},
     };
     for (auto &c : cases) EXPECT_EQ(VLIBCFileLineKeyMatch(c.line, c.key), c.result) << c.line;
     VLIBCErrorStateSetCode(0);
@@ -151,9 +150,9 @@ TEST(FileCheckFormat, Cases)
         const char *format;
         int result;
     } cases[] = {
-        {nullptr, 1},      {"%s=%s\n", 1}, {"%s=\"%s\"\n", 1}, {"%s = %s # x\n", 1},
-        {"%s %s\n", 0},    {"%s=%s", 0},   {"=%s%s\n", 0},     {"%s=\n%s", 0},
-        {"", 0},
+        {nullptr, 1},         {"%s=%s\n", 1}, {"%s=\"%s\"\n", 1},
+        {"%s = %s # x\n", 1}, {"%s %s\n", 0}, {"%s=%s", 0},
+        {"=%s%s\n", 0},       {"%s=\n%s", 0}, {"", 0},
     };
     for (auto &c : cases) {
         VLIBCErrorStateSetCode(0);
@@ -199,8 +198,7 @@ TEST(FileSetKeyValue, CreatesMissingFileAndChecksArguments)
 
     EXPECT_EQ(VLIBCFileSetKeyValue("/etc/no/such/dir/x.conf", "k", "v", nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
-    for (auto args : {std::array<const char *, 3>{nullptr, "k", "v"}, {kConf, nullptr, "v"},
-                      {kConf, "k", nullptr}}) {
+    for (auto args : {std::array<const char *, 3>{nullptr, "k", "v"}, {kConf, nullptr, "v"}, {kConf, "k", nullptr}}) {
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(VLIBCFileSetKeyValue(args[0], args[1], args[2], nullptr), -1);
         EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
@@ -318,8 +316,7 @@ TEST(FileGetPair, ReadsEveryPair)
     WriteFile(kConf, "a=1\n b = \"2\" \n#c=3\n;d=4\nnoeq\n=5\ne=\nf=x=y\na=again");
     SzHash *hash = VLIBCSzHashAlloc(512);
     EXPECT_EQ(VLIBCFileGetPair(kConf, &hash), 4);
-    EXPECT_EQ(MapOf(hash), (std::map<std::string, std::string>{
-                               {"a", "again"}, {"b", "2"}, {"e", ""}, {"f", "x=y"}}));
+    EXPECT_EQ(MapOf(hash), (std::map<std::string, std::string>{{"a", "again"}, {"b", "2"}, {"e", ""}, {"f", "x=y"}}));
     EXPECT_EQ(VLIBCFileGetPair("/etc/test/missing", &hash), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
     EXPECT_EQ(VLIBCFileGetPair(kConf, nullptr), -1);

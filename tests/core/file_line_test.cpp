@@ -244,8 +244,7 @@ TEST(FileEnumDir, KindsAndPatterns)
         V names;
     } cases[] = {
         {nullptr, 0, {"#file3", "file1", "file2", "linkdir", "linkfile", "sub", "subdir2"}},
-        {nullptr, FILE_ENUM_DIR | FILE_ENUM_REG,
-         {"#file3", "file1", "file2", "linkdir", "linkfile", "sub", "subdir2"}},
+        {nullptr, FILE_ENUM_DIR | FILE_ENUM_REG, {"#file3", "file1", "file2", "linkdir", "linkfile", "sub", "subdir2"}},
         {nullptr, FILE_ENUM_DIR, {"linkdir", "sub", "subdir2"}},
         {nullptr, FILE_ENUM_REG, {"#file3", "file1", "file2", "linkfile"}},
         {"file", FILE_ENUM_REG, {"file1", "file2", "linkfile"}},
@@ -255,8 +254,7 @@ TEST(FileEnumDir, KindsAndPatterns)
     for (auto &c : cases) {
         SCOPED_TRACE(c.flags);
         SzList *list = VLIBCSzListAlloc(512);
-        EXPECT_EQ(VLIBCFileEnumDir("/etc/test/dir", c.pattern, &list, c.flags),
-                  static_cast<int>(c.names.size()));
+        EXPECT_EQ(VLIBCFileEnumDir("/etc/test/dir", c.pattern, &list, c.flags), static_cast<int>(c.names.size()));
         V names = Items(list);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names);

@@ -64,10 +64,7 @@ std::vector<Writer> Writers()
          1},
         {"RemoveSection", [](const char *f) { return VLIBCFileRemoveSection(f, "sec"); }, 1},
         {"SetSectionValue",
-         [](const char *f) {
-             return VLIBCFileSetSectionValue(f, "sec", "key", "3", "%s=%s\n") == 0 ? 1 : -1;
-         },
-         1},
+         [](const char *f) { return VLIBCFileSetSectionValue(f, "sec", "key", "3", "%s=%s\n") == 0 ? 1 : -1; }, 1},
         {"SetLine", [](const char *f) { return VLIBCFileSetLine(f, "line one", "line two", 0); }, 1},
         {"AddLine", [](const char *f) { return VLIBCFileAddLine(f, "line", "first", 0); }, 1},
     };
@@ -130,8 +127,7 @@ TEST(FileRewrite, RenameFailureKeepsOldFileAndRemovesTemporary)
     // A file that is a mount point cannot be renamed over (EBUSY).
     WriteFile("/etc/busy/box.conf", kFixture);
     WriteFile("/tmp/other.conf", kFixture);
-    ASSERT_EQ(mount("/tmp/other.conf", "/etc/busy/box.conf", nullptr, MS_BIND, nullptr), 0)
-        << strerror(errno);
+    ASSERT_EQ(mount("/tmp/other.conf", "/etc/busy/box.conf", nullptr, MS_BIND, nullptr), 0) << strerror(errno);
     EXPECT_EQ(VLIBCFileSetKeyValue("/etc/busy/box.conf", "name", "nas", nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x2800);
     EXPECT_EQ(ReadFile("/etc/busy/box.conf").value(), kFixture);
@@ -186,16 +182,14 @@ TEST(FileRewrite, LinesOfAnyLengthSurvive)
     std::string longvalue(70000, 'v');
     WriteFile("/etc/long.conf", longline + "big=" + longvalue + "\nname=box\n" + longline);
     EXPECT_EQ(VLIBCFileSetKeyValue("/etc/long.conf", "name", "nas", nullptr), 1);
-    EXPECT_EQ(ReadFile("/etc/long.conf").value(),
-              longline + "big=" + longvalue + "\nname=nas\n" + longline);
+    EXPECT_EQ(ReadFile("/etc/long.conf").value(), longline + "big=" + longvalue + "\nname=nas\n" + longline);
     std::string buf(longvalue.size() + 1, '\0');
     EXPECT_EQ(VLIBCFileGetKeyValue("/etc/long.conf", "big", buf.data(), buf.size(), 0),
               static_cast<int>(longvalue.size() + 1));
     EXPECT_EQ(std::string(buf.c_str()), longvalue);
     EXPECT_EQ(VLIBCFileSetLine("/etc/long.conf", "name=", "name=x", 0), 1);
     EXPECT_EQ(VLIBCFileAddLine("/etc/long.conf", "name=", "before", 0), 1);
-    EXPECT_EQ(ReadFile("/etc/long.conf").value(),
-              longline + "big=" + longvalue + "\nbefore\nname=x\n" + longline);
+    EXPECT_EQ(ReadFile("/etc/long.conf").value(), longline + "big=" + longvalue + "\nbefore\nname=x\n" + longline);
 }
 
 TEST(FileRewrite, SharedRoutine)

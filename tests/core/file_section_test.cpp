@@ -72,12 +72,10 @@ TEST(FileSectionLine, HeadersAndMatches)
         const char *name;
         int match;
     } cases[] = {
-        {"[global]\n", 1, "global", 1},   {"[global] \t\n", 1, "global", 1},
-        {"[ global]\n", 1, "global", 0},  {"[Global]\n", 1, "global", 0},
-        {"[global]x\n", 0, "global", 0},  {"[globalx]\n", 1, "global", 0},
-        {" [global]\n", 0, "global", 0},  {"[global\n", 0, "global", 0},
-        {"[]\n", 1, "", 1},               {"[a b]", 1, "a b", 1},
-        {"global]\n", 0, "global", 0},    {"[glob]\n", 1, "global", 0},
+        {"[global]\n", 1, "global", 1},  {"[global] \t\n", 1, "global", 1}, {"[ global]\n", 1, "global", 0},
+        {"[Global]\n", 1, "global", 0},  {"[global]x\n", 0, "global", 0},   {"[globalx]\n", 1, "global", 0},
+        {" [global]\n", 0, "global", 0}, {"[global\n", 0, "global", 0},     {"[]\n", 1, "", 1},
+        {"[a b]", 1, "a b", 1},          {"global]\n", 0, "global", 0},     {"[glob]\n", 1, "global", 0},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -303,8 +301,7 @@ TEST(FileSetSectionValue, SetsOneKeyOfAnExistingSection)
     WriteFile(kConf, "[s]\na=1\n; note\n\nb=2\n[t]\nc=3\n");
     EXPECT_EQ(VLIBCFileSetSectionValue(kConf, "s", "b", "5", "%s=\"%s\"\n"), 0);
     SzHash *expected = HashOf({{"a", "1"}, {"b", "5"}});
-    EXPECT_EQ(ReadFile(kConf).value(),
-              SectionText("s", expected, "%s=\"%s\"\n") + "; note\n[t]\nc=3\n");
+    EXPECT_EQ(ReadFile(kConf).value(), SectionText("s", expected, "%s=\"%s\"\n") + "; note\n[t]\nc=3\n");
     VLIBCSzHashFree(expected);
 
     // A section that is missing or has no pairs is not touched.

@@ -44,10 +44,8 @@ pid_t HoldLockInChild(int hold_ms, int *release = nullptr)
     }
     close(ready[1]);
     close(hold[0]);
-    if (release)
-        *release = hold[1];
-    else
-        close(hold[1]);
+    if (release) *release = hold[1];
+    else close(hold[1]);
     char c = 0;
     EXPECT_EQ(read(ready[0], &c, 1), 1) << "the child could not take the lock";
     close(ready[0]);
@@ -80,8 +78,12 @@ TEST(Info, SetKeyValueQuotesAndReadsBack)
     // A line break would make a second setting out of one value.
     struct {
         const char *key, *value;
-    } refused[] = {{"workgroup", "X\nsupportraid=\"yes\""}, {"workgroup", "X\r"}, {"a=b", "x"},
-                   {"", "x"},        {"k\n", "x"},                     {nullptr, "x"},
+    } refused[] = {{"workgroup", "X\nsupportraid=\"yes\""},
+                   {"workgroup", "X\r"},
+                   {"a=b", "x"},
+                   {"", "x"},
+                   {"k\n", "x"},
+                   {nullptr, "x"},
                    {"k", nullptr}};
     for (auto &r : refused) {
         VLIBCErrorStateSetCode(0);
@@ -147,8 +149,7 @@ TEST(Info, CopyKeyValueToTmp)
     EXPECT_EQ(ReadFile("/tmp/swap_disks").value(), "sda sdb");
 
     // Nothing but the cache file is left in /tmp.
-    for (const std::string &name : ListDir("/tmp"))
-        EXPECT_EQ(name.find("swap_disks."), std::string::npos) << name;
+    for (const std::string &name : ListDir("/tmp")) EXPECT_EQ(name.find("swap_disks."), std::string::npos) << name;
 
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VLIBCINFOGetKeyValFromTmp("missing", buf, sizeof buf), -1);
@@ -199,8 +200,8 @@ TEST(Info, CacheKeysThatAreNoFileNameRefused)
     WriteFile("/etc/passwd", "root:x:0:0::/root:/bin/sh\n");
     std::string tooLong(59, 'k');
     char buf[64];
-    for (const std::string &key : {std::string("../etc/passwd"), std::string("a/b"), std::string(""),
-                                   std::string(".."), tooLong}) {
+    for (const std::string &key :
+         {std::string("../etc/passwd"), std::string("a/b"), std::string(""), std::string(".."), tooLong}) {
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(VLIBCINFOCopyKeyValToTmp(key.c_str()), -1) << key;
         EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00) << key;
@@ -232,8 +233,7 @@ TEST(Info, MaxDisks)
     SyslogCapture log;
     WriteFile(kDefaults, "supportraid=\"yes\"\n");
     EXPECT_EQ(VLIBCConfMaxDisksGet(), 0);
-    EXPECT_TRUE(log.Contains("Failed to VLIBCFileGetKeyValue(/etc.defaults/vemoinfo.conf,maxdisks)"))
-        << log.Joined();
+    EXPECT_TRUE(log.Contains("Failed to VLIBCFileGetKeyValue(/etc.defaults/vemoinfo.conf,maxdisks)")) << log.Joined();
 }
 
 TEST(Info, SupportCheckReadsEveryCall)

@@ -142,8 +142,7 @@ TEST(FileLock, MultiBitTakeIsAllOrNothing)
 
     double t0 = Now();
     VLIBCErrorStateSetCode(0);
-    EXPECT_EQ(VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_SMB | FILE_LOCK_HOST | FILE_LOCK_SHARED, 1),
-              -1);
+    EXPECT_EQ(VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_SMB | FILE_LOCK_HOST | FILE_LOCK_SHARED, 1), -1);
     double took = Now() - t0;
     EXPECT_GE(took, 0.9);
     EXPECT_LT(took, 3.0);
@@ -199,8 +198,8 @@ TEST(FileLock, CheckDirMakesTheDirectoryAndEveryLockFile)
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     std::vector<std::string> names = ListDir("/tmp/lock");
     EXPECT_EQ(names.size(), 28u);
-    for (const char *n : {"lock_vemoinfo", "lock_pw", "lock_smb", "lock_space", "lock_srvmgr",
-                          "lock_sshd_refernce", "lock_sftp_currlog", "lock_lunbkp_env"})
+    for (const char *n : {"lock_vemoinfo", "lock_pw", "lock_smb", "lock_space", "lock_srvmgr", "lock_sshd_refernce",
+                          "lock_sftp_currlog", "lock_lunbkp_env"})
         EXPECT_EQ(ReadFile(std::string("/tmp/lock/") + n), std::optional<std::string>("")) << n;
 
     // Every one of the 28 bits has its own file.
@@ -270,9 +269,21 @@ TEST(FileLock, UnsafeLockDirectoryIsRefused)
              MakeDirs("/tmp/elsewhere", 0755);
              ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/lock"), 0);
          }},
-        {"group-writable", [] { MakeDirs("/tmp/lock"); chmod("/tmp/lock", 0775); }},
-        {"world-writable", [] { MakeDirs("/tmp/lock"); chmod("/tmp/lock", 01777); }},
-        {"not root's", [] { MakeDirs("/tmp/lock"); ASSERT_EQ(chown("/tmp/lock", 1000, 1000), 0); }},
+        {"group-writable",
+         [] {
+             MakeDirs("/tmp/lock");
+             chmod("/tmp/lock", 0775);
+         }},
+        {"world-writable",
+         [] {
+             MakeDirs("/tmp/lock");
+             chmod("/tmp/lock", 01777);
+         }},
+        {"not root's",
+         [] {
+             MakeDirs("/tmp/lock");
+             ASSERT_EQ(chown("/tmp/lock", 1000, 1000), 0);
+         }},
         {"a regular file", [] { WriteFile("/tmp/lock", ""); }},
     };
     for (const Case &c : cases) {
@@ -304,8 +315,7 @@ TEST(FileLock, LinkInPlaceOfALockFileIsNotFollowed)
 
 TEST(FileLock, BadArguments)
 {
-    for (int arg : {(int)FILE_LOCK_SMB, FILE_LOCK_SMB | 1, FILE_LOCK_SMB | 7, FILE_LOCK_SHARED,
-                    FILE_LOCK_EXCLUSIVE}) {
+    for (int arg : {(int)FILE_LOCK_SMB, FILE_LOCK_SMB | 1, FILE_LOCK_SMB | 7, FILE_LOCK_SHARED, FILE_LOCK_EXCLUSIVE}) {
         SCOPED_TRACE(arg);
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(VLIBCFileLock(arg, 1), -1);

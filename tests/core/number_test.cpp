@@ -51,8 +51,10 @@ TEST(Number, DigitsOnlyWithOverflow)
 TEST(Number, GarbageAsZeroAndSignedReadings)
 {
     // The signed reading is atoi's wherever atoi's result is defined.
-    for (const char *text : {"", "abc", "42", "42abc", " \t\n\v\f\r17", "-17", "+17", "- 1", "--1", "+-1",
-                             "2147483647", "-2147483648", "007", " -0", "x12", "\x01" "5"})
+    for (const char *text : {"", "abc", "42", "42abc", " \t\n\v\f\r17", "-17", "+17", "- 1", "--1", "+-1", "2147483647",
+                             "-2147483648", "007", " -0", "x12",
+                             "\x01"
+                             "5"})
         EXPECT_EQ(vemo::LeadingSignedInt(text), atoi(text)) << text;
     EXPECT_EQ(vemo::LeadingSignedInt("2147483648"), INT_MAX);
     EXPECT_EQ(vemo::LeadingSignedInt("-99999999999999999999999"), INT_MIN);
@@ -62,8 +64,14 @@ TEST(Number, GarbageAsZeroAndSignedReadings)
         uint64_t max;
         int value;
     } cases[] = {
-        {"4", 0x7fffffff, 4}, {"24x", 0x7fffffff, 24}, {"abc", 0x7fffffff, 0}, {"-1", 0x7fffffff, 0},
-        {" 4", 0x7fffffff, 0}, {"2147483648", 0x7fffffff, 0}, {"65536", 65535, 0}, {"65535", 65535, 65535},
+        {"4", 0x7fffffff, 4},
+        {"24x", 0x7fffffff, 24},
+        {"abc", 0x7fffffff, 0},
+        {"-1", 0x7fffffff, 0},
+        {" 4", 0x7fffffff, 0},
+        {"2147483648", 0x7fffffff, 0},
+        {"65536", 65535, 0},
+        {"65535", 65535, 65535},
         // A larger limit than an int holds is cut to int's.
         {"4294967295", UINT64_MAX, 0},
     };

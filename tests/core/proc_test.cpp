@@ -94,10 +94,8 @@ TEST(ProcExec, ExitStatusOfTheChild)
         const char *prog, *a1, *a2;
         int want;
     } cases[] = {
-        {"/bin/sh", "-c", "exit 0", 0},
-        {"/bin/sh", "-c", "exit 1", 1},
-        {"/bin/sh", "-c", "exit 200", 200},
-        {"/no/such/program", nullptr, nullptr, 255},
+        {"/bin/sh", "-c", "exit 0", 0},           {"/bin/sh", "-c", "exit 1", 1},
+        {"/bin/sh", "-c", "exit 200", 200},       {"/no/such/program", nullptr, nullptr, 255},
         {"/etc/hostname", nullptr, nullptr, 255},  // not executable
     };
     for (const Case &c : cases) {
@@ -114,8 +112,7 @@ TEST(ProcExec, ChildGetsOnlyPathDevNullRootDirAndNoLocks)
     ASSERT_EQ(VLIBCFileLock(FILE_LOCK_SMB | FILE_LOCK_EXCLUSIVE, 0), 0);
     setenv("VEMO_SECRET_MARK", "1", 1);
     setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
-    FakeTool tool = InstallFakeTool("/usr/local/bin/probe",
-                                    Probe({"PATH", "VEMO_SECRET_MARK", "HOME"}, kReportSelf));
+    FakeTool tool = InstallFakeTool("/usr/local/bin/probe", Probe({"PATH", "VEMO_SECRET_MARK", "HOME"}, kReportSelf));
     ASSERT_EQ(chdir("/tmp"), 0);
     EXPECT_EQ(VLIBCProcExec("/usr/local/bin/probe", "a b", "", "c", "d", "ignored", nullptr), 0);
     auto calls = tool.Calls();
@@ -154,8 +151,7 @@ TEST(ProcExec, IgnoredSigchldDoesNotHideTheChildsStatus)
         EXPECT_EQ(VLIBCProcExec("/bin/sh", "-c", "exit 5", nullptr), 5);
         EXPECT_EQ(VLIBCProcExec("/no/such/program", nullptr), 255);
         EXPECT_EQ(VLIBCProcTimedExecWithEnv(5, "/bin/sh", "-c", "exit 6", nullptr), 6);
-        char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
-                        const_cast<char *>("exit 7"), nullptr};
+        char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>("exit 7"), nullptr};
         EXPECT_EQ(VLIBCProcExecv("/bin/sh", argv, 1), 7);
         // The caller's setting is back afterwards.
         struct sigaction now;
@@ -213,9 +209,7 @@ TEST(ProcTimedExec, ChildThatIgnoresSigtermIsKilled)
 {
     VLIBCErrorStateSetCode(0);
     double t0 = Now();
-    EXPECT_EQ(VLIBCProcTimedExecWithEnv(1, "/bin/sh", "-c", "trap '' TERM; while :; do sleep 1; done",
-                                        nullptr),
-              0);
+    EXPECT_EQ(VLIBCProcTimedExecWithEnv(1, "/bin/sh", "-c", "trap '' TERM; while :; do sleep 1; done", nullptr), 0);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_TIMEOUT_KILLED);
     EXPECT_LT(Now() - t0, 3.0);
 }
@@ -286,10 +280,9 @@ TEST(ProcTimedExec, KeepsTheEnvironmentAndPassesUpToThirtyArguments)
     ASSERT_EQ(VLIBCFileLock(FILE_LOCK_SMB | FILE_LOCK_SHARED, 0), 0);
     setenv("VEMO_KEPT_MARK", "kept", 1);
     FakeTool tool = InstallFakeTool("/usr/local/bin/probe", Probe({"VEMO_KEPT_MARK"}, kReportSelf));
-    EXPECT_EQ(VLIBCProcTimedExecWithEnv(5, "/usr/local/bin/probe", "1", "2", "3", "4", "5", "6", "7",
-                                        "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18",
-                                        "19", "20", "21", "22", "23", "24", "25", "26", "27", "28",
-                                        "29", "30", "31", "32", nullptr),
+    EXPECT_EQ(VLIBCProcTimedExecWithEnv(5, "/usr/local/bin/probe", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
+                                        "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23",
+                                        "24", "25", "26", "27", "28", "29", "30", "31", "32", nullptr),
               0);
     auto calls = tool.Calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -414,8 +407,7 @@ TEST(ProcGetByPid, StatusLinesAreFoundByTheirKeys)
               "Ngid:\t0\nPid:\t77\nPPid:\t1\nTracerPid:\t0\nUid:\t10\t11\t12\t13\n"
               "Gid:\t20\t21\t22\t23\nFDSize:\t64\n");
     WriteFile("/tmp/status.nogid", "Name:\td\nState:\tS (sleeping)\nPPid:\t1\nUid:\t0\t0\t0\t0\n");
-    ASSERT_EQ(mount("/tmp/status.moved", target.c_str(), nullptr, MS_BIND, nullptr), 0)
-        << strerror(errno);
+    ASSERT_EQ(mount("/tmp/status.moved", target.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
     ProcInfo *info = nullptr;
     ASSERT_EQ(VLIBCProcGetByPid(pid, &info), 0);
     EXPECT_STREQ(info->name, "long-name-of-a-");  // 15 characters and the NUL
@@ -546,11 +538,8 @@ TEST(ProcPidFile, WriteReadAndSignal)
         const char *content;  // NULL: no file
         int read, code;
     } cases[] = {
-        {nullptr, -1, VLIBERR_OPEN},
-        {"", 0, VLIBERR_OPEN},
-        {"abc\n", 0, VLIBERR_OPEN},
-        {"4194304000\n", 0, VLIBERR_OPEN},
-        {"dead", 0, VLIBERR_SYSCALL},
+        {nullptr, -1, VLIBERR_OPEN},       {"", 0, VLIBERR_OPEN},        {"abc\n", 0, VLIBERR_OPEN},
+        {"4194304000\n", 0, VLIBERR_OPEN}, {"dead", 0, VLIBERR_SYSCALL},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content ? c.content : "no file");
@@ -584,10 +573,7 @@ TEST(ProcArgEscape, BackslashBeforeEveryCharacter)
         int want;
         const char *out;
     } cases[] = {
-        {"ab", 5, 0, "\\a\\b"},
-        {"ab", 4, -1, "\\a"},
-        {"ab", 2, -1, ""},
-        {"a'b c", 11, 0, "\\a\\'\\b\\ \\c"},
+        {"ab", 5, 0, "\\a\\b"}, {"ab", 4, -1, "\\a"}, {"ab", 2, -1, ""}, {"a'b c", 11, 0, "\\a\\'\\b\\ \\c"},
         {"", 1, 0, ""},
     };
     for (const Case &c : cases) {

@@ -75,11 +75,8 @@ TEST(StrTok, TokensWithAndWithoutEmptyOnes)
         Items tok;
         Items sep;
     } cases[] = {
-        {"a,,b", ",", {"a", "b"}, {"a", "", "b"}},
-        {",a,", ",", {"a"}, {"", "a", ""}},
-        {"", ",", {}, {""}},
-        {"a b\tc", " \t", {"a", "b", "c"}, {"a", "b", "c"}},
-        {"one", ",", {"one"}, {"one"}},
+        {"a,,b", ",", {"a", "b"}, {"a", "", "b"}},           {",a,", ",", {"a"}, {"", "a", ""}}, {"", ",", {}, {""}},
+        {"a b\tc", " \t", {"a", "b", "c"}, {"a", "b", "c"}}, {"one", ",", {"one"}, {"one"}},
     };
     for (const auto &c : cases) {
         SzList *l = VLIBCSzListAlloc(0);
@@ -267,8 +264,8 @@ TEST(StrFormat, GrowingHeapBuffers)
     std::string want;
     for (int i = 0; i < 8; i++) want += std::to_string(i * 1000) + ":" + part;
     s = VLIBCStrSet(small, &cb, nullptr, "%d:%s%d:%s%d:%s%d:%s%d:%s%d:%s%d:%s%d:%s", 0, part.c_str(), 1000,
-                    part.c_str(), 2000, part.c_str(), 3000, part.c_str(), 4000, part.c_str(), 5000, part.c_str(),
-                    6000, part.c_str(), 7000, part.c_str());
+                    part.c_str(), 2000, part.c_str(), 3000, part.c_str(), 4000, part.c_str(), 5000, part.c_str(), 6000,
+                    part.c_str(), 7000, part.c_str());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(std::string(s), want);
     EXPECT_EQ(cb, want.size() + 1);

@@ -239,8 +239,8 @@ TEST(SzHash, ClearAndEnum)
 TEST(SzHash, WriteToStream)
 {
     SzHash *h = VLIBCSzHashAlloc(0);
-    VLIBCSzHashSetValue(&h, "workgroup", "HOME");  // slot 30
-    VLIBCSzHashSetValue(&h, "a", "1");             // slot 4
+    VLIBCSzHashSetValue(&h, "workgroup", "HOME");    // slot 30
+    VLIBCSzHashSetValue(&h, "a", "1");               // slot 4
     VLIBCSzHashSetValue(&h, "netbios name", "nas");  // slot 12
 
     struct Case {
@@ -297,9 +297,8 @@ namespace {
 std::string Dump(const SzHash *h)
 {
     const char *pool = Pool(h);
-    std::string out = std::to_string(h->nSlots) + " " + std::to_string(h->nItems) + " " +
-                      std::to_string(h->cbPool) + " " + std::to_string(h->cbFree) + " " +
-                      std::to_string(h->pFree - pool) + "\n";
+    std::string out = std::to_string(h->nSlots) + " " + std::to_string(h->nItems) + " " + std::to_string(h->cbPool) +
+                      " " + std::to_string(h->cbFree) + " " + std::to_string(h->pFree - pool) + "\n";
     for (int i = 0; i < h->nSlots; i++) {
         const SzHashSlot &s = h->slots[i];
         if (!s.key && !s.value) continue;
@@ -363,8 +362,7 @@ TEST(SzHash, CollidingKeysKeepTheirOrderAndBytesAcrossGrowth)
               "w1|x|aaaadddd|v2|bbbbaaaa|v3|w0|x|w2|x|aaaabbbb|replaced|w3|x|bbbbcccc|v4|w4|x|bbbbdddd|"
               "v5|w5|x|replaced|");
     EXPECT_EQ(dumps[1], "87 20 266 67 199\n" + slots87 + "78:5,14 79:23,32 \n" + pool87);
-    EXPECT_EQ(dumps[2], "87 21 266 53 213\n" + slots87 + "62:199,208 78:5,14 79:23,32 \n" + pool87 +
-                            "aaaacccc|back|");
+    EXPECT_EQ(dumps[2], "87 21 266 53 213\n" + slots87 + "62:199,208 78:5,14 79:23,32 \n" + pool87 + "aaaacccc|back|");
     VLIBCSzHashFree(h);
 }
 

@@ -175,6 +175,7 @@ TEST(SzList, SortedInsertionAndHalvingSearch)
         Items pushes;
         Items order;
         std::vector<int> indexes;
+        // clang-format off
     } cases[] = {
         {SZLIST_SORT_STRCMP, {"b", "a"}, {"a", "b"}, {0, 0}},
         {SZLIST_SORT_STRCMP, {"b", "B", "a", "b"}, {"B", "a", "b", "b"}, {0, 0, 1, 2}},
@@ -183,6 +184,7 @@ TEST(SzList, SortedInsertionAndHalvingSearch)
         {SZLIST_SORT_CASE, {"zebra", "\xc3\xa9" "clair", "Apple"}, {"Apple", "\xc3\xa9" "clair", "zebra"}, {0, 0, 0}},
         {SZLIST_SORT_STRCMP, {"zebra", "\xc3\xa9" "clair", "Apple"}, {"Apple", "zebra", "\xc3\xa9" "clair"}, {0, 1, 0}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SzList *l = VLIBCSzListAlloc(0);
         VLIBCSzListSort(l, c.type);
@@ -507,9 +509,7 @@ TEST(SzListImage, RoundTripAndByteOrder)
     std::vector<unsigned char> img(static_cast<size_t>(l->cbTotal));
     vemo::SzListImageWrite(l, img.data());
     // Little-endian fields at their fixed offsets.
-    auto le = [&](size_t off) {
-        return img[off] | img[off + 1] << 8 | img[off + 2] << 16 | img[off + 3] << 24;
-    };
+    auto le = [&](size_t off) { return img[off] | img[off + 1] << 8 | img[off + 2] << 16 | img[off + 3] << 24; };
     EXPECT_EQ(le(0), 512);
     EXPECT_EQ(le(4), 4);
     EXPECT_EQ(le(12), 16);
@@ -543,14 +543,10 @@ TEST(SzListImage, DamagedImagesAreRefused)
         size_t off;
         uint32_t value;
     } damages[] = {
-        {"total differs from length", 0, 1024},
-        {"negative count", 4, 0xFFFFFFFFu},
-        {"count past the texts", 4, 200},
-        {"unknown sort type", 12, 5},
-        {"free offset past the end", 16, 513},
-        {"empty text not the last byte", 20, 100},
-        {"item inside the header", 24, 4},
-        {"item inside the free gap", 28, 100},
+        {"total differs from length", 0, 1024}, {"negative count", 4, 0xFFFFFFFFu},
+        {"count past the texts", 4, 200},       {"unknown sort type", 12, 5},
+        {"free offset past the end", 16, 513},  {"empty text not the last byte", 20, 100},
+        {"item inside the header", 24, 4},      {"item inside the free gap", 28, 100},
         {"item past the end", 28, 512},
     };
     for (const auto &d : damages) {

@@ -16,10 +16,12 @@ TEST(UnicodeUpper, Cases)
         const char *out;
     } cases[] = {
         {"share01", "SHARE01"},
-        {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89"},                  // été
-        {"\xce\xb1\xce\xb2\xce\xb3", "\xce\x91\xce\x92\xce\x93"},    // αβγ
-        {"stra\xc3\x9f" "e", "STRASSE"},                              // ß becomes two letters
-        {"\xc5\x89", "\xca\xbcN"},                                    // ŉ: 2 bytes become 3
+        {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89"},                // été
+        {"\xce\xb1\xce\xb2\xce\xb3", "\xce\x91\xce\x92\xce\x93"},  // αβγ
+        {"stra\xc3\x9f"
+         "e",
+         "STRASSE"},                // ß becomes two letters
+        {"\xc5\x89", "\xca\xbcN"},  // ŉ: 2 bytes become 3
         // ΐ becomes three code points: more UTF-16 units than the first
         // guess of the upper-casing buffer.
         {"\xce\x90\xce\x90\xce\x90", "\xce\x99\xcc\x88\xcc\x81\xce\x99\xcc\x88\xcc\x81\xce\x99\xcc\x88\xcc\x81"},
@@ -65,12 +67,8 @@ TEST(UnicodeUpper, Errors)
         int size;
         int code;
     } cases[] = {
-        {"abc", out, -1, 0x0D00},
-        {nullptr, out, 8, 0x0D00},
-        {"abc", nullptr, 8, 0x0D00},
-        {"a\xff", out, 8, 0x8000},
-        {"\xc3", out, 8, 0x8000},
-        {"\xed\xa0\x80", out, 8, 0x8000},  // an encoded surrogate
+        {"abc", out, -1, 0x0D00},  {nullptr, out, 8, 0x0D00}, {"abc", nullptr, 8, 0x0D00},
+        {"a\xff", out, 8, 0x8000}, {"\xc3", out, 8, 0x8000},  {"\xed\xa0\x80", out, 8, 0x8000},  // an encoded surrogate
     };
     for (const auto &c : cases) {
         VLIBCErrorStateSetCode(0);
@@ -105,9 +103,13 @@ TEST(UnicodeCaseCmp, Cases)
         {"Public", "pUBLIC", 0},
         {"a", "B", -1},
         {"B", "a", 1},
-        {"\xc3\xa4", "\xc3\x84", 0},                         // ä, Ä
-        {"\xc3\xa9" "clair", "zebra", -1},                   // by the collator, not by bytes
-        {"stra\xc3\x9f" "e", "STRASSE", 0},
+        {"\xc3\xa4", "\xc3\x84", 0},  // ä, Ä
+        {"\xc3\xa9"
+         "clair",
+         "zebra", -1},  // by the collator, not by bytes
+        {"stra\xc3\x9f"
+         "e",
+         "STRASSE", 0},
         {"", "", 0},
         {"", "a", -1},
         {"photo", "photo2", -1},

@@ -64,10 +64,8 @@ Loaded PowerOnTable()
     out.restZero = true;
     for (int i = 0; i < VEMO_AUTO_POWER_MAX; i++) {
         const auto &it = hw.items[i];
-        if (i < hw.count)
-            out.items.push_back(it);
-        else
-            out.restZero = out.restZero && it.minute == 0 && it.hour == 0 && it.weekdays == 0;
+        if (i < hw.count) out.items.push_back(it);
+        else out.restZero = out.restZero && it.minute == 0 && it.hour == 0 && it.weekdays == 0;
     }
     return out;
 }
@@ -158,7 +156,7 @@ TEST(AutoPowerLoad, EnabledPowerOnTimesGoToTheBiosInUtc)
 {
     ASSERT_TRUE(SandboxReady());
     WriteFile("/etc.defaults/vemoinfo.conf", "maxlanport=\"1\"\n");
-    struct tm july{};
+    struct tm july {};
     july.tm_year = 2026 - 1900;
     july.tm_mon = 6;
     july.tm_mday = 15;
@@ -172,8 +170,7 @@ TEST(AutoPowerLoad, EnabledPowerOnTimesGoToTheBiosInUtc)
         uint32_t event;
     };
     const Case cases[] = {
-        {"CST-8", {{1, 0x06, 7, 30}, {0, 0x7F, 9, 0}, {1, 0x40, 20, 0}}, 2, 1,
-         {{30, 23, 0x03}, {0, 12, 0x40}}, 0x5700},
+        {"CST-8", {{1, 0x06, 7, 30}, {0, 0x7F, 9, 0}, {1, 0x40, 20, 0}}, 2, 1, {{30, 23, 0x03}, {0, 12, 0x40}}, 0x5700},
         {"EST5", {{1, 0x40, 22, 0}}, 1, 1, {{0, 3, 0x01}}, 0x5700},
         {"IST-5:30", {{1, 0x02, 0, 10}}, 1, 1, {{40, 18, 0x01}}, 0x5700},
         {"Europe/Berlin", {{1, 0x7F, 7, 30}}, 1, 1, {{30, 5, 0x7F}}, 0x5700},
@@ -182,9 +179,7 @@ TEST(AutoPowerLoad, EnabledPowerOnTimesGoToTheBiosInUtc)
     for (const Case &c : cases) {
         SetTz(c.tz);
         ResetBios("eup 2\n");
-        ASSERT_GE(VEMOAutoPowerConfSet(VEMO_AUTO_POWER_ON, static_cast<int>(c.entries.size()),
-                                       c.entries.data()),
-                  0);
+        ASSERT_GE(VEMOAutoPowerConfSet(VEMO_AUTO_POWER_ON, static_cast<int>(c.entries.size()), c.entries.data()), 0);
         ASSERT_EQ(external_auto_power_on_set(), 0) << c.tz;
         const Loaded got = PowerOnTable();
         EXPECT_EQ(got.count, c.count) << c.tz;
@@ -290,12 +285,8 @@ TEST(AutoPowerEup, InternalPortCountComesFromTheKernelThenTheSetting)
         int want;
     };
     const Case cases[] = {
-        {"3\n", "maxlanport=\"2\"\n", 3},
-        {"0\n", "maxlanport=\"2\"\n", 2},
-        {"x\n", "maxlanport=\"4\"\n", 4},
-        {nullptr, "maxlanport=\"0\"\n", 0},
-        {nullptr, "maxlanport=\"two\"\n", 1},
-        {nullptr, "", 1},
+        {"3\n", "maxlanport=\"2\"\n", 3},   {"0\n", "maxlanport=\"2\"\n", 2},     {"x\n", "maxlanport=\"4\"\n", 4},
+        {nullptr, "maxlanport=\"0\"\n", 0}, {nullptr, "maxlanport=\"two\"\n", 1}, {nullptr, "", 1},
     };
     for (const Case &c : cases) {
         unlink("/proc/sys/kernel/vemo_internal_netif_num");
@@ -317,8 +308,8 @@ TEST(AutoPowerEvent, WithoutASerialLineEventsGoToTheBios)
     WriteFile("/etc.defaults/vemoinfo.conf", "supportuart2=\"no\"\n");
     ResetBios("");
     EXPECT_EQ(external_uart2_event_send(0x1234, 2, "hi"), 0);
-    EXPECT_EQ(BiosLog(), std::vector<std::string>{"0xc0884b01 " + Hex32(0x1234) + Hex32(2) + "6869" +
-                                                  std::string(252, '0')});
+    EXPECT_EQ(BiosLog(),
+              std::vector<std::string>{"0xc0884b01 " + Hex32(0x1234) + Hex32(2) + "6869" + std::string(252, '0')});
     // A long text is cut to 127 characters and terminated.
     ResetBios("");
     const std::string longText(200, 'a');

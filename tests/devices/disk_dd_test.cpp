@@ -137,10 +137,8 @@ TEST(DiskDd, KillLeavesOtherProcessesAlone)
         const char *what;
         std::function<void()> plant;
     } cases[] = {
-        {"a live process that is no dd",
-         [&] { WriteFile(ProgressFile("sdb", other), "0/1\n"); }},
-        {"a dd of another device",
-         [&] { WriteFile(ProgressFile("sdb", ddOfOther), "0/1\n"); }},
+        {"a live process that is no dd", [&] { WriteFile(ProgressFile("sdb", other), "0/1\n"); }},
+        {"a dd of another device", [&] { WriteFile(ProgressFile("sdb", ddOfOther), "0/1\n"); }},
         {"a link to a progress file",
          [&] {
              WriteFile("/tmp/real", "0/1\n");

@@ -23,7 +23,8 @@ inline void WritePortConfig(const std::string &extra = "")
 {
     vemo::test::WriteFile("/etc.defaults/vemoinfo.conf",
                           "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\n"
-                          "usbportcfg=\"0x30000\"\n" + extra);
+                          "usbportcfg=\"0x30000\"\n" +
+                              extra);
 }
 
 // A sparse image of `bytes` bytes at `path` (a disk of the simulated box).
@@ -39,14 +40,12 @@ inline void WriteAt(const std::string &path, unsigned long long offset, const st
 {
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
     close(fd);
 }
 
 // /sys/block/<name>/device/{model,state}.
-inline void WriteSysBlock(const std::string &name, const std::string &model,
-                          const std::string &state = "running\n")
+inline void WriteSysBlock(const std::string &name, const std::string &model, const std::string &state = "running\n")
 {
     vemo::test::WriteFile("/sys/block/" + name + "/device/model", model);
     vemo::test::WriteFile("/sys/block/" + name + "/device/state", state);
@@ -111,8 +110,8 @@ inline void PutIdString(Page &p, size_t offset, size_t len, const std::string &t
     }
 }
 
-inline Page IdentityPage(const std::string &serial, const std::string &firmware,
-                         bool signed_page = true, bool packet = false)
+inline Page IdentityPage(const std::string &serial, const std::string &firmware, bool signed_page = true,
+                         bool packet = false)
 {
     Page p(512, 0);
     if (packet) p[1] = 0x80;  // word 0 bit 15: a packet device
@@ -134,8 +133,7 @@ inline void WriteSmartPage(const std::string &image, const std::string &name, co
     vemo::test::WriteFile(image + ".smart/" + name, AsString(p));
 }
 
-inline void WriteSmartText(const std::string &image, const std::string &name,
-                           const std::string &text)
+inline void WriteSmartText(const std::string &image, const std::string &name, const std::string &text)
 {
     vemo::test::WriteFile(image + ".smart/" + name, text);
 }
@@ -160,8 +158,7 @@ inline void InstallBoxSfdisk()
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::exists(kRealSfdisk))
-        fs::copy_file(fs::canonical("/sbin/sfdisk", ec), kRealSfdisk, ec);
+    if (!fs::exists(kRealSfdisk)) fs::copy_file(fs::canonical("/sbin/sfdisk", ec), kRealSfdisk, ec);
     ASSERT_TRUE(fs::exists(kRealSfdisk)) << "no sfdisk on this machine";
     fs::remove("/sbin/sfdisk", ec);
     fs::copy_file(vemo::test::BinaryDir() + "/tools/standin-sfdisk", "/sbin/sfdisk", ec);
@@ -170,10 +167,7 @@ inline void InstallBoxSfdisk()
 }
 
 // Runs a command and returns its standard output (for checking only).
-inline std::string Capture(const std::string &cmd)
-{
-    return vemo::test::ShellOutput(cmd);
-}
+inline std::string Capture(const std::string &cmd) { return vemo::test::ShellOutput(cmd); }
 
 }  // namespace disk_fixtures
 

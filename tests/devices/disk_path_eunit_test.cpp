@@ -54,10 +54,14 @@ TEST(DiskPathParseEunit, DiskAndPartitionGetTheirPlaceInTheUnit)
         const char *path;
         DISK_PATH_INFO info;
     } cases[] = {
-        {"/dev/sdga", {3, 2, 7, 0}},  {"/dev/sdga2", {3, 2, 7, 2}}, {"sdgb1", {2, 2, 7, 1}},
-        {"sdgc", {1, 2, 7, 0}},       {"/dev/sdha5", {1, 2, 8, 5}},
+        {"/dev/sdga", {3, 2, 7, 0}},
+        {"/dev/sdga2", {3, 2, 7, 2}},
+        {"sdgb1", {2, 2, 7, 1}},
+        {"sdgc", {1, 2, 7, 0}},
+        {"/dev/sdha5", {1, 2, 8, 5}},
         // The eSATA port itself is no unit disk, though /dev/sdga is listed.
-        {"/dev/sdg", {7, 8, 0, 0}},   {"/dev/sdg1", {7, 8, 0, 1}},
+        {"/dev/sdg", {7, 8, 0, 0}},
+        {"/dev/sdg1", {7, 8, 0, 1}},
         // A port letter alone on a unit's port has no disk letter.
         {"/dev/sdgd", {7, 8, 0, 0}},
     };

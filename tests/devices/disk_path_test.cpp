@@ -19,7 +19,8 @@ void WritePortConfig(const std::string &extra = "")
     // sda-sdd internal, sdg eSATA, sdq/sdr USB, sdi cache.
     WriteFile("/etc.defaults/vemoinfo.conf",
               "internalportcfg=\"0xf\"\nesataportcfg=\"0x40\"\nusbportcfg=\"0x30000\"\n"
-              "cacheportcfg=\"0x100\"\n" + extra);
+              "cacheportcfg=\"0x100\"\n" +
+                  extra);
 }
 
 }  // namespace
@@ -31,8 +32,12 @@ TEST(DiskPartitionNum, SplitsNameAndNumber)
         int number;
         const char *name;
     } cases[] = {
-        {"sda", 0, "sda"},          {"/dev/sda", 0, "/dev/sda"}, {"/dev/sda0", 0, "/dev/sda0"},
-        {"/dev/sda10", 10, "/dev/sda"}, {"sdga3", 3, "sdga"},    {"/dev/sdq1", 1, "/dev/sdq"},
+        {"sda", 0, "sda"},
+        {"/dev/sda", 0, "/dev/sda"},
+        {"/dev/sda0", 0, "/dev/sda0"},
+        {"/dev/sda10", 10, "/dev/sda"},
+        {"sdga3", 3, "sdga"},
+        {"/dev/sdq1", 1, "/dev/sdq"},
         {"/dev/md2", 2, "/dev/md"},
     };
     for (const Case &c : cases) {
@@ -110,13 +115,10 @@ TEST(DiskPartitionName, BufferTooSmallForTheResultFails)
         std::function<int(char *, size_t)> call;
         const char *text;  // the whole answer
     } cases[] = {
-        {"name", [](char *b, size_t n) { return disk_device_partition_name_get("/dev/sdga", 12, b, n); },
-         "sdga12"},
-        {"path", [](char *b, size_t n) { return disk_device_partition_path_get("sdga", 12, b, n); },
-         "/dev/sdga12"},
+        {"name", [](char *b, size_t n) { return disk_device_partition_name_get("/dev/sdga", 12, b, n); }, "sdga12"},
+        {"path", [](char *b, size_t n) { return disk_device_partition_path_get("sdga", 12, b, n); }, "/dev/sdga12"},
         {"system", [](char *b, size_t n) { return disk_sys_device_path_get(b, n); }, "/dev/sda1"},
-        {"data", [](char *b, size_t n) { return disk_first_data_device_path_get(b, n); },
-         "/dev/sda3"},
+        {"data", [](char *b, size_t n) { return disk_first_data_device_path_get(b, n); }, "/dev/sda3"},
     };
     for (const Case &c : cases) {
         const size_t len = strlen(c.text);
@@ -203,9 +205,9 @@ TEST(DiskPathParse, EveryPortKind)
         const char *path;
         DISK_PATH_INFO info;
     } cases[] = {
-        {"/dev/sdc5", {3, 1, 0, 5}},  {"sda", {1, 1, 0, 0}},      {"/dev/sdg", {7, 8, 0, 0}},
-        {"sdq1", {17, 4, 0, 1}},      {"/dev/sdr12", {18, 4, 0, 12}}, {"/dev/sdi2", {9, 32, 0, 2}},
-        {"sdz", {26, 1, 0, 0}},       {"isd1", {9, 1, 0, 1}},
+        {"/dev/sdc5", {3, 1, 0, 5}}, {"sda", {1, 1, 0, 0}},          {"/dev/sdg", {7, 8, 0, 0}},
+        {"sdq1", {17, 4, 0, 1}},     {"/dev/sdr12", {18, 4, 0, 12}}, {"/dev/sdi2", {9, 32, 0, 2}},
+        {"sdz", {26, 1, 0, 0}},      {"isd1", {9, 1, 0, 1}},
     };
     for (const Case &c : cases) {
         DISK_PATH_INFO info = {-1, -1, -1, -1};

@@ -77,10 +77,9 @@ TEST(DiskSwap, AssignWaitsForTheLockAndGivesUp)
     ASSERT_EQ(disk_assign_to_swap("/dev/sdb", DISK_SWAP_ADD), 0);
     EXPECT_EQ(Conf(), "swap_disks=\"1 2\"\n");
     // The call gave its lock back: another process can take it at once.
-    EXPECT_EQ(WEXITSTATUS(RunInChild([] {
-                  return VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 0) == 0 ? 0 : 1;
-              })),
-              0);
+    EXPECT_EQ(
+        WEXITSTATUS(RunInChild([] { return VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 0) == 0 ? 0 : 1; })),
+        0);
 }
 
 TEST(DiskSwap, IsAssignedReadsTheCopy)

@@ -38,16 +38,36 @@ std::vector<unsigned> ChainHosts(const EBOX_HANDLE &unit)
 std::set<int> Slots(const EBOX_HANDLE &h)
 {
     const void *slots[30] = {
-        (void *)h.GpioCmdGet,          (void *)h.GpioValueTransform,      (void *)h.ReadGpio,
-        (void *)h.WriteGpio,           (void *)h.IsPowerOn,               (void *)h.WhichFanErr,
-        (void *)h.FanSpeedGet,         (void *)h.UniqueGet,               (void *)h.PowerControl,
-        (void *)h.LedRaidReadyControl, (void *)h.LedDiskStatusControl,    (void *)h.LedDiskStatusAllControl,
-        (void *)h.FanControl,          (void *)h.VendorIdGet,             (void *)h.DeviceIdGet,
-        (void *)h.RedundantPowerStatGet, (void *)h.DiskPathGet,           (void *)h.ErrorProcessGet,
-        (void *)h.HasDevice,           (void *)h.MaxDiskGet,              (void *)h.FanCountGet,
-        (void *)h.Wait,                (void *)h.Signal,                  (void *)h.PsuBuzzerMute,
-        (void *)h.PowerBtnDisableSet,  (void *)h.IsPowerBtnDisabled,      (void *)h.IsSupportPowerBtnDisable,
-        (void *)h.SwitchModeGet,       (void *)h.DeepSleepLedCtl,         (void *)h.LedDiskLight,
+        (void *)h.GpioCmdGet,
+        (void *)h.GpioValueTransform,
+        (void *)h.ReadGpio,
+        (void *)h.WriteGpio,
+        (void *)h.IsPowerOn,
+        (void *)h.WhichFanErr,
+        (void *)h.FanSpeedGet,
+        (void *)h.UniqueGet,
+        (void *)h.PowerControl,
+        (void *)h.LedRaidReadyControl,
+        (void *)h.LedDiskStatusControl,
+        (void *)h.LedDiskStatusAllControl,
+        (void *)h.FanControl,
+        (void *)h.VendorIdGet,
+        (void *)h.DeviceIdGet,
+        (void *)h.RedundantPowerStatGet,
+        (void *)h.DiskPathGet,
+        (void *)h.ErrorProcessGet,
+        (void *)h.HasDevice,
+        (void *)h.MaxDiskGet,
+        (void *)h.FanCountGet,
+        (void *)h.Wait,
+        (void *)h.Signal,
+        (void *)h.PsuBuzzerMute,
+        (void *)h.PowerBtnDisableSet,
+        (void *)h.IsPowerBtnDisabled,
+        (void *)h.IsSupportPowerBtnDisable,
+        (void *)h.SwitchModeGet,
+        (void *)h.DeepSleepLedCtl,
+        (void *)h.LedDiskLight,
     };
     std::set<int> out;
     for (int i = 0; i < 30; ++i)
@@ -77,8 +97,7 @@ TEST(EboxSupport, TheBiosAnswerDecides)
         const char *bios;  // nullptr: no device
         int supported;
     } cases[] = {
-        {"support 0\n", 0}, {"support 1\n", 1}, {"support 2\n", 1},
-        {"support 3\n", 0}, {"eup 2\n", 0},     {nullptr, 0},
+        {"support 0\n", 0}, {"support 1\n", 1}, {"support 2\n", 1}, {"support 3\n", 0}, {"eup 2\n", 0}, {nullptr, 0},
     };
     for (const Case &c : cases) {
         unlink("/dev/vemobios");
@@ -244,8 +263,7 @@ TEST(EboxHandles, SlotsByKindRoleAndModel)
         ASSERT_EQ(ebox_handle_get(HostDir(5).c_str(), &h, 5), 1) << c.model;
         EXPECT_EQ(Slots(h), c.slots) << c.model << " EMID " << c.emid;
         if (DeviceIdOf(c.model) != "0x9705" && std::string(c.emid) == "0") {
-            EXPECT_EQ(h.WhichFanErr, c.fullFanCheck ? &ebox_3xxx_which_fan_err : &ebox_3xxx_small_fan_err)
-                << c.model;
+            EXPECT_EQ(h.WhichFanErr, c.fullFanCheck ? &ebox_3xxx_which_fan_err : &ebox_3xxx_small_fan_err) << c.model;
         }
         EXPECT_GE(h.semId, 0) << c.model;
     }
@@ -317,8 +335,7 @@ TEST(EboxMerge, SecondaryMatchedBySataHostElsePortNo)
     ASSERT_EQ(ebox_host_info_enum(&pList), 2);
     EXPECT_EQ(Disks(pList), (std::vector<std::string>{"/dev/sdga", "/dev/sdgb", "/dev/sdgc"}));
     EXPECT_EQ(ChainHosts(pList->handle), (std::vector<unsigned>{1}));
-    EXPECT_EQ(Disks(pList->pNext),
-              (std::vector<std::string>{"/dev/sdha", "/dev/sdhb", "/dev/sdhc", "/dev/sdhd"}));
+    EXPECT_EQ(Disks(pList->pNext), (std::vector<std::string>{"/dev/sdha", "/dev/sdhb", "/dev/sdhc", "/dev/sdhd"}));
     EXPECT_EQ(ChainHosts(pList->pNext->handle), (std::vector<unsigned>{2, 3}));
     ebox_host_info_free(pList);
 
@@ -386,12 +403,10 @@ TEST(EboxModels, BaysAndFansByModel)
         int bays, fans;
         const char *full;
     } cases[] = {
-        {"ZK4", 4, 1, "Vemotrix-ZK4"},       {"ZK4A", 4, 1, "Vemotrix-ZK4A"},
-        {"ZK4B", 4, 3, "Vemotrix-ZK4B"},     {"ZK12A", 3, 4, "Vemotrix-ZK12A"},
-        {"ZK12AP", 3, 4, "Vemotrix-ZK12AP"}, {"ZK12B", 3, 4, "Vemotrix-ZK12B"},
-        {"ZK12BP", 3, 4, "Vemotrix-ZK12BP"}, {"ZT5", 5, 1, "Vemotrix-ZT5"},
-        {"ZT5A", 5, 1, "Vemotrix-ZT5A"},     {"ZT5B", 5, 2, "Vemotrix-ZT5B"},
-        {"ZT12A", 3, 4, "Vemotrix-ZT12A"},   {"ZT2B", 2, 1, "Vemotrix-ZT2B"},
+        {"ZK4", 4, 1, "Vemotrix-ZK4"},       {"ZK4A", 4, 1, "Vemotrix-ZK4A"},     {"ZK4B", 4, 3, "Vemotrix-ZK4B"},
+        {"ZK12A", 3, 4, "Vemotrix-ZK12A"},   {"ZK12AP", 3, 4, "Vemotrix-ZK12AP"}, {"ZK12B", 3, 4, "Vemotrix-ZK12B"},
+        {"ZK12BP", 3, 4, "Vemotrix-ZK12BP"}, {"ZT5", 5, 1, "Vemotrix-ZT5"},       {"ZT5A", 5, 1, "Vemotrix-ZT5A"},
+        {"ZT5B", 5, 2, "Vemotrix-ZT5B"},     {"ZT12A", 3, 4, "Vemotrix-ZT12A"},   {"ZT2B", 2, 1, "Vemotrix-ZT2B"},
         {"Unknown", -1, -1, "Unknown"},      {"ZK4C", -1, -1, "Unknown"},
     };
     for (const Case &c : cases) {
@@ -442,7 +457,7 @@ TEST(EboxDiskPaths, UnitDisksGetTheirPlace)
         const char *path;
         DISK_PATH_INFO info;
     } cases[] = {
-        {"/dev/sdga", {1, 2, 7, 0}}, {"/dev/sdgc2", {3, 2, 7, 2}}, {"sdgb1", {2, 2, 7, 1}},
+        {"/dev/sdga", {1, 2, 7, 0}},  {"/dev/sdgc2", {3, 2, 7, 2}}, {"sdgb1", {2, 2, 7, 1}},
         {"/dev/sdha5", {1, 2, 8, 5}}, {"/dev/sdg", {7, 8, 0, 0}},
     };
     for (const Case &c : cases) {

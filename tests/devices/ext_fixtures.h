@@ -22,7 +22,8 @@ inline void WritePortConfig(const std::string &extra = "")
 {
     vemo::test::WriteFile("/etc.defaults/vemoinfo.conf",
                           "internalportcfg=\"0xf\"\nesataportcfg=\"0x40\"\n"
-                          "usbportcfg=\"0xf0000\"\n" + extra);
+                          "usbportcfg=\"0xf0000\"\n" +
+                              extra);
 }
 
 // The numbers the box shows: each {device, number} gets the GUID
@@ -92,8 +93,7 @@ inline void WriteShares(const std::vector<ShareDef> &shares, const std::map<std:
     for (const ShareDef &s : shares)
         conf += "[" + s.name + "]\n\tpath=" + s.path + "\n\tguest ok=yes\n\twriteable=yes\n";
     for (const auto &[key, s] : mapped)
-        map += "[" + key + "]\n\tpath=" + s.path + "\n\tdisplay name=" + s.name +
-               "\n\tguest ok=yes\n\twriteable=yes\n";
+        map += "[" + key + "]\n\tpath=" + s.path + "\n\tdisplay name=" + s.name + "\n\tguest ok=yes\n\twriteable=yes\n";
     vemo::test::WriteFile(VEMO_SHARE_SMB_CONF, conf);
     vemo::test::WriteFile(VEMO_SHARE_MAP_PATH, map);
 }

@@ -52,8 +52,7 @@ void MountCorrupt(const std::string &source, const std::string &dir)
     MakeDirs("/tmp/ov/up" + source);
     MakeDirs("/tmp/ov/work" + source);
     MakeDirs(dir);
-    const std::string opts = "lowerdir=/tmp/ov/corrupt,upperdir=/tmp/ov/up" + source +
-                             ",workdir=/tmp/ov/work" + source;
+    const std::string opts = "lowerdir=/tmp/ov/corrupt,upperdir=/tmp/ov/up" + source + ",workdir=/tmp/ov/work" + source;
     ASSERT_EQ(mount(source.c_str(), dir.c_str(), "overlay", 0, opts.c_str()), 0) << strerror(errno);
 }
 
@@ -71,11 +70,7 @@ TEST(SataDevEnum, TablesWithAndWithoutDisks)
         const char *table;  // nullptr: no /tmp/satatab
         int expected;
     } cases[] = {
-        {nullptr, 0},
-        {"", 0},
-        {"a\nb=1\n \t\n=\n", 0},
-        {"sdg\n", 1},
-        {"x\n\tsdh=/dev/sdh\n", 1},
+        {nullptr, 0}, {"", 0}, {"a\nb=1\n \t\n=\n", 0}, {"sdg\n", 1}, {"x\n\tsdh=/dev/sdh\n", 1},
     };
     for (auto &c : cases) {
         if (c.table) WriteFile("/tmp/satatab", c.table);
@@ -178,9 +173,9 @@ struct Layout {
 void MountLayouts()
 {
     ext_fixtures::WritePortConfig();
-    ext_fixtures::WriteNumbers({{"sdq", 1}, {"sdr", 2}, {"sds", 12}, {"sdt", 13}, {"sdu", 5},
-                                {"sdv", 6}, {"sdw", 7}, {"sdy", 10}, {"sdz", 8}},
-                               {{"sdg", 1}, {"sdh", 2}});
+    ext_fixtures::WriteNumbers(
+        {{"sdq", 1}, {"sdr", 2}, {"sds", 12}, {"sdt", 13}, {"sdu", 5}, {"sdv", 6}, {"sdw", 7}, {"sdy", 10}, {"sdz", 8}},
+        {{"sdg", 1}, {"sdh", 2}});
     for (const char *d : {"sdq", "sdr", "sds", "sdt", "sdu", "sdv", "sdw", "sdx", "sdy", "sdp", "sdg", "sdh"})
         ext_fixtures::MakeDisk(d);
     WriteFile("/sys/block/sdu/device/vemo_cardreader", "1\n");
@@ -193,11 +188,11 @@ void MountLayouts()
                                    {"GUID-sdq|3", {"wrongpart", "/volumeUSB1/usbshare1-3"}}});
 
     const std::pair<const char *, const char *> mounts[] = {
-        {"/dev/sdq1", "/volumeUSB1/usbshare1-1"}, {"/dev/sdq2", "/volumeUSB1/usbshare1-2"},
-        {"/dev/sdr", "/volumeUSB2/usbshare"},     {"/dev/sds", "/volumeUSB12/usbshare"},
-        {"/dev/sdt", "/volumeUSB13/data"},        {"/dev/sdu3", "/volumeUSB5/usbshare5-3"},
-        {"/dev/sdv1", "/volumeUSB6/usbshare6-1"}, {"/dev/sdw", "/volumeUSB7/usbshare"},
-        {"/dev/sdx1", "/volumeUSB9/usbshare9-1"}, {"/dev/sdy1", "/volumeUSB8/usbbackup"},
+        {"/dev/sdq1", "/volumeUSB1/usbshare1-1"},    {"/dev/sdq2", "/volumeUSB1/usbshare1-2"},
+        {"/dev/sdr", "/volumeUSB2/usbshare"},        {"/dev/sds", "/volumeUSB12/usbshare"},
+        {"/dev/sdt", "/volumeUSB13/data"},           {"/dev/sdu3", "/volumeUSB5/usbshare5-3"},
+        {"/dev/sdv1", "/volumeUSB6/usbshare6-1"},    {"/dev/sdw", "/volumeUSB7/usbshare"},
+        {"/dev/sdx1", "/volumeUSB9/usbshare9-1"},    {"/dev/sdy1", "/volumeUSB8/usbbackup"},
         {"/dev/sdga1", "/volumeSATA9/satashare9-1"}, {"/dev/sdg2", "/volumeSATA1/satashare1-2"},
         {"/dev/sdh1", "/volumeSATA/data"},
     };
@@ -209,6 +204,7 @@ void MountLayouts()
 TEST(ExtVolumeParts, PartitionsAndVolumesOfMountLayouts)
 {
     MountLayouts();
+    // clang-format off
     const Layout layouts[] = {
         {"sdq", EXT_VOLUME_KIND_USB, 1, 0, "USB Disk 1",
          {{1, "usbshare1-1", "/volumeUSB1/usbshare1-1", "USB Disk 1 Partition 1"},
@@ -251,6 +247,7 @@ TEST(ExtVolumeParts, PartitionsAndVolumesOfMountLayouts)
          {{1, "satashare", "/volumeSATA/data/satashare", "External SATA Disk2 Partition 1"}},
          nullptr, nullptr, nullptr},
     };
+    // clang-format on
     auto info = NewParts();
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.dev);
@@ -339,8 +336,7 @@ TEST(VolumeUsbDiskStatus, ReadyAndBeingPrepared)
     SyslogCapture log;
     EXPECT_EQ(volume_usb_disk_status_get("sdq"), 0);  // no table
     EXPECT_TRUE(log.Contains("Failed to get usb disk [sdq] status"));
-    WriteFile("/tmp/usbdiskapplying",
-              "sdq=fail\nsdr=fsck\nsds=formatting\nsdt=init\nsdu=done\nsdv=\"formatting\"\n");
+    WriteFile("/tmp/usbdiskapplying", "sdq=fail\nsdr=fsck\nsds=formatting\nsdt=init\nsdu=done\nsdv=\"formatting\"\n");
     const struct {
         const char *dev;
         int ready;
@@ -415,14 +411,13 @@ void MountVolumeBox()
     ext_fixtures::MakeBackupDisk("sds", "b");
     ext_fixtures::MakeBackupDisk("sdg", "7");
     for (const char *d : {"sdg", "sdh", "sdi", "sdq", "sdr", "sds"}) MakeDirs(std::string("/sys/block/") + d);
-    WriteFile("/tmp/usbtab",
-              "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/003\nsds=/proc/bus/usb/001/004\n");
+    WriteFile("/tmp/usbtab", "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/003\nsds=/proc/bus/usb/001/004\n");
     WriteFile("/tmp/satatab", "sdg\nsdh\nsdi\n");
     MountTmpfs("/proc/bus", 1 << 20);
     std::string devices;
     for (int dev : {2, 3, 4})
-        devices += "T:  Bus=01 Lev=01 Prnt=01 Port=0" + std::to_string(dev) + " Cnt=01 Dev#=  " +
-                   std::to_string(dev) + " Spd=480  MxCh= 0\n"
+        devices += "T:  Bus=01 Lev=01 Prnt=01 Port=0" + std::to_string(dev) + " Cnt=01 Dev#=  " + std::to_string(dev) +
+                   " Spd=480  MxCh= 0\n"
                    "P:  Vendor=0781 ProdID=5567 Rev= 1.00\n"
                    "I:* If#= 0 Alt= 0 #EPs= 2 Cls=08(stor.) Sub=06 Prot=50 Driver=usb-storage\n\n";
     WriteFile("/proc/bus/usb/devices", devices);
@@ -452,8 +447,8 @@ TEST(VolumeMountVolAllEnum, ExternalVolumesInFrontUsableOrNot)
     const NodeCase expected[] = {
         {"/volumeSATA/satashare", 0, VOLUME_TYPE_SATA, 1, 16, "sdi"},
         {"/volumeSATA2/satashare2-1", 2, VOLUME_TYPE_SATA, 1, 8, "sdh"},
-        {"/volumeUSB2/usbshare", 2, VOLUME_TYPE_USB, 0, 8, "sdr"},       // being formatted
-        {"/volumeUSB1/usbshare1-2", 1, VOLUME_TYPE_USB, 0, 2, "sdq"},    // read-only
+        {"/volumeUSB2/usbshare", 2, VOLUME_TYPE_USB, 0, 8, "sdr"},     // being formatted
+        {"/volumeUSB1/usbshare1-2", 1, VOLUME_TYPE_USB, 0, 2, "sdq"},  // read-only
         {"/volumeUSB1/usbshare1-1", 1, VOLUME_TYPE_USB, 1, 4, "sdq"},
     };
     const VEMOVOLINFOLIST *n = list;

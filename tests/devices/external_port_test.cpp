@@ -44,13 +44,20 @@ TEST(ExternalPortCheck, KindsByName)
         const char *name;
         DISK_PORT_TYPE type;
     } cases[] = {
-        {"sdq", DISK_PORT_TYPE_USB},          {"/dev/sdr3", DISK_PORT_TYPE_USB},
-        {"isd1", DISK_PORT_TYPE_ISD},         {"vemoboot", DISK_PORT_TYPE_VEMOBOOT},
-        {"/dev/vemoboot1", DISK_PORT_TYPE_VEMOBOOT}, {"sda", DISK_PORT_TYPE_INTERNAL},
-        {"/dev/sdb2", DISK_PORT_TYPE_INTERNAL}, {"sdg", DISK_PORT_TYPE_ESATA},
-        {"sdi", DISK_PORT_TYPE_CACHE},        {"/dev/sdz", DISK_PORT_TYPE_NONE},
-        {"hda", DISK_PORT_TYPE_INVALID},      {"sd", DISK_PORT_TYPE_INVALID},
-        {"/dev", DISK_PORT_TYPE_INVALID},     {"/dev/sdA", DISK_PORT_TYPE_INVALID},
+        {"sdq", DISK_PORT_TYPE_USB},
+        {"/dev/sdr3", DISK_PORT_TYPE_USB},
+        {"isd1", DISK_PORT_TYPE_ISD},
+        {"vemoboot", DISK_PORT_TYPE_VEMOBOOT},
+        {"/dev/vemoboot1", DISK_PORT_TYPE_VEMOBOOT},
+        {"sda", DISK_PORT_TYPE_INTERNAL},
+        {"/dev/sdb2", DISK_PORT_TYPE_INTERNAL},
+        {"sdg", DISK_PORT_TYPE_ESATA},
+        {"sdi", DISK_PORT_TYPE_CACHE},
+        {"/dev/sdz", DISK_PORT_TYPE_NONE},
+        {"hda", DISK_PORT_TYPE_INVALID},
+        {"sd", DISK_PORT_TYPE_INVALID},
+        {"/dev", DISK_PORT_TYPE_INVALID},
+        {"/dev/sdA", DISK_PORT_TYPE_INVALID},
         {"/dev/a-name-far-too-long-for-any-disk", DISK_PORT_TYPE_INVALID},
     };
     for (const Case &c : cases) EXPECT_EQ(external_disk_port_check(c.name), c.type) << c.name;
@@ -70,9 +77,8 @@ TEST(ExternalPortCheck, ExpansionUnitDisksMatchWholeItems)
         const char *name;
         DISK_PORT_TYPE type;
     } cases[] = {
-        {"sdga", DISK_PORT_TYPE_EUNIT},  {"/dev/sdgb1", DISK_PORT_TYPE_EUNIT},
-        {"sdg", DISK_PORT_TYPE_ESATA},   {"/dev/sdg2", DISK_PORT_TYPE_ESATA},
-        {"sdgc", DISK_PORT_TYPE_ESATA},  {"sda", DISK_PORT_TYPE_INTERNAL},
+        {"sdga", DISK_PORT_TYPE_EUNIT},      {"/dev/sdgb1", DISK_PORT_TYPE_EUNIT}, {"sdg", DISK_PORT_TYPE_ESATA},
+        {"/dev/sdg2", DISK_PORT_TYPE_ESATA}, {"sdgc", DISK_PORT_TYPE_ESATA},       {"sda", DISK_PORT_TYPE_INTERNAL},
     };
     for (const Case &c : cases) EXPECT_EQ(external_disk_port_check(c.name), c.type) << c.name;
 }

@@ -30,8 +30,9 @@ TEST(FrontPanelSerial, EventsBecomeTheirCharactersOnARawLine)
         std::string sent;
     };
     const Case cases[] = {
-        {0x5205, "LA1"}, {0x5101, "@"}, {0x5700, "s"}, {0x5701, "r"}, {0x0801, "8"},
-        {0x1099, "8"},   {0x0905, ";"}, {0x1100, ";"}, {0x1234, std::string(1, '\0')},
+        {0x5205, "LA1"}, {0x5101, "@"}, {0x5700, "s"},
+        {0x5701, "r"},   {0x0801, "8"}, {0x1099, "8"},
+        {0x0905, ";"},   {0x1100, ";"}, {0x1234, std::string(1, '\0')},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(external_uart2_event_send(c.code, 0, nullptr), 0) << std::hex << c.code;
@@ -79,6 +80,5 @@ TEST(FrontPanelSerial, AMissingLineIsAFailure)
     unlink("/dev/ttyS1");
     SyslogCapture syslog;
     EXPECT_EQ(external_uart2_event_send(0x5700, 0, nullptr), -1);
-    EXPECT_TRUE(syslog.Contains("open uart2 error, error=(2)No such file or directory"))
-        << syslog.Joined();
+    EXPECT_TRUE(syslog.Contains("open uart2 error, error=(2)No such file or directory")) << syslog.Joined();
 }

@@ -42,9 +42,7 @@ TEST(FSMkdirP, CreatesParentsWithModeAndOwner)
     EXPECT_EQ(umask(022), 022u);  // put back
 
     // Default mode under the umask, only uid given (gid the caller's).
-    ASSERT_EQ(fs_mkdir_p("/tmp/m/n/", &end, 0, 1025, static_cast<gid_t>(-1),
-                         static_cast<mode_t>(-1)),
-              0);
+    ASSERT_EQ(fs_mkdir_p("/tmp/m/n/", &end, 0, 1025, static_cast<gid_t>(-1), static_cast<mode_t>(-1)), 0);
     EXPECT_EQ(ModeOf("/tmp/m/n") & 07777, 0755u);
     struct stat st;
     ASSERT_EQ(stat("/tmp/m/n", &st), 0);
@@ -54,17 +52,14 @@ TEST(FSMkdirP, CreatesParentsWithModeAndOwner)
 
     // Existing directories are left as they are.
     ASSERT_EQ(chmod("/tmp/m", 0700), 0);
-    ASSERT_EQ(fs_mkdir_p("/tmp/m/n/o", nullptr, 0, static_cast<uid_t>(-1),
-                         static_cast<gid_t>(-1), 0711),
-              0);
+    ASSERT_EQ(fs_mkdir_p("/tmp/m/n/o", nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), 0711), 0);
     EXPECT_EQ(ModeOf("/tmp/m") & 07777, 0700u);
     EXPECT_EQ(ModeOf("/tmp/m/n/o") & 07777, 0711u);
 
     // Relative paths start at the current directory.
     ASSERT_EQ(chdir("/tmp"), 0);
-    ASSERT_EQ(fs_mkdir_p("rel//a/b", nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1),
-                         static_cast<mode_t>(-1)),
-              0);
+    ASSERT_EQ(
+        fs_mkdir_p("rel//a/b", nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), static_cast<mode_t>(-1)), 0);
     EXPECT_TRUE(S_ISDIR(ModeOf("/tmp/rel/a/b")));
 }
 
@@ -74,9 +69,7 @@ TEST(FSMkdirP, NonDirectoryInTheWay)
     const char *path = "/tmp/a/b/c";
     char *end = nullptr;
     VLIBCErrorStateSetCode(0);
-    EXPECT_EQ(fs_mkdir_p(path, &end, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1),
-                         static_cast<mode_t>(-1)),
-              -1);
+    EXPECT_EQ(fs_mkdir_p(path, &end, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), static_cast<mode_t>(-1)), -1);
     EXPECT_EQ(errno, ENOTDIR);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_PATH_COMPONENT);
     EXPECT_EQ(end, path + strlen("/tmp/a/b"));
@@ -84,16 +77,14 @@ TEST(FSMkdirP, NonDirectoryInTheWay)
 
     WriteFile("/tmp/x/last", "file");
     VLIBCErrorStateSetCode(0);
-    EXPECT_EQ(fs_mkdir_p("/tmp/x/last", nullptr, 0, static_cast<uid_t>(-1),
-                         static_cast<gid_t>(-1), static_cast<mode_t>(-1)),
-              -1);
+    EXPECT_EQ(
+        fs_mkdir_p("/tmp/x/last", nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), static_cast<mode_t>(-1)),
+        -1);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_EXISTS);
 
     // With the replace flag the file gives way to a directory.
-    ASSERT_EQ(fs_mkdir_p(path, &end, 1, static_cast<uid_t>(-1), static_cast<gid_t>(-1),
-                         static_cast<mode_t>(-1)),
-              0);
+    ASSERT_EQ(fs_mkdir_p(path, &end, 1, static_cast<uid_t>(-1), static_cast<gid_t>(-1), static_cast<mode_t>(-1)), 0);
     EXPECT_TRUE(S_ISDIR(ModeOf("/tmp/a/b")));
     EXPECT_TRUE(S_ISDIR(ModeOf("/tmp/a/b/c")));
 }

@@ -195,8 +195,7 @@ TEST(FSPathEnum, AufsIsIgnoredAndEscapesAreDecoded)
         "/dev/sdr1 /volume9 ext4 weird 0 0\n");
     SzList *list = VLIBCSzListAlloc(512);
     ASSERT_EQ(fs_path_enum(nullptr, &list), 0);
-    EXPECT_EQ(ListItems(list),
-              (std::vector<std::string>{"/", "/volumeUSB1/usb share", "/volume9"}));
+    EXPECT_EQ(ListItems(list), (std::vector<std::string>{"/", "/volumeUSB1/usb share", "/volume9"}));
     // Options neither "rw" nor "ro" pass no access filter.
     VLIBCSzListReset(list);
     FS_PATH_FILTER rw = {nullptr, FS_PATH_FILTER_RW | FS_PATH_FILTER_RO};
@@ -214,9 +213,8 @@ TEST(FSHasMountPoint, AtOrBelowThePath)
         const char *path;
         int answer;
     } cases[] = {
-        {"/volume1/", 1},       {"/volume1/iso", 1}, {"/volume1/iso/a", 1},
-        {"/volume1/iso/a/b", 0}, {"/volume1/is", 0}, {"/", 1},
-        {"/volume10", 0},
+        {"/volume1/", 1}, {"/volume1/iso", 1}, {"/volume1/iso/a", 1}, {"/volume1/iso/a/b", 0}, {"/volume1/is", 0},
+        {"/", 1},         {"/volume10", 0},
     };
     for (const Case &c : cases) EXPECT_EQ(fs_has_mount_point(c.path), c.answer) << c.path;
     VLIBCErrorStateSetCode(0);
@@ -238,9 +236,8 @@ TEST(FSVolPathToDevPath, DeepestVolumeMountWins)
         const char *path;
         const char *device;  // nullptr: fails
     } cases[] = {
-        {"/volume10/share", "dev-ten"}, {"/volume1", "dev-one"},
-        {"/volume1/nested/x", "dev-nested"}, {"/tmp/link-to-ten", "dev-ten"},
-        {"/dev/sdq1", "/dev/sdq1"},     {"/tmp/elsewhere", nullptr},
+        {"/volume10/share", "dev-ten"},  {"/volume1", "dev-one"},    {"/volume1/nested/x", "dev-nested"},
+        {"/tmp/link-to-ten", "dev-ten"}, {"/dev/sdq1", "/dev/sdq1"}, {"/tmp/elsewhere", nullptr},
         {"/volume7/missing", nullptr},
     };
     for (const Case &c : cases) {
@@ -265,8 +262,7 @@ TEST(FSVolPathToDevPath, DeepestVolumeMountWins)
 
 TEST(FSTypeNames, CodesAndBits)
 {
-    const char *names[] = {"reiserfs", "vfat", "ext3", "ext4", "ntfs",
-                           "cifs",     "hfsplus", "iso9660", "udf"};
+    const char *names[] = {"reiserfs", "vfat", "ext3", "ext4", "ntfs", "cifs", "hfsplus", "iso9660", "udf"};
     for (int i = 0; i < FS_TYPE_NAME_COUNT; ++i) {
         EXPECT_STREQ(gszFSTypeName[i], names[i]);
         EXPECT_EQ(fs_get_fs_id_by_name(names[i]), i);
@@ -306,12 +302,9 @@ TEST(FSIsoRemoteUnmount, UnmountsChosenKindsAtAndBelowThePath)
         "/volume1/b.iso /volume1/shareX iso9660 ro 0 0\n"
         "/volume1/c.iso /volume1/share iso9660 ro 0 0\n");
 
-    EXPECT_EQ(fs_iso_remote_unmount("/volume1/share/", FS_TYPE_BIT(FS_TYPE_ISO9660) |
-                                                           FS_TYPE_BIT(FS_TYPE_CIFS), 1),
-              0);
+    EXPECT_EQ(fs_iso_remote_unmount("/volume1/share/", FS_TYPE_BIT(FS_TYPE_ISO9660) | FS_TYPE_BIT(FS_TYPE_CIFS), 1), 0);
     EXPECT_EQ(tool.CommandLines(),
-              (std::vector<std::string>{"--remove /volume1/share/iso",
-                                        "--remove /volume1/share/remote one",
+              (std::vector<std::string>{"--remove /volume1/share/iso", "--remove /volume1/share/remote one",
                                         "--remove /volume1/share"}));
     // The argument with a blank stays one argument.
     std::vector<FakeToolCall> calls = tool.Calls();

@@ -103,8 +103,7 @@ TEST(FSExpandProgress, WaitsWhileResizeRunsAndGivesUpWithoutOne)
         ASSERT_EQ(fs_expand_progress("/dev/md2", &percent), 0);
         EXPECT_GE(time(nullptr) - start, 1);
         EXPECT_FLOAT_EQ(percent, 7.0f);
-        EXPECT_TRUE(log.Contains(
-            "percent is illegal after fget and atof, progress file /tmp/resize2fs.progress.md2"));
+        EXPECT_TRUE(log.Contains("percent is illegal after fget and atof, progress file /tmp/resize2fs.progress.md2"));
         waitpid(writer, nullptr, 0);
     }
     EXPECT_EQ(fs_expand_progress(nullptr, &percent), -1);

@@ -330,9 +330,8 @@ TEST(HaPriority, OnlyWholeHandlerNamesMatch)
         const char *name;
         int answer;
     } cases[] = {
-        {"iscsi.cgi", 1},       {"storagehandler.", 1},  {"poolhandler.cgi", 1},
-        {"iscsi", 0},           {"volume", 0},           {"iscsi.cgi.old", 0},
-        {"storagehandlerX", 0}, {"test_devices_ha", 0},
+        {"iscsi.cgi", 1}, {"storagehandler.", 1}, {"poolhandler.cgi", 1}, {"iscsi", 0},
+        {"volume", 0},    {"iscsi.cgi.old", 0},   {"storagehandlerX", 0}, {"test_devices_ha", 0},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(prctl(PR_SET_NAME, c.name), 0);

@@ -31,10 +31,9 @@ std::vector<std::string> Dump(const std::string &disk = kDisk)
         unsigned n = 0;
         unsigned long long start = 0, size = 0;
         char type[64] = "";
-        if (sscanf(line.c_str() + disk.size(), "%u : start= %llu, size= %llu, type=%63[^,\n]", &n,
-                   &start, &size, type) == 4)
-            parts.push_back(std::to_string(n) + " " + std::to_string(start) + " " +
-                            std::to_string(size) + " " + type);
+        if (sscanf(line.c_str() + disk.size(), "%u : start= %llu, size= %llu, type=%63[^,\n]", &n, &start, &size,
+                   type) == 4)
+            parts.push_back(std::to_string(n) + " " + std::to_string(start) + " " + std::to_string(size) + " " + type);
     }
     return parts;
 }
@@ -67,6 +66,7 @@ TEST(PartitionCreate, SystemAndDataPartitionsOfEachLayout)
         int version;
         bool raid, buildin;
         std::vector<std::string> expect;
+        // clang-format off
     } cases[] = {
         {7, false, false,
          {P(1, 256, 4980480, "83"), P(2, 4980736, 4194304, "82"),
@@ -84,9 +84,9 @@ TEST(PartitionCreate, SystemAndDataPartitionsOfEachLayout)
          {P(1, 256, 2097152, "83"), P(2, 2097408, 3145728, "82"),
           P(3, 5505280, sectors - 5505280, "83")}},
     };
+    // clang-format on
     for (const Case &c : cases) {
-        SCOPED_TRACE("version " + std::to_string(c.version) + (c.raid ? " raid" : "") +
-                     (c.buildin ? " built-in" : ""));
+        SCOPED_TRACE("version " + std::to_string(c.version) + (c.raid ? " raid" : "") + (c.buildin ? " built-in" : ""));
         std::string caps = std::string("supportraid=\"") + (c.raid ? "yes" : "no") + "\"\n";
         if (c.buildin) caps += "support_buildin_storage=\"yes\"\n";
         // The RAID capability is read once per process: each layout runs
@@ -119,8 +119,7 @@ TEST(PartitionCreate, BothFlagsMakeOnlyTheDataPartition)
     FreshDisk();
     FakeTool tool = InstallFakeTool("/sbin/sfdisk");
     ASSERT_EQ(partition_create(kDisk, PARTITION_CREATE_SYSTEM | PARTITION_CREATE_DATA, &v7), 0);
-    EXPECT_EQ(tool.CommandLines(),
-              (std::vector<std::string>{"-N3 -uS -q -f -j262144 -z-1 -t83 -F /dev/sdb"}));
+    EXPECT_EQ(tool.CommandLines(), (std::vector<std::string>{"-N3 -uS -q -f -j262144 -z-1 -t83 -F /dev/sdb"}));
 
     SyslogCapture log;
     int v4 = 4;
@@ -141,8 +140,7 @@ TEST(PartitionCreate, FailuresOfTheSystemPartitionCommands)
     } cases[] = {
         {"[ \"$1\" = -M1 ] && exit 3", "Failed to partition disk /dev/sdb, err=255"},
         {"[ \"$1\" = -N1 ] && exit 4", "Failed to partition disk /dev/sdb, err=4"},
-        {"[ \"$1\" = -N2 ] && exit 5",
-         "Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z4194304 -t82 -F /dev/sdb], err=5"},
+        {"[ \"$1\" = -N2 ] && exit 5", "Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z4194304 -t82 -F /dev/sdb], err=5"},
         {"[ \"$1\" = -N2 ] && kill -9 $$", "err=-1"},  // ended by a signal: a failure
     };
     for (const Case &c : cases) {
@@ -171,18 +169,16 @@ TEST(PartitionLogical, ExtendedAndLogicalPartitionsOnAnMbrDisk)
     ext -= ext % 32;
     const unsigned long long extStart = 4980736 + 4194304 + 262144;
     const unsigned long long p5 = extStart + 16096, p6 = p5 + 1000000 + 16096;
-    EXPECT_EQ(Dump(), (std::vector<std::string>{
-                          P(1, 256, 4980480, "83"), P(2, 4980736, 4194304, "82"),
-                          P(3, extStart, ext, "f"), P(5, p5, 1000000, "fd"),
-                          P(6, p6, extStart + ext - p6, "83")}));
+    EXPECT_EQ(Dump(), (std::vector<std::string>{P(1, 256, 4980480, "83"), P(2, 4980736, 4194304, "82"),
+                                                P(3, extStart, ext, "f"), P(5, p5, 1000000, "fd"),
+                                                P(6, p6, extStart + ext - p6, "83")}));
     // Their commands were logged to /var/log/partition (nothing to say).
     EXPECT_TRUE(Exists("/var/log/partition"));
 
     // Partition 5 again starts over: the old logical partitions go.
     ASSERT_EQ(partition_logical_create(kDisk, &v7, 5, 0, 0xFD), 0);
-    EXPECT_EQ(Dump(), (std::vector<std::string>{
-                          P(1, 256, 4980480, "83"), P(2, 4980736, 4194304, "82"),
-                          P(3, extStart, ext, "f"), P(5, p5, extStart + ext - p5, "fd")}));
+    EXPECT_EQ(Dump(), (std::vector<std::string>{P(1, 256, 4980480, "83"), P(2, 4980736, 4194304, "82"),
+                                                P(3, extStart, ext, "f"), P(5, p5, extStart + ext - p5, "fd")}));
 }
 
 TEST(PartitionLogical, DiskSmallerThanTheReserveGetsNoExtendedPartition)
@@ -216,7 +212,7 @@ TEST(PartitionLogical, LogicalPartitionsOnAGptDisk)
     const unsigned long long p6 = p5 + 16096 + 2000000;
     EXPECT_EQ(Label(), "gpt");
     EXPECT_EQ(Dump(), (std::vector<std::string>{P(1, 256, 4980480, raid), P(2, 4980736, 4194304, raid),
-                                                 P(5, p5, 2000000, raid), P(6, p6, 3000000, raid)}));
+                                                P(5, p5, 2000000, raid), P(6, p6, 3000000, raid)}));
 }
 
 TEST(PartitionLogical, BadArgumentsAndMissingPartitions)
@@ -313,9 +309,8 @@ TEST(PartitionClean, FailuresAreReported)
     FakeTool tool = InstallFakeTool("/sbin/sfdisk");
     partition_clean(kDisk, PARTITION_CLEAN_SYSTEM);
     partition_clean(kDisk, PARTITION_CLEAN_ALL);
-    EXPECT_EQ(tool.CommandLines(),
-              (std::vector<std::string>{"--fast-delete 1:2 /dev/sdb", "-M1 /dev/sdb",
-                                        "--fast-delete -1 /dev/sdb", "-M1 /dev/sdb"}));
+    EXPECT_EQ(tool.CommandLines(), (std::vector<std::string>{"--fast-delete 1:2 /dev/sdb", "-M1 /dev/sdb",
+                                                             "--fast-delete -1 /dev/sdb", "-M1 /dev/sdb"}));
     InstallFakeTool("/sbin/sfdisk", FakeOpts("", 2));
     SyslogCapture log;
     EXPECT_EQ(partition_table_add(kDisk), -1);

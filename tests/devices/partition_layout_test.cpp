@@ -23,8 +23,8 @@ struct Part {
 std::string Line(int n, const Part &p)
 {
     char line[128];
-    snprintf(line, sizeof line, "/dev/sdb%d   %llu %llu %llu  %x  Linux\\n", n, p.start,
-             p.start + p.size - 1, p.size, p.id);
+    snprintf(line, sizeof line, "/dev/sdb%d   %llu %llu %llu  %x  Linux\\n", n, p.start, p.start + p.size - 1, p.size,
+             p.id);
     return line;
 }
 
@@ -52,11 +52,10 @@ TEST(PartitionLayout, IndexLookups)
     WritePortConfig();
     struct Case {
         int version, raid, index;
-    } cases[] = {{0, 0, 5}, {7, 0, 5}, {7, 1, 9}, {0, 1, 9}, {1, 0, 0}, {1, 1, 6}, {2, 1, 7},
-                 {5, 0, 3}, {6, 1, 8}, {4, 0, -1}, {3, 1, -1}, {8, 0, -1}};
+    } cases[] = {{0, 0, 5}, {7, 0, 5}, {7, 1, 9}, {0, 1, 9},  {1, 0, 0},  {1, 1, 6},
+                 {2, 1, 7}, {5, 0, 3}, {6, 1, 8}, {4, 0, -1}, {3, 1, -1}, {8, 0, -1}};
     for (const Case &c : cases)
-        EXPECT_EQ(partition_layout_index_get(c.version, c.raid), c.index)
-            << c.version << "/" << c.raid;
+        EXPECT_EQ(partition_layout_index_get(c.version, c.raid), c.index) << c.version << "/" << c.raid;
     // Boxes with built-in storage have one row only.
     WritePortConfig("support_buildin_storage=\"yes\"\n");
     EXPECT_EQ(partition_layout_index_get(7, 0), 10);
@@ -180,8 +179,9 @@ TEST(PartitionLayout, CommonVersionOfDisks)
     EXPECT_EQ(version, 2);
     SzList *mixed = ListOf({"/dev/sdb", "/dev/sdc"});
     EXPECT_EQ(partition_layout_get_by_disk(mixed, &version), -1);
-    EXPECT_TRUE(log.Contains("Partition layout is not the same of disk '/dev/sdc' (layout version: 7), "
-                             "last version layout is '2'"))
+    EXPECT_TRUE(
+        log.Contains("Partition layout is not the same of disk '/dev/sdc' (layout version: 7), "
+                     "last version layout is '2'"))
         << log.Joined();
     SzList *blank = ListOf({"/dev/sdc", "/dev/sdd"});
     EXPECT_EQ(partition_layout_get_by_disk(blank, &version), -1);

@@ -43,10 +43,14 @@ TEST(MountTable, MatchingRules)
         const char *path, *mount;
         bool answer;
     } below[] = {
-        {"/volume1", "/volume1", true},   {"/volume1/a", "/volume1", true},
-        {"/volume10", "/volume1", false}, {"/volume1/", "/volume1", true},
-        {"/volume1", "/volume1/", true},  {"/anything", "/", true},
-        {"/", "/", true},                 {"/", "/volume1", false},
+        {"/volume1", "/volume1", true},
+        {"/volume1/a", "/volume1", true},
+        {"/volume10", "/volume1", false},
+        {"/volume1/", "/volume1", true},
+        {"/volume1", "/volume1/", true},
+        {"/anything", "/", true},
+        {"/", "/", true},
+        {"/", "/volume1", false},
         {"", "/", false},
     };
     for (const Below &c : below)
@@ -56,9 +60,9 @@ TEST(MountTable, MatchingRules)
         const char *device, *name;
         bool answer;
     } disks[] = {
-        {"/dev/sdq", "sdq", true},       {"/dev/sdq1", "sdq", true},  {"/dev/sdq12", "/dev/sdq", true},
-        {"/dev/sdqa", "sdq", false},     {"/dev/sdqa1", "sdq", false}, {"sdq1", "sdq", false},
-        {"/dev/sd", "sdq", false},       {"/dev/sdq", "", false},
+        {"/dev/sdq", "sdq", true},   {"/dev/sdq1", "sdq", true},   {"/dev/sdq12", "/dev/sdq", true},
+        {"/dev/sdqa", "sdq", false}, {"/dev/sdqa1", "sdq", false}, {"sdq1", "sdq", false},
+        {"/dev/sd", "sdq", false},   {"/dev/sdq", "", false},
     };
     for (const Disk &c : disks)
         EXPECT_EQ(vemo::MountDeviceIsDisk(c.device, c.name), c.answer) << c.device << " " << c.name;

@@ -18,8 +18,8 @@ namespace {
 
 const char *kDisk = "/dev/sdc";
 
-SMART_ATTRIBUTE Entry(uint8_t id, std::vector<uint8_t> raw, uint8_t current = 100,
-                      uint8_t worst = 100, uint8_t reserved = 0)
+SMART_ATTRIBUTE Entry(uint8_t id, std::vector<uint8_t> raw, uint8_t current = 100, uint8_t worst = 100,
+                      uint8_t reserved = 0)
 {
     SMART_ATTRIBUTE e;
     memset(&e, 0, sizeof e);
@@ -69,8 +69,7 @@ TEST(SmartRawValue, FormatsByFormatAndAttribute)
         {Entry(1, {1, 2, 3, 4, 5, 6}), nullptr, "6618611909121", 6618611909121LL},
         // raw64: the raw bytes, then the worst and the current value.
         {Entry(1, {1, 0, 0, 0, 0, 0}, 100, 99), "raw64", "90980", 90980},
-        {Entry(240, {2, 0, 0, 0, 0, 0}, 100, 100, 1), "msec24hour32", "281474976710658",
-         281474976710658LL},
+        {Entry(240, {2, 0, 0, 0, 0, 0}, 100, 100, 1), "msec24hour32", "281474976710658", 281474976710658LL},
     };
     for (const Case &c : cases) {
         char text[SMART_RAW_TEXT_SIZE] = "";

@@ -282,7 +282,7 @@ TEST(UsbDevLookup, NamesFromTheIdList)
         {0x05ac, 0x12ab, 0, "Apple, Inc.", "Another Product"},
         {0x05AC, 0x12a8, 0, "Apple, Inc.", "Phone"},
         {0x0bda, 0x9999, 0, "Realtek Semiconductor Corp.", ""},  // the vendor's products end
-        {0x1d6b, 0x0002, 0, "", ""},                              // root hubs are not looked up
+        {0x1d6b, 0x0002, 0, "", ""},                             // root hubs are not looked up
         {0x1234, 0x0001, -1, "", ""},
     };
     for (auto &c : cases) {
@@ -327,7 +327,7 @@ TEST(UsbIsCardreader, FlagFileAndReaderPortPrefix)
     EXPECT_EQ(usb_is_cardreader(nullptr), 0);
 
     const struct {
-        const char *table;  // nullptr: no /tmp/cardreader
+        const char *table;          // nullptr: no /tmp/cardreader
         std::vector<int> expected;  // sdq sdr sds sdt sdu
     } cases[] = {
         {"/devices/pci0000:00/usb2/2-1\n", {1, 0, 1, 0, 1}},
@@ -364,7 +364,7 @@ TEST(UsbBackupDisk, PreparedDisksAndOthers)
 {
     const struct {
         const char *what;
-        std::string script;     // sfdisk input, empty: no partition table
+        std::string script;  // sfdisk input, empty: no partition table
         bool tag;
         std::string part1;      // "ext3", "ext4", "rs2fs" or "" (partition 1 image)
         std::string defaultfs;  // empty: no defaultfs setting

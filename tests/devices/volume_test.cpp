@@ -69,11 +69,12 @@ std::string Raid(const std::string &md)
 std::string Volume(const std::string &path, const std::string &reference, const std::string &md,
                    const std::string &vg = "")
 {
-    const std::string device =
-        vg.empty() ? (md.empty() ? "" : Raid(md))
-                   : "<lvm path=\"" + vg + "\" uuid=\"vg-u\" designed_pv_counts=\"1\" status=\"normal\" "
-                     "total_size=\"4194304\" free_size=\"0\" pe_size=\"4194304\">\n<raids>\n" + Raid(md) +
-                         "</raids>\n</lvm>\n";
+    const std::string device = vg.empty()
+                                   ? (md.empty() ? "" : Raid(md))
+                                   : "<lvm path=\"" + vg +
+                                         "\" uuid=\"vg-u\" designed_pv_counts=\"1\" status=\"normal\" "
+                                         "total_size=\"4194304\" free_size=\"0\" pe_size=\"4194304\">\n<raids>\n" +
+                                         Raid(md) + "</raids>\n</lvm>\n";
     return "<space path=\"" + path + "\" reference=\"" + reference + "\" >\n<device>\n" + device +
            "</device>\n<reference>\n<volume path=\"" + reference + "\" dev_path=\"" + path +
            "\">\n</volume>\n</reference>\n</space>\n";

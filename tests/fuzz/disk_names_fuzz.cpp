@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     vemo::fuzz::Input in(data, size);
     const int partNum = in.Byte();
     const std::string name(in.Rest());
-    for (size_t room : {static_cast<size_t>(2), static_cast<size_t>(8), static_cast<size_t>(32),
-                        name.size() + 8}) {
+    for (size_t room : {static_cast<size_t>(2), static_cast<size_t>(8), static_cast<size_t>(32), name.size() + 8}) {
         std::vector<char> buf(room);
         disk_partition_num_get(name.c_str(), buf.data(), room);
         disk_partition_num_remove(name.c_str(), buf.data(), room);

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!installed) return 0;
     std::string_view bytes(reinterpret_cast<const char *>(data), size);
     vemo::fuzz::WriteInput("/tmp/fuzz.tool", bytes);
-    for (const char *file : {"/usr/vemo/etc/private/pdc_ip", "/usr/vemo/etc/private/workgroup",
-                             "/usr/vemo/etc/private/kdc_ip"})
+    for (const char *file :
+         {"/usr/vemo/etc/private/pdc_ip", "/usr/vemo/etc/private/workgroup", "/usr/vemo/etc/private/kdc_ip"})
         vemo::fuzz::WriteInput(file, bytes);
     char domain[64], account[64], password[64], name[64], pdc[16], kdc[256];
     wins_get_wbinfo_auth_user(domain, sizeof domain, account, sizeof account, password, sizeof password);

@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     std::string why;
     if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR, VEMO_BINARY_DIR}, &why)) {
-        fprintf(stderr, "fuzz target: sandbox unavailable (%s); not run on this machine\n",
-                why.c_str());
+        fprintf(stderr, "fuzz target: sandbox unavailable (%s); not run on this machine\n", why.c_str());
         _exit(125);
     }
     namespace fs = std::filesystem;

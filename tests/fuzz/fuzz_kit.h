@@ -20,8 +20,7 @@ void WriteInput(const std::string &path, std::string_view bytes);
 // next byte (0 at the end), Rest() all that is left.
 class Input {
 public:
-    Input(const uint8_t *data, size_t size)
-        : text_(reinterpret_cast<const char *>(data), size) {}
+    Input(const uint8_t *data, size_t size) : text_(reinterpret_cast<const char *>(data), size) {}
     std::string_view Take(size_t n)
     {
         std::string_view part = text_.substr(0, n);

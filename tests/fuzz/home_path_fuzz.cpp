@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SERVICE_HOME_CHECK_RESULT *pResult = nullptr;
     for (int pass = 0; pass < 2; ++pass) {
         const int answer = service_home_path_check(path.c_str(), 0, 0, &pResult);
-        if (answer == 1 && (!pResult || !pResult->szUserName[0] ||
-                            strncmp(pResult->szHomePath, SZ_SERVICE_HOMES_LINK "/", 20) != 0))
+        if (answer == 1 &&
+            (!pResult || !pResult->szUserName[0] || strncmp(pResult->szHomePath, SZ_SERVICE_HOMES_LINK "/", 20) != 0))
             __builtin_trap();
         if (pResult) {
             const char *pEnd = reinterpret_cast<const char *>(pResult) + pResult->cbSize;

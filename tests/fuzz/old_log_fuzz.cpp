@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     vemo::fuzz::WriteInput("/usr/vemo/vemosdk/texts/enu/events",
                            "[11100000]\n11100001=\"Test @1\"\n11100002=\"@1 @2 @3 @4\"\n");
-    vemo::fuzz::WriteInput("/var/log/vemosys.log",
-                           std::string_view(reinterpret_cast<const char *>(data), size));
+    vemo::fuzz::WriteInput("/var/log/vemosys.log", std::string_view(reinterpret_cast<const char *>(data), size));
     UpdateLogConvert();
     unlink("/var/log/vemosys.log");
     unlink("/var/log/vemolog/vemosys.log");

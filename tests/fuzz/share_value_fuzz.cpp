@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VEMOSHARE *share = nullptr;
     if (VEMOShareDBUnPack(value, size, &share) == 0) {
         size_t total = 0;
-        for (const char *sz : {share->szName, share->szComment, share->szPath, share->szNoAccessList,
-                               share->szRWList, share->szROList})
+        for (const char *sz :
+             {share->szName, share->szComment, share->szPath, share->szNoAccessList, share->szRWList, share->szROList})
             total += strlen(sz);
         (void)total;
         if (share->szName[0]) {

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool ready = Accounts();
     (void)ready;
-    vemo::fuzz::WriteInput(VEMO_SHARE_SMB_CONF,
-                           std::string_view(reinterpret_cast<const char *>(data), size));
+    vemo::fuzz::WriteInput(VEMO_SHARE_SMB_CONF, std::string_view(reinterpret_cast<const char *>(data), size));
     std::string first, second;
     if (!RebuildAndDump(first)) return 0;
     if (!RebuildAndDump(second) || first != second) abort();

@@ -28,10 +28,8 @@ constexpr const char *kFixture = "[Power On schedule]\n8324869\n25102336\n[Power
 
 void Box(const std::string &conf = kFixture, const std::string &crontab = "SHELL=/bin/sh\n")
 {
-    if (conf.empty())
-        unlink(kConf);
-    else
-        WriteFile(kConf, conf);
+    if (conf.empty()) unlink(kConf);
+    else WriteFile(kConf, conf);
     WriteFile("/etc/crontab", crontab);
     WriteFile("/dev/vemobios", "eup 2\n", 0600);
     unlink("/dev/vemobios.log");
@@ -258,8 +256,7 @@ TEST(AutoPowerBackend, ChangesReachTheFileTheBiosAndCrontab)
     VEMOSchedTaskSetRunMin(edit.t, 45);
     ASSERT_EQ(vemoautopower_edit(edit.t), 0);
     EXPECT_EQ(edit.t->id, 90622345);
-    EXPECT_EQ(ReadFile(kConf).value_or(""),
-              "[Power On schedule]\n25102080\n[Power Off schedule]\n20846381\n");
+    EXPECT_EQ(ReadFile(kConf).value_or(""), "[Power On schedule]\n25102080\n[Power Off schedule]\n20846381\n");
     Task probe;
     EXPECT_EQ(vemoautopower_get_by_id(90622330, probe.t), 0);
     EXPECT_EQ(vemoautopower_get_by_id(90622345, probe.t), 1);
@@ -292,10 +289,8 @@ TEST(AutoPowerBackend, TasksWithoutAValidTimeOrListAreRefused)
         int code;
     };
     const Bad bads[] = {
-        {"app args", "power", "1111111", 7, 0, 0x0D00},
-        {"hour 24", "poweroff", "1111111", 24, 0, 0x0D00},
-        {"hour 256", "poweron", "1111111", 256, 0, 0x0D00},
-        {"minute 60", "poweroff", "1111111", 7, 60, 0x0D00},
+        {"app args", "power", "1111111", 7, 0, 0x0D00},      {"hour 24", "poweroff", "1111111", 24, 0, 0x0D00},
+        {"hour 256", "poweron", "1111111", 256, 0, 0x0D00},  {"minute 60", "poweroff", "1111111", 7, 60, 0x0D00},
         {"no weekday", "poweroff", "0000000", 7, 0, 0x0D00},
     };
     for (const Bad &bad : bads) {

@@ -144,18 +144,15 @@ TEST(SchedDates, NowCompareAndNormalize)
     struct {
         VEMO_SCHED_DATE in, out;
     } norm[] = {
-        {{2013, 4, 31, 0, 8, 0}, {2013, 5, 1, 3, 8, 0}},
-        {{2013, 13, 1, 0, 8, 0}, {2014, 1, 1, 3, 8, 0}},
-        {{2014, 2, 29, 0, 12, 30}, {2014, 3, 1, 6, 12, 30}},
-        {{2013, 12, 31, 0, 23, 60}, {2014, 1, 1, 3, 0, 0}},
+        {{2013, 4, 31, 0, 8, 0}, {2013, 5, 1, 3, 8, 0}},     {{2013, 13, 1, 0, 8, 0}, {2014, 1, 1, 3, 8, 0}},
+        {{2014, 2, 29, 0, 12, 30}, {2014, 3, 1, 6, 12, 30}}, {{2013, 12, 31, 0, 23, 60}, {2014, 1, 1, 3, 0, 0}},
         {{2013, 5, 0, 0, 0, 0}, {2013, 4, 30, 2, 0, 0}},
     };
     for (auto &c : norm) {
         SCOPED_TRACE(std::to_string(c.in.year) + "-" + std::to_string(c.in.month) + "-" + std::to_string(c.in.day));
         ASSERT_EQ(VEMOSchedDateNormalize(&c.in), 0);
-        EXPECT_EQ(memcmp(&c.in, &c.out, sizeof c.in), 0)
-            << c.in.year << "-" << c.in.month << "-" << c.in.day << " wd " << c.in.weekday << " "
-            << c.in.hour << ":" << c.in.minute;
+        EXPECT_EQ(memcmp(&c.in, &c.out, sizeof c.in), 0) << c.in.year << "-" << c.in.month << "-" << c.in.day << " wd "
+                                                         << c.in.weekday << " " << c.in.hour << ":" << c.in.minute;
     }
 
     const VEMO_SCHED_DATE a{2013, 5, 10, 0, 23, 59}, b{2013, 5, 10, 4, 0, 0}, c{2013, 6, 1, 0, 0, 0},
@@ -175,12 +172,10 @@ TEST(SchedDates, ParsersOfDateAndTime)
         const char *text;
         int result, year, month, day;
     } dates[] = {
-        {"2013/1/5", 0, 2013, 1, 5},     {"2013/12/31", 0, 2013, 12, 31},
-        {"2013/12/", 0, 2013, 12, 0},    {"2013/00/99", 0, 2013, 0, 99},
-        {"13/01/2013", -1, 0, 0, 0},     {"2013-1-5", -1, 0, 0, 0},
-        {"2013/123/5", -1, 0, 0, 0},     {"2013/1/", -1, 0, 0, 0},
-        {"2013/12/311", -1, 0, 0, 0},    {"2013/12345", -1, 0, 0, 0},
-        {"2013//15", -1, 0, 0, 0},
+        {"2013/1/5", 0, 2013, 1, 5},    {"2013/12/31", 0, 2013, 12, 31}, {"2013/12/", 0, 2013, 12, 0},
+        {"2013/00/99", 0, 2013, 0, 99}, {"13/01/2013", -1, 0, 0, 0},     {"2013-1-5", -1, 0, 0, 0},
+        {"2013/123/5", -1, 0, 0, 0},    {"2013/1/", -1, 0, 0, 0},        {"2013/12/311", -1, 0, 0, 0},
+        {"2013/12345", -1, 0, 0, 0},    {"2013//15", -1, 0, 0, 0},
     };
     for (const auto &c : dates) {
         SCOPED_TRACE(c.text);
@@ -203,9 +198,8 @@ TEST(SchedDates, ParsersOfDateAndTime)
         const char *text;
         int result, hour, minute;
     } times[] = {
-        {"7:05", 0, 7, 5}, {"23:59", 0, 23, 59}, {"1:345", 0, 1, 345}, {"12:", 0, 12, 0},
-        {"123:5", -1, 0, 0}, {"12:345", -1, 0, 0}, {":12", -1, 0, 0}, {"7.05", -1, 0, 0},
-        {"75", -1, 0, 0},
+        {"7:05", 0, 7, 5},    {"23:59", 0, 23, 59}, {"1:345", 0, 1, 345}, {"12:", 0, 12, 0}, {"123:5", -1, 0, 0},
+        {"12:345", -1, 0, 0}, {":12", -1, 0, 0},    {"7.05", -1, 0, 0},   {"75", -1, 0, 0},
     };
     for (const auto &c : times) {
         SCOPED_TRACE(c.text);
@@ -239,15 +233,13 @@ TEST(SchedDates, WeekdayBitStringsAndNames)
     } toNames[] = {
         {"1010000", 7, "Sun,Tue"}, {"0000000", 7, ""}, {"1111111", 7, "Sun,Mon,Tue,Wed,Thu,Fri,Sat"},
         {"x0000001", 7, "Sun"},  // any character but '0' is set; beyond count not looked at
-        {"101", 7, nullptr}, {"", 0, ""},
+        {"101", 7, nullptr},       {"", 0, ""},
     };
     for (const auto &c : toNames) {
         SCOPED_TRACE(c.bits);
         const char *got = VEMOSchedBitsToNames(c.bits, days, c.count);
-        if (!c.names)
-            EXPECT_EQ(got, nullptr);
-        else
-            EXPECT_STREQ(got, c.names);
+        if (!c.names) EXPECT_EQ(got, nullptr);
+        else EXPECT_STREQ(got, c.names);
     }
     EXPECT_EQ(VEMOSchedBitsToNames(nullptr, days, 7), nullptr);
 
@@ -256,16 +248,14 @@ TEST(SchedDates, WeekdayBitStringsAndNames)
         int count;
         const char *bits;
     } toBits[] = {
-        {"mon,SUN,xyz", 7, "1100000"}, {"", 7, "0000000"}, {"Sat,,sat", 7, "0000001"},
-        {"Sun", 0, nullptr}, {"Sun", -1, nullptr}, {"Sun", 4096, nullptr},
+        {"mon,SUN,xyz", 7, "1100000"}, {"", 7, "0000000"},   {"Sat,,sat", 7, "0000001"},
+        {"Sun", 0, nullptr},           {"Sun", -1, nullptr}, {"Sun", 4096, nullptr},
     };
     for (const auto &c : toBits) {
         SCOPED_TRACE(c.list);
         const char *got = VEMOSchedNamesToBits(c.list, days, c.count);
-        if (!c.bits)
-            EXPECT_EQ(got, nullptr);
-        else
-            EXPECT_STREQ(got, c.bits);
+        if (!c.bits) EXPECT_EQ(got, nullptr);
+        else EXPECT_STREQ(got, c.bits);
     }
     // Counts up to 4095 fill the buffer; the names past the list's are unset.
     std::vector<const char *> many(4095, "n");

@@ -88,8 +88,9 @@ TEST(SchedBackend, TasksBecomeExactCrontabLinesInIdOrder)
 {
     ASSERT_TRUE(SandboxReady());
     // The last line has no line end; a stale task line goes away.
-    EmptySystem("SHELL=/bin/sh\n0 1 * * * root /tmp/vemoschedtask --run id=99\n"
-                "5 4 * * * root /bin/true");
+    EmptySystem(
+        "SHELL=/bin/sh\n0 1 * * * root /tmp/vemoschedtask --run id=99\n"
+        "5 4 * * * root /bin/true");
     struct Kind {
         void (*setType)(VEMO_SCHED_TASK *);
         unsigned hour, min, repeat, last, day, month;
@@ -130,8 +131,7 @@ TEST(SchedBackend, TasksBecomeExactCrontabLinesInIdOrder)
         "5\t3\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=4\n"
         "30\t8\t1\t6\t*\troot\t/tmp/vemoschedtask --run id=5\n"
         "0\t0\t15\t*\t*\troot\t/tmp/vemoschedtask --run id=6\n";
-    EXPECT_EQ(ReadFile("/etc/crontab").value_or(""),
-              "SHELL=/bin/sh\n5 4 * * * root /bin/true\n" + lines);
+    EXPECT_EQ(ReadFile("/etc/crontab").value_or(""), "SHELL=/bin/sh\n5 4 * * * root /bin/true\n" + lines);
     EXPECT_TRUE(CrontabAccepts(lines));
 
     // Both copies are the same root-only file; the command is in Base64.
@@ -167,11 +167,13 @@ TEST(SchedBackend, TasksWithoutAValidCrontabLineAreRefusedAndStoredOnesSkipped)
         {"minute 75", [](VEMO_SCHED_TASK *t) { t->runMin = 75; }},
         {"hour 24", [](VEMO_SCHED_TASK *t) { t->runHour = 24; }},
         {"repeat 24", [](VEMO_SCHED_TASK *t) { t->repeatHour = 24; }},
-        {"last 24", [](VEMO_SCHED_TASK *t) {
+        {"last 24",
+         [](VEMO_SCHED_TASK *t) {
              t->repeatHour = 2;
              t->lastWorkHour = 24;
          }},
-        {"day 0", [](VEMO_SCHED_TASK *t) {
+        {"day 0",
+         [](VEMO_SCHED_TASK *t) {
              VEMOSchedTaskSetTypeMonthly(t);
              t->startDay = 0;
          }},
@@ -196,8 +198,9 @@ TEST(SchedBackend, TasksWithoutAValidCrontabLineAreRefusedAndStoredOnesSkipped)
     }
 
     // A stored task out of range (written by something else) gets no line.
-    WriteFile(kStore, "[3]\nid=3\nname=bad\nrun hour=0\nrun min=75\napp=\napp name=\naction=\n"
-                      "cmd=\nstate=enabled\ntype=daily\n",
+    WriteFile(kStore,
+              "[3]\nid=3\nname=bad\nrun hour=0\nrun min=75\napp=\napp name=\naction=\n"
+              "cmd=\nstate=enabled\ntype=daily\n",
               0600);
     SyslogCapture log;
     Task task;

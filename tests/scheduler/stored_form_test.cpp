@@ -88,16 +88,35 @@ TEST(SchedStoredForm, WritesTwentyNineKeys)
     VLIBCSzHashSetValue(&f.hash, "stale", "gone");
     ASSERT_EQ(VEMOSchedTaskToHash(&f.hash, f.task), 0);
     const Pairs expected = {
-        {"id", "3"}, {"can edit owner", "0"}, {"can edit name", "1"}, {"listable", "1"},
-        {"can run from ui", "1"}, {"can delete from ui", "1"}, {"can edit from ui", "0"},
-        {"can run app same time", "1"}, {"can run task same time", "0"}, {"simple edit form", "0"},
-        {"owner", "1026"}, {"start year", "2013"}, {"start month", "5"}, {"start day", "10"},
-        {"run hour", "8"}, {"run min", "15"}, {"repeat hour", "2"}, {"last work hour", "12"},
-        {"name", "Line1 Line2"}, {"edit form", "form"},
+        {"id", "3"},
+        {"can edit owner", "0"},
+        {"can edit name", "1"},
+        {"listable", "1"},
+        {"can run from ui", "1"},
+        {"can delete from ui", "1"},
+        {"can edit from ui", "0"},
+        {"can run app same time", "1"},
+        {"can run task same time", "0"},
+        {"simple edit form", "0"},
+        {"owner", "1026"},
+        {"start year", "2013"},
+        {"start month", "5"},
+        {"start day", "10"},
+        {"run hour", "8"},
+        {"run min", "15"},
+        {"repeat hour", "2"},
+        {"last work hour", "12"},
+        {"name", "Line1 Line2"},
+        {"edit form", "form"},
         {"edit dialog", "VEMO.VUI.TaskScheduler.EditDialog"},
-        {"app", "VEMO.VUI.TaskScheduler.SMART"}, {"app name", "#schedule:smart#"},
-        {"app args", "{\"a\":1}"}, {"action", "#schedule:run#"}, {"week", "0100010"},
-        {"cmd", "ZWNobyBoaQ=="}, {"state", "enabled"}, {"type", "weekly"},
+        {"app", "VEMO.VUI.TaskScheduler.SMART"},
+        {"app name", "#schedule:smart#"},
+        {"app args", "{\"a\":1}"},
+        {"action", "#schedule:run#"},
+        {"week", "0100010"},
+        {"cmd", "ZWNobyBoaQ=="},
+        {"state", "enabled"},
+        {"type", "weekly"},
     };
     EXPECT_EQ(expected.size(), 29u);
     EXPECT_EQ(ToPairs(f.hash), expected);
@@ -138,8 +157,15 @@ TEST(SchedStoredForm, ReadsItBackWithDefaults)
     EXPECT_EQ(firstDiff, sizeof *f.task) << "first difference at offset " << firstDiff;
 
     // Only the required keys: the others take their defaults.
-    Load(&f.hash, {{"id", "4"}, {"run hour", "1"}, {"run min", "2"}, {"name", "n"}, {"app", "a"},
-                   {"app name", "an"}, {"action", "ac"}, {"cmd", ""}, {"state", "disabled"},
+    Load(&f.hash, {{"id", "4"},
+                   {"run hour", "1"},
+                   {"run min", "2"},
+                   {"name", "n"},
+                   {"app", "a"},
+                   {"app name", "an"},
+                   {"action", "ac"},
+                   {"cmd", ""},
+                   {"state", "disabled"},
                    {"type", "once"}});
     memset(g.task, 0xff, sizeof *g.task);
     ASSERT_EQ(VEMOSchedTaskFromHash(g.task, f.hash), 0);
@@ -189,10 +215,8 @@ TEST(SchedStoredForm, ReadFailuresAndOddValues)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(none)"));
         Pairs pairs = good;
-        if (c.value)
-            pairs[c.key] = c.value;
-        else
-            pairs.erase(c.key);
+        if (c.value) pairs[c.key] = c.value;
+        else pairs.erase(c.key);
         Load(&f.hash, pairs);
         memset(f.task, 0, sizeof *f.task);
         f.task->state = VEMO_SCHED_STATE_NOT_EXISTED;
@@ -276,8 +300,7 @@ TEST(SchedStoredForm, ArgumentChecks)
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(c.call(), -1);
         EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
-        EXPECT_TRUE(log.Contains(std::string("Invaild Argument (") + c.condition + ")=[0]"))
-            << log.Joined();
+        EXPECT_TRUE(log.Contains(std::string("Invaild Argument (") + c.condition + ")=[0]")) << log.Joined();
     }
 }
 

@@ -27,7 +27,8 @@ void InstallScript(const std::string &event, const std::string &extra = "")
     WriteFile("/usr/libexec/" + event + "/dump",
               "#!/bin/sh\n"
               "if [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
-              "{ echo \"== $1\"; env; } >> /tmp/" + event + ".log\n" + extra + "\n",
+              "{ echo \"== $1\"; env; } >> /tmp/" +
+                  event + ".log\n" + extra + "\n",
               0755);
 }
 

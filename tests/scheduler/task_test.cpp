@@ -14,10 +14,7 @@ using namespace vemo::test;
 
 namespace {
 
-VEMO_SCHED_TASK *NewTask()
-{
-    return static_cast<VEMO_SCHED_TASK *>(calloc(1, sizeof(VEMO_SCHED_TASK)));
-}
+VEMO_SCHED_TASK *NewTask() { return static_cast<VEMO_SCHED_TASK *>(calloc(1, sizeof(VEMO_SCHED_TASK))); }
 
 struct TaskHolder {
     VEMO_SCHED_TASK *task = NewTask();
@@ -169,12 +166,11 @@ TEST(SchedTaskAccessors, StateTypeAndNewness)
         int (*set)(VEMO_SCHED_TASK *);
         int32_t type;
     } setters[] = {
-        {VEMOSchedTaskSetTypeOnce, 0}, {VEMOSchedTaskSetTypeDaily, 1}, {VEMOSchedTaskSetTypeWeekly, 2},
+        {VEMOSchedTaskSetTypeOnce, 0},    {VEMOSchedTaskSetTypeDaily, 1},  {VEMOSchedTaskSetTypeWeekly, 2},
         {VEMOSchedTaskSetTypeMonthly, 3}, {VEMOSchedTaskSetTypeYearly, 4},
     };
-    int (*is[])(int *, const VEMO_SCHED_TASK *) = {VEMOSchedTaskIsOnce, VEMOSchedTaskIsDaily,
-                                                   VEMOSchedTaskIsWeekly, VEMOSchedTaskIsMonthly,
-                                                   VEMOSchedTaskIsYearly};
+    int (*is[])(int *, const VEMO_SCHED_TASK *) = {VEMOSchedTaskIsOnce, VEMOSchedTaskIsDaily, VEMOSchedTaskIsWeekly,
+                                                   VEMOSchedTaskIsMonthly, VEMOSchedTaskIsYearly};
     for (const auto &s : setters) {
         SCOPED_TRACE(s.type);
         ASSERT_EQ(s.set(t), 0);
@@ -249,8 +245,7 @@ TEST(SchedTaskAccessors, MissingArgumentsAreRefusedInOrder)
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(c.call(), -1);
         EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
-        EXPECT_TRUE(log.Contains(std::string("Invaild Argument (") + c.condition + ")=[0]"))
-            << log.Joined();
+        EXPECT_TRUE(log.Contains(std::string("Invaild Argument (") + c.condition + ")=[0]")) << log.Joined();
     }
     // A refused call changes nothing.
     VEMOSchedTaskSetName(h.task, "kept");
@@ -309,6 +304,7 @@ TEST(SchedTaskList, SortsByAnyRowAscendingOrDescending)
         size_t n;
         int order;
         std::vector<int32_t> ids;  // list order by original position (= id unless set)
+        // clang-format off
     } cases[] = {
         {"id", [](VEMO_SCHED_TASK *t, size_t i) { t->id = std::vector<int32_t>{5, 2, 9}[i]; }, 3, 1, {2, 5, 9}},
         {"id", [](VEMO_SCHED_TASK *t, size_t i) { t->id = std::vector<int32_t>{5, 2, 9}[i]; }, 3, 0, {9, 5, 2}},
@@ -325,6 +321,7 @@ TEST(SchedTaskList, SortsByAnyRowAscendingOrDescending)
         {"backend", [](VEMO_SCHED_TASK *t, size_t i) { t->backend = std::vector<int32_t>{-2, -3}[i]; }, 2, 1, {1, 0}},
         {"id", [](VEMO_SCHED_TASK *, size_t) {}, 1, 0, {0}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " order " + std::to_string(c.order));
         // Each task carries its list position in its app text, to follow it.

@@ -89,9 +89,8 @@ TEST(AfpDaemon, RunsWhenEnabledAndAlive)
         bool pidFile;
         int running;
     } cases[] = {
-        {"runafp=\"yes\"\n", true, 1},     {"runafp=\"whatever\"\n", true, 1},
-        {"runafp=\"no\"\n", true, 0},      {"runafp=\"NO\"\n", true, 0},
-        {"other=\"1\"\n", true, 0},        {"runafp=\"\"\n", true, 0},
+        {"runafp=\"yes\"\n", true, 1},  {"runafp=\"whatever\"\n", true, 1}, {"runafp=\"no\"\n", true, 0},
+        {"runafp=\"NO\"\n", true, 0},   {"other=\"1\"\n", true, 0},         {"runafp=\"\"\n", true, 0},
         {"runafp=\"yes\"\n", false, 0},
     };
     for (const Case &c : cases) {
@@ -130,8 +129,7 @@ TEST(TimeMachine, Get)
     SyslogCapture log;
     unlink("/etc/vemoinfo.conf");
     EXPECT_EQ(afputil_time_machine_get(buf, sizeof buf), -1);
-    EXPECT_TRUE(log.Contains("Failed to VLIBCFileGetKeyValue 'time_machine_share', errno=0x900"))
-        << log.Joined();
+    EXPECT_TRUE(log.Contains("Failed to VLIBCFileGetKeyValue 'time_machine_share', errno=0x900")) << log.Joined();
     for (int size : {0, -1}) {
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(afputil_time_machine_get(buf, size), -1);
@@ -197,8 +195,7 @@ TEST(TimeMachine, SetFollowsRenamesOfTheShare)
 TEST(TimeMachine, DeleteClearsOnlyItsShare)
 {
     FakeTool avahi = Avahi();
-    WriteFile("/etc/vemoinfo.conf",
-              "time_machine_share=\"TM\"\ntime_machine_share_map=\"TM\"\n");
+    WriteFile("/etc/vemoinfo.conf", "time_machine_share=\"TM\"\ntime_machine_share_map=\"TM\"\n");
     EXPECT_EQ(afputil_time_machine_del("Photos"), 0);
     EXPECT_EQ(Key("time_machine_share"), "TM");
     EXPECT_TRUE(avahi.Calls().empty());

@@ -154,8 +154,7 @@ TEST(CrontabSchedule, ReplacesAddsAndRemovesOnlyItsOwnLine)
     WriteFile(kCrontab, others + "\n30\t3\t*\t*\t*\troot\t/x\n" + "1\t1\t*\t*\t*\troot\t/y\n");
     s = Sched(0x41, 0, 2, 22, 5, "/x");
     ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
-    EXPECT_EQ(Crontab(),
-              others + "\n5\t0-22/2\t*\t*\t0,6\troot\t/x\n" + "1\t1\t*\t*\t*\troot\t/y\n");
+    EXPECT_EQ(Crontab(), others + "\n5\t0-22/2\t*\t*\t0,6\troot\t/x\n" + "1\t1\t*\t*\t*\troot\t/y\n");
 
     VEMOSCHEDULE got = {};
     EXPECT_EQ(VEMOScheduleGet("/x", &got), 1);
@@ -189,10 +188,9 @@ TEST(CrontabSchedule, KeyMatchesTheCommandField)
         {"0\t1\t*\t*\t*\troot\t/x\n", "/x", true},
         {"0 1 * * * root   /x\n", "/x", true},
         {"0\t1\t*\t*\t*\troot\t/x --flag\n", "/x", true},
-        {"0\t1\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sda\n",
-         "/usr/vemo/bin/smartctl", true},
-        {"0\t1\t*\t*\t*\troot\t/usr/vemo/sbin/vemoupgrade --fetch-all\n",
-         "/usr/vemo/sbin/vemoupgrade --fetch-all", true},
+        {"0\t1\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sda\n", "/usr/vemo/bin/smartctl", true},
+        {"0\t1\t*\t*\t*\troot\t/usr/vemo/sbin/vemoupgrade --fetch-all\n", "/usr/vemo/sbin/vemoupgrade --fetch-all",
+         true},
         // Blanks before a key are no part of the command field.
         {"0\t1\t*\t*\t*\troot\t /x\n", " /x", true},
         {"0\t1\t*\t*\t*\troot\t/x\n", "\t/x", true},
@@ -312,7 +310,11 @@ TEST(CrontabSchedule, RefusesBadSchedulesWithoutTouchingTheFile)
     struct Raw {
         const char *key;
         const char *line;
-    } raws[] = {{nullptr, "x"}, {"", "x"}, {" \t", "1 1 * * * root  "}, {" ", nullptr}, {"/x", "1 1 * * * root /x\n1 1 * * * root /y"},
+    } raws[] = {{nullptr, "x"},
+                {"", "x"},
+                {" \t", "1 1 * * * root  "},
+                {" ", nullptr},
+                {"/x", "1 1 * * * root /x\n1 1 * * * root /y"},
                 {"/x\n", "1 1 * * * root /x"}};
     for (const Raw &r : raws) {
         VLIBCErrorStateSetCode(0);
@@ -421,8 +423,8 @@ TEST(CrontabSchedule, BadPidFilesSignalNothing)
 {
     WriteFile(kCrontab, "");
     VEMOSCHEDULE s = Sched(127, 1, 0, 1, 1, "/x");
-    for (const char *text : {"", "0\n", "1\n", "-5\n", "abc\n", "12; touch /tmp/pwned\n",
-                             "$(touch /tmp/pwned)\n", "99999999999\n"}) {
+    for (const char *text :
+         {"", "0\n", "1\n", "-5\n", "abc\n", "12; touch /tmp/pwned\n", "$(touch /tmp/pwned)\n", "99999999999\n"}) {
         SCOPED_TRACE(text);
         SyslogCapture log;
         WriteFile(VEMO_CROND_PID_PATH, text);

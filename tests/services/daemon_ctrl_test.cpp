@@ -20,8 +20,7 @@ namespace {
 void Recorder(const std::string &path, const std::string &snippet = "")
 {
     std::string name = path.substr(path.rfind('/') + 1);
-    WriteFile(path, "#!/bin/sh\necho " + name + " \"$@\" >> /tmp/rc.order\n" + snippet + "\nexit 0\n",
-              0755);
+    WriteFile(path, "#!/bin/sh\necho " + name + " \"$@\" >> /tmp/rc.order\n" + snippet + "\nexit 0\n", 0755);
 }
 
 std::string Order() { return ReadFile("/tmp/rc.order").value_or(""); }
@@ -86,8 +85,7 @@ TEST(ServicePppoe, SettingsRoundTripWithEscapedHashAndPrivateSecrets)
     WriteFile("/etc/ppp/pppoe.conf", "# PPPoE settings\nETH=eth9\nUSER=old\nDEMAND=no\n");
     WriteFile("/etc/ppp/pap-secrets", "old\t*\toldsecret\n", 0644);
     ASSERT_EQ(service_pppoe_conf_set(Conf("eth0", "a#b", "s3cr#t pass")), 0);
-    EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf").value(),
-              "# PPPoE settings\nETH=eth0\nUSER=a\\#b\nDEMAND=no\n");
+    EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf").value(), "# PPPoE settings\nETH=eth0\nUSER=a\\#b\nDEMAND=no\n");
     EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets").value(), "a\\#b\t*\ts3cr#t pass\n");
     struct stat st;
     ASSERT_EQ(stat("/etc/ppp/pap-secrets", &st), 0);
@@ -127,18 +125,9 @@ TEST(ServicePppoe, RefusesSettingsThatWouldChangeTheFiles)
     struct Case {
         const char *eth, *user, *password;
     } cases[] = {
-        {"eth0;reboot", "u", "p"},
-        {"../eth0", "u", "p"},
-        {"", "u", "p"},
-        {"eth0 eth1", "u", "p"},
-        {"eth0", "u$(reboot)", "p"},
-        {"eth0", "u`id`", "p"},
-        {"eth0", "u;id", "p"},
-        {"eth0", "u\nETH=x", "p"},
-        {"eth0", "u\r", "p"},
-        {"eth0", "two words", "p"},
-        {"eth0", "u*", "p"},
-        {"eth0", "u\"", "p"},
+        {"eth0;reboot", "u", "p"},      {"../eth0", "u", "p"},      {"", "u", "p"},        {"eth0 eth1", "u", "p"},
+        {"eth0", "u$(reboot)", "p"},    {"eth0", "u`id`", "p"},     {"eth0", "u;id", "p"}, {"eth0", "u\nETH=x", "p"},
+        {"eth0", "u\r", "p"},           {"eth0", "two words", "p"}, {"eth0", "u*", "p"},   {"eth0", "u\"", "p"},
         {"eth0", "u", "p\nroot\t*\tx"},
     };
     for (const Case &c : cases) {
@@ -175,8 +164,7 @@ TEST(ServicePppoe, GetReadsWhatIsThere)
     // The user's line is found past comments and other clients; a user
     // without a line gets empty fields; a missing secrets file fails.
     WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=bob\n");
-    WriteFile("/etc/ppp/pap-secrets",
-              "# bob * commented\nbobby\t*\tnot-this\n\"bob\" * \"the secret\" \n", 0600);
+    WriteFile("/etc/ppp/pap-secrets", "# bob * commented\nbobby\t*\tnot-this\n\"bob\" * \"the secret\" \n", 0600);
     ASSERT_EQ(service_pppoe_conf_get(&got), 0);
     EXPECT_STREQ(got.user, "bob");
     EXPECT_STREQ(got.password, "the secret");
@@ -210,8 +198,7 @@ TEST(ServicePppoe, EnablePutsTheSwitchBackWhenTheToolFails)
         SCOPED_TRACE(c.snippet);
         Recorder("/usr/sbin/adsl-start", c.snippet);
         EXPECT_EQ(service_pppoe_enable(1), c.result);
-        EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(),
-                  std::string("pppoe_enable=\"") + c.setting + "\"\n");
+        EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(), std::string("pppoe_enable=\"") + c.setting + "\"\n");
     }
     EXPECT_EQ(service_pppoe_enable(0), 0);
     EXPECT_EQ(ReadFile("/etc/vemoinfo.conf").value(), "pppoe_enable=\"no\"\n");

@@ -113,10 +113,14 @@ TEST(EventLog, PriorityAndCategoryTable)
         int category, severity;
         std::string head;
     } cases[] = {
-        {1, 1, "<14>T System "},       {2, 2, "<12>T System "},
-        {3, 3, "<11>T Connection "},   {4, 1, "<14>T CurrentConnection "},
-        {6, 1, "<14>T UsbCopy "},      {7, 2, "<12>T NetworkBackup "},
-        {9, 5, "<7>T  "},              {0, 0, "<7>T  "},
+        {1, 1, "<14>T System "},
+        {2, 2, "<12>T System "},
+        {3, 3, "<11>T Connection "},
+        {4, 1, "<14>T CurrentConnection "},
+        {6, 1, "<14>T UsbCopy "},
+        {7, 2, "<12>T NetworkBackup "},
+        {9, 5, "<7>T  "},
+        {0, 0, "<7>T  "},
     };
     for (const Case &c : cases) {
         LogDaemon daemon;
@@ -248,11 +252,11 @@ void BuildFakeHa(int role, int send, int write)
     vemo::RunOptions opt;
     opt.output = &out;
     opt.merge_stderr = true;
-    ASSERT_EQ(vemo::RunCommand({"g++", "-shared", "-fPIC", "-DROLE=" + std::to_string(role),
-                                "-DSEND=" + std::to_string(send), "-DWRITE=" + std::to_string(write), "-o",
-                                VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"},
-                               opt),
-              0)
+    ASSERT_EQ(
+        vemo::RunCommand({"g++", "-shared", "-fPIC", "-DROLE=" + std::to_string(role), "-DSEND=" + std::to_string(send),
+                          "-DWRITE=" + std::to_string(write), "-o", VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"},
+                         opt),
+        0)
         << out;
     WriteFile("/etc.defaults/vemoinfo.conf", "support_ha=\"yes\"\n");
     WriteFile("/etc/vemoinfo.conf", "runha=\"yes\"\n");

@@ -63,6 +63,7 @@ TEST_F(Firewall, BuiltInServices)
         const char *title, *desc;
         int protocol;
         Strings ports;
+        // clang-format off
     } rows[] = {
         {"telnet", 1, 1, "firewall/firewall_service_opt_telnet", "firewall/firewall_service_desc_telnet", 1, {"23"}},
         {"ssh", 1, 1, "firewall/firewall_service_opt_ssh", "firewall/firewall_service_desc_ssh", 1, {"22"}},
@@ -96,6 +97,7 @@ TEST_F(Firewall, BuiltInServices)
         {"lpr", 1, 0, "firewall/firewall_service_opt_lpr", "firewall/firewall_service_desc_lpr", 1, {"515"}},
         {"ipp", 1, 0, "firewall/firewall_service_opt_ipp", "firewall/firewall_service_desc_ipp", 1, {"631"}},
     };
+    // clang-format on
     VEMO_FW_SERVICE *list = nullptr;
     ASSERT_EQ(firewall_service_enum(&list), 25);
     std::vector<VEMO_FW_SERVICE *> nodes = Nodes(list);
@@ -134,6 +136,7 @@ TEST_F(Firewall, GettersFollowTheSettings)
         int (*getter)(SzList **);
         Strings ports;
         int result;
+        // clang-format off
     } cases[] = {
         {"", firewall_port_get_vadm_http, {"5000"}, 0},
         {"", firewall_port_get_vadm_https, {"5000"}, 0},
@@ -155,6 +158,7 @@ TEST_F(Firewall, GettersFollowTheSettings)
         {"", firewall_port_get_mfp, {"3240-3259"}, 0},
         {"", firewall_port_get_ipcam, {"55900-55910"}, 0},
     };
+    // clang-format on
     // The default passive range: 55536 and two ports for every 32 services.
     WriteFile("/etc.defaults/vemoinfo.conf", "maxservices=\"128\"\n");
     for (const Case &c : cases) {
@@ -267,7 +271,8 @@ TEST_F(Firewall, RulesOfOneAdapter)
     std::vector<Rule> got;
     for (auto *r = rules->pRules; r; r = r->next)
         got.push_back({r->id, r->enabled, r->szSource, r->szPorts, r->protocol, r->allow});
-    EXPECT_EQ(got, (std::vector<Rule>{{3, 1, "192.168.1.0/24", "SYS:ssh,http", 1, 1}, {7, 0, "all", "8000-8100", 1, 0}}));
+    EXPECT_EQ(got,
+              (std::vector<Rule>{{3, 1, "192.168.1.0/24", "SYS:ssh,http", 1, 1}, {7, 0, "all", "8000-8100", 1, 0}}));
     EXPECT_TRUE(log.Contains("Failed to get rule field"));
     EXPECT_TRUE(log.Contains("Failed to parse id from 'RULE_x'"));
     EXPECT_TRUE(log.Contains("unknown section name=[OTHER]"));
@@ -297,20 +302,14 @@ TEST_F(Firewall, ServiceFilterOfRulePorts)
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"SYS:ssh,nosuch", "SYS:ssh"},
-        {"SYS:nosuch", nullptr},
-        {"SYS:", "SYS:"},
-        {"SYS:,,ftp,,", "SYS:ftp"},
-        {"22,80", "22,80"},
-        {"sys:ssh", "sys:ssh"},
+        {"SYS:ssh,nosuch", "SYS:ssh"}, {"SYS:nosuch", nullptr}, {"SYS:", "SYS:"},
+        {"SYS:,,ftp,,", "SYS:ftp"},    {"22,80", "22,80"},      {"sys:ssh", "sys:ssh"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);
         char *out = firewall_rule_services_filter(c.in, list);
-        if (c.out)
-            EXPECT_STREQ(out, c.out);
-        else
-            EXPECT_EQ(out, nullptr);
+        if (c.out) EXPECT_STREQ(out, c.out);
+        else EXPECT_EQ(out, nullptr);
         free(out);
     }
     firewall_service_list_free(list);

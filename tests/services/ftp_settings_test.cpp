@@ -158,8 +158,8 @@ TEST(FtpConfig, FailedReadsStopTheCall)
     EXPECT_EQ(ftputil_ftp_config_get(&c), -1);
 
     // SSL and FXP keys are only looked at for a value.
-    Info("ftpenablessl=\"" + std::string(100, 'x') + "\"\nftp_enable_fxp=\"" +
-         std::string(100, 'y') + "\"\nftpUserChroot=\"yes\"\n");
+    Info("ftpenablessl=\"" + std::string(100, 'x') + "\"\nftp_enable_fxp=\"" + std::string(100, 'y') +
+         "\"\nftpUserChroot=\"yes\"\n");
     EXPECT_EQ(ftputil_ftp_config_get(&c), 0);
     EXPECT_EQ(c.userChroot, 1);
 
@@ -203,8 +203,8 @@ TEST(FtpSettings, TimeoutAndSwitches)
         int timeout;
         bool logged;
     } cases[] = {
-        {nullptr, 300, false}, {"", 300, false},    {"0", 300, true},   {"7201", 300, true},
-        {"7200", 7200, false}, {"1", 1, false},     {"abc", 300, true}, {"-5", 300, true},
+        {nullptr, 300, false}, {"", 300, false}, {"0", 300, true},   {"7201", 300, true},
+        {"7200", 7200, false}, {"1", 1, false},  {"abc", 300, true}, {"-5", 300, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(none)");
@@ -409,8 +409,7 @@ TEST(SftpService, ReloadSignalsOnlyTheStandAloneDaemon)
 
 TEST(SftpService, IsRunning)
 {
-    if (ForeignSftpd() || VLIBCProcIsProcAlive("sftpd"))
-        GTEST_SKIP() << "an SFTP daemon runs on this machine";
+    if (ForeignSftpd() || VLIBCProcIsProcAlive("sftpd")) GTEST_SKIP() << "an SFTP daemon runs on this machine";
     Info("runsftp=\"yes\"\nsftpPort=\"2222\"\n");
     EXPECT_EQ(ftputil_sftp_is_running(), 0);
     {

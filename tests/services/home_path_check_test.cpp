@@ -28,8 +28,9 @@ void HomesLink(const std::string &target)
 // homes share at /volume1/homes and an enabled home service.
 void Fixture(const std::string &info = "userHomeEnable=\"yes\"\n")
 {
-    shares_test::WriteAccounts("dave:x:1029:100::/volume1/elsewhere/dave:/bin/sh\n"
-                               "erin:x:1030:100::/var/services/homes/erin:/bin/sh\n");
+    shares_test::WriteAccounts(
+        "dave:x:1029:100::/volume1/elsewhere/dave:/bin/sh\n"
+        "erin:x:1030:100::/var/services/homes/erin:/bin/sh\n");
     WriteFile("/etc/shadow",
               "alice:*:15000::::::\nbob:*:15000::::::\ncarol:*:15000::::::\ndave:*:15000::::::\n"
               "erin:*:15000:::::100:\n",
@@ -62,7 +63,8 @@ TEST(HomePathCheck, LayoutsWithoutChecks)
         {"/volumeUSB1/usbshare1/homes/alice/x", 1, "alice", "/var/services/homes/alice", 1},
         {"/volume1/homes/@DH-CORP/12/bob-34/doc", 1, "CORP\\bob", "/var/services/homes/@DH-CORP/12/bob-34", 2},
         {"/volume1/homes/@LH-CORP/12/bob-34/doc", 1, "bob@CORP", "/var/services/homes/@LH-CORP/12/bob-34", 8},
-        {"/volume1/homes/@DH-CORP/3/bob-smith-7", 1, "CORP\\bob-smith", "/var/services/homes/@DH-CORP/3/bob-smith-7", 2},
+        {"/volume1/homes/@DH-CORP/3/bob-smith-7", 1, "CORP\\bob-smith", "/var/services/homes/@DH-CORP/3/bob-smith-7",
+         2},
         {"/volume1/homes/@DH-CORP/x12/bob-34", 0, nullptr, nullptr, 0},
         {"/volume1/homes/@DH-CORP/12x/bob-34", 0, nullptr, nullptr, 0},
         {"/volume1/homes/@DH-CORP/12/bob-34x", 0, nullptr, nullptr, 0},
@@ -111,9 +113,9 @@ TEST(HomePathCheck, ShareAndAccountChecks)
         // The share check compares with the homes share's folder.
         {"/volume2/homes/alice/x", 1, 0, 0, 0},
         {"/volume2/homes/alice/x", 0, 0, 1, 0},
-        {"/volume1/homes/ghost/x", 0, 1, 0, 0},   // unknown user: 0, not -1
-        {"/volume1/homes/dave/x", 0, 1, 0, 0},    // home elsewhere
-        {"/volume1/homes/erin/x", 0, 1, 1, 1},    // expired, still her home
+        {"/volume1/homes/ghost/x", 0, 1, 0, 0},  // unknown user: 0, not -1
+        {"/volume1/homes/dave/x", 0, 1, 0, 0},   // home elsewhere
+        {"/volume1/homes/erin/x", 0, 1, 1, 1},   // expired, still her home
         {"/volume1/homes/@DH-CORP/1/nobody-2/x", 0, 1, 0, 0},
     };
     for (const Case &c : cases) {

@@ -52,9 +52,9 @@ TEST(NetIPv4, TextChecks)
         int count, code;
         unsigned first;
     } seps[] = {
-        {"010.1.2.3", 4, 0, 8},      {"0x0a.0.0.1", 4, 0, 10},  {"1.2.3.", 3, 0, 1},
-        {"1..2.3", 0, 0x1000, 0},    {"1.2..3", 1, 0x1000, 1},  {"1.2.3.4x", 3, 0x1000, 1},
-        {"1.2.3", 2, 0x1000, 1},     {"", 0, 0x1000, 0},        {"192.168.1.1", 4, 0, 192},
+        {"010.1.2.3", 4, 0, 8},   {"0x0a.0.0.1", 4, 0, 10}, {"1.2.3.", 3, 0, 1},
+        {"1..2.3", 0, 0x1000, 0}, {"1.2..3", 1, 0x1000, 1}, {"1.2.3.4x", 3, 0x1000, 1},
+        {"1.2.3", 2, 0x1000, 1},  {"", 0, 0x1000, 0},       {"192.168.1.1", 4, 0, 192},
     };
     for (const Sep &s : seps) {
         unsigned v[4] = {0, 0, 0, 0};
@@ -68,8 +68,8 @@ TEST(NetIPv4, TextChecks)
     struct Addr {
         const char *text;
         int ok;
-    } addrs[] = {{"127.0.0.1", 0},       {"0.1.2.3", 0},     {"224.0.0.1", 0},  {"223.255.255.255", 1},
-                 {"1.2.3.256", 0},       {"10.0.0.1", 1},    {"1.2.3", 0},      {"1.2.3.4 ", 0}};
+    } addrs[] = {{"127.0.0.1", 0}, {"0.1.2.3", 0},  {"224.0.0.1", 0}, {"223.255.255.255", 1},
+                 {"1.2.3.256", 0}, {"10.0.0.1", 1}, {"1.2.3", 0},     {"1.2.3.4 ", 0}};
     for (const Addr &a : addrs) {
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(net_is_ip_addr(a.text), a.ok) << a.text;
@@ -78,8 +78,8 @@ TEST(NetIPv4, TextChecks)
     struct Mask {
         unsigned v[4];
         int prefix, code;
-    } masks[] = {{{255, 255, 0, 0}, 16, 0},   {{255, 0, 255, 0}, 0, 0x1000}, {{0, 0, 0, 0}, 0, 0},
-                 {{255, 255, 255, 255}, 32, 0}, {{256, 0, 0, 0}, 0, 0x1000}, {{255, 255, 255, 128}, 25, 0}};
+    } masks[] = {{{255, 255, 0, 0}, 16, 0},     {{255, 0, 255, 0}, 0, 0x1000}, {{0, 0, 0, 0}, 0, 0},
+                 {{255, 255, 255, 255}, 32, 0}, {{256, 0, 0, 0}, 0, 0x1000},   {{255, 255, 255, 128}, 25, 0}};
     for (const Mask &m : masks) {
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(net_cal_mask(m.v), m.prefix) << m.v[0] << "." << m.v[1] << "." << m.v[2] << "." << m.v[3];
@@ -262,7 +262,7 @@ TEST(NetIfcfg, RefusedNamesTypesAndAddresses)
     }
     EXPECT_EQ(net_set_bridge_config(nullptr, nullptr), -1);
     EXPECT_EQ(ReadFile(file).value(), "DEVICE=eth1\n");
-    EXPECT_FALSE(Exists(NET_IFCFG_DIR "ifcfg-..")) ;
+    EXPECT_FALSE(Exists(NET_IFCFG_DIR "ifcfg-.."));
 }
 
 TEST(NetIfcfg, BootprotoRepairAndDhcpAnswer)
@@ -287,8 +287,7 @@ TEST(NetIfcfg, AddressOfALogicalInterface)
 {
     EnterLoopbackNetns();
     MountRealSysfs();
-    ASSERT_EQ(system("ip link add veth0 type veth peer name veth1 && ip link set veth0 up && ip link set veth1 up"),
-              0);
+    ASSERT_EQ(system("ip link add veth0 type veth peer name veth1 && ip link set veth0 up && ip link set veth1 up"), 0);
     WriteFile(NET_IFCFG_DIR "ifcfg-veth0", "DEVICE=veth0\nBOOTPROTO=static\nIPADDR=10.0.0.5\n");
     char out[20] = "junk";
     EXPECT_EQ(net_lnx_get_ip("veth0", out, sizeof out), 1);

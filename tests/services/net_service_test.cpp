@@ -21,13 +21,12 @@ using namespace vemo::test;
 namespace {
 
 const char *const kRcScripts[] = {
-    "S81atalk.sh",      "S80samba.sh",         "S99ftpd.sh",         "S86vemodms.sh",
-    "S66vemoindexd.sh", "S20pgsql.sh",         "S21mysql.sh",        "S23vemologd.sh",
-    "S82surveillance.sh", "S97apache-sys.sh",  "S97apache-user.sh",  "S97apache-webdav.sh",
-    "S55cupsd.sh",      "S56gcpd.sh",          "S04crond.sh",        "S77vemomkthumbd.sh",
-    "S88vemomkflvd.sh", "S83nfsd.sh",          "S99avahi.sh",        "S13vemorelayd.sh",
-    "S78iscsitrg.sh",   "S11nslcd.sh",         "S10slapd.sh",        "S02pppoerelay.sh",
-    "S84rsyncd.sh",     "S85vemonetbkpd.sh",   "S95sshd.sh",
+    "S81atalk.sh",        "S80samba.sh",         "S99ftpd.sh",     "S86vemodms.sh",      "S66vemoindexd.sh",
+    "S20pgsql.sh",        "S21mysql.sh",         "S23vemologd.sh", "S82surveillance.sh", "S97apache-sys.sh",
+    "S97apache-user.sh",  "S97apache-webdav.sh", "S55cupsd.sh",    "S56gcpd.sh",         "S04crond.sh",
+    "S77vemomkthumbd.sh", "S88vemomkflvd.sh",    "S83nfsd.sh",     "S99avahi.sh",        "S13vemorelayd.sh",
+    "S78iscsitrg.sh",     "S11nslcd.sh",         "S10slapd.sh",    "S02pppoerelay.sh",   "S84rsyncd.sh",
+    "S85vemonetbkpd.sh",  "S95sshd.sh",
 };
 
 // A program that appends "<name> <arguments>" to /tmp/rc.order, runs the
@@ -35,8 +34,7 @@ const char *const kRcScripts[] = {
 void Recorder(const std::string &path, const std::string &snippet = "")
 {
     std::string name = path.substr(path.rfind('/') + 1);
-    WriteFile(path, "#!/bin/sh\necho \"" + name + " $*\" >> /tmp/rc.order\n" + snippet + "\nexit 0\n",
-              0755);
+    WriteFile(path, "#!/bin/sh\necho \"" + name + " $*\" >> /tmp/rc.order\n" + snippet + "\nexit 0\n", 0755);
 }
 
 std::vector<std::string> Order()
@@ -82,6 +80,7 @@ TEST_F(NetService, RowsRunTheirScriptsWithOneWord)
             std::map<std::string, std::string> snippets;  // script -> snippet; "" removes it
             std::vector<std::string> calls;
             unsigned result;
+            // clang-format off
         } cases[] = {
             {"smb stop", 0x4, 1, {}, {"S80samba.sh stop"}, 0x4},
             {"smb stop failing", 0x4, 1, {{"S80samba.sh", "exit 1"}}, {"S80samba.sh stop"}, 0},
@@ -129,6 +128,7 @@ TEST_F(NetService, RowsRunTheirScriptsWithOneWord)
             {"unknown action", 0xffffffff, 5, {}, {}, 0},
             {"bits of no daemon", 0x79000000, 2, {}, {}, 0},
         };
+        // clang-format on
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
             SetUp();
@@ -137,8 +137,7 @@ TEST_F(NetService, RowsRunTheirScriptsWithOneWord)
                 if (snippet.empty()) unlink(("/usr/vemo/etc/rc.d/" + script).c_str());
                 else Snippet(script, snippet);
             }
-            EXPECT_EQ(VLIBNetService(c.mask, static_cast<NET_SERVICE_ACTION>(c.action), nullptr),
-                      (int)c.result);
+            EXPECT_EQ(VLIBNetService(c.mask, static_cast<NET_SERVICE_ACTION>(c.action), nullptr), (int)c.result);
             EXPECT_EQ(Order(), c.calls);
         }
     }
@@ -146,22 +145,18 @@ TEST_F(NetService, RowsRunTheirScriptsWithOneWord)
 
 TEST_F(NetService, RowsFollowTheirFixedOrder)
 {
-    unsigned all = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x40 | 0x80 | 0x400 | 0x1000 | 0x2000 | 0x4000 |
-                   0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000 | 0x100000 | 0x200000 |
-                   0x400000 | 0x800000 | 0x2000000 | 0x80000000;
+    unsigned all = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x40 | 0x80 | 0x400 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 |
+                   0x20000 | 0x40000 | 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x800000 | 0x2000000 | 0x80000000;
     EXPECT_EQ(VLIBNetService(all, NET_SERVICE_START, nullptr), 0x9ffeb0d);
     EXPECT_EQ(Order(), (std::vector<std::string>{
-                           "S81atalk.sh start",        "S80samba.sh start",
-                           "S99ftpd.sh start",         "S86vemodms.sh start",
-                           "S66vemoindexd.sh start",   "S97apache-sys.sh start",
-                           "S97apache-user.sh start",  "S97apache-webdav.sh start",
-                           "S55cupsd.sh start",        "S56gcpd.sh start",
-                           "S04crond.sh start",        "S77vemomkthumbd.sh start",
-                           "S88vemomkflvd.sh start",   "S82surveillance.sh start",
-                           "S83nfsd.sh start",         "S99avahi.sh start",
-                           "S13vemorelayd.sh start",   "S23vemologd.sh start",
-                           "S78iscsitrg.sh start",     "S11nslcd.sh start",
-                           "S10slapd.sh start",        "S02pppoerelay.sh start",
+                           "S81atalk.sh start",       "S80samba.sh start",         "S99ftpd.sh start",
+                           "S86vemodms.sh start",     "S66vemoindexd.sh start",    "S97apache-sys.sh start",
+                           "S97apache-user.sh start", "S97apache-webdav.sh start", "S55cupsd.sh start",
+                           "S56gcpd.sh start",        "S04crond.sh start",         "S77vemomkthumbd.sh start",
+                           "S88vemomkflvd.sh start",  "S82surveillance.sh start",  "S83nfsd.sh start",
+                           "S99avahi.sh start",       "S13vemorelayd.sh start",    "S23vemologd.sh start",
+                           "S78iscsitrg.sh start",    "S11nslcd.sh start",         "S10slapd.sh start",
+                           "S02pppoerelay.sh start",
                        }));
 }
 
@@ -170,16 +165,15 @@ TEST_F(NetService, DatabaseGroupActsOnItsDaemonsOnceInItsOrder)
     const unsigned mask = 0x20 | 0x2 | 0x1000 | 0x2000 | 0x800 | 0x200;
     const unsigned all = 0x10000 | 0x100 | 0x2000 | 0x200000 | 0x20 | 0x10;
     EXPECT_EQ(VLIBNetService(mask, NET_SERVICE_STOP, nullptr), (int)all);
-    EXPECT_EQ(Order(), (std::vector<std::string>{
-                           "S82surveillance.sh stop", "S86vemodms.sh stop", "S66vemoindexd.sh stop",
-                           "S23vemologd.sh stop", "S20pgsql.sh stop", "S21mysql.sh stop"}));
+    EXPECT_EQ(Order(),
+              (std::vector<std::string>{"S82surveillance.sh stop", "S86vemodms.sh stop", "S66vemoindexd.sh stop",
+                                        "S23vemologd.sh stop", "S20pgsql.sh stop", "S21mysql.sh stop"}));
 
     unlink("/tmp/rc.order");
     EXPECT_EQ(VLIBNetService(mask, NET_SERVICE_START, nullptr), (int)all);
-    EXPECT_EQ(Order(), (std::vector<std::string>{
-                           "S20pgsql.sh start", "S21mysql.sh start", "S23vemologd.sh start",
-                           "S66vemoindexd.sh start", "S86vemodms.sh start",
-                           "S82surveillance.sh start"}));
+    EXPECT_EQ(Order(),
+              (std::vector<std::string>{"S20pgsql.sh start", "S21mysql.sh start", "S23vemologd.sh start",
+                                        "S66vemoindexd.sh start", "S86vemodms.sh start", "S82surveillance.sh start"}));
 
     // Restart and reload: the dependants stop uncounted, the databases
     // restart, the dependants start again. A failing stop costs no bit.
@@ -188,14 +182,12 @@ TEST_F(NetService, DatabaseGroupActsOnItsDaemonsOnceInItsOrder)
     for (int action : {3, 4}) {
         SCOPED_TRACE(action);
         unlink("/tmp/rc.order");
-        EXPECT_EQ(VLIBNetService(0x20, static_cast<NET_SERVICE_ACTION>(action), nullptr),
-                  (int)(all & ~0x10u));
-        EXPECT_EQ(Order(), (std::vector<std::string>{
-                               "S82surveillance.sh stop", "S86vemodms.sh stop",
-                               "S66vemoindexd.sh stop", "S23vemologd.sh stop",
-                               "S20pgsql.sh restart", "S21mysql.sh restart",
-                               "S23vemologd.sh start", "S66vemoindexd.sh start",
-                               "S86vemodms.sh start", "S82surveillance.sh start"}));
+        EXPECT_EQ(VLIBNetService(0x20, static_cast<NET_SERVICE_ACTION>(action), nullptr), (int)(all & ~0x10u));
+        EXPECT_EQ(Order(),
+                  (std::vector<std::string>{"S82surveillance.sh stop", "S86vemodms.sh stop", "S66vemoindexd.sh stop",
+                                            "S23vemologd.sh stop", "S20pgsql.sh restart", "S21mysql.sh restart",
+                                            "S23vemologd.sh start", "S66vemoindexd.sh start", "S86vemodms.sh start",
+                                            "S82surveillance.sh start"}));
     }
 }
 
@@ -270,8 +262,8 @@ TEST_F(NetService, BackupAndRecoveryMarks)
     unlink("/tmp/rc.order");
     WriteFile("/etc/vemoinfo.conf", "runnetbkp=\"yes\"\n");
     EXPECT_EQ(VLIBNetService(0x100, NET_SERVICE_STOP, nullptr), 0x80);
-    EXPECT_EQ(Order(), (std::vector<std::string>{"backup_taskcancel_all", "S84rsyncd.sh stop",
-                                                 "S85vemonetbkpd.sh stop"}));
+    EXPECT_EQ(Order(),
+              (std::vector<std::string>{"backup_taskcancel_all", "S84rsyncd.sh stop", "S85vemonetbkpd.sh stop"}));
     unlink("/tmp/rc.order");
     EXPECT_EQ(VLIBNetService(0x100, NET_SERVICE_START, nullptr), 0x80);
     EXPECT_EQ(Order(), (std::vector<std::string>{"S84rsyncd.sh start", "S85vemonetbkpd.sh start"}));
@@ -298,8 +290,7 @@ TEST_F(NetService, HoldsTheServiceLockWhileScriptsRun)
     EXPECT_EQ(VLIBNetService(0x4, NET_SERVICE_RESTART, nullptr), 0x4);
     EXPECT_EQ(ReadFile("/tmp/lockstate").value_or(""), "held\nheld\n");
     // Released afterwards: another process takes it at once.
-    EXPECT_EQ(RunInChild([] { return VLIBCFileLock(FILE_LOCK_SRVMGR | FILE_LOCK_EXCLUSIVE, 0) == 0 ? 0 : 1; }),
-              0);
+    EXPECT_EQ(RunInChild([] { return VLIBCFileLock(FILE_LOCK_SRVMGR | FILE_LOCK_EXCLUSIVE, 0) == 0 ? 0 : 1; }), 0);
 }
 
 TEST_F(NetService, FailsWhenAnotherProcessHoldsTheLock)
@@ -343,19 +334,17 @@ TEST_F(NetService, ChangeAddsItsDaemonsAndRunsTheServicePlugins)
     NET_SERVICE_CHANGE_INFO host = {{0, 0, 0}, NET_SERVICE_CHANGE_HOSTNAME};
     VLIBCErrorStateSet(0x1234, "caller", 1);
     EXPECT_EQ(VLIBNetService(0, NET_SERVICE_RESTART, &host), 0x800005);
-    EXPECT_EQ(Order(), (std::vector<std::string>{
-                           "plugin --pre ip=0 host=1 mtu=0 action=3 result=0 held",
-                           "S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
-                           "S80samba.sh start", "S99avahi.sh restart", "S02pppoerelay.sh restart",
-                           "plugin --post ip=0 host=1 mtu=0 action=3 result=8388613 free"}));
+    EXPECT_EQ(Order(), (std::vector<std::string>{"plugin --pre ip=0 host=1 mtu=0 action=3 result=0 held",
+                                                 "S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
+                                                 "S80samba.sh start", "S99avahi.sh restart", "S02pppoerelay.sh restart",
+                                                 "plugin --post ip=0 host=1 mtu=0 action=3 result=8388613 free"}));
 
     // An unknown action acts on nothing; the plug-ins still hear of it.
     unlink("/tmp/rc.order");
     NET_SERVICE_CHANGE_INFO ip = {{0, 0, 0}, NET_SERVICE_CHANGE_IP | NET_SERVICE_CHANGE_MTU};
     EXPECT_EQ(VLIBNetService(0x4, static_cast<NET_SERVICE_ACTION>(5), &ip), 0);
-    EXPECT_EQ(Order(), (std::vector<std::string>{
-                           "plugin --pre ip=1 host=0 mtu=1 action=5 result=0 held",
-                           "plugin --post ip=1 host=0 mtu=1 action=5 result=0 free"}));
+    EXPECT_EQ(Order(), (std::vector<std::string>{"plugin --pre ip=1 host=0 mtu=1 action=5 result=0 held",
+                                                 "plugin --post ip=1 host=0 mtu=1 action=5 result=0 free"}));
 }
 
 TEST(FileServiceReload, ReloadsTheFileServices)

@@ -165,8 +165,8 @@ TEST(NetInterfaces, ListsByClassInANamespace)
     EXPECT_TRUE(eth0->flags & IFF_RUNNING);
     std::string mac = ReadFile("/sys/class/net/eth0/address").value_or("");
     char text[18];
-    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", eth0->hwAddr[0], eth0->hwAddr[1],
-             eth0->hwAddr[2], eth0->hwAddr[3], eth0->hwAddr[4], eth0->hwAddr[5]);
+    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", eth0->hwAddr[0], eth0->hwAddr[1], eth0->hwAddr[2],
+             eth0->hwAddr[3], eth0->hwAddr[4], eth0->hwAddr[5]);
     EXPECT_EQ(mac.substr(0, 17), text);
     EXPECT_EQ((unsigned char)eth1->szIP[0], 0xABu);
 
@@ -210,8 +210,7 @@ TEST(NetInterfaces, BondMastersAndSlaves)
     NewNetns();
     VethPair("eth0", "eth1");
     Bridge("bond0");  // stands for the bond; the facts below make it one
-    WriteFile(VEMO_PLATFORM_NET_LINKS,
-              "# the bond of this box\nbond0 master\neth0 slave\neth1 slave\n");
+    WriteFile(VEMO_PLATFORM_NET_LINKS, "# the bond of this box\nbond0 master\neth0 slave\neth1 slave\n");
     EXPECT_EQ(Names(1), (Strings{"eth0", "eth1"}));
     EXPECT_EQ(Names(2), (Strings{"bond0"}));
     EXPECT_EQ(Names(3), (Strings{"bond0", "eth0", "eth1"}));
@@ -231,8 +230,9 @@ TEST(NetInterfaces, VlansReplaceTheirParentDevice)
         Bridge(down);
         Ip(std::string("link set ") + down + " down");
     }
-    WriteFile(VEMO_PLATFORM_NET_LINKS, "eth0.100 vlan eth0\neth0.200 vlan eth0\n"
-                                       "eth0.300 vlan eth0\neth0.400 vlan eth0\n");
+    WriteFile(VEMO_PLATFORM_NET_LINKS,
+              "eth0.100 vlan eth0\neth0.200 vlan eth0\n"
+              "eth0.300 vlan eth0\neth0.400 vlan eth0\n");
 
     EXPECT_EQ(Names(2), (Strings{"eth0.100", "eth1"}));
     EXPECT_EQ(Names(1), (Strings{"eth0", "eth1"}));
@@ -280,8 +280,7 @@ TEST(NetStat, CountersOfEveryInterfaceByName)
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 3; i++)
-        sendto(tx, "hello", 5, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    for (int i = 0; i < 3; i++) sendto(tx, "hello", 5, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
 
     NET_STAT *stats = net_stat_init(8);
     ASSERT_NE(stats, nullptr);
@@ -322,9 +321,8 @@ TEST(NetPorts, LocalPortsInUseWithinARange)
 {
     EnterLoopbackNetns();
     int fds[] = {
-        Bound(AF_INET, SOCK_STREAM, 40001),  Bound(AF_INET6, SOCK_STREAM, 40002),
-        Bound(AF_INET, SOCK_STREAM, 40004),  Bound(AF_INET6, SOCK_STREAM, 40004),
-        Bound(AF_INET, SOCK_DGRAM, 40003),   Bound(AF_INET6, SOCK_DGRAM, 40005),
+        Bound(AF_INET, SOCK_STREAM, 40001),  Bound(AF_INET6, SOCK_STREAM, 40002), Bound(AF_INET, SOCK_STREAM, 40004),
+        Bound(AF_INET6, SOCK_STREAM, 40004), Bound(AF_INET, SOCK_DGRAM, 40003),   Bound(AF_INET6, SOCK_DGRAM, 40005),
         Bound(AF_INET, SOCK_STREAM, 40020),
     };
     // A connected pair: its ephemeral client port lies outside the range.
@@ -386,15 +384,15 @@ TEST(NetHostname, ShortNameUnderTheHostLock)
 TEST(NetResolve, HostsFileThenNetbios)
 {
     EnterLoopbackNetns();
-    LocalResolver("127.0.0.1 localhost\n"
-                  "127.0.0.2 multi.test\n127.0.0.3 multi.test\n127.0.0.4 multi.test\n"
-                  "127.0.0.5 multi.test\nfd00::1 multi.test\n");
-    FakeTool nmb = InstallFakeTool("/usr/vemo/bin/nmblookup",
-                                   Output("querying nbhost on 127.255.255.255\n"
-                                          "10.0.0.7 nbhost<00>\n"
-                                          "10.0.0.8 nbhost<20>\n"
-                                          "bogus nbhost<00>\n"
-                                          "10.0.0.9 otherhost<00>\n"));
+    LocalResolver(
+        "127.0.0.1 localhost\n"
+        "127.0.0.2 multi.test\n127.0.0.3 multi.test\n127.0.0.4 multi.test\n"
+        "127.0.0.5 multi.test\nfd00::1 multi.test\n");
+    FakeTool nmb = InstallFakeTool("/usr/vemo/bin/nmblookup", Output("querying nbhost on 127.255.255.255\n"
+                                                                     "10.0.0.7 nbhost<00>\n"
+                                                                     "10.0.0.8 nbhost<20>\n"
+                                                                     "bogus nbhost<00>\n"
+                                                                     "10.0.0.9 otherhost<00>\n"));
     VLIBCErrorStateSetCode(0x1234);
 
     NET_ADDR addrs[8];
@@ -410,9 +408,8 @@ TEST(NetResolve, HostsFileThenNetbios)
     ASSERT_EQ(net_resolve_host_port("multi.test", 445, addrs, 8, 0), 5);
     std::set<std::pair<std::string, int>> got;
     for (int i = 0; i < 5; i++) got.insert({addrs[i].szAddr, addrs[i].family});
-    EXPECT_EQ(got, (std::set<std::pair<std::string, int>>{{"127.0.0.2", 2}, {"127.0.0.3", 2},
-                                                          {"127.0.0.4", 2}, {"127.0.0.5", 2},
-                                                          {"fd00::1", 10}}));
+    EXPECT_EQ(got, (std::set<std::pair<std::string, int>>{
+                       {"127.0.0.2", 2}, {"127.0.0.3", 2}, {"127.0.0.4", 2}, {"127.0.0.5", 2}, {"fd00::1", 10}}));
     EXPECT_STREQ(addrs[5].szAddr, "");  // cleared up to max
     EXPECT_EQ(net_resolve_host("multi.test", nullptr, 8, 1), 5);
     EXPECT_TRUE(nmb.Calls().empty());
@@ -444,8 +441,7 @@ TEST(NetConnect, LoopbackPortsWithinTheLimit)
 {
     EnterLoopbackNetns();
     LocalResolver("127.0.0.1 localhost\n127.0.0.1 svc.test\n");
-    FakeTool nmb = InstallFakeTool("/usr/vemo/bin/nmblookup",
-                                   Output("127.0.0.1 nbhost<00>\n"));
+    FakeTool nmb = InstallFakeTool("/usr/vemo/bin/nmblookup", Output("127.0.0.1 nbhost<00>\n"));
     int port = 0;
     int listener = Bound(AF_INET, SOCK_STREAM, 0, &port);
     int closedPort = 0;

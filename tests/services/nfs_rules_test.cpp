@@ -57,10 +57,7 @@ int SetRules(const char *file, const std::string &path, const std::vector<RuleSp
     return ret;
 }
 
-std::string Item(const std::string &client, const std::string &options)
-{
-    return "\t" + client + "(" + options + ")";
-}
+std::string Item(const std::string &client, const std::string &options) { return "\t" + client + "(" + options + ")"; }
 
 int Exportfs(std::string *out)
 {
@@ -94,8 +91,8 @@ TEST(NfsRules, FirstRuleExactBytes)
     ASSERT_EQ(nfs_rule_get(NFS_EXPORTS_FILE, "/volume1/my share#1", &got), 1);
     std::vector<std::string> seen;
     for (VEMO_NFS_RULE *r = got->pRule; r; r = r->pNext)
-        seen.push_back(std::string(r->szClient) + " " + std::to_string(r->blWritable) +
-                       std::to_string(r->squash) + std::to_string(r->blSync));
+        seen.push_back(std::string(r->szClient) + " " + std::to_string(r->blWritable) + std::to_string(r->squash) +
+                       std::to_string(r->blSync));
     EXPECT_EQ(seen, (std::vector<std::string>{"192.168.1.0/24 111", "* 000", "10.0.0.7 121"}));
     EXPECT_STREQ(got->szPath, "/volume1/my share#1");
     nfs_rule_list_free(got);
@@ -119,11 +116,13 @@ TEST(NfsRules, RewriteDropsThePathRegardlessOfCaseAndKeepsOthers)
     ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/Public", {{"10.0.0.3", 1, 1, 1}}), 0);
     EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
               "\n/volume2/other" + Item("*", "ro,sync,no_wdelay,no_root_squash,sec=sys,anonuid=65534,anongid=65534") +
-                  Item("10.0.0.9", "rw,sync,no_wdelay,nohide,crossmnt,insecure,root_squash,subtree_check,fsid=7,"
-                                   "sec=sys,anonuid=65534,anongid=65534") +
+                  Item("10.0.0.9",
+                       "rw,sync,no_wdelay,nohide,crossmnt,insecure,root_squash,subtree_check,fsid=7,"
+                       "sec=sys,anonuid=65534,anongid=65534") +
                   "\n/volume2/other" +
-                  Item("10.0.0.4", "rw,sync,no_wdelay,root_squash,mountpoint,sec=krb5:krb5p,squash_uids=0-15,20,"
-                                   "anonuid=33,anongid=65534") +
+                  Item("10.0.0.4",
+                       "rw,sync,no_wdelay,root_squash,mountpoint,sec=krb5:krb5p,squash_uids=0-15,20,"
+                       "anonuid=33,anongid=65534") +
                   "\n/volume1/Public" + Item("10.0.0.3", kRw1));
     struct stat st;
     ASSERT_EQ(stat(NFS_EXPORTS_FILE, &st), 0);
@@ -219,9 +218,8 @@ TEST(NfsRules, MapKeysOfUsbAndEsataShares)
         ASSERT_EQ(nfs_rule_set_all(p, list), 0) << p;
         nfs_rule_list_free(list);
     }
-    EXPECT_EQ(ReadFile(NFS_EXPORTS_MAP_FILE).value(),
-              "\nUSB-GUID-Q|" + Item("*", kRw1) + "\nUSB-GUID-Q|2" + Item("*", kRw1) + "\nSATA-GUID-G|" +
-                  Item("*", kRw1));
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_MAP_FILE).value(), "\nUSB-GUID-Q|" + Item("*", kRw1) + "\nUSB-GUID-Q|2" +
+                                                          Item("*", kRw1) + "\nSATA-GUID-G|" + Item("*", kRw1));
     EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
               "\n/volumeUSB1/usbshare" + Item("*", kRw1) + "\n/volumeUSB2/usbshare" + Item("*", kRw1) +
                   "\n/volumeSATA1/satashare" + Item("*", kRw1) + "\n/volume1/x" + Item("*", kRw1));

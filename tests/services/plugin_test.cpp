@@ -40,8 +40,7 @@ std::string Echo(const std::string &line) { return "  echo '" + line + "'"; }
 std::vector<std::string> Scripts(const PLUGIN_HANDLE &h)
 {
     std::vector<std::string> out;
-    for (int i = 0; h.pScriptList && i < h.pScriptList->nItem; i++)
-        out.push_back(VLIBCSzListGet(h.pScriptList, i));
+    for (int i = 0; h.pScriptList && i < h.pScriptList->nItem; i++) out.push_back(VLIBCSzListGet(h.pScriptList, i));
     return out;
 }
 
@@ -58,8 +57,7 @@ std::vector<std::string> LogLines()
     return lines;
 }
 
-const char kPluginPath[] =
-    "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vemo/sbin:/usr/vemo/bin:/usr/local/sbin:/usr/local/bin";
+const char kPluginPath[] = "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vemo/sbin:/usr/vemo/bin:/usr/local/sbin:/usr/local/bin";
 
 }  // namespace
 
@@ -108,8 +106,7 @@ TEST(PluginInit, CollectsBothDirectoriesAndSkipsWhatIsNoScript)
     ASSERT_EQ(plugin_init("service", "only_local", &h), 0);
     std::vector<std::string> got = Scripts(h);
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"/usr/local/libexec/only_local/a",
-                                             "/usr/local/libexec/only_local/b"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"/usr/local/libexec/only_local/a", "/usr/local/libexec/only_local/b"}));
     plugin_exit(&h);
 
     // Both directories: /usr/libexec first. Directories, non-executable
@@ -119,8 +116,7 @@ TEST(PluginInit, CollectsBothDirectoriesAndSkipsWhatIsNoScript)
     MakeDirs("/usr/libexec/both/subdir");
     WriteFile("/usr/libexec/both/plain", "1.0\n", 0644);
     ASSERT_EQ(plugin_init("service", "both", &h), 0);
-    EXPECT_EQ(Scripts(h), (std::vector<std::string>{"/usr/libexec/both/first",
-                                                    "/usr/local/libexec/both/second"}));
+    EXPECT_EQ(Scripts(h), (std::vector<std::string>{"/usr/libexec/both/first", "/usr/local/libexec/both/second"}));
     ASSERT_EQ(plugin_action(PLUGIN_PRE, &h), 0);
     std::vector<std::string> log = LogLines();
     ASSERT_EQ(log.size(), 2u);
@@ -154,8 +150,7 @@ TEST(PluginInit, FailuresKeepTheCallersErrorState)
     PLUGIN_HANDLE h;
     EXPECT_EQ(plugin_init("nosuchmodule", "service", &h), -1);
     EXPECT_EQ(h.initialised, 0);
-    EXPECT_TRUE(log.Contains("Plugin init Failed (module nosuchmodule envent service) [0x0D00"))
-        << log.Joined();
+    EXPECT_TRUE(log.Contains("Plugin init Failed (module nosuchmodule envent service) [0x0D00")) << log.Joined();
     EXPECT_EQ(plugin_action(PLUGIN_PRE, &h), 0);  // not initialised: nothing runs
     EXPECT_EQ(plugin_exit(&h), 0);
     EXPECT_EQ(plugin_exit(&h), 0);
@@ -170,7 +165,6 @@ TEST(PluginInit, FailuresKeepTheCallersErrorState)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x1234);
     EXPECT_STREQ(VLIBCErrorStateFile(), "caller.cpp");
     EXPECT_EQ(VLIBCErrorStateLine(), 77);
-
 }
 
 TEST(PluginAction, ScriptsSeeTheirArgumentsAndNothingElse)

@@ -150,8 +150,7 @@ TEST(PortRangeSet, ImportJoinAndOverlap)
 TEST_F(PortConflict, ArgumentsAreChecked)
 {
     VEMO_SERVICE_CONF_PORT *list = nullptr;
-    for (int flags : {0, 32})
-        EXPECT_EQ(service_is_port_conflict("", "80", "tcp", flags, &list), -1);
+    for (int flags : {0, 32}) EXPECT_EQ(service_is_port_conflict("", "80", "tcp", flags, &list), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
     EXPECT_EQ(service_is_port_conflict(nullptr, "80", "tcp", 2, &list), -1);
     EXPECT_EQ(service_is_port_conflict("", "80", "tcp", 2, nullptr), -1);

@@ -100,10 +100,10 @@ TEST_F(ServiceConfSet, TftpSectionOfTheMigrationStep)
     VEMO_SERVICE_CONF_REQ req = TftpRequest();
     Section tftp;
     ASSERT_EQ(service_conf_section_set(&req, &tftp.s), 0);
-    EXPECT_EQ(SortedLines(ReadFile(kTftpFile).value_or("")),
-              (Strings{"[TFTP]", "desc=\"TFTP\"", "desc_key=\"firewall:firewall_service_desc_tftp\"",
-                       "dst.ports=\"69/udp\"", "port_forward=\"yes\"", "title=\"TFTP\"",
-                       "title_key=\"firewall:firewall_service_opt_tftp\""}));
+    EXPECT_EQ(
+        SortedLines(ReadFile(kTftpFile).value_or("")),
+        (Strings{"[TFTP]", "desc=\"TFTP\"", "desc_key=\"firewall:firewall_service_desc_tftp\"", "dst.ports=\"69/udp\"",
+                 "port_forward=\"yes\"", "title=\"TFTP\"", "title_key=\"firewall:firewall_service_opt_tftp\""}));
     // Nothing else ran: no router rule, no restart.
     EXPECT_TRUE(router_.Calls().empty());
     EXPECT_TRUE(iptables_.Calls().empty());

@@ -141,7 +141,8 @@ TEST(ServiceConfFile, SectionsGlobalAndKeys)
     EXPECT_STREQ(list->szSupportKey, "support_pkg");
     EXPECT_STREQ(list->szRunKey, "run_pkg");
     EXPECT_EQ(SectionNames(list->pSections), (std::vector<std::string>{"second", "web-1.x"}));
-    EXPECT_TRUE(log.Contains("Section name format error (File: /usr/vemo/etc/services.d/pkg.sc, Section Name: [bad name])"));
+    EXPECT_TRUE(
+        log.Contains("Section name format error (File: /usr/vemo/etc/services.d/pkg.sc, Section Name: [bad name])"));
     EXPECT_TRUE(log.Contains("Get key \"desc\" fail! (file: /usr/vemo/etc/services.d/pkg.sc, section name: nodesc)"));
 
     const VEMO_SERVICE_CONF_SECTION *second = list->pSections, *web = second->next;
@@ -225,12 +226,8 @@ TEST(ServiceConfCompose, CopiesAreChecked)
         VEMO_SERVICE_CONF_PORT port;
         int result;
     } cases[] = {
-        {{1, 0, 1, 80, 0, nullptr}, 0},
-        {{0, 1, 2, 100, 200, nullptr}, 0},
-        {{2, 0, 1, 80, 0, nullptr}, -1},
-        {{1, 2, 1, 80, 0, nullptr}, -1},
-        {{1, 0, 4, 80, 0, nullptr}, -1},
-        {{1, 1, 3, 200, 100, nullptr}, -1},
+        {{1, 0, 1, 80, 0, nullptr}, 0},  {{0, 1, 2, 100, 200, nullptr}, 0}, {{2, 0, 1, 80, 0, nullptr}, -1},
+        {{1, 2, 1, 80, 0, nullptr}, -1}, {{1, 0, 4, 80, 0, nullptr}, -1},   {{1, 1, 3, 200, 100, nullptr}, -1},
     };
     for (const Case &c : cases) EXPECT_EQ(service_compose_port_info(&c.port, &list), c.result);
     EXPECT_EQ(Ports(list), (std::vector<Port>{{1, 2, 100, 200}, {0, 1, 80, 0}}));

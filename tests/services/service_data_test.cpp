@@ -19,10 +19,7 @@ static ::testing::Environment *const g_shipped_config =
 
 namespace {
 
-void WriteDefaults(const std::string &pairs)
-{
-    WriteFile(VLIBC_INFO_DEFAULTS_CONF, pairs);
-}
+void WriteDefaults(const std::string &pairs) { WriteFile(VLIBC_INFO_DEFAULTS_CONF, pairs); }
 
 std::string LinkOf(const std::string &path)
 {
@@ -52,9 +49,8 @@ TEST(ServiceId, NamesAndSupport)
         const char *name;
         int id;
     } cases[] = {
-        {"WEB", 1},  {"web", 1},   {"photo", 2},        {"Music", 6},      {"video", 5},
-        {"homes", 0}, {"printer", 0}, {"surveillance", 0}, {"NetBackup", 0}, {"mysql", 0},
-        {"webx", 0},
+        {"WEB", 1},     {"web", 1},          {"photo", 2},     {"Music", 6}, {"video", 5}, {"homes", 0},
+        {"printer", 0}, {"surveillance", 0}, {"NetBackup", 0}, {"mysql", 0}, {"webx", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(service_id_get(c.name), c.id) << c.name;
     VLIBCErrorStateSetCode(0);

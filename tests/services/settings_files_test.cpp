@@ -19,13 +19,15 @@ TEST(LunBackupTask, PresentKeysFillTheRecordAndMissingOnesKeepIt)
               "[other]\nlunname=\"wrong\"\n"
               "[task1]\n"
               "lunname=\"LUN-1\"\n"
-              "full_path=\"" + longPath + "\"\n"
-              "bkp_server=\"backup.example\"\n"
-              "bkp_ip=\"192.168.1.20 and far too long for the field\"\n"
-              "server_passwd=\"s3cret\"\n"
-              "last_bkp_result=\"-2\"\n"
-              "stage=\"3\"\n"
-              "schedule_id=\"17\"\n");
+              "full_path=\"" +
+                  longPath +
+                  "\"\n"
+                  "bkp_server=\"backup.example\"\n"
+                  "bkp_ip=\"192.168.1.20 and far too long for the field\"\n"
+                  "server_passwd=\"s3cret\"\n"
+                  "last_bkp_result=\"-2\"\n"
+                  "stage=\"3\"\n"
+                  "schedule_id=\"17\"\n");
     LUNBKP_TASK task;
     memset(&task, 0, sizeof task);
     strcpy(task.backup_user, "keep-me");
@@ -68,8 +70,7 @@ TEST(LunBackupTask, MissingFileAndBadArguments)
 
 TEST(DdnsSections, ReverseOrderCutNamesAndPercent)
 {
-    WriteFile("/etc/ddns.conf",
-              "[A]\nprovider=x\n[B%s%n]\nuser=y\n[Twenty-characters-xx]\n[C]\n");
+    WriteFile("/etc/ddns.conf", "[A]\nprovider=x\n[B%s%n]\nuser=y\n[Twenty-characters-xx]\n[C]\n");
     VEMO_DDNS_SECTION *list = nullptr;
     ASSERT_EQ(VEMODDNSEnumSection("/etc/ddns.conf", &list), 4);
     std::vector<std::string> names;

@@ -111,12 +111,11 @@ TEST(NetWolIsEnabled, CapabilityAndInterfaceSetting)
         const char *options;  // nullptr: no key
         int answer;
     } cases[] = {
-        {"yes", "g", 1}, {"YES", "g", 1}, {"yes", "d", 0}, {"yes", "", 0},
-        {"yes", nullptr, 0}, {"no", "g", 0}, {nullptr, "g", 0},
+        {"yes", "g", 1},     {"YES", "g", 1}, {"yes", "d", 0},   {"yes", "", 0},
+        {"yes", nullptr, 0}, {"no", "g", 0},  {nullptr, "g", 0},
     };
     for (auto &c : cases) {
-        WriteFile("/etc.defaults/vemoinfo.conf",
-                  c.support ? std::string("support_wol=\"") + c.support + "\"\n" : "");
+        WriteFile("/etc.defaults/vemoinfo.conf", c.support ? std::string("support_wol=\"") + c.support + "\"\n" : "");
         WriteFile("/etc/vemoinfo.conf",
                   c.options ? std::string("eth0_wol_options=\"") + c.options + "\"\n" : "other=1\n");
         EXPECT_EQ(net_wol_is_enabled("eth0"), c.answer)

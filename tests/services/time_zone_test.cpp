@@ -32,8 +32,10 @@ void Collection(bool tokyoListed = true)
 {
     struct {
         const char *name, *source;
-    } zones[] = {{"Fiji", "Pacific/Fiji"}, {"Berlin", "Europe/Berlin"},
-                 {"Europe/Berlin", "Europe/Berlin"}, {"Dubai", "Asia/Dubai"}};
+    } zones[] = {{"Fiji", "Pacific/Fiji"},
+                 {"Berlin", "Europe/Berlin"},
+                 {"Europe/Berlin", "Europe/Berlin"},
+                 {"Dubai", "Asia/Dubai"}};
     std::string list;
     for (auto &z : zones) {
         std::string data = ReadFile(std::string("/usr/share/zoneinfo/") + z.source).value();
@@ -49,7 +51,7 @@ void Collection(bool tokyoListed = true)
 std::string Zone(const char *source) { return ReadFile(std::string("/usr/share/zoneinfo/") + source).value(); }
 
 int RunTool(const std::vector<std::string> &argv, std::string *out = nullptr,
-        const std::vector<std::string> *env = nullptr)
+            const std::vector<std::string> *env = nullptr)
 {
     vemo::RunOptions opt;
     opt.output = out;
@@ -112,8 +114,17 @@ TEST(TimeZone, UnknownAndMalformedNamesChangeNothing)
     const std::string localtime = ReadFile("/etc/localtime").value();
     const std::string clock = ReadFile(VEMO_CLOCK_CONF).value();
     const std::string info = ReadFile("/etc/vemoinfo.conf").value();
-    const char *names[] = {"Nowhere", "../../etc/shadow", "../../../../etc/shadow", "/etc/shadow",
-                           "Europe//Berlin", "Europe/../Fiji", "Fiji\nx", "Fiji/", "", "Fi ji", nullptr};
+    const char *names[] = {"Nowhere",
+                           "../../etc/shadow",
+                           "../../../../etc/shadow",
+                           "/etc/shadow",
+                           "Europe//Berlin",
+                           "Europe/../Fiji",
+                           "Fiji\nx",
+                           "Fiji/",
+                           "",
+                           "Fi ji",
+                           nullptr};
     for (const char *name : names) {
         VLIBCErrorStateSetCode(0);
         EXPECT_EQ(VEMOZoneSet(name), -1) << (name ? name : "(null)");
@@ -184,8 +195,8 @@ TEST(TimeZone, ZoneGetSizes)
 TEST(NtpConf, LinesAreReplacedAddedAndRemoved)
 {
     std::string longServer = "server " + std::string(150, 'n') + ".example iburst";
-    WriteFile(VEMO_NTP_CONF, "# server in a comment\ndriftfile /var/lib/ntp/drift\n" + longServer +
-                                 "\nserver pool.example prefer\n");
+    WriteFile(VEMO_NTP_CONF,
+              "# server in a comment\ndriftfile /var/lib/ntp/drift\n" + longServer + "\nserver pool.example prefer\n");
     // "prefer" matches inside a server line; a line longer than 127 characters is no obstacle.
     EXPECT_EQ(time_update_conf("prefer", "server time.example prefer"), 0);
     EXPECT_EQ(time_update_conf(".example iburst", "server short.example iburst"), 0);

@@ -84,12 +84,12 @@ TEST(VHostInfo, FormatErrors)
 TEST(VHostInfo, BothUserFiles)
 {
     WriteFile(VHOST_USER_HTTP_CONF, "<VirtualHost *:80>\nServerName a\nDocumentRoot /web/a\n</VirtualHost>\n");
-    WriteFile(VHOST_USER_HTTPS_CONF, "<VirtualHost *:443>\nServerName b\nDocumentRoot /web/b\n</VirtualHost>\n"
-                                     "<VirtualHost *:444>\nServerName c\nDocumentRoot /web/c\n</VirtualHost>\n");
+    WriteFile(VHOST_USER_HTTPS_CONF,
+              "<VirtualHost *:443>\nServerName b\nDocumentRoot /web/b\n</VirtualHost>\n"
+              "<VirtualHost *:444>\nServerName c\nDocumentRoot /web/c\n</VirtualHost>\n");
     VEMO_VHOST_INFO *list = nullptr;
     EXPECT_EQ(service_vhost_info_list_get(&list), 3);
-    EXPECT_EQ(Hosts(list),
-              (std::vector<Host>{{0, 80, "a", "web/a"}, {1, 443, "b", "web/b"}, {1, 444, "c", "web/c"}}));
+    EXPECT_EQ(Hosts(list), (std::vector<Host>{{0, 80, "a", "web/a"}, {1, 443, "b", "web/b"}, {1, 444, "c", "web/c"}}));
     service_vhost_info_list_free(list);
 
     RemoveTree(VHOST_USER_HTTPS_CONF);

@@ -44,7 +44,8 @@ TEST(EaPath, KindsSlashesAndRelativeNames)
     const PathCase cases[] = {
         {"stream file", 1, "/volume1/share/a.txt", "VemoEAStream", "/volume1/share/@eaDir/a.txt@VemoEAStream"},
         {"per-file directory", 0, "/volume1/share/a.txt", "VemoResource", "/volume1/share/@eaDir/a.txt/VemoResource"},
-        {"one trailing slash dropped", 1, "/volume1/share/dir/", "VemoEAStream", "/volume1/share/@eaDir/dir@VemoEAStream"},
+        {"one trailing slash dropped", 1, "/volume1/share/dir/", "VemoEAStream",
+         "/volume1/share/@eaDir/dir@VemoEAStream"},
         {"no slash: relative", 1, "a.txt", "VemoResource", "@eaDir/a.txt@VemoResource"},
         {"no slash, kind 0", 0, "a.txt", "VEMO@x", "@eaDir/a.txt/VEMO@x"},
         {"share folder's index", 0, "/volume1/photo", "VEMO@.fileindexdb", "/volume1/@eaDir/photo/VEMO@.fileindexdb"},
@@ -140,9 +141,10 @@ TEST(EaPath, HiddenNames)
         const char *name;
         int dir, asName;
     } cases[] = {
-        {"@eaDir", 1, 1},       {"@EADIR", 1, 1},   {"@tmp", 1, 1},         {"@tmp2", 0, 0},
-        {"eaDir", 0, 0},        {"/volume1/s/@eaDir", 1, 0},  {"/volume1/s/@TMP", 1, 0},
-        {"/volume1/s/x", 0, 0}, {"a/@eaDir", 0, 0}, {".@eaDir", 0, 0},
+        {"@eaDir", 1, 1},          {"@EADIR", 1, 1},       {"@tmp", 1, 1},
+        {"@tmp2", 0, 0},           {"eaDir", 0, 0},        {"/volume1/s/@eaDir", 1, 0},
+        {"/volume1/s/@TMP", 1, 0}, {"/volume1/s/x", 0, 0}, {"a/@eaDir", 0, 0},
+        {".@eaDir", 0, 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(VEMOEAIsHiddenDir(c.name), c.dir) << c.name;
@@ -181,9 +183,14 @@ TEST(EaPath, CheckAdFile)
         const char *path;
         int expected;
     } cases[] = {
-        {"/volume1/s/._a.txt", 0},   {"/volume1/s/._dangling", 0}, {"/volume1/s/b.txt", -2},
-        {"/volume1/s/._orphan", -4}, {"/volume1/s/._", -4},       {"/volume1/s/._short", -3},
-        {"/volume1/s/._text", -3},   {"/volume1/s/._missing", -3},
+        {"/volume1/s/._a.txt", 0},
+        {"/volume1/s/._dangling", 0},
+        {"/volume1/s/b.txt", -2},
+        {"/volume1/s/._orphan", -4},
+        {"/volume1/s/._", -4},
+        {"/volume1/s/._short", -3},
+        {"/volume1/s/._text", -3},
+        {"/volume1/s/._missing", -3},
         {"/volume1/s/._linked", -3},  // never read through a link
         {"", -1},
     };
@@ -218,8 +225,8 @@ TEST_F(EaStoreDir, MkdirMakesRootOwnedDirectoriesWithTheirAcl)
         EXPECT_EQ(st.st_mode & 07777, 0777u) << dir;
         EXPECT_EQ(st.st_uid, 0u) << dir;
     }
-    EXPECT_EQ(acl_.CommandLines(), (std::vector<std::string>{"-set-eadir-acl /volume1/s/@eaDir",
-                                                             "-set-eadir-acl /volume1/s/@eaDir/a.txt"}));
+    EXPECT_EQ(acl_.CommandLines(),
+              (std::vector<std::string>{"-set-eadir-acl /volume1/s/@eaDir", "-set-eadir-acl /volume1/s/@eaDir/a.txt"}));
     // Existing directories are left as they are, without the tool.
     acl_.Clear();
     ASSERT_EQ(chmod("/volume1/s/@eaDir", 0750), 0);
@@ -303,8 +310,7 @@ TEST_F(EaStoreDir, StoreDirectoryOnHfsPlusIsInvisibleToTheFinder)
     EXPECT_NE(VEMOGetFSType("/volumeUSB1/usbshare10", 0), FS_TYPE_HFSPLUS);  // not below the mount point
     ASSERT_EQ(VEMOEAMkdir(0, "/volumeUSB1/usbshare1/@eaDir"), 0);
     unsigned char info[64] = {};
-    ASSERT_EQ(getxattr("/volumeUSB1/usbshare1/@eaDir", "user.vemo.hfs.com.apple.FinderInfo", info, sizeof info),
-              32);
+    ASSERT_EQ(getxattr("/volumeUSB1/usbshare1/@eaDir", "user.vemo.hfs.com.apple.FinderInfo", info, sizeof info), 32);
     unsigned char expected[32] = {};
     expected[8] = 0x40;
     EXPECT_EQ(memcmp(info, expected, 32), 0);

@@ -56,7 +56,8 @@ TEST_F(EaStoreParts, StreamsAndPerFileDirectoryFollowTheNewName)
     // Nothing to move in either layout: nothing happens.
     WriteFile("/volume1/t/c.txt", "data");
     EXPECT_EQ(MoveAll("/volume1/t/c.txt", "/volume1/t/d.txt"), 0);
-    EXPECT_EQ(ListDir("/volume1/t/@eaDir"), (std::vector<std::string>{"b.txt", "b.txt@VemoEAStream", "b.txt@VemoResource"}));
+    EXPECT_EQ(ListDir("/volume1/t/@eaDir"),
+              (std::vector<std::string>{"b.txt", "b.txt@VemoEAStream", "b.txt@VemoResource"}));
 
     EXPECT_EQ(EARenameStream(1, "/volume1/t/b.txt", "/volume1/t/e.txt", nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);

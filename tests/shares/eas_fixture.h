@@ -16,8 +16,7 @@ inline uint32_t Be32(const std::string &b, size_t at)
 {
     return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
-           static_cast<unsigned char>(b[at + 3]);
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 | static_cast<unsigned char>(b[at + 3]);
 }
 inline uint16_t Be16(const std::string &b, size_t at)
 {

@@ -235,10 +235,8 @@ TEST(EaStream, DamagedFilesAreRefusedBeforeTheyAreTrusted)
     };
     for (const Damage &d : cases) {
         std::string bytes = good;
-        if (d.bytes.empty())
-            bytes.resize(d.at);
-        else
-            bytes.replace(d.at, d.bytes.size(), d.bytes);
+        if (d.bytes.empty()) bytes.resize(d.at);
+        else bytes.replace(d.at, d.bytes.size(), d.bytes);
         WriteFile(kPath, bytes);
         int fd = OpenRw();
         VLIBCErrorStateSetCode(0);

@@ -37,10 +37,7 @@ void Box(const std::string &info = "supportfileindex=\"yes\"\n")
         MakeDirs(dir);
 }
 
-std::string Queue(const char *path = kDocsQueue)
-{
-    return ReadFile(path).value_or("<none>");
-}
+std::string Queue(const char *path = kDocsQueue) { return ReadFile(path).value_or("<none>"); }
 
 std::string Sqlite(const std::string &db, const std::string &sql)
 {

@@ -114,7 +114,8 @@ private:
             close(rec);
             if (reply) {
                 unsigned char le[4];
-                for (int i = 0; i < 4; ++i) le[i] = static_cast<unsigned char>(static_cast<uint32_t>(*reply) >> (8 * i));
+                for (int i = 0; i < 4; ++i)
+                    le[i] = static_cast<unsigned char>(static_cast<uint32_t>(*reply) >> (8 * i));
                 (void)!write(conn, le, sizeof le);
             } else {
                 while (read(conn, buf, sizeof buf) > 0) {

@@ -45,10 +45,7 @@ void Box(const std::string &info = "supportphoto=\"yes\"\n", bool personalPhoto 
     EXPECT_EQ(symlink("/volume1/homes", "/var/services/homes"), 0);
 }
 
-std::string Queue()
-{
-    return ReadFile(kQueue).value_or("");
-}
+std::string Queue() { return ReadFile(kQueue).value_or(""); }
 
 }  // namespace
 
@@ -195,7 +192,8 @@ TEST(MediaIndex, MarkerWhileTheDaemonIsStopped)
     EXPECT_EQ(st.st_mode & 07777, 0755u);  // 0777 less the umask
     EXPECT_EQ(VEMOIndexAdd("/volume1/music/y.mp3", nullptr, 1), 0);
     size_t logged = 0;
-    for (const std::string &line : log.Lines()) logged += line.find("Indexing daemon is not running") != std::string::npos;
+    for (const std::string &line : log.Lines())
+        logged += line.find("Indexing daemon is not running") != std::string::npos;
     EXPECT_EQ(logged, 1u);
     EXPECT_EQ(Queue(), "a:/volume1/music/x.mp3\na:/volume1/music/y.mp3\n");
 

@@ -30,7 +30,8 @@ struct Rec {
 struct Tools {
     FakeTool rm, add, sync;
     Tools()
-        : rm(InstallFakeTool(VEMO_S2S_RM_WATCHED)), add(InstallFakeTool(VEMO_S2S_ADD_WATCHED)),
+        : rm(InstallFakeTool(VEMO_S2S_RM_WATCHED)),
+          add(InstallFakeTool(VEMO_S2S_ADD_WATCHED)),
           sync(InstallFakeTool(VEMO_S2S_SYNC_REALTIME))
     {
     }
@@ -58,16 +59,15 @@ TEST(S2SWatch, UpdateRunsToolsForWhatChanged)
         Rec oldRec, newRec;
         std::vector<std::string> calls;
     } cases[] = {
-        {"rename", {"a", "/volume1/a", 0}, {"b", "/volume1/b", 0},
-         {"rm a /volume1/a 0 0", "add a b /volume1/b 0"}},
-        {"move", {"a", "/volume1/a", 0}, {"a", "/volume2/a", 0},
-         {"rm a /volume1/a 0 0", "add a a /volume2/a 0"}},
-        {"encrypt", {"a", "/volume1/a", 0}, {"a", "/volume1/a", kEnc},
-         {"rm a /volume1/a 0 0", "add a a /volume1/a 1"}},
+        {"rename", {"a", "/volume1/a", 0}, {"b", "/volume1/b", 0}, {"rm a /volume1/a 0 0", "add a b /volume1/b 0"}},
+        {"move", {"a", "/volume1/a", 0}, {"a", "/volume2/a", 0}, {"rm a /volume1/a 0 0", "add a a /volume2/a 0"}},
+        {"encrypt", {"a", "/volume1/a", 0}, {"a", "/volume1/a", kEnc}, {"rm a /volume1/a 0 0", "add a a /volume1/a 1"}},
         {"comment only", {"a", "/volume1/a", 0}, {"a", "/volume1/a", VEMO_SHARE_STATUS_RECYCLE_BIN}, {}},
         {"lock", {"s", "/volume1/s", kEnc}, {"s", "/volume1/s", kEnc | kLocked}, {}},
         {"auto unlock", {"s", "/volume1/s", kEnc}, {"s", "/volume1/s", kEnc | kAuto}, {"sync s"}},
-        {"rename encrypted", {"s", "/volume1/s", kEnc | kAuto}, {"t", "/volume1/t", kEnc},
+        {"rename encrypted",
+         {"s", "/volume1/s", kEnc | kAuto},
+         {"t", "/volume1/t", kEnc},
          {"rm s /volume1/s 1 0", "add s t /volume1/t 1"}},
     };
     for (auto &c : cases) {

@@ -59,8 +59,9 @@ void AddReserved(VEMO_SHARE_DB *db, const std::vector<const char *> &lines)
 // forbidden, a locked and an unlocked encrypted share.
 std::vector<VEMOSHARE> GoldenRecords()
 {
-    VEMOSHARE pub = Rec("Public", "/volume1/public", VEMO_SHARE_FTYPE_RW,
-                        VEMO_SHARE_STATUS_FILEINDEX | VEMO_SHARE_STATUS_RECYCLE_BIN | VEMO_SHARE_STATUS_HIDE_UNREADABLE);
+    VEMOSHARE pub =
+        Rec("Public", "/volume1/public", VEMO_SHARE_FTYPE_RW,
+            VEMO_SHARE_STATUS_FILEINDEX | VEMO_SHARE_STATUS_RECYCLE_BIN | VEMO_SHARE_STATUS_HIDE_UNREADABLE);
     pub.szComment = const_cast<char *>("Everyone's \"files\"");
     pub.szRWList = const_cast<char *>("alice");
     pub.ftpFlags = VEMO_SHARE_FTP_NO_MODIFY;
@@ -167,10 +168,7 @@ const char *const kGolden =
     "\twrite list=nobody,nobody\n"
     "\twriteable=no\n";
 
-std::string Shell(const std::string &cmd, int *status)
-{
-    return vemo::test::ShellOutput(cmd, status);
-}
+std::string Shell(const std::string &cmd, int *status) { return vemo::test::ShellOutput(cmd, status); }
 
 std::set<std::string> Items(const char *list)
 {
@@ -211,7 +209,8 @@ TEST(ShareConf, GoldenDumpTestparmAndReadBack)
     ASSERT_EQ(VLIBCBdbConfSyncTimeGet(db->pDb, &sync), 0);
     EXPECT_EQ(sync, static_cast<int>(st.st_mtime));
     EXPECT_EQ(VLIBCBdbIsNeedToRebuild(db->pDb, static_cast<int>(st.st_mtime)), 0);
-    for (const std::string &name : ListDir("/usr/vemo/etc")) EXPECT_EQ(name.rfind("smb.conf", 0) == 0, name == "smb.conf");
+    for (const std::string &name : ListDir("/usr/vemo/etc"))
+        EXPECT_EQ(name.rfind("smb.conf", 0) == 0, name == "smb.conf");
     VEMOShareDBClose(db);
 
     // testparm accepts it, knows every key but the system's own, and sees
@@ -225,14 +224,14 @@ TEST(ShareConf, GoldenDumpTestparmAndReadBack)
     const std::string mark = "Unknown parameter encountered: \"";
     while (std::getline(lines, line))
         if (line.rfind(mark, 0) == 0) unknown.insert(line.substr(mark.size(), line.size() - mark.size() - 1));
-    EXPECT_EQ(unknown, (std::set<std::string>{"forbidden", "encryption", "autodecrypt", "lenEncKey", "fileindex",
-                                              "mediaindex", "edit vemoacl", "enable recycle bin",
-                                              "recycle bin admin only", "ftp disable list", "ftp disable modify",
-                                              "ftp disable download"}));
+    EXPECT_EQ(unknown,
+              (std::set<std::string>{"forbidden", "encryption", "autodecrypt", "lenEncKey", "fileindex", "mediaindex",
+                                     "edit vemoacl", "enable recycle bin", "recycle bin admin only", "ftp disable list",
+                                     "ftp disable modify", "ftp disable download"}));
     std::string dump = ReadFile("/tmp/testparm.out").value_or("");
-    for (const char *want : {"[global]", "[printers]", "[closed]", "\tpath = /volume1/closed", "[diary]",
-                             "\tpath = /volume2/diary", "[Public]", "\tpath = /volume1/public", "[vault]",
-                             "\tpath = /volume2/@vault@"})
+    for (const char *want :
+         {"[global]", "[printers]", "[closed]", "\tpath = /volume1/closed", "[diary]", "\tpath = /volume2/diary",
+          "[Public]", "\tpath = /volume1/public", "[vault]", "\tpath = /volume2/@vault@"})
         EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
 
     // Read back through a rebuild: the same records (the forbidden form is
@@ -292,7 +291,8 @@ TEST(ShareConf, DumpMergesListsAndWritesNothingOnFailure)
     int syncAfter = 0;
     ASSERT_EQ(VLIBCBdbConfSyncTimeGet(db->pDb, &syncAfter), 0);
     EXPECT_EQ(syncAfter, syncBefore);
-    for (const std::string &name : ListDir("/usr/vemo/etc")) EXPECT_EQ(name.rfind("smb.conf", 0) == 0, name == "smb.conf");
+    for (const std::string &name : ListDir("/usr/vemo/etc"))
+        EXPECT_EQ(name.rfind("smb.conf", 0) == 0, name == "smb.conf");
     EXPECT_EQ(VEMOShareDBDump(nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
     VEMOShareDBClose(db);
@@ -325,7 +325,8 @@ TEST(ShareConf, ReaderRules)
     VEMOShareFree(p);
 
     // "@users2" is another group; the keys decide then.
-    p = FromPairs("data", {{"path", "/volume1/data"}, {"read list", "@users2"}, {"guest ok", "no"}, {"writeable", "no"}});
+    p = FromPairs("data",
+                  {{"path", "/volume1/data"}, {"read list", "@users2"}, {"guest ok", "no"}, {"writeable", "no"}});
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->szROList, "@users2");
     EXPECT_EQ(p->fType, VEMO_SHARE_FTYPE_NONE);
@@ -345,8 +346,11 @@ TEST(ShareConf, ReaderRules)
         int status, browseable;
     } cases[] = {{"yes", 0x2, 1}, {"hide", 0x2, 0}, {"show", 0x3, 1}, {"no", 0x3, 0}, {"maybe", 0, 1}};
     for (const Case &c : cases) {
-        p = FromPairs("secret", {{"path", "/volume1/secret"}, {"encryption", c.value}, {"autodecrypt", "yes"},
-                                 {"lenEncKey", "16"}, {"fileindex", "Yes"}});
+        p = FromPairs("secret", {{"path", "/volume1/secret"},
+                                 {"encryption", c.value},
+                                 {"autodecrypt", "yes"},
+                                 {"lenEncKey", "16"},
+                                 {"fileindex", "Yes"}});
         ASSERT_NE(p, nullptr) << c.value;
         EXPECT_EQ(p->status, c.status | VEMO_SHARE_STATUS_AUTODECRYPT) << c.value;
         EXPECT_EQ(p->fBrowseable, c.browseable) << c.value;

@@ -163,8 +163,8 @@ TEST(ShareDbOpen, AnotherProcessesRebuildIsSeenThroughTheDeprecatedMark)
     });
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The old file, still open here, carries the mark.
-    ASSERT_EQ(system(("cat /proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(raw) + " > /tmp/old.db").c_str()),
-              0);
+    ASSERT_EQ(
+        system(("cat /proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(raw) + " > /tmp/old.db").c_str()), 0);
     close(raw);
     BdbHandle *old = VLIBCBdbOpen("/tmp/old.db", O_RDONLY, 0);
     ASSERT_NE(old, nullptr);
@@ -180,16 +180,17 @@ TEST(ShareDbOpen, AnotherProcessesRebuildIsSeenThroughTheDeprecatedMark)
 TEST(ShareDbOpen, BuildSkipsOnlyTheSectionsAtFault)
 {
     WriteAccounts();
-    WriteSmbConf("; a comment before any section\n"
-                 "stray=line\n"
-                 "[Global]\n\tworkgroup = WG\n\t; kept as written\n\n"
-                 "[Data]\n\tpath=/volume1/data\n\t# a comment line\n\t; another\n\tcomment=first\n"
-                 "[DATA]\n\tpath=/volume1/other\n"
-                 "[broken]\n\tpath=/volume1/broken\n\tno equals sign here\n\tcomment=lost\n"
-                 "[relative]\n\tpath=volume1/rel\n"
-                 "[bad/name]\n\tpath=/volume1/bad\n"
-                 "[empty]\n"
-                 "[last]\n\tpath=/volume1/last\n\tpath=/volume1/last2\n");
+    WriteSmbConf(
+        "; a comment before any section\n"
+        "stray=line\n"
+        "[Global]\n\tworkgroup = WG\n\t; kept as written\n\n"
+        "[Data]\n\tpath=/volume1/data\n\t# a comment line\n\t; another\n\tcomment=first\n"
+        "[DATA]\n\tpath=/volume1/other\n"
+        "[broken]\n\tpath=/volume1/broken\n\tno equals sign here\n\tcomment=lost\n"
+        "[relative]\n\tpath=volume1/rel\n"
+        "[bad/name]\n\tpath=/volume1/bad\n"
+        "[empty]\n"
+        "[last]\n\tpath=/volume1/last\n\tpath=/volume1/last2\n");
     VEMO_SHARE_DB *db = VEMOShareDBOpen();
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(Names(db), (std::vector<std::string>{"Data", "last"}));

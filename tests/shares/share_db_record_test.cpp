@@ -136,16 +136,16 @@ TEST(ShareDbRecord, SectionType)
 TEST(ShareDbRecord, SearchByPathAtFolderBoundaries)
 {
     VEMO_SHARE_DB *db = OpenDb();
-    for (auto [name, path] : {std::pair{"photo", "/volume1/photo"}, std::pair{"video", "/volume1/photo2"},
-                              std::pair{"b", "/volume2/b"}}) {
+    for (auto [name, path] :
+         {std::pair{"photo", "/volume1/photo"}, std::pair{"video", "/volume1/photo2"}, std::pair{"b", "/volume2/b"}}) {
         VEMOSHARE t = Template(name, path);
         ASSERT_EQ(VEMOShareDBSet(db, nullptr, &t), 0);
     }
     struct Case {
         const char *path;
         const char *share;
-    } cases[] = {{"/volume1/photo", "photo"},  {"/volume1/photo/2020", "photo"}, {"/volume1/photo2", "video"},
-                 {"/volume1/photo2/x", "video"}, {"/volume1/phot", nullptr},     {"/volume2", nullptr},
+    } cases[] = {{"/volume1/photo", "photo"},    {"/volume1/photo/2020", "photo"}, {"/volume1/photo2", "video"},
+                 {"/volume1/photo2/x", "video"}, {"/volume1/phot", nullptr},       {"/volume2", nullptr},
                  {"/volume2/b/c/d", "b"}};
     VEMOSHARE *p = nullptr;
     for (const Case &c : cases) {

@@ -23,7 +23,8 @@ namespace {
 void Fixture()
 {
     WriteAccounts();
-    WriteSmbConf(Section("Plain", "/volume1/plain") + Section("enc_locked", "/volume1/enc_locked", "\tencryption=show\n") +
+    WriteSmbConf(Section("Plain", "/volume1/plain") +
+                 Section("enc_locked", "/volume1/enc_locked", "\tencryption=show\n") +
                  Section("enc_open", "/volume2/enc_open", "\tencryption=yes\n") +
                  Section("usbshare1", "/volumeUSB1/usbshare1-1") + Section("usbsub", "/volumeUSB1/usbshare1-1/sub") +
                  Section("satashare1", "/volumeSATA1/satashare1"));
@@ -155,8 +156,13 @@ TEST(ShareLookup, FolderState)
     struct Case {
         const char *path;
         int state;
-    } cases[] = {{"/volume1/dir", 1}, {"/volume1/link", 1}, {"/volume1/file", 0}, {"/volume1/none", 0},
-                 {"/", -1},           {"volume1/dir", -1},  {"", -1}};
+    } cases[] = {{"/volume1/dir", 1},
+                 {"/volume1/link", 1},
+                 {"/volume1/file", 0},
+                 {"/volume1/none", 0},
+                 {"/", -1},
+                 {"volume1/dir", -1},
+                 {"", -1}};
     for (const Case &c : cases) EXPECT_EQ(VEMOShareCheckFolderState(c.path), c.state) << c.path;
     EXPECT_EQ(VEMOShareCheckFolderState(nullptr), -1);
 }

@@ -50,18 +50,19 @@ void WriteMap(const Sections &sections)
     WriteFile(VEMO_SHARE_MAP_PATH, text);
 }
 
-const std::map<std::string, std::string> kUsb1 = {{"path", "/volumeUSB1/usbshare1"}, {"guest ok", "no"},
-                                                  {"writeable", "no"}, {"display name", "usbshare1"}};
-const std::map<std::string, std::string> kPhotos = {{"path", "/volumeUSB1/usbshare1"}, {"guest ok", "yes"},
-                                                    {"writeable", "yes"}, {"display name", "photos"}};
+const std::map<std::string, std::string> kUsb1 = {
+    {"path", "/volumeUSB1/usbshare1"}, {"guest ok", "no"}, {"writeable", "no"}, {"display name", "usbshare1"}};
+const std::map<std::string, std::string> kPhotos = {
+    {"path", "/volumeUSB1/usbshare1"}, {"guest ok", "yes"}, {"writeable", "yes"}, {"display name", "photos"}};
 
 void Fixture()
 {
     WriteAccounts();
     WriteFile("/etc.defaults/vemoinfo.conf", "maxdisks=\"4\"\n");
-    WriteSmbConf("[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tguest ok=no\n\twriteable=no\n"
-                 "[photos]\n\tpath=/volumeUSB1/usbshare1\n\tguest ok=yes\n\twriteable=yes\n"
-                 "[local]\n\tpath=/volume1/local\n\tguest ok=yes\n\twriteable=no\n");
+    WriteSmbConf(
+        "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tguest ok=no\n\twriteable=no\n"
+        "[photos]\n\tpath=/volumeUSB1/usbshare1\n\tguest ok=yes\n\twriteable=yes\n"
+        "[local]\n\tpath=/volume1/local\n\tguest ok=yes\n\twriteable=no\n");
 }
 
 VEMOSHARE Record(const char *name, int status = 0)
@@ -94,18 +95,31 @@ TEST(ShareMap, SetCreatesChangesAndRenamesSections)
     } cases[] = {
         {"an internal share needs no entry", {}, "local", &local, nullptr, {}},
         {"create", {}, "usbshare1", &usb1, nullptr, {{"usbshare1", kUsb1}}},
-        {"change keeps what was indexed", {{"usbshare1", {{"indexed", "yes"}}}}, "usbshare1", &usb1, nullptr,
+        {"change keeps what was indexed",
+         {{"usbshare1", {{"indexed", "yes"}}}},
+         "usbshare1",
+         &usb1,
+         nullptr,
          {{"usbshare1", withIndexed(kUsb1)}}},
         {"rename replaces an older section of the new name",
-         {{"usbshare1", kUsb1}, {"photos", {{"comment", "old"}}}}, "usbshare1", &photos, nullptr,
+         {{"usbshare1", kUsb1}, {"photos", {{"comment", "old"}}}},
+         "usbshare1",
+         &photos,
+         nullptr,
          {{"photos", kPhotos}}},
-        {"create with a GUID", {}, "usbshare1", &usb1, "G1",
+        {"create with a GUID", {}, "usbshare1", &usb1, "G1", {{"G1", kUsb1}, {"usbshare1", {{"guid", "G1"}}}}},
+        {"change follows the stored GUID",
+         {{"G1", {{"comment", "old"}}}, {"usbshare1", {{"guid", "G1"}}}},
+         "usbshare1",
+         &usb1,
+         nullptr,
          {{"G1", kUsb1}, {"usbshare1", {{"guid", "G1"}}}}},
-        {"change follows the stored GUID", {{"G1", {{"comment", "old"}}}, {"usbshare1", {{"guid", "G1"}}}},
-         "usbshare1", &usb1, nullptr, {{"G1", kUsb1}, {"usbshare1", {{"guid", "G1"}}}}},
         {"rename with a GUID renames the name section",
-         {{"G1", kUsb1}, {"usbshare1", {{"guid", "G1"}}}, {"photos", {{"comment", "old"}}}}, "usbshare1", &photos,
-         "G1", {{"G1", kPhotos}, {"photos", {{"guid", "G1"}}}}},
+         {{"G1", kUsb1}, {"usbshare1", {{"guid", "G1"}}}, {"photos", {{"comment", "old"}}}},
+         "usbshare1",
+         &photos,
+         "G1",
+         {{"G1", kPhotos}, {"photos", {{"guid", "G1"}}}}},
     };
     for (const Case &c : cases) {
         unlink(VEMO_SHARE_MAP_PATH);
@@ -137,8 +151,12 @@ TEST(ShareMap, GetBuildsRecordsFromSections)
     Fixture();
     VEMOSHARE *p = nullptr;
     EXPECT_EQ(VEMOShareMapGet("usbshare1", &p), 0);  // no map file
-    WriteMap({{"G1", {{"path", "/volumeUSB2/usbshare2"}, {"display name", "usbshare2"}, {"guest ok", "yes"},
-                      {"writeable", "yes"}, {"read list", "nobody,bob,nobody"}}},
+    WriteMap({{"G1",
+               {{"path", "/volumeUSB2/usbshare2"},
+                {"display name", "usbshare2"},
+                {"guest ok", "yes"},
+                {"writeable", "yes"},
+                {"read list", "nobody,bob,nobody"}}},
               {"usbshare2", {{"guid", "G1"}}},
               {"G2", {{"path", "/volumeUSB3/usbshare3"}, {"display name", "photos"}}},
               {"nameless", {{"path", "/volumeUSB4/usbshare4"}}},

@@ -107,10 +107,21 @@ TEST(ShareName, CharacterAndLengthRule)
         std::string name;
         int ok;
     } cases[] = {
-        {"data", 1},          {"My Files_2.x-y", 1}, {greek32, 1},         {std::string(32, 'a'), 1},
-        {std::string(33, 'a'), 0}, {greek33, 0},     {"", 0},              {"-data", 0},
-        {" data", 0},         {"data ", 0},          {"a/b", 0},           {"a@b", 0},
-        {"a:b", 0},           {"a\tb", 0},           {"d-", 1},
+        {"data", 1},
+        {"My Files_2.x-y", 1},
+        {greek32, 1},
+        {std::string(32, 'a'), 1},
+        {std::string(33, 'a'), 0},
+        {greek33, 0},
+        {"", 0},
+        {"-data", 0},
+        {" data", 0},
+        {"data ", 0},
+        {"a/b", 0},
+        {"a@b", 0},
+        {"a:b", 0},
+        {"a\tb", 0},
+        {"d-", 1},
     };
     for (const Case &c : cases) EXPECT_EQ(BlVLIBIsShareName(c.name.c_str()), c.ok) << c.name;
     EXPECT_EQ(BlVLIBIsShareName(nullptr), 0);
@@ -132,11 +143,10 @@ TEST(ShareName, ClassOnABoxWithDisksAndNoServices)
         const char *name;
         int cls;
     } cases[] = {
-        {"usbshare1-2", 0x0A}, {"usbbackup", 0x0A}, {"satashare3", 0x12}, {"satabackup", 0x12},
-        {"home", 0x02},        {"homes", 0x02},     {"printers", 0x02},   {"global", 0x02},
-        {"Homes", 0},          {"@eaDir", 0x02},    {"a@b", 0x02},        {"@tmp@", 0},
-        {"lost+found", 0x02},  {".", 0x02},         {"..", 0x02},         {"photo", 0},
-        {"web", 0},            {"data", 0},
+        {"usbshare1-2", 0x0A}, {"usbbackup", 0x0A}, {"satashare3", 0x12}, {"satabackup", 0x12}, {"home", 0x02},
+        {"homes", 0x02},       {"printers", 0x02},  {"global", 0x02},     {"Homes", 0},         {"@eaDir", 0x02},
+        {"a@b", 0x02},         {"@tmp@", 0},        {"lost+found", 0x02}, {".", 0x02},          {"..", 0x02},
+        {"photo", 0},          {"web", 0},          {"data", 0},
     };
     for (const Case &c : cases) EXPECT_EQ(VEMOShareNameClassGet(c.name), c.cls) << c.name;
     EXPECT_EQ(VEMOShareNameClassGet(nullptr), -1);
@@ -191,9 +201,8 @@ TEST(ShareName, StatusText)
     struct Case {
         int status;
         const char *text;
-    } cases[] = {{0, "normal"},       {0x7F0, "normal"}, {0x3, "encrypt"}, {0x7, "encrypt"},
-                 {0x2, "decrypt"},    {0x6, "decrypt"},  {0x1, "other"},   {0x8, "other"},
-                 {0x4, "other"}};
+    } cases[] = {{0, "normal"},    {0x7F0, "normal"}, {0x3, "encrypt"}, {0x7, "encrypt"}, {0x2, "decrypt"},
+                 {0x6, "decrypt"}, {0x1, "other"},    {0x8, "other"},   {0x4, "other"}};
     for (const Case &c : cases) {
         char buf[16] = "x";
         EXPECT_EQ(ShareStatusTextGet(c.status, buf, sizeof buf), 0);
@@ -211,9 +220,8 @@ TEST(ShareName, SectionNameParse)
         const char *line;
         int cb;
         const char *name;
-    } cases[] = {{"  [data]  ", 64, "data"}, {"data", 64, "data"},       {"[a]b]", 64, "a]b"},
-                 {"[x", 64, "x"},            {"[abcdef]", 4, "abc"},      {"[]", 64, ""},
-                 {"[ab]", 3, "ab"}};
+    } cases[] = {{"  [data]  ", 64, "data"}, {"data", 64, "data"}, {"[a]b]", 64, "a]b"}, {"[x", 64, "x"},
+                 {"[abcdef]", 4, "abc"},     {"[]", 64, ""},       {"[ab]", 3, "ab"}};
     for (const Case &c : cases) {
         char buf[64];
         EXPECT_EQ(ShareSectionNameParse(c.line, buf, c.cb), 0) << c.line;
@@ -231,9 +239,10 @@ TEST(ShareConfValues, AccessTypeBothWays)
     struct Case {
         const char *guest, *writeable;
         int fType;
-    } cases[] = {{"yes", "yes", 2}, {"yes", "no", 1}, {"no", "no", 4}, {"no", "yes", -1}, {"Yes", "yes", -1},
-                 {"", "no", -1}};
-    for (const Case &c : cases) EXPECT_EQ(ShareFTypeGetFromConf(c.guest, c.writeable), c.fType) << c.guest << c.writeable;
+    } cases[] = {{"yes", "yes", 2}, {"yes", "no", 1},   {"no", "no", 4},
+                 {"no", "yes", -1}, {"Yes", "yes", -1}, {"", "no", -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ShareFTypeGetFromConf(c.guest, c.writeable), c.fType) << c.guest << c.writeable;
     EXPECT_EQ(ShareFTypeGetFromConf(nullptr, "no"), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
     struct Out {

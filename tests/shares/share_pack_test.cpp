@@ -131,7 +131,8 @@ TEST(SharePack, DamagedValuesFailCleanly)
         {"path offset huge", setWord(good, 12, 0xFFFFFFF0u)},
         {"offset into the header", setWord(good, 8, 10)},
         {"cut inside the name (no NUL)", std::vector<unsigned char>(good.begin(), good.end() - 1)},
-        {"no NUL at all", [&] {
+        {"no NUL at all",
+         [&] {
              std::vector<unsigned char> v = good;
              for (size_t i = 56; i < v.size(); ++i) v[i] = 'z';
              return v;

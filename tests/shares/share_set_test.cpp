@@ -135,9 +135,9 @@ TEST_F(ShareSet, RefusedRequestsChangeNothing)
         const char *comment;
         int code;
     } cases[] = {
-        {".", "", VLIBERR_BAD_SHARE_NAME},       {"..", "", VLIBERR_BAD_SHARE_NAME},
-        {"global", "", VLIBERR_BAD_SHARE_NAME},  {"Printers", "", VLIBERR_BAD_SHARE_NAME},
-        {"HOME", "", VLIBERR_BAD_SHARE_NAME},    {"a/b", "", VLIBERR_BAD_SHARE_NAME},
+        {".", "", VLIBERR_BAD_SHARE_NAME},           {"..", "", VLIBERR_BAD_SHARE_NAME},
+        {"global", "", VLIBERR_BAD_SHARE_NAME},      {"Printers", "", VLIBERR_BAD_SHARE_NAME},
+        {"HOME", "", VLIBERR_BAD_SHARE_NAME},        {"a/b", "", VLIBERR_BAD_SHARE_NAME},
         {"ok", "say \"hi\"", VLIBERR_BAD_PARAMETER},
     };
     for (const auto &c : cases) {

@@ -19,10 +19,11 @@ namespace shares_test {
 inline void WriteAccounts(const std::string &extraPasswd = "")
 {
     using vemo::test::WriteFile;
-    WriteFile("/etc/passwd", "alice:x:1026:100::/var/services/homes/alice:/bin/sh\n"
-                             "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
-                             "carol:x:1028:100::/var/services/homes/carol:/bin/sh\n" +
-                                 extraPasswd);
+    WriteFile("/etc/passwd",
+              "alice:x:1026:100::/var/services/homes/alice:/bin/sh\n"
+              "bob:x:1027:100::/var/services/homes/bob:/bin/sh\n"
+              "carol:x:1028:100::/var/services/homes/carol:/bin/sh\n" +
+                  extraPasswd);
     WriteFile("/etc/shadow", "alice:*:15000::::::\nbob:*:15000::::::\ncarol:*:15000::::::\n", 0600);
     WriteFile("/etc/vemouser.conf", "");
     WriteFile("/usr/vemo/etc/private/smbpasswd", "", 0600);
@@ -39,22 +40,19 @@ inline void DropAccountCaches()
 {
     for (const char *kind : {"name", "misc", "shadow", "smb", "uid", "appprivilege"})
         unlink((std::string("/tmp/.db.user.") + kind + ".3810").c_str());
-    for (const char *kind : {"name", "id", "desc"})
-        unlink((std::string("/tmp/.db.group.") + kind + ".3810").c_str());
+    for (const char *kind : {"name", "id", "desc"}) unlink((std::string("/tmp/.db.group.") + kind + ".3810").c_str());
 }
 
 // One share section in the form the dump writes.
 inline std::string Section(const std::string &name, const std::string &path, const std::string &extra = "")
 {
-    return "[" + name + "]\n\tinvalid users=nobody,nobody\n\tvalid users=nobody,nobody\n\tcomment=\"\"\n\tpath=" +
-           path + "\n\tguest ok=yes\n\tbrowseable=yes\n" + extra +
+    return "[" + name +
+           "]\n\tinvalid users=nobody,nobody\n\tvalid users=nobody,nobody\n\tcomment=\"\"\n\tpath=" + path +
+           "\n\tguest ok=yes\n\tbrowseable=yes\n" + extra +
            "\tread list=nobody,nobody\n\twrite list=nobody,nobody\n\twriteable=yes\n";
 }
 
-inline void WriteSmbConf(const std::string &content)
-{
-    vemo::test::WriteFile(VEMO_SHARE_SMB_CONF, content);
-}
+inline void WriteSmbConf(const std::string &content) { vemo::test::WriteFile(VEMO_SHARE_SMB_CONF, content); }
 
 using vemo::test::DbVerifies;
 using vemo::test::Inode;

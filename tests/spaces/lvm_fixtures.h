@@ -15,7 +15,6 @@
 
 namespace lvm_fixtures {
 
-
 // lvm.conf for the sandbox, the supported-RAID setting and the stand-ins.
 inline void InstallLvm()
 {
@@ -23,8 +22,9 @@ inline void InstallLvm()
     using vemo::test::WriteFile;
     const std::string conf = vemo::test::SourceDir() + "/tools/standins/lvm.conf";
     WriteFile("/etc/lvm/lvm.conf", vemo::test::ReadFile(conf).value_or(""));
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\n"
-                                             "usbportcfg=\"0x30000\"\nsupportraid=\"yes\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\n"
+              "usbportcfg=\"0x30000\"\nsupportraid=\"yes\"\n");
     for (const char *tool : {"dmsetup", "vgchange", "lvcreate", "lvextend", "lvremove", "vgremove"})
         InstallStandin("dm", std::string("/sbin/") + tool);
 }
@@ -60,10 +60,7 @@ inline int Lvm(const std::string &words)
 }
 
 // Standard output of a shell command (for checking only).
-inline std::string Capture(const std::string &cmd)
-{
-    return vemo::test::ShellOutput(cmd);
-}
+inline std::string Capture(const std::string &cmd) { return vemo::test::ShellOutput(cmd); }
 
 }  // namespace lvm_fixtures
 

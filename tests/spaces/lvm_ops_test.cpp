@@ -17,20 +17,28 @@ namespace {
 
 void SupportRaid(bool yes)
 {
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n"
-                                             "supportraid=\"" +
-                                                 std::string(yes ? "yes" : "no") + "\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n"
+              "supportraid=\"" +
+                  std::string(yes ? "yes" : "no") + "\"\n");
 }
 
 // A fake vgs answering the three listings by their words.
 FakeTool FakeVgs(const std::string &vgLines, const std::string &pvLines, const std::string &lvLines)
 {
     FakeToolOptions o;
-    o.shell = "case \"$*\" in\n"
-              "  *vg_name,vg_uuid*) printf '%s' '" + vgLines + "' ;;\n"
-              "  *pv_name*) printf '%s' '" + pvLines + "' ;;\n"
-              "  *lv_name*) printf '%s' '" + lvLines + "' ;;\n"
-              "esac";
+    o.shell =
+        "case \"$*\" in\n"
+        "  *vg_name,vg_uuid*) printf '%s' '" +
+        vgLines +
+        "' ;;\n"
+        "  *pv_name*) printf '%s' '" +
+        pvLines +
+        "' ;;\n"
+        "  *lv_name*) printf '%s' '" +
+        lvLines +
+        "' ;;\n"
+        "esac";
     return InstallFakeTool("/sbin/vgs", o);
 }
 
@@ -304,10 +312,11 @@ TEST(LvmRmLvpath, SnapshotMountsThenLvVgPv)
     FakeTool vgremove = InstallFakeTool("/sbin/vgremove");
     FakeTool pvremove = InstallFakeTool("/sbin/pvremove");
     MakeDirs("/volume1/@snap1");
-    BindFileOver("/proc/mounts", "/dev/vg1/volume_1 /volume1 ext4 rw 0 0\n"
-                                 "/dev/vg1/volume_1snap1 /volume1/@snap1 ext4 ro 0 0\n"
-                                 "/dev/vg1/volume_1snap2 /volume1/@union aufs ro 0 0\n"
-                                 "/dev/vg1/volume_10 /volume10 ext4 rw 0 0\n");
+    BindFileOver("/proc/mounts",
+                 "/dev/vg1/volume_1 /volume1 ext4 rw 0 0\n"
+                 "/dev/vg1/volume_1snap1 /volume1/@snap1 ext4 ro 0 0\n"
+                 "/dev/vg1/volume_1snap2 /volume1/@union aufs ro 0 0\n"
+                 "/dev/vg1/volume_10 /volume10 ext4 rw 0 0\n");
     SyslogCapture log;
     EXPECT_EQ(lvm_rm_lvpath("/dev/md2"), 0);
     EXPECT_EQ(umount.CommandLines(), std::vector<std::string>{"-f -k /volume1/@snap1"});
@@ -326,8 +335,9 @@ TEST(LvmRmLvpath, SnapshotMountsThenLvVgPv)
 
 TEST(LvmPvRemoveAll, OnlyTheBoxsOwnDisks)
 {
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xf\"\nesataportcfg=\"0x10\"\nusbportcfg=\"0x20\"\n"
-                                             "supportraid=\"yes\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xf\"\nesataportcfg=\"0x10\"\nusbportcfg=\"0x20\"\n"
+              "supportraid=\"yes\"\n");
     md_fixtures::Array md2;
     md2.num = 2;
     md2.members = {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}};
@@ -339,7 +349,7 @@ TEST(LvmPvRemoveAll, OnlyTheBoxsOwnDisks)
     InstallFakeTool("/sbin/lvm");
     // The PVs stay listed: the loop must end by itself.
     InstallFakeTool("/sbin/pvs", Out("  /dev/md2|vg1|u1|1\n  /dev/md3|vg2|u2|1\n  /dev/sde1|vg3|u3|1\n"
-                                            "  /dev/sdf1|vg4|u4|1\n  /dev/sdc5|||0\n"));
+                                     "  /dev/sdf1|vg4|u4|1\n  /dev/sdc5|||0\n"));
     FakeTool pvremove = InstallFakeTool("/sbin/pvremove", Status(5));
     FakeTool vgremove = InstallFakeTool("/sbin/vgremove");
     InstallFakeTool("/sbin/dmsetup");

@@ -137,8 +137,8 @@ bool WriteAt(const std::string &path, off_t offset, const std::string &bytes)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size()) &&
-                    fsync(fd) == 0;
+    const bool ok =
+        pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size()) && fsync(fd) == 0;
     close(fd);
     return ok;
 }

@@ -17,9 +17,9 @@
 namespace md_fixtures {
 
 struct Member {
-    std::string name;  // sda3
-    std::string state; // in_sync, faulty, spare, ...
-    std::string slot;  // a number or "none"
+    std::string name;   // sda3
+    std::string state;  // in_sync, faulty, spare, ...
+    std::string slot;   // a number or "none"
 };
 
 struct Array {
@@ -59,8 +59,8 @@ inline void WriteArray(const Array &a)
 // A version-1.2 member superblock (4 KiB into the device) on an image of
 // 8 MiB at `path`: array `uuid` (16 bytes), name "box:<md>", this device
 // being role `role` of `raidDisks` (-1: spare).
-inline void WriteSuperblock12(const std::string &path, const unsigned char uuid[16], int md, int level,
-                              int raidDisks, int role)
+inline void WriteSuperblock12(const std::string &path, const unsigned char uuid[16], int md, int level, int raidDisks,
+                              int role)
 {
     const unsigned long long bytes = 8ull << 20;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -94,10 +94,9 @@ TEST(MdadmStandin, CreatesArraysThatDebianMdadmReads)
     const Seen md2 = Look("/dev/md2");
     EXPECT_EQ(md2.level, RAID_LEVEL_1);
     EXPECT_EQ(md2.status, RAID_STATUS_NORMAL);
-    EXPECT_EQ(md2.members, (std::map<std::string, std::pair<int, int>>{
-                               {"/dev/sda3", {RAID_DISK_IN_SYNC, 0}},
-                               {"/dev/sdb3", {RAID_DISK_IN_SYNC, 1}},
-                               {"/dev/sdc3", {RAID_DISK_SPARE, -1}}}));
+    EXPECT_EQ(md2.members, (std::map<std::string, std::pair<int, int>>{{"/dev/sda3", {RAID_DISK_IN_SYNC, 0}},
+                                                                       {"/dev/sdb3", {RAID_DISK_IN_SYNC, 1}},
+                                                                       {"/dev/sdc3", {RAID_DISK_SPARE, -1}}}));
     EXPECT_EQ(Look("/dev/md3").level, RAID_LEVEL_5);
     RAID_SUPERBLOCK a{}, b{};
     ASSERT_EQ(raid_superblock_get("/dev/sda4", &a), 1);

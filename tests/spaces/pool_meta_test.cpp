@@ -34,8 +34,8 @@ std::string Field(const std::string &text, size_t width = 1024)
 
 // An area with the given header count and slots {key, value}; `tail` bytes
 // of garbage follow the last slot.
-std::string Area(uint32_t count, const std::vector<std::pair<std::string, std::string>> &slots,
-                 uint32_t version = 1, const std::string &tail = "")
+std::string Area(uint32_t count, const std::vector<std::pair<std::string, std::string>> &slots, uint32_t version = 1,
+                 const std::string &tail = "")
 {
     std::string a = Field("VEMOTRIX_POOL_META_SUPER_BLOCK", 64) + BE(version) + BE(count);
     for (const auto &[k, v] : slots) a += Field(k) + Field(v);

@@ -36,12 +36,9 @@ TEST(RaidInfo, MemberStateWords)
         std::string state, slot;
         int want, wantSlot;
     } cases[] = {
-        {"faulty", "1", RAID_DISK_FAULTY, 1},
-        {"in_sync,faulty", "0", RAID_DISK_FAULTY, 0},
-        {"in_sync,error", "0", RAID_DISK_ERROR, 0},
-        {"in_sync", "3", RAID_DISK_IN_SYNC, 3},
-        {"spare", "none", RAID_DISK_SPARE, -1},
-        {"spare", "2", RAID_DISK_SPARE_SLOT, 2},
+        {"faulty", "1", RAID_DISK_FAULTY, 1},        {"in_sync,faulty", "0", RAID_DISK_FAULTY, 0},
+        {"in_sync,error", "0", RAID_DISK_ERROR, 0},  {"in_sync", "3", RAID_DISK_IN_SYNC, 3},
+        {"spare", "none", RAID_DISK_SPARE, -1},      {"spare", "2", RAID_DISK_SPARE_SLOT, 2},
         {"write_mostly", "1", RAID_DISK_IN_SYNC, 1},
     };
     for (const Case &c : cases) {
@@ -70,6 +67,7 @@ TEST(RaidInfo, StatusDecision)
         std::vector<Member> members;
         int degraded;
         int want;
+        // clang-format off
     } cases[] = {
         {"raid1 of 4, one in sync", "raid1", 4, {{"sda3", "in_sync", "0"}, {"sdb3", "faulty", "1"}}, 0,
          RAID_STATUS_DEGRADED},
@@ -86,6 +84,7 @@ TEST(RaidInfo, StatusDecision)
         {"raid10 by the driver", "raid10", 4, {{"sda3", "in_sync", "0"}}, 1, RAID_STATUS_DEGRADED},
         {"raid10 whole by the driver", "raid10", 4, {{"sda3", "in_sync", "0"}}, 0, RAID_STATUS_NORMAL},
     };
+    // clang-format on
     for (const Case &c : cases) {
         RemoveTree("/sys/block/md3");
         Array a = Raid1(3, c.members, c.raidDisks);
@@ -250,7 +249,7 @@ TEST(RaidInfo, SyncActionAndActive)
     struct Case {
         std::string action;
         int rc, want;
-    } cases[] = {{"idle", 0, 0}, {"frozen", 0, 1}, {"reshape", 0, 2}, {"resync", 0, 3},
+    } cases[] = {{"idle", 0, 0},  {"frozen", 0, 1}, {"reshape", 0, 2}, {"resync", 0, 3},
                  {"check", 0, 4}, {"repair", 0, 5}, {"recover", 0, 6}, {"bogus", -1, -1}};
     for (const Case &c : cases) {
         a.syncAction = c.action;
@@ -277,8 +276,13 @@ TEST(RaidInfo, SystemDiskStatus)
     WritePortConfig();
     // Disks 1 to 3 carry swap; disk 5 does not.
     WriteFile("/etc/vemoinfo.conf", "swap_disks=\"1 2 3\"\n");
-    WriteArray(Raid1(0, {{"sda1", "in_sync", "0"}, {"sdb1", "faulty", "1"}, {"sdc1", "in_sync", "2"},
-                         {"sde1", "in_sync", "3"}, {"sdf1", "in_sync", "4"}}, 5));
+    WriteArray(Raid1(0,
+                     {{"sda1", "in_sync", "0"},
+                      {"sdb1", "faulty", "1"},
+                      {"sdc1", "in_sync", "2"},
+                      {"sde1", "in_sync", "3"},
+                      {"sdf1", "in_sync", "4"}},
+                     5));
     WriteArray(Raid1(1, {{"sda2", "in_sync", "0"}, {"sdb2", "in_sync", "1"}, {"sde2", "in_sync", "2"}}, 5));
     RAID_SYSTEM sys{};
     ASSERT_EQ(raid_system_get(&sys), 0);
@@ -315,6 +319,6 @@ TEST(RaidInfo, ParityCounts)
     struct Case {
         int level, n, want;
     } cases[] = {{RAID_LEVEL_0, 4, 0}, {RAID_LEVEL_LINEAR, 2, 0}, {RAID_LEVEL_1, 4, 3}, {RAID_LEVEL_5, 5, 1},
-                 {RAID_LEVEL_6, 6, 2},  {RAID_LEVEL_10, 5, 2},    {0x40, 4, -1}};
+                 {RAID_LEVEL_6, 6, 2}, {RAID_LEVEL_10, 5, 2},     {0x40, 4, -1}};
     for (const Case &c : cases) EXPECT_EQ(raid_parity_disk_count(c.level, c.n), c.want) << c.level;
 }

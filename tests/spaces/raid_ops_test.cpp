@@ -43,7 +43,7 @@ TEST(ScaledSleep, TimeScaleFile)
         std::optional<std::string> content;
         unsigned long long want;
     } cases[] = {
-        {std::nullopt, 30000}, {"1000\n", 30}, {"2.5", 12000}, {"0\n", 30000},
+        {std::nullopt, 30000}, {"1000\n", 30},   {"2.5", 12000},    {"0\n", 30000},
         {"-4\n", 30000},       {"abc\n", 30000}, {"10 s\n", 30000}, {"", 30000},
     };
     for (const Case &c : cases) {
@@ -65,6 +65,7 @@ TEST(RaidCreate, CommandLines)
         int noAssumeClean;
         const int *version;
         std::string want;
+        // clang-format off
     } cases[] = {
         {"raid5 of 3 from 2 devices is degraded", RAID_LEVEL_5, 0, 3, 0, {"/dev/sda3", "/dev/sdb3"}, 0, nullptr,
          "-C /dev/md2 -e 1.2 -amd --assume-clean -R -l5 -n3 -x0 /dev/sda3 /dev/sdb3 missing"},
@@ -82,6 +83,7 @@ TEST(RaidCreate, CommandLines)
         {"raid6, metadata 0.90, a size", RAID_LEVEL_6, 0, 4, 1ull << 30, {"/dev/sda3", "/dev/sdb3", "/dev/sdc3", "/dev/sdd3"},
          0, v090, "-C /dev/md2 -e 0.90 -amd --assume-clean -R -l6 -n4 -x0 -z1048576 /dev/sda3 /dev/sdb3 /dev/sdc3 /dev/sdd3"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         FakeTool mdadm = InstallFakeTool("/sbin/mdadm");
         SzList *devs = List(c.devs);
@@ -138,8 +140,12 @@ TEST(RaidCreate, SizeCapMarker)
         {"no marker", {}, 200 * GiB, "", 0, 0},
         {"a marker not of root", {{"/tmp/volume.100", 1000}}, 200 * GiB, "", 0, 0},
         {"a marker not all digits", {{"/tmp/volume.1x", 0}}, 200 * GiB, "", 0, 0},
-        {"a bad marker before a good one", {{"/tmp/volume.0a", 0}, {"/tmp/volume.150", 0}}, 200 * GiB,
-         " -z157286400", 1, 157286400},
+        {"a bad marker before a good one",
+         {{"/tmp/volume.0a", 0}, {"/tmp/volume.150", 0}},
+         200 * GiB,
+         " -z157286400",
+         1,
+         157286400},
     };
     for (const Case &c : cases) {
         for (const std::string &f : ListDir("/tmp"))
@@ -157,8 +163,9 @@ TEST(RaidCreate, SizeCapMarker)
         SzList *devs = List({"/dev/sda3", "/dev/sdb3"});
         RAID_CREATE_INFO req{"/dev/md2", nullptr, RAID_LEVEL_1, 0, 2, 0, devs, 0};
         EXPECT_EQ(raid_create(&req), 0) << c.what;
-        EXPECT_EQ(mdadm.CommandLines(), std::vector<std::string>{"-C /dev/md2 -e 1.2 -amd --assume-clean -R -l1 -n2 -x0" +
-                                                                 c.sizeWord + " /dev/sda3 /dev/sdb3"})
+        EXPECT_EQ(mdadm.CommandLines(),
+                  std::vector<std::string>{"-C /dev/md2 -e 1.2 -amd --assume-clean -R -l1 -n2 -x0" + c.sizeWord +
+                                           " /dev/sda3 /dev/sdb3"})
             << c.what;
         VLIBCSzListFree(devs);
     }
@@ -178,7 +185,8 @@ TEST(RaidAdd, ByLevel)
     EXPECT_TRUE(log.Contains("Bad raid level to add disk: 1"));
     EXPECT_EQ(raid_add("/dev/md7", "/dev/sdc5"), -1);
     EXPECT_TRUE(log.Contains("Failed to get RAID '/dev/md7' info."));
-    EXPECT_EQ(mdadm.CommandLines(), (std::vector<std::string>{"/dev/md2 -a /dev/sdb3", "--grow /dev/md3 -a /dev/sdb4"}));
+    EXPECT_EQ(mdadm.CommandLines(),
+              (std::vector<std::string>{"/dev/md2 -a /dev/sdb3", "--grow /dev/md3 -a /dev/sdb4"}));
     EXPECT_EQ(ReadFile("/tmp/raid_add.log").value_or(""), "mdadm: added /dev/sdb3\n");
     struct stat st;
     ASSERT_EQ(stat("/tmp/raid_add.log", &st), 0);
@@ -273,11 +281,12 @@ TEST(RaidAssemble, CommandAndExitStatus)
     raid_disk_list_push(&info->pDisks, d2);
     ASSERT_STREQ(info->pDisks->szPath, "/dev/sdd3");  // the push puts a member first
     EXPECT_EQ(raid_assemble_by_info(info), 0);
-    EXPECT_EQ(mdadm.CommandLines(), (std::vector<std::string>{
-                                        "/dev/md2 -A -f -u a1b2c3d4:00000000:11111111:22222222 --run /dev/sda3 /dev/sdb3",
-                                        "/dev/md3 -A --run /dev/sda3 /dev/sdb3",
-                                        "/dev/md4 -A -u 0000:1111 --run /dev/sdd3 /dev/sdc3",  // member-list order
-                                    }));
+    EXPECT_EQ(mdadm.CommandLines(),
+              (std::vector<std::string>{
+                  "/dev/md2 -A -f -u a1b2c3d4:00000000:11111111:22222222 --run /dev/sda3 /dev/sdb3",
+                  "/dev/md3 -A --run /dev/sda3 /dev/sdb3",
+                  "/dev/md4 -A -u 0000:1111 --run /dev/sdd3 /dev/sdc3",  // member-list order
+              }));
 
     InstallFakeTool("/sbin/mdadm", Status(1));
     SyslogCapture log;
@@ -370,7 +379,8 @@ TEST(RaidBadSectorRemap, WritesSwitch)
     EXPECT_EQ(raid_bad_sector_remap("/dev/md2", 0), 0);
     EXPECT_EQ(ReadFile("/sys/block/md2/md/auto_remap").value_or(""), "0\n");
     SyslogCapture log;
-    for (const char *bad : {"/dev/sda", "/dev/md2x", "/dev/md", "/dev/md-1"}) EXPECT_EQ(raid_bad_sector_remap(bad, 1), -1) << bad;
+    for (const char *bad : {"/dev/sda", "/dev/md2x", "/dev/md", "/dev/md-1"})
+        EXPECT_EQ(raid_bad_sector_remap(bad, 1), -1) << bad;
     EXPECT_TRUE(log.Contains("invalide path /dev/sda"));
     EXPECT_EQ(raid_bad_sector_remap("/dev/md5", 1), -1);
     EXPECT_TRUE(log.Contains("failed to /sys/block/md5/md/auto_remap"));
@@ -414,15 +424,16 @@ TEST(RaidScrubbing, MarkerPaths)
 
 TEST(RaidSystemAdd, RootAlwaysSwapBySetting)
 {
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n");
     WriteFile("/etc/vemoinfo.conf", "swap_disks=\"1 3\"\n");  // sda and sdc
     WriteArray(Fixture(0, "raid1", 4, {{"sdc1", "in_sync", "0"}}));
     WriteArray(Fixture(1, "raid1", 4, {{"sdc2", "in_sync", "0"}}));
     FakeTool mdadm = InstallFakeTool("/sbin/mdadm");
     EXPECT_EQ(raid_system_add("/dev/sda"), 0);  // a swap disk
     EXPECT_EQ(raid_system_add("/dev/sdb"), 0);  // not one
-    EXPECT_EQ(mdadm.CommandLines(), (std::vector<std::string>{"/dev/md0 -a /dev/sda1", "/dev/md1 -a /dev/sda2",
-                                                              "/dev/md0 -a /dev/sdb1"}));
+    EXPECT_EQ(mdadm.CommandLines(),
+              (std::vector<std::string>{"/dev/md0 -a /dev/sda1", "/dev/md1 -a /dev/sda2", "/dev/md0 -a /dev/sdb1"}));
     InstallFakeTool("/sbin/mdadm", Status(1));
     SyslogCapture log;
     EXPECT_EQ(raid_system_add("/dev/sda"), -1);

@@ -20,15 +20,13 @@ const unsigned char kUuidB[16] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6, 0x07, 0x18
 const char *kUuidAText = "11223344:55667788:99aabbcc:ddeeff01";
 const char *kUuidBText = "a1b2c3d4:e5f60718:293a4b5c:6d7e8f90";
 
-bool HaveMdadm()
-{
-    return access("/sbin/mdadm", X_OK) == 0;
-}
+bool HaveMdadm() { return access("/sbin/mdadm", X_OK) == 0; }
 
 void WritePortConfig()
 {
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\n"
-                                             "usbportcfg=\"0x30000\"\nsupportraid=\"yes\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\n"
+              "usbportcfg=\"0x30000\"\nsupportraid=\"yes\"\n");
 }
 
 }  // namespace
@@ -87,7 +85,9 @@ TEST(RaidSuperblock, CannedOutputs)
          "this     1       8       17        1      active sync   /dev/sdb1\n",
          1,
          {0, 90, "01020304:05060708:090a0b0c:0d0e0f10", "/dev/md0", RAID_LEVEL_1, 4, 1, 0}},
-        {"spare", "        Version : 1.0\n    Device Role : spare\n     Raid Level : raid10\n", 1,
+        {"spare",
+         "        Version : 1.0\n    Device Role : spare\n     Raid Level : raid10\n",
+         1,
          {1, 0, "", "", RAID_LEVEL_10, 0, -1, 0}},
         {"version without a dot", "        Version : 12\n", -1, {}},
         {"bad role", "        Version : 1.2\n    Device Role : Replacement device 1\n", -1, {1, 2, "", "", 0, 0, 0, 0}},
@@ -169,9 +169,10 @@ TEST(RaidSuperblock, UuidAndMembership)
 TEST(RaidSuperblock, CleanWipesOnlyTheMatchingUuid)
 {
     if (!HaveMdadm()) GTEST_SKIP() << "mdadm is not installed";
-    BindFileOver("/proc/partitions", "major minor  #blocks  name\n\n   8       16    8192 sdb\n"
-                                     "   8       19    8192 sdb3\n   8       35    8192 sdc3\n"
-                                     "   7        0    8192 xvda1\n");
+    BindFileOver("/proc/partitions",
+                 "major minor  #blocks  name\n\n   8       16    8192 sdb\n"
+                 "   8       19    8192 sdb3\n   8       35    8192 sdc3\n"
+                 "   7        0    8192 xvda1\n");
     WriteSuperblock12("/dev/sdb", kUuidB, 101, 1, 2, 0);
     WriteSuperblock12("/dev/sdb3", kUuidA, 3, 1, 2, 0);
     WriteSuperblock12("/dev/sdc3", kUuidA, 3, 1, 2, 1);

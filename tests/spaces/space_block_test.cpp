@@ -190,11 +190,13 @@ TEST_F(SpaceBlock, HandMadeBlocksOfEveryVersion)
         {"v1 big-endian", magic + BE(1) + v1Body(BE(4), BE(3)), 1, 1, 4, 3, 0, "/dev/vg3"},
         {"v2 no RAIDs", magic + BE(2) + v1Body(BE(4), BE(3)) + BE(0), 1, 2, 4, 3, 0, "/dev/vg3"},
         {"v2 one RAID", magic + BE(2) + v1Body(BE(1), BE(1)) + BE(1) + uuid, 1, 2, 1, 1, 1, "/dev/vg3"},
-        {"v3", magic + BE(3) + BE(2) + Field("/iscsi/x", 256) + BE(1) + BE(1) + Field("/dev/vg5", 128) +
-                   Field("u", 256) + BE(1) + BE(1) + uuid,
+        {"v3",
+         magic + BE(3) + BE(2) + Field("/iscsi/x", 256) + BE(1) + BE(1) + Field("/dev/vg5", 128) + Field("u", 256) +
+             BE(1) + BE(1) + uuid,
          1, 3, 2, 1, 1, "/dev/vg5"},
-        {"v4", magic + BE(4) + BE(4) + Field("", 256) + Field("reuse_1", 128) + Field("d", 512) + BE(0) +
-                   BE(1) + Field("/dev/vg6", 128) + Field("u", 256) + BE(2) + BE(1) + uuid,
+        {"v4",
+         magic + BE(4) + BE(4) + Field("", 256) + Field("reuse_1", 128) + Field("d", 512) + BE(0) + BE(1) +
+             Field("/dev/vg6", 128) + Field("u", 256) + BE(2) + BE(1) + uuid,
          1, 4, 4, 2, 1, "/dev/vg6"},
         {"no magic", std::string(4096, '\0'), 0, -1, 0, 0, 0, ""},
         {"other magic", Field("VEMOTRIX_SUPER_BLOCKX", 64) + BE(5), 0, -1, 0, 0, 0, ""},
@@ -316,9 +318,9 @@ TEST_F(SpaceBlock, BasicDiskSpaceReadsTheBlockOfItsDisk)
 TEST_F(SpaceBlock, SpaceBlockGoesToEveryMemberDiskOnce)
 {
     SPACE_INFO *space = space_fixtures::Space(SPACE_TYPE_VOLUME, SPACE_DEVICE_RAID, "/dev/md2", "/volume1");
-    space->pRaidList = space_fixtures::RaidList(
-        {space_fixtures::Raid("/dev/md2", RAID_LEVEL_1, {"/dev/sdb3", "/dev/sdd3"}),
-         space_fixtures::Raid("/dev/md3", RAID_LEVEL_1, {"/dev/sdb4"})});
+    space->pRaidList =
+        space_fixtures::RaidList({space_fixtures::Raid("/dev/md2", RAID_LEVEL_1, {"/dev/sdb3", "/dev/sdd3"}),
+                                  space_fixtures::Raid("/dev/md3", RAID_LEVEL_1, {"/dev/sdb4"})});
     BlockPtr b;
     Fill(b.p);
     ASSERT_EQ(space_block_set(space, b.p), 0);

@@ -49,8 +49,8 @@ std::string PoolSpace(const std::string &vg, const std::vector<std::string> &mds
     std::string raids, volumes, luns;
     for (const std::string &md : mds) raids += RaidTag(md);
     for (const auto &lv : lvs) {
-        const std::string tag = "<" + lv[2] + " path=\"" + lv[1] + "\" dev_path=\"" + vg + "/" + lv[0] + "\">\n</" +
-                                lv[2] + ">\n";
+        const std::string tag =
+            "<" + lv[2] + " path=\"" + lv[1] + "\" dev_path=\"" + vg + "/" + lv[0] + "\">\n</" + lv[2] + ">\n";
         (lv[2] == "volume" ? volumes : luns) += tag;
     }
     return "<space path=\"" + vg + "\" reference=\"@storage_pool\" >\n<device>\n<lvm path=\"" + vg + "\" uuid=\"vg-" +
@@ -130,7 +130,8 @@ TEST(SpaceEnum, PoolLvRecordsShareOneVgCopyAndOneRaidList)
     WritePortConfig();
     WriteArray(Clean(3, "sda5", "sdb5"));
     WriteMap(PoolSpace("/dev/vg1", {"/dev/md3"},
-                       {{"volume_1", "/volume1", "volume"}, {"volume_2", "/volume2", "volume"},
+                       {{"volume_1", "/volume1", "volume"},
+                        {"volume_2", "/volume2", "volume"},
                         {"iscsi_0", "/iscsi/lun0", "iscsitrg"}}));
     WriteFile("/dev/mapper/vg1-volume_1", std::string(1000, 'x'));
     WriteFile("/dev/mapper/vg1-volume_2", std::string(2000, 'x'));
@@ -144,7 +145,7 @@ TEST(SpaceEnum, PoolLvRecordsShareOneVgCopyAndOneRaidList)
     ASSERT_EQ(by.size(), 3u);
     SPACE_INFO *pool = by["/dev/vg1"], *v1 = by["/dev/vg1/volume_1"], *v2 = by["/dev/vg1/volume_2"];
     ASSERT_TRUE(pool && v1 && v2);
-    EXPECT_EQ(pool->next, nullptr); // the pool follows its LVs
+    EXPECT_EQ(pool->next, nullptr);  // the pool follows its LVs
     EXPECT_STREQ(pool->szReference, "/dev/vg1");
     EXPECT_EQ(pool->ullSize, 9000u);
     EXPECT_EQ(pool->deviceType, SPACE_DEVICE_VHR);
@@ -169,7 +170,7 @@ TEST(SpaceEnum, PoolLvRecordsShareOneVgCopyAndOneRaidList)
     EXPECT_NE(pool->pVG, v1->pVG);
     EXPECT_EQ(pool->pVG->refCount, 1u);
     EXPECT_NE(pool->pRaidList, v1->pRaidList);
-    EXPECT_STREQ(v1->pRaidList->pInfo->szUUID, "uuid-md3"); // the map's UUID is kept
+    EXPECT_STREQ(v1->pRaidList->pInfo->szUUID, "uuid-md3");  // the map's UUID is kept
     space_info_free(list);
 
     // The VG path as device finds the LV records, never the pool.
@@ -196,8 +197,8 @@ TEST(SpaceEnum, DeviceTypeStatusAndProgressFromTheArrays)
     ASSERT_EQ(truncate("/dev/md2", 1 << 20), 0);
     WriteArray(Clean(101, "sdc3", "sdd3"));
     WriteArray(Clean(102, "sde3", "sdf3"));
-    WriteArray(Md(4, {{"sda4", "in_sync", "0"}}));                            // degraded
-    WriteArray(Md(5, {{"sdb4", "faulty", "0"}, {"sdc4", "faulty", "1"}}, 4)); // crashed
+    WriteArray(Md(4, {{"sda4", "in_sync", "0"}}));                             // degraded
+    WriteArray(Md(5, {{"sdb4", "faulty", "0"}, {"sdc4", "faulty", "1"}}, 4));  // crashed
     Array syncing = Clean(6, "sdg3", "sdh3");
     syncing.syncAction = "resync";
     syncing.syncCompleted = "100 / 1000";
@@ -257,15 +258,17 @@ TEST(SpaceEnum, BuildingFilesJoinTheMap)
 {
     WritePortConfig();
     WriteArray(Clean(2, "sda3", "sdb3"));
-    WriteArray(Md(4, {{"sda4", "in_sync", "0"}})); // degraded
+    WriteArray(Md(4, {{"sda4", "in_sync", "0"}}));  // degraded
     WriteMap(MdSpace("/dev/md2", "/volume1") + MdSpace("/dev/md4", "/volume4"));
     // A new volume being made at step 1 with a spare; the map's /volume1 at
     // step 3; /volume4 at step 2 with status 0.
-    WriteBuildFile(1, "path=/volume7\nspace_type=1\ndevice_type=2\nstep=1\nbuild_task=1\nis_add_spare=1\n"
-                      "pool_path=/dev/md7\ndisks=sdc,sdd,sde\nraid_level=4\n");
+    WriteBuildFile(1,
+                   "path=/volume7\nspace_type=1\ndevice_type=2\nstep=1\nbuild_task=1\nis_add_spare=1\n"
+                   "pool_path=/dev/md7\ndisks=sdc,sdd,sde\nraid_level=4\n");
     WriteBuildFile(2, "path=/volume1\nspace_type=1\ndevice_type=2\nstep=3\nbuild_task=1\npool_path=/dev/md2\n");
-    WriteBuildFile(3, "path=/volume4\nspace_type=1\ndevice_type=2\nstep=2\nbuild_task=9\npool_path=/dev/md4\n"
-                      "building_devices=/dev/md4\n");
+    WriteBuildFile(3,
+                   "path=/volume4\nspace_type=1\ndevice_type=2\nstep=2\nbuild_task=9\npool_path=/dev/md4\n"
+                   "building_devices=/dev/md4\n");
 
     SPACE_INFO *list = nullptr;
     SPACE_FILTER all{};
@@ -299,7 +302,7 @@ TEST(SpaceEnum, BuildingFilesJoinTheMap)
 
     SPACE_INFO *v4 = by["/volume4"];
     ASSERT_NE(v4, nullptr);
-    EXPECT_EQ(v4->status, SPACE_STATUS_RAID_DEGRADED); // a copied 0 keeps the space's own bits
+    EXPECT_EQ(v4->status, SPACE_STATUS_RAID_DEGRADED);  // a copied 0 keeps the space's own bits
     EXPECT_EQ(v4->state, SPACE_STATE_BUILDING);
     EXPECT_EQ(v4->step, 2);
     EXPECT_EQ(v4->buildTask, 9);

@@ -47,10 +47,8 @@ TEST(SpaceLockPath, EachKindHasItsFileAndCombinationsNone)
     };
     for (const auto &c : cases) {
         const char *got = space_lock_path_get(c.kind);
-        if (c.path)
-            EXPECT_STREQ(got, c.path) << c.kind;
-        else
-            EXPECT_EQ(got, nullptr) << c.kind;
+        if (c.path) EXPECT_STREQ(got, c.path) << c.kind;
+        else EXPECT_EQ(got, nullptr) << c.kind;
     }
 }
 

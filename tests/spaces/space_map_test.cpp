@@ -56,9 +56,9 @@ TEST(SpaceMap, FixturesPassTheSchema)
 {
     for (const char *name : {"box.xml", "history.xml"}) {
         int status = -1;
-        const std::string out = ShellOutput("xmllint --noout --schema '" + SourceDir() +
-                                                "/tests/spaces/space_map.xsd' '" + MapDir() + name + "' 2>&1",
-                                            &status);
+        const std::string out = ShellOutput(
+            "xmllint --noout --schema '" + SourceDir() + "/tests/spaces/space_map.xsd' '" + MapDir() + name + "' 2>&1",
+            &status);
         EXPECT_EQ(status, 0) << name << ": " << out;
     }
 }
@@ -78,7 +78,7 @@ TEST(SpaceMap, BoxFixtureReadsEverySpace)
     EXPECT_STREQ(s[0]->szDevice, "/dev/md2");
     EXPECT_EQ(s[0]->pVG, nullptr);
     ASSERT_EQ(RaidPaths(s[0]), std::vector<std::string>{"/dev/md2"});
-    EXPECT_EQ(s[0]->pRaidList->pInfo->level, RAID_LEVEL_6); // "raid6+spare"
+    EXPECT_EQ(s[0]->pRaidList->pInfo->level, RAID_LEVEL_6);  // "raid6+spare"
     EXPECT_STREQ(s[0]->pRaidList->pInfo->szUUID, "11111111:22222222:33333333:44444444");
     EXPECT_EQ(s[0]->pRaidList->pInfo->mdNum, 2);
 
@@ -95,7 +95,7 @@ TEST(SpaceMap, BoxFixtureReadsEverySpace)
     EXPECT_EQ(pool->pVG->ullFreeSize, 1073741824ull);
     EXPECT_EQ(pool->pVG->ullExtentSize, 4194304ull);
     EXPECT_EQ(RaidPaths(pool), (std::vector<std::string>{"/dev/md3", "/dev/md4"}));
-    EXPECT_EQ(pool->pRaidList->pInfo->level, RAID_LEVEL_10); // not RAID 1
+    EXPECT_EQ(pool->pRaidList->pInfo->level, RAID_LEVEL_10);  // not RAID 1
     EXPECT_EQ(Items(pool->pVG->pPVList), (std::vector<std::string>{"/dev/md3", "/dev/md4"}));
     EXPECT_EQ(LvLines(pool), (std::vector<std::string>{"1 /volume2 /dev/vg1/volume_2 /dev/mapper/vg1-volume_2",
                                                        "2 /dev/vg1/iscsi_0 /dev/vg1/iscsi_0 /dev/mapper/vg1-iscsi_0"}));
@@ -121,7 +121,7 @@ TEST(SpaceMap, WholeDocumentFailures)
     struct Case {
         const char *what;
         const char *file;
-        const char *content; // NULL: no file
+        const char *content;  // NULL: no file
         int want;
         const char *log;
     } cases[] = {
@@ -153,12 +153,13 @@ TEST(SpaceMap, FaultsDropWhatTheirRuleSays)
     struct Case {
         const char *what;
         std::string doc;
-        const char *log; // NULL: nothing expected
+        const char *log;  // NULL: nothing expected
         int type;
         const char *reference;
         std::vector<std::string> raids;
         bool hasVG;
         std::vector<std::string> lvs;
+        // clang-format off
     } cases[] = {
         {"pool read in order", OneSpace("path=\"/dev/vg1\" reference=\"@storage_pool\"", kPoolDevice + kPoolReference),
          nullptr, 4, "@storage_pool", {"/dev/md3"}, true,
@@ -211,6 +212,7 @@ TEST(SpaceMap, FaultsDropWhatTheirRuleSays)
         {"other reference is a LUN", OneSpace("path=\"/dev/md5\" reference=\"@other\"", ""), nullptr, 2, "@other", {},
          false, {}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         WriteFile(kMap, c.doc);
         SPACE_INFO *list = nullptr;

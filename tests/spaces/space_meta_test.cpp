@@ -52,7 +52,10 @@ pid_t DeadPid()
     return pid;
 }
 
-std::string BuildFile(pid_t pid, int num) { return "/tmp/space/space_building_" + std::to_string(pid) + "_" + std::to_string(num); }
+std::string BuildFile(pid_t pid, int num)
+{
+    return "/tmp/space/space_building_" + std::to_string(pid) + "_" + std::to_string(num);
+}
 
 std::vector<std::string> Paths(const SPACE_BUILD_FILE_OBJECT *list)
 {
@@ -65,7 +68,7 @@ std::vector<std::string> Paths(const SPACE_BUILD_FILE_OBJECT *list)
 
 TEST(SpaceMeta, RoundTripKeepsQuotesAndFlattensLineBreaks)
 {
-    EXPECT_EQ(space_meta_enum(nullptr, nullptr), 0); // no file yet
+    EXPECT_EQ(space_meta_enum(nullptr, nullptr), 0);  // no file yet
     MakeDirs("/tmp/space");
     SPACE_META *list = nullptr;
     ASSERT_EQ(space_meta_push(&list, Meta("/dev/md2", "my \"best\" volume", "R1")), 0);
@@ -121,7 +124,7 @@ TEST(SpaceMeta, RoundTripKeepsQuotesAndFlattensLineBreaks)
 TEST(SpaceBuildFiles, ReadsLiveBuildsAndRemovesDeadOnes)
 {
     SPACE_BUILD_FILE_OBJECT *list = nullptr;
-    EXPECT_EQ(space_build_file_get(&list), 0); // no /tmp/space
+    EXPECT_EQ(space_build_file_get(&list), 0);  // no /tmp/space
     EXPECT_EQ(list, nullptr);
 
     const pid_t self = getpid(), dead = DeadPid();

@@ -59,7 +59,8 @@ std::set<std::string> Matching(const SPACE_FILTER &filter, SPACE_INFO *list)
 
 void WriteInternalPorts()
 {
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xff\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x30000\"\n");
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ TEST(SpaceModel, FilterTable)
     Box box;
     const int volumes = SPACE_TYPE_VOLUME, poolOrCache = SPACE_TYPE_STORAGE_POOL | SPACE_TYPE_SSD_CACHE;
     const int building = SPACE_STATE_BUILDING;
-    const std::set<std::string> all = {"/dev/md2", "/dev/vg1", "/dev/vg1/volume_2", "/dev/sde3", "/dev/md4", "/dev/md9"};
+    const std::set<std::string> all = {"/dev/md2",  "/dev/vg1", "/dev/vg1/volume_2",
+                                       "/dev/sde3", "/dev/md4", "/dev/md9"};
     struct Case {
         const char *what;
         SPACE_FILTER filter;
@@ -157,7 +159,7 @@ TEST(SpaceModel, UuidByTypeAndDeviceType)
         const char *what;
         int type, deviceType;
         const char *path, *device;
-        const char *want; // NULL: none
+        const char *want;  // NULL: none
         bool asksLvs;
     } cases[] = {
         {"pool", SPACE_TYPE_STORAGE_POOL, SPACE_DEVICE_VHR, "/dev/vg1", "/dev/vg1", "VG-UUID", false},
@@ -223,7 +225,8 @@ TEST(SpaceModel, ContainerTypeOfDiskLists)
 {
     // Two expansion units: sdga..sdgc on sdg, sdha on sdh.
     ebox_fixtures::SupportUnits();
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xf\"\nesataportcfg=\"0xc0\"\nusbportcfg=\"0x30000\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xf\"\nesataportcfg=\"0xc0\"\nusbportcfg=\"0x30000\"\n");
     WriteFile("/tmp/eunitseq", "eunitseq=\"sdgc,sdha\"\n");
     for (auto [host, sata, disks] : {std::tuple{3u, "1", std::vector<std::string>{"/dev/sdga", "/dev/sdgb"}},
                                      std::tuple{4u, "2", std::vector<std::string>{"/dev/sdha"}}}) {

@@ -46,10 +46,12 @@ std::string Pool(const std::vector<std::pair<std::string, std::string>> &luns, c
     std::string trgs;
     for (const auto &[name, lun] : luns)
         trgs += "<iscsitrg path=\"" + lun + "\" dev_path=\"" + vg + "/" + name + "\"></iscsitrg>";
-    return "<space path=\"" + vg + "\" reference=\"@storage_pool\" >\n<device><lvm path=\"" + vg + "\" uuid=\"VG\" "
+    return "<space path=\"" + vg + "\" reference=\"@storage_pool\" >\n<device><lvm path=\"" + vg +
+           "\" uuid=\"VG\" "
            "designed_pv_counts=\"1\" status=\"normal\" total_size=\"10\" free_size=\"2\" pe_size=\"1\"><raids>"
            "<raid path=\"/dev/md3\" uuid=\"R\" level=\"raid1\" version=\"1.2\"></raid></raids></lvm></device>\n"
-           "<reference><volumes></volumes><iscsitrgs>" + trgs + "</iscsitrgs></reference>\n</space>\n";
+           "<reference><volumes></volumes><iscsitrgs>" +
+           trgs + "</iscsitrgs></reference>\n</space>\n";
 }
 
 void Md(int num)
@@ -142,8 +144,9 @@ TEST(SpaceNames, VgPathsSkipNodesAndSpaces)
 TEST(SpaceNames, ReuseIdsFromTheMetaFile)
 {
     EXPECT_EQ(Unused(SPACE_PATH_REUSE_ID, 2), (Names{"reuse_1", "reuse_2"}));
-    WriteFile(SPACE_META_FILE, "[/dev/md2]\n\t desc=\"\"\n\t reuse_space_id=\"reuse_1\"\n"
-                               "[/dev/vg1]\n\t desc=\"x\"\n\t reuse_space_id=\"reuse_3\"\n");
+    WriteFile(SPACE_META_FILE,
+              "[/dev/md2]\n\t desc=\"\"\n\t reuse_space_id=\"reuse_1\"\n"
+              "[/dev/vg1]\n\t desc=\"x\"\n\t reuse_space_id=\"reuse_3\"\n");
     EXPECT_EQ(Unused(SPACE_PATH_REUSE_ID, 2), (Names{"reuse_2", "reuse_4"}));
     char id[16];
     ASSERT_EQ(space_reuse_id_unused_get(id, sizeof id), 0);
@@ -208,12 +211,9 @@ TEST(SpaceNames, LvNamesToPathsAndBack)
         const char *path;
         int type;
     } cases[] = {
-        {"volume_3", nullptr, 0, "/volume3", 1},
-        {"iscsi_4", nullptr, 0, "/iscsi/lun-a", 2},
-        {"iscsi_5", nullptr, 0, "", 2},
-        {"lv", block, 0, "/volume7", 1},
-        {"lv", nullptr, -1, "keep", -5},
-        {"vemo_vg_reserved_area", nullptr, 0, "keep", -5},
+        {"volume_3", nullptr, 0, "/volume3", 1}, {"iscsi_4", nullptr, 0, "/iscsi/lun-a", 2},
+        {"iscsi_5", nullptr, 0, "", 2},          {"lv", block, 0, "/volume7", 1},
+        {"lv", nullptr, -1, "keep", -5},         {"vemo_vg_reserved_area", nullptr, 0, "keep", -5},
         {"swap", nullptr, -1, "keep", -5},
     };
     for (const auto &c : cases) {

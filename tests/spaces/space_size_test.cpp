@@ -241,11 +241,10 @@ TEST_F(VhrMinimalSize, ExpansionByADiskOfAMembersSizePassesBelowTheMinimum)
         const char *disk;
         int rc;
     } cases[] = {
-        {SPACE_TASK_EXPAND, "/dev/sde", 0},  // the size of member sdc
-        {SPACE_TASK_EXPAND, "/dev/sdf", 1},  // a sector more, still below
-        {SPACE_TASK_EXPAND, "/dev/sdg", 0},
-        {SPACE_TASK_REPAIR, "/dev/sde", 1},  // only an expansion compares members
-        {SPACE_TASK_EXPAND, "/dev/sdh", -1}, // no such disk
+        {SPACE_TASK_EXPAND, "/dev/sde", 0},                                       // the size of member sdc
+        {SPACE_TASK_EXPAND, "/dev/sdf", 1},                                       // a sector more, still below
+        {SPACE_TASK_EXPAND, "/dev/sdg", 0},  {SPACE_TASK_REPAIR, "/dev/sde", 1},  // only an expansion compares members
+        {SPACE_TASK_EXPAND, "/dev/sdh", -1},                                      // no such disk
     };
     for (const auto &c : cases) {
         SzList *disks = List({c.disk});

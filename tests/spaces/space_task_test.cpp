@@ -72,8 +72,8 @@ TEST(SpaceRaidLimit, LevelTable)
 {
     const struct {
         int level, max, min;
-    } cases[] = {{0x1, -1, 2}, {0x2, 4, 1}, {0x4, -1, 3}, {0x8, -1, 4}, {0x10, -1, 4},
-                 {0x20, -1, 2}, {0x40, -1, 0}, {0x3, -1, 0}, {0, -1, 0}, {33, -1, 0}, {-1, -1, 0}};
+    } cases[] = {{0x1, -1, 2},  {0x2, 4, 1},  {0x4, -1, 3}, {0x8, -1, 4}, {0x10, -1, 4}, {0x20, -1, 2},
+                 {0x40, -1, 0}, {0x3, -1, 0}, {0, -1, 0},   {33, -1, 0},  {-1, -1, 0}};
     for (const auto &c : cases) {
         SPACE_DISK_LIMIT l{7, 7, 77};
         space_raid_disk_limit_get(c.level, &l);
@@ -104,8 +104,8 @@ TEST(SpaceRaidCanDo, RuleTable)
          untouched, untouched},
         {"spare holding a slot", 6, R(RAID_LEVEL_1, 2, {S, S, RAID_DISK_SPARE_SLOT}), 0, untouched, untouched,
          untouched},
-        {"degraded, not a repair", 5, R(RAID_LEVEL_5, 4, {S, S, S, F}, RAID_STATUS_DEGRADED), 0, untouched,
-         untouched, untouched},
+        {"degraded, not a repair", 5, R(RAID_LEVEL_5, 4, {S, S, S, F}, RAID_STATUS_DEGRADED), 0, untouched, untouched,
+         untouched},
         {"repair degraded", 4, R(RAID_LEVEL_5, 4, {S, S, S, F}, RAID_STATUS_DEGRADED), 1, 1, 1, M},
         {"repair degraded, two gone", 4, R(RAID_LEVEL_6, 5, {S, S, S}, RAID_STATUS_DEGRADED), 1, 2, 1, M},
         {"repair, nothing missing", 4, R(RAID_LEVEL_5, 3, {}, RAID_STATUS_DEGRADED), 0, 0, 0, M},
@@ -165,6 +165,7 @@ TEST(SpaceCanDo, ByDeviceType)
     RaidSpec md3 = R(RAID_LEVEL_5, 3);
     md3.path = "/dev/md3";
     const RaidSpec deg5 = R(RAID_LEVEL_5, 3, {S, S}, RAID_STATUS_DEGRADED);
+    // clang-format off
     const Case cases[] = {
         {"vhr any", SPACE_DEVICE_VHR, 0, {R(RAID_LEVEL_5, 3)}, 3, 1, 77, 77},
         {"vhr crashed", SPACE_DEVICE_VHR, SPACE_STATUS_RAID_CRASHED, {R(RAID_LEVEL_5, 3)}, 3, 0, 77, 77},
@@ -195,6 +196,7 @@ TEST(SpaceCanDo, ByDeviceType)
         {"partition 3 migrate", SPACE_DEVICE_MULTI_RAID, 0, {R(RAID_LEVEL_1, 2)}, 8, 0, 77, 77},
         {"unknown device type", 9, 0, {R(RAID_LEVEL_5, 3)}, 5, 0, 77, 77},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SPACE_INFO *space = Space(SPACE_TYPE_VOLUME, c.deviceType, "/dev/vg1/volume_1", "/volume1", "/dev/vg1");
         space->status = c.status;

@@ -126,8 +126,8 @@ TEST(LayerStatusFile, GetByKeyAndBySpacePath)
     };
     for (const Case &c : cases) {
         Hash h;
-        const std::string what = std::string(c.query.szKey ? c.query.szKey : "") + "|" +
-                                 (c.query.szSpacePath ? c.query.szSpacePath : "");
+        const std::string what =
+            std::string(c.query.szKey ? c.query.szKey : "") + "|" + (c.query.szSpacePath ? c.query.szSpacePath : "");
         EXPECT_EQ(virtual_space_layer_get(kStatus, &c.query, &h.p, nullptr), c.ret) << what;
         if (c.ret != 0) {
             EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NOT_FOUND) << what;
@@ -150,8 +150,9 @@ TEST(LayerStatusFile, SetWritesTheLineAndTheCopyAndRemovesItWithTheLastLayer)
     ASSERT_EQ(virtual_space_layer_set("uuid-md2", h.p), 0);
     h.Set("HA", "/dev/drbd0");
     ASSERT_EQ(virtual_space_layer_set("uuid-md2", h.p), 0);
-    const std::string want = "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume3\"\n"
-                             "uuid-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/c:0,REFERENCE:/volume1\"\n";
+    const std::string want =
+        "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume3\"\n"
+        "uuid-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/c:0,REFERENCE:/volume1\"\n";
     EXPECT_EQ(ReadFile(kStatus).value_or(""), want);
     EXPECT_EQ(ReadFile(VSPACE_LAYER_CONF_FILE).value_or(""), want);
 
@@ -211,7 +212,8 @@ TEST(LayerStatusFile, AWriterGivesUpWhileAnotherProcessHoldsTheLock)
     EXPECT_EQ(virtual_space_layer_set("k", h.p), -1);
     EXPECT_FALSE(Exists(kStatus));
     int attempts = 0;
-    for (const std::string &l : log.Lines()) attempts += l.find("failed to lock /tmp/vspace_layer.lock") != std::string::npos;
+    for (const std::string &l : log.Lines())
+        attempts += l.find("failed to lock /tmp/vspace_layer.lock") != std::string::npos;
     EXPECT_EQ(attempts, 201);
 
     // A shared holder still lets readers in.

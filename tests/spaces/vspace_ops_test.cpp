@@ -110,9 +110,10 @@ int ConfSearch(const VSPACE_LAYER_ARGS *a, void **entry)
 template <int I>
 VSPACE_LAYER_IMPL Row(int type, bool withResize)
 {
-    return {type,       g_kinds[I].name, Create<I>, Delete<I>,    Load<I>,       UnLoad<I>,  Change<I>,
-            withResize ? Resize<I> : nullptr, nullptr, nullptr, CanDo<I>, IsSupport<I>, ConfSearch<I>, ConfGet<I>,
-            ConfFree<I>, nullptr};
+    return {type,          g_kinds[I].name, Create<I>,   Delete<I>,
+            Load<I>,       UnLoad<I>,       Change<I>,   withResize ? Resize<I> : nullptr,
+            nullptr,       nullptr,         CanDo<I>,    IsSupport<I>,
+            ConfSearch<I>, ConfGet<I>,      ConfFree<I>, nullptr};
 }
 
 // The three kinds bottom up; FCACHE has no Resize slot, as on the box.
@@ -170,8 +171,7 @@ protected:
     SPACE_INFO space_;
 };
 
-const char *kHaAndCache =
-    "uuid-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n";
+const char *kHaAndCache = "uuid-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n";
 
 }  // namespace
 
@@ -263,8 +263,9 @@ TEST_F(LayerOps, AFailedCreateReloadsOnTheOldDeviceAndRecordsNothing)
 
 TEST_F(LayerOps, DeleteTheMiddleLayer)
 {
-    WriteFile(kStatus, "uuid-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/origin,"
-                       "FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n");
+    WriteFile(kStatus,
+              "uuid-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/origin,"
+              "FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n");
     char top[128] = "";
     ASSERT_EQ(virtual_space_delete(&space_, VSPACE_LAYER_SNAPSHOT_ORG, top, sizeof top), 0);
     EXPECT_EQ(Actions(), (std::vector<std::string>{
@@ -308,8 +309,8 @@ TEST_F(LayerOps, DeletingTheLastLayerRemovesTheLineAlsoByItsRecordedKey)
     for (const Case &c : cases) {
         Reset();
         snprintf(space_.pRaidList->pInfo->szUUID, sizeof space_.pRaidList->pInfo->szUUID, "%s", c.raidUUID);
-        WriteFile(kStatus, std::string(c.key) + "=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n" +
-                               other);
+        WriteFile(kStatus,
+                  std::string(c.key) + "=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n" + other);
         char top[128] = "";
         EXPECT_EQ(virtual_space_delete(&space_, VSPACE_LAYER_FCACHE, top, sizeof top), 0) << c.what;
         EXPECT_STREQ(top, "/dev/md2") << c.what;

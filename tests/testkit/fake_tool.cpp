@@ -21,10 +21,7 @@ static std::string Slurp(const std::string &path)
     return ss.str();
 }
 
-static void Field(std::string &out, const std::string &v)
-{
-    out += std::to_string(v.size()) + "\n" + v + "\n";
-}
+static void Field(std::string &out, const std::string &v) { out += std::to_string(v.size()) + "\n" + v + "\n"; }
 
 int main(int argc, char **argv)
 {

@@ -24,8 +24,7 @@ public:
 // preloaded; the clock runs free until a test freezes it.
 void PreloadFixedClock(char **argv)
 {
-    if (!vemo::test::FixedClockWanted() || vemo::test::FixedClockAvailable() || !*VEMO_FAKETIME_LIBRARY)
-        return;
+    if (!vemo::test::FixedClockWanted() || vemo::test::FixedClockAvailable() || !*VEMO_FAKETIME_LIBRARY) return;
     setenv("LD_PRELOAD", VEMO_FAKETIME_LIBRARY, 1);
     setenv("FAKETIME_TIMESTAMP_FILE", "/run/vemo_faketime", 1);
     setenv("FAKETIME_FMT", "%s", 1);

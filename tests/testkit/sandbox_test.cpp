@@ -65,11 +65,14 @@ TEST(Sandbox, TmpfsOfChosenSize)
 
 TEST(Sandbox, FakeToolRecordsArgumentsEnvironmentAndInput)
 {
-    auto tool = InstallFakeTool("/usr/bin/vemo-test-tool",
-                                {.output = "hello\n", .status = 3, .env = {"SECRET", "ABSENT"},
-                                 .read_stdin = true, .shell = "echo ran >> /tmp/shell-ran"});
-    int st = system("printf 'pass\\nword' | SECRET=s3 /usr/bin/vemo-test-tool -a 'b c' '' "
-                    "> /tmp/out");
+    auto tool = InstallFakeTool("/usr/bin/vemo-test-tool", {.output = "hello\n",
+                                                            .status = 3,
+                                                            .env = {"SECRET", "ABSENT"},
+                                                            .read_stdin = true,
+                                                            .shell = "echo ran >> /tmp/shell-ran"});
+    int st = system(
+        "printf 'pass\\nword' | SECRET=s3 /usr/bin/vemo-test-tool -a 'b c' '' "
+        "> /tmp/out");
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 3);
     EXPECT_EQ(ReadFile("/tmp/out").value(), "hello\n");

@@ -143,8 +143,7 @@ void RemoveTree(const std::string &path)
     std::filesystem::remove_all(path, ec);
 }
 
-void WriteTree(const std::string &root,
-               const std::vector<std::pair<std::string, std::string>> &files)
+void WriteTree(const std::string &root, const std::vector<std::pair<std::string, std::string>> &files)
 {
     for (auto &[rel, content] : files) WriteFile(root + "/" + rel, content);
 }
@@ -202,8 +201,7 @@ void BindFileOver(const std::string &target, const std::string &content)
     static int n = 0;
     const std::string source = "/tmp/.vemo-bind-" + std::to_string(getpid()) + "-" + std::to_string(n++);
     WriteFile(source, content);
-    ASSERT_EQ(mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
-        << target << ": " << strerror(errno);
+    ASSERT_EQ(mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << target << ": " << strerror(errno);
 }
 
 FakeSerialLine::FakeSerialLine(const std::string &target)
@@ -237,7 +235,9 @@ std::string FakeSerialLine::Read(size_t want, int timeout_ms)
 {
     std::string out;
     while (master_ >= 0 && out.size() < want) {
-        struct pollfd p{master_, POLLIN, 0};
+        struct pollfd p {
+            master_, POLLIN, 0
+        };
         if (poll(&p, 1, timeout_ms) <= 0) break;
         char buf[256];
         const ssize_t n = read(master_, buf, std::min(sizeof buf, want - out.size()));
@@ -247,10 +247,7 @@ std::string FakeSerialLine::Read(size_t want, int timeout_ms)
     return out;
 }
 
-bool FakeSerialLine::Settings(struct termios *tio) const
-{
-    return slave_ >= 0 && tcgetattr(slave_, tio) == 0;
-}
+bool FakeSerialLine::Settings(struct termios *tio) const { return slave_ >= 0 && tcgetattr(slave_, tio) == 0; }
 
 void EnterLoopbackNetns()
 {
@@ -363,9 +360,9 @@ FakeTool InstallFakeTool(const std::string &path, const FakeToolOptions &opt)
     WriteFile(dir + "/env", env);
     WriteFile(dir + "/stdin", opt.read_stdin ? "1" : "0");
     WriteFile(dir + "/log", "");
-    std::string script = "#!/bin/sh\n" + ShellQuote(BinaryDir() + "/tests/vemo-fake-tool") + " " +
-                         ShellQuote(dir) + " " + ShellQuote(path) + " \"$@\"\n" + opt.shell + "\n" +
-                         "exit " + std::to_string(opt.status) + "\n";
+    std::string script = "#!/bin/sh\n" + ShellQuote(BinaryDir() + "/tests/vemo-fake-tool") + " " + ShellQuote(dir) +
+                         " " + ShellQuote(path) + " \"$@\"\n" + opt.shell + "\n" + "exit " +
+                         std::to_string(opt.status) + "\n";
     WriteFile(path, script, 0755);
     return FakeTool(path, dir + "/log");
 }
@@ -552,10 +549,7 @@ FakeProcess::FakeProcess(const std::string &argv0)
     }
 }
 
-void FakeProcess::WritePidFile(const std::string &path) const
-{
-    WriteFile(path, std::to_string(pid_) + "\n");
-}
+void FakeProcess::WritePidFile(const std::string &path) const { WriteFile(path, std::to_string(pid_) + "\n"); }
 
 void FakeProcess::Stop()
 {

@@ -48,8 +48,7 @@ bool Exists(const std::string &path);
 void MakeDirs(const std::string &path, mode_t mode = 0755);
 void RemoveTree(const std::string &path);
 // Writes every {relative path, content} pair below root.
-void WriteTree(const std::string &root,
-               const std::vector<std::pair<std::string, std::string>> &files);
+void WriteTree(const std::string &root, const std::vector<std::pair<std::string, std::string>> &files);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string &dir);
 
@@ -79,8 +78,7 @@ void FreezeClock(long long seconds);
 void ReleaseClock();
 
 // Mounts (only inside the sandbox). They fail the current test on error.
-void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0,
-                const std::string &source = "tmpfs");
+void MountTmpfs(const std::string &path, unsigned long long size_bytes = 0, const std::string &source = "tmpfs");
 void AddLoopDevices();
 // Makes /dev/fuse (for FUSE mounts such as ntfs-3g).
 void AddFuseDevice();

@@ -95,10 +95,7 @@ public:
         unlink(VEMO_BOOT_DEVICE);
         EXPECT_EQ(mknod(VEMO_BOOT_DEVICE, S_IFBLK | 0600, makedev(7, loop_->Number())), 0);
     }
-    ~BootDevice()
-    {
-        umount2(VEMO_BOOT_MOUNT, MNT_DETACH);
-    }
+    ~BootDevice() { umount2(VEMO_BOOT_MOUNT, MNT_DETACH); }
 
 private:
     std::unique_ptr<vemo::test::LoopDevice> loop_;
@@ -275,11 +272,11 @@ TEST(BootLock, OnlyAGoneHolderIsCleanedUpAfter)
 {
     struct Case {
         const char *name;
-        int who;            // 0 a live process, 1 the same pid started at another time, 2 an exited pid
-        uid_t owner;        // of the record
-        bool cleaned;       // the mount and the count are undone
-        int takeResult;     // of the take that follows
-        bool recordAfter;   // a record is there after the take
+        int who;           // 0 a live process, 1 the same pid started at another time, 2 an exited pid
+        uid_t owner;       // of the record
+        bool cleaned;      // the mount and the count are undone
+        int takeResult;    // of the take that follows
+        bool recordAfter;  // a record is there after the take
     };
     const Case cases[] = {
         {"live holder", 0, 0, false, -1, true},
@@ -305,15 +302,15 @@ TEST(BootLock, OnlyAGoneHolderIsCleanedUpAfter)
                 live.Stop();
                 if (vemo::bootlock::ProcessStart(pid, &start)) return 13;
             }
-            WriteFile(VEMO_BOOT_HOLDER_FILE, "pid=" + std::to_string(pid) + " start=" + std::to_string(start) +
-                                                 " mount=1 count=1\n");
+            WriteFile(VEMO_BOOT_HOLDER_FILE,
+                      "pid=" + std::to_string(pid) + " start=" + std::to_string(start) + " mount=1 count=1\n");
             if (chown(VEMO_BOOT_HOLDER_FILE, c.owner, c.owner) != 0) return 14;
 
             bool free = vemo::bootlock::CleanUpDeadHolder(true);
             bool cleaned = !BootMounted() && Flag() == "0";
             int rc = VEMOBootPartitionUnlock();
-            bool ok = cleaned == c.cleaned && free == (c.who != 0) && rc == c.takeResult &&
-                      BootMounted() && Exists(VEMO_BOOT_HOLDER_FILE) == c.recordAfter;
+            bool ok = cleaned == c.cleaned && free == (c.who != 0) && rc == c.takeResult && BootMounted() &&
+                      Exists(VEMO_BOOT_HOLDER_FILE) == c.recordAfter;
             if (!ok)
                 fprintf(stderr, "free=%d cleaned=%d rc=%d mounted=%d flag=%s\n", free, cleaned, rc, BootMounted(),
                         Flag().c_str());
@@ -354,15 +351,16 @@ TEST(BootLock, FailedStepFailsTheTakeAndHoldsNothing)
 {
     struct Case {
         const char *name;
-        std::function<void()> before;    // before the kernel files are laid out
-        std::function<void()> setup;     // after the kernel files and the device
-        std::vector<std::string> lines;  // parts of the expected log lines; none: no log at all
-        int semAfter;                    // -1: no set
+        std::function<void()> before;          // before the kernel files are laid out
+        std::function<void()> setup;           // after the kernel files and the device
+        std::vector<std::string> lines;        // parts of the expected log lines; none: no log at all
+        int semAfter;                          // -1: no set
         std::optional<std::string> flagAfter;  // nullopt: not a file to read
         bool mountedAfter;
     };
     const std::string flagPath = VEMO_BOOT_INSTALL_FLAG;
     auto none = [] {};
+    // clang-format off
     const Case cases[] = {
         // The semaphore limits belong to the IPC namespace, under the real
         // /proc/sys/kernel.
@@ -398,6 +396,7 @@ TEST(BootLock, FailedStepFailsTheTakeAndHoldsNothing)
          },
          {}, 1, "0", true},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // Each case in a child of its own: fresh mounts, a fresh IPC namespace.
@@ -416,11 +415,10 @@ TEST(BootLock, FailedStepFailsTheTakeAndHoldsNothing)
             if (c.lines.empty()) ok = ok && lines.empty();
             for (const auto &part : c.lines) ok = ok && log.Contains(part);
             std::string flag = c.flagAfter ? Flag() : "";
-            ok = ok && SemValue() == c.semAfter && flag == c.flagAfter.value_or("") &&
-                 BootMounted() == c.mountedAfter;
+            ok = ok && SemValue() == c.semAfter && flag == c.flagAfter.value_or("") && BootMounted() == c.mountedAfter;
             if (!ok)
-                fprintf(stderr, "rc=%d sem=%d flag=%s mounted=%d log:\n%s", rc, SemValue(),
-                        flag.c_str(), BootMounted(), log.Joined().c_str());
+                fprintf(stderr, "rc=%d sem=%d flag=%s mounted=%d log:\n%s", rc, SemValue(), flag.c_str(), BootMounted(),
+                        log.Joined().c_str());
             return ok ? 0 : 1;
         });
         ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -442,8 +440,7 @@ TEST(BootLock, FailedWaitFailsTheTake)
     int status = Reap(child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(log.Contains("semop fail semid " + std::to_string(id) + " errno " +
-                             std::to_string(EIDRM)))
+    EXPECT_TRUE(log.Contains("semop fail semid " + std::to_string(id) + " errno " + std::to_string(EIDRM)))
         << log.Joined();
     EXPECT_TRUE(log.Contains("Wait fail"));
     EXPECT_EQ(Flag(), "x");

@@ -26,7 +26,8 @@ struct Call {
 std::vector<Call> ParseTrace(const std::string &text)
 {
     static const std::regex fdCall(R"(^\d+ +(\w+)\(\d+<([^>]*)>)");
-    static const std::regex renameCall(R"(^\d+ +(rename|renameat2?)\((?:[^,]*, )?\"([^\"]*)\", (?:[^,]*, )?\"([^\"]*)\")");
+    static const std::regex renameCall(
+        R"(^\d+ +(rename|renameat2?)\((?:[^,]*, )?\"([^\"]*)\", (?:[^,]*, )?\"([^\"]*)\")");
     std::vector<Call> calls;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -137,15 +138,15 @@ TEST(BootSyncOrder, ImagesThenListThenFileSystemBeforeP80)
         EXPECT_GT(r, f);
         // Nothing writes the file under its own name.
         EXPECT_EQ(First(calls, [&](const Call &c) { return IsWrite(c) && c.path == target; }), -1);
-        if (std::string(name) == "checksum.vemo")
-            listRename = r;
-        else
-            lastImageRename = std::max(lastImageRename, r);
+        if (std::string(name) == "checksum.vemo") listRename = r;
+        else lastImageRename = std::max(lastImageRename, r);
     }
     EXPECT_GT(listRename, lastImageRename);
 
-    int dirSync = First(calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/tmp/bootmnt"; }, listRename);
-    int fsSync = First(calls, [&](const Call &c) { return c.name == "syncfs" && c.path == "/tmp/bootmnt"; }, listRename);
+    int dirSync = First(
+        calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/tmp/bootmnt"; }, listRename);
+    int fsSync = First(
+        calls, [&](const Call &c) { return c.name == "syncfs" && c.path == "/tmp/bootmnt"; }, listRename);
     int p80 = First(calls, [&](const Call &c) {
         return c.name == "pwrite64" && c.path == "/tmp/update.progress" && c.text.find("\"P:80:") != std::string::npos;
     });

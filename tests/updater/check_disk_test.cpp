@@ -95,9 +95,8 @@ TEST_F(CheckDisk, AnOldSystemOnDiskPassesWithoutMinimumAndAdvice)
     RunResult r = Check();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(vemo::test::ReadFile("/tmp/update.message"), std::nullopt);
-    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{
-                                     "Start of the update...",
-                                     "Upgrade from version 3.99.0.3700 to version 4.2.0.3800"}));
+    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{"Start of the update...",
+                                                           "Upgrade from version 3.99.0.3700 to version 4.2.0.3800"}));
 }
 
 TEST_F(CheckDisk, RootThatCannotBeMountedGivesCode5)

@@ -27,8 +27,7 @@ void InstallCksum()
 {
     std::string built = vemo::test::BinaryDir() + "/tools/standin-cksum";
     ASSERT_TRUE(Exists(built)) << built << " is not built";
-    std::filesystem::copy_file(built, VEMO_CHECKSUM_TOOL,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(built, VEMO_CHECKSUM_TOOL, std::filesystem::copy_options::overwrite_existing);
     chmod(VEMO_CHECKSUM_TOOL, 0755);
 }
 
@@ -37,8 +36,7 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun Cksum(const std::vector<std::string> &args, const std::string *input = nullptr,
-              bool withStderr = false)
+ToolRun Cksum(const std::vector<std::string> &args, const std::string *input = nullptr, bool withStderr = false)
 {
     std::vector<std::string> argv = {VEMO_CHECKSUM_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -85,8 +83,7 @@ const char kFifo[] = "0 0 fifo 77 1824\n";
 const char kNull[] = "0 0 null 3 1814\n";
 const char kBlk[] = "0 0 blk 9 2552\n";
 // sizes 106, positions 220, samples 9144
-const std::string kEntries =
-    std::string(kData) + kAb + kEmpty + kLink + kFifo + kNull + kBlk;
+const std::string kEntries = std::string(kData) + kAb + kEmpty + kLink + kFifo + kNull + kBlk;
 const std::string kTotals = "#Vemocksum 106 220 9144\n";
 
 }  // namespace
@@ -105,10 +102,14 @@ TEST(ChecksumVerify, ListsAgainstFiles)
         {"blank after the hash", kEntries + "#  Vemocksum\t106 220 9144\n", 0, 0},
         {"entries after the totals are not read", kEntries + kTotals + "bad line\n", 0, 0},
         // Sums past 2^31 compare as 32-bit words, printed signed or unsigned.
-        {"large totals unsigned", "0 4 link 2000000004 2000000000\n0 4 link 2000000004 2000000000\n"
-                                  "#Vemocksum 8 4000000008 4000000000\n", 0, 0},
-        {"large totals signed", "0 4 link 2000000004 2000000000\n0 4 link 2000000004 2000000000\n"
-                                "#Vemocksum 8 -294967288 -294967296\n", 0, 0},
+        {"large totals unsigned",
+         "0 4 link 2000000004 2000000000\n0 4 link 2000000004 2000000000\n"
+         "#Vemocksum 8 4000000008 4000000000\n",
+         0, 0},
+        {"large totals signed",
+         "0 4 link 2000000004 2000000000\n0 4 link 2000000004 2000000000\n"
+         "#Vemocksum 8 -294967288 -294967296\n",
+         0, 0},
         {"fields separated by tabs", "812207111\t2\tab\t 2\t131\n", 0, 0x3800},
         {"sample at the last byte", "1489580789 100 data 199 386\n", 0, 0x3800},  // bytes 95..98
         {"wrong size", "1489580789 101 data 110 46\n", 0x3800, 0x3800},

@@ -30,13 +30,10 @@ int Step()
 
 // Rows: {build, step, event}. Odd steps fail.
 const ConfigUpdateStep kTable[] = {
-    {0, Step<2>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {3000, Step<4>, CONFIG_UPDATE_BEFORE_SERVICE_START},
+    {0, Step<2>, CONFIG_UPDATE_BEFORE_SERVICE_START},    {3000, Step<4>, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {2999, Step<6>, CONFIG_UPDATE_BEFORE_SERVICE_START},  // below 3000
-    {3000, Step<1>, CONFIG_UPDATE_BEFORE_NETWORK_START},
-    {0, Step<3>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {4000, Step<8>, CONFIG_UPDATE_BEFORE_SERVICE_START},
-    {0, nullptr, CONFIG_UPDATE_ALL},
+    {3000, Step<1>, CONFIG_UPDATE_BEFORE_NETWORK_START}, {0, Step<3>, CONFIG_UPDATE_BEFORE_SERVICE_START},
+    {4000, Step<8>, CONFIG_UPDATE_BEFORE_SERVICE_START}, {0, nullptr, CONFIG_UPDATE_ALL},
     {0, Step<10>, CONFIG_UPDATE_BEFORE_SERVICE_START},  // after the end row
 };
 
@@ -65,8 +62,8 @@ TEST(ConfigUpdateRunSteps, RowsChosenByBuildAndEventInTableOrder)
     }
 
     // Only succeeding steps: 0.
-    const ConfigUpdateStep good[] = {{0, Step<2>, CONFIG_UPDATE_ALL}, {5, Step<4>, CONFIG_UPDATE_ALL},
-                                     {0, nullptr, CONFIG_UPDATE_ALL}};
+    const ConfigUpdateStep good[] = {
+        {0, Step<2>, CONFIG_UPDATE_ALL}, {5, Step<4>, CONFIG_UPDATE_ALL}, {0, nullptr, CONFIG_UPDATE_ALL}};
     g_ran.clear();
     EXPECT_EQ(ConfigUpdateRunSteps(5, CONFIG_UPDATE_ALL, good), 0);
     EXPECT_EQ(g_ran, (std::vector<std::string>{"s2", "s4"}));
@@ -85,7 +82,7 @@ TEST(ConfigUpdateRunSteps, LogLinesNameTheRowBuildOrTheOldBuild)
         "update config for version: 3000",  // s1 fails
         "failed to exec 3000",
         "failed to update config for version: 2500",  // s3 (build 0) fails
-        "update config for version: 4000",  // s8
+        "update config for version: 4000",            // s8
     };
     EXPECT_EQ(Texts(log), expected);
 }
@@ -139,12 +136,9 @@ TEST(ConfigUpdateGetOrgInfo, EventNamesAndVersionNumbers)
         {"buildnumber=-5\n", "all", -1, 0, 0, "bad original version number: -5, event: all"},
         {"buildnumber=+5\n", "all", -1, 0, 0, "bad original version number: +5, event: all"},
         {"buildnumber=\" 3763\"\n", "all", -1, 0, 0, "bad original version number:  3763, event: all"},
-        {"buildnumber=4294967296\n", "all", -1, 0, 0,
-         "bad original version number: 4294967296, event: all"},
-        {"buildnumber=3763\nsmallfixnumber=x1\n", "all", -1, 0, 0,
-         "bad original version number: x1, event: all"},
-        {"buildnumber=3763\nsmallfixnumber=-1\n", "all", -1, 0, 0,
-         "bad original version number: -1, event: all"},
+        {"buildnumber=4294967296\n", "all", -1, 0, 0, "bad original version number: 4294967296, event: all"},
+        {"buildnumber=3763\nsmallfixnumber=x1\n", "all", -1, 0, 0, "bad original version number: x1, event: all"},
+        {"buildnumber=3763\nsmallfixnumber=-1\n", "all", -1, 0, 0, "bad original version number: -1, event: all"},
         {"majorversion=4\n", "all", -1, 0, 0, "failed to get buildnumber from /tmp/old/VERSION"},
         {"buildnumber=\"\"\n", "all", -1, 0, 0, "failed to get buildnumber from /tmp/old/VERSION"},
     };
@@ -188,10 +182,9 @@ TEST(ConfigUpdateTables, RowsAndEndRows)
     // Every event row applies to every old build.
     for (size_t i = 0; i < event; i++) EXPECT_EQ(gConfigUpdateEventSteps[i].build, 0u) << i;
     // The build column, in table order (rows 20/21 and 30/31 out of order).
-    const unsigned builds[] = {0,    0,    0,    0,    2170, 2173, 2177, 2178, 2198, 2201,
-                               2205, 2205, 2520, 2532, 2534, 2558, 2615, 2615, 2636, 3199,
-                               3134, 3142, 3157, 3174, 3174, 3186, 3187, 3202, 3716, 3738,
-                               3736, 3744, 3763, 3763, 3767, 3768, 3790, 3792, 3798};
+    const unsigned builds[] = {0,    0,    0,    0,    2170, 2173, 2177, 2178, 2198, 2201, 2205, 2205, 2520,
+                               2532, 2534, 2558, 2615, 2615, 2636, 3199, 3134, 3142, 3157, 3174, 3174, 3186,
+                               3187, 3202, 3716, 3738, 3736, 3744, 3763, 3763, 3767, 3768, 3790, 3792, 3798};
     for (size_t i = 0; i < build; i++) {
         EXPECT_EQ(gConfigUpdateBuildSteps[i].build, builds[i]) << "row " << i + 1;
         // Row 30 belongs to the network start, every other row to the service start.
@@ -200,14 +193,13 @@ TEST(ConfigUpdateTables, RowsAndEndRows)
             << "row " << i + 1;
     }
     const ConfigUpdateEvent events[] = {
-        CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE, CONFIG_UPDATE_BEFORE_SERVICE_START,
-        CONFIG_UPDATE_BEFORE_NETWORK_START,  CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE,
-        CONFIG_UPDATE_BEFORE_NETWORK_START,  CONFIG_UPDATE_BEFORE_SERVICE_START,
-        CONFIG_UPDATE_BEFORE_SERVICE_START,  CONFIG_UPDATE_BEFORE_SERVICE_START,
-        CONFIG_UPDATE_BEFORE_NETWORK_START};
+        CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE, CONFIG_UPDATE_BEFORE_SERVICE_START, CONFIG_UPDATE_BEFORE_NETWORK_START,
+        CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE, CONFIG_UPDATE_BEFORE_NETWORK_START, CONFIG_UPDATE_BEFORE_SERVICE_START,
+        CONFIG_UPDATE_BEFORE_SERVICE_START,  CONFIG_UPDATE_BEFORE_SERVICE_START, CONFIG_UPDATE_BEFORE_NETWORK_START};
     for (size_t i = 0; i < event; i++) EXPECT_EQ(gConfigUpdateEventSteps[i].event, events[i]) << i;
 
     // The step of every row, in table order.
+    // clang-format off
     const ConfigUpdateStepFn buildFns[] = {
         UpdateUnlinkManUtil, UpdateUnlinkOldPHPConf, UpdateCrondConf, UpdateTimeZone,
         UpdateServerCACert, UpdateBkpConf, UpdateApacheAltPortConf, UpdateEventPassToCrypted,
@@ -224,6 +216,7 @@ TEST(ConfigUpdateTables, RowsAndEndRows)
         MigrateSetConfigureToNo, MigrateNoop, MigrateCheckInfoMaxLanPort,
         MigrateCheckDomainConf, MigrateCheckPciWifi, MigrateCheckSataDeepSleep,
         MigrateRemoveSmbMaxProtocol, MigrateCheckSmbAdvConfNic, MigrateTruncateDpkgStatus};
+    // clang-format on
     ASSERT_EQ(std::size(buildFns), build);
     ASSERT_EQ(std::size(eventFns), event);
     for (size_t i = 0; i < build; i++) EXPECT_EQ(gConfigUpdateBuildSteps[i].fn, buildFns[i]) << "row " << i + 1;
@@ -308,7 +301,10 @@ TEST(ConfigUpdateMode, EachEventRunsItsRowsOfBothTables)
         {"before_space_assemble", CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE, 100, {}, {1, 4}},
         {"before_razor_start", CONFIG_UPDATE_BEFORE_RAZOR_START, 100, {}, {}},
         // Neither row 30 (another event) nor row 31 (3736, below 3738).
-        {"before_service_start", CONFIG_UPDATE_BEFORE_SERVICE_START, 3738, Join(Range(1, 4), Range(32, 39)),
+        {"before_service_start",
+         CONFIG_UPDATE_BEFORE_SERVICE_START,
+         3738,
+         Join(Range(1, 4), Range(32, 39)),
          {2, 6, 7, 8}},
     };
     for (auto &c : cases) {

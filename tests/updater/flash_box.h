@@ -81,8 +81,8 @@ struct FisEntry {
 
 inline std::ostream &operator<<(std::ostream &os, const FisEntry &e)
 {
-    return os << "{" << e.name << " 0x" << std::hex << e.base << " 0x" << e.size << " 0x" << e.datalen
-              << std::dec << "}";
+    return os << "{" << e.name << " 0x" << std::hex << e.base << " 0x" << e.size << " 0x" << e.datalen << std::dec
+              << "}";
 }
 
 // The box's flash: RedBoot 2 blocks, zImage 6, rd.gz 6, vendor 1,
@@ -98,9 +98,8 @@ struct FlashBox {
             uint32_t blocks;
             size_t image;
         } rows[] = {
-            {"RedBoot", 2, 0x18000},      {"zImage", 6, 3 * kBlock + 0x123},
-            {"rd.gz", 6, 4 * kBlock + 7}, {"vendor", 1, 0x800},
-            {"RedBoot Config", 1, 0x1000}, {"FIS Directory", 1, 0},
+            {"RedBoot", 2, 0x18000}, {"zImage", 6, 3 * kBlock + 0x123}, {"rd.gz", 6, 4 * kBlock + 7},
+            {"vendor", 1, 0x800},    {"RedBoot Config", 1, 0x1000},     {"FIS Directory", 1, 0},
         };
         uint32_t start = 0;
         for (unsigned i = 0; i < 6; i++) {
@@ -134,8 +133,7 @@ struct FlashBox {
     std::string Directory() const
     {
         std::string dir;
-        for (const Part &p : parts)
-            dir += FisRecord(p.name, p.start, p.size, static_cast<uint32_t>(p.image.size()));
+        for (const Part &p : parts) dir += FisRecord(p.name, p.start, p.size, static_cast<uint32_t>(p.image.size()));
         dir += std::string(256, '\xFF');
         return dir;
     }

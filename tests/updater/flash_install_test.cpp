@@ -73,8 +73,8 @@ struct Plan {
 
 std::ostream &operator<<(std::ostream &os, const Plan &p)
 {
-    return os << std::hex << "{0x" << p.start << " 0x" << p.size << " 0x" << p.datalen << std::dec << " "
-              << p.balance << " " << p.fneedupdate << "}";
+    return os << std::hex << "{0x" << p.start << " 0x" << p.size << " 0x" << p.datalen << std::dec << " " << p.balance
+              << " " << p.fneedupdate << "}";
 }
 
 Plan Of(const PATCHINFO &r) { return {r.start, r.size, r.datalen, r.balance, r.fneedupdate}; }
@@ -84,8 +84,8 @@ Plan Of(const PATCHINFO &r) { return {r.start, r.size, r.datalen, r.balance, r.f
 TEST_F(FlashInstall, PlanFromDirectoryAndPatch)
 {
     Image("RedBoot.msys", 0x1F000);
-    Image("zImage", 5 * kBlock + 1);     // 6 blocks: none to spare
-    Image("rd.bin", 7 * kBlock);         // one block too many
+    Image("zImage", 5 * kBlock + 1);  // 6 blocks: none to spare
+    Image("rd.bin", 7 * kBlock);      // one block too many
     std::vector<VEMOMTDFISRecord> recs = Records();
     SyslogCapture log;
     ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), static_cast<int>(recs.size())), 0);
@@ -100,9 +100,9 @@ TEST_F(FlashInstall, PlanFromDirectoryAndPatch)
     EXPECT_EQ(Of(Row("vendor")), (Plan{v.start, v.size, 0x800, 0, 0}));
     EXPECT_EQ(Row("FIS Directory").fneedupdate, 0);
     EXPECT_TRUE(log.Contains("file [vendor] not included in the patch package ")) << log.Joined();
-    EXPECT_TRUE(log.Contains(
-        "PATCHINFO: part[rd.gz] file[rd.bin] start = [0x00080000] size[0x393216] datalen=[0x00070000] "
-        "nblock[7] balance[-1] fneedupdate[1]"))
+    EXPECT_TRUE(
+        log.Contains("PATCHINFO: part[rd.gz] file[rd.bin] start = [0x00080000] size[0x393216] datalen=[0x00070000] "
+                     "nblock[7] balance[-1] fneedupdate[1]"))
         << log.Joined();
 }
 
@@ -208,13 +208,21 @@ TEST(FlashBlockShifting, DonorsAndShifts)
         // start and size in blocks and fneedupdate, per row, afterwards
         std::vector<std::array<uint32_t, 3>> after;
     } cases[] = {
-        {"rd.gz takes two of zImage's three spare blocks", {0, 3, -2, 0, 0, 0}, 0,
+        {"rd.gz takes two of zImage's three spare blocks",
+         {0, 3, -2, 0, 0, 0},
+         0,
          {{0, 2, 0}, {2, 4, 1}, {6, 8, 1}, {14, 1, 0}, {15, 1, 0}, {16, 1, 0}}},
-        {"zImage grows, rd.gz moves behind it and shrinks", {0, -1, 2, 0, 0, 0}, 0,
+        {"zImage grows, rd.gz moves behind it and shrinks",
+         {0, -1, 2, 0, 0, 0},
+         0,
          {{0, 2, 0}, {2, 7, 1}, {9, 5, 1}, {14, 1, 0}, {15, 1, 0}, {16, 1, 0}}},
-        {"the boot loader keeps its spare blocks", {5, 1, -1, 0, 0, 0}, 0,
+        {"the boot loader keeps its spare blocks",
+         {5, 1, -1, 0, 0, 0},
+         0,
          {{0, 2, 0}, {2, 5, 1}, {7, 7, 1}, {14, 1, 0}, {15, 1, 0}, {16, 1, 0}}},
-        {"a tie keeps the earlier donor", {-1, 2, 2, 0, 0, 0}, 0,
+        {"a tie keeps the earlier donor",
+         {-1, 2, 2, 0, 0, 0},
+         0,
          {{0, 3, 1}, {3, 5, 1}, {8, 6, 0}, {14, 1, 0}, {15, 1, 0}, {16, 1, 0}}},
         {"no donor", {0, 0, -1, 3, 0, 0}, -1, {}},
         {"a fixed partition cannot grow", {0, 3, 0, -1, 0, 0}, -1, {}},

@@ -24,8 +24,9 @@ void SetUpBox(const std::vector<std::string> &args = {})
 {
     vemo::test::AddLoopDevices();
     std::vector<std::string> argv = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh",
-                                     "--build", vemo::test::BinaryDir(), "--quiet", "--setup-only",
-                                     "--model", "flash"};
+                                     "--build",   vemo::test::BinaryDir(),
+                                     "--quiet",   "--setup-only",
+                                     "--model",   "flash"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
     vemo::RunOptions opt;
@@ -34,10 +35,7 @@ void SetUpBox(const std::vector<std::string> &args = {})
     ASSERT_EQ(vemo::RunCommand(argv, opt), 0) << out;
 }
 
-RunResult Update(const std::vector<std::string> &args = {})
-{
-    return RunUpdater(args, kPatch + "/updater");
-}
+RunResult Update(const std::vector<std::string> &args = {}) { return RunUpdater(args, kPatch + "/updater"); }
 
 // A partition's bytes: the image, then erased flash.
 std::string Holding(const std::string &image, uint32_t size)
@@ -245,7 +243,8 @@ TEST(FlashRoad, BootImagesOnlyAndGroupUpdate)
         EXPECT_EQ(Progress().substr(0, 4), "R:0:");
         EXPECT_FALSE(log.Contains("UPDTBackupOldPartition"));
         EXPECT_EQ(ReadFile("/dev/mtd2").value(), rdOld.substr(0, 5 * kBlock));
-        EXPECT_EQ(ReadDirectory()[2], (FisEntry{"rd.gz", 9 * kBlock, 5 * kBlock, static_cast<uint32_t>(Old("rd.gz").size())}));
+        EXPECT_EQ(ReadDirectory()[2],
+                  (FisEntry{"rd.gz", 9 * kBlock, 5 * kBlock, static_cast<uint32_t>(Old("rd.gz").size())}));
         EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
     }
 
@@ -318,7 +317,8 @@ TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
         {"entry not rewritten", [] { WriteFile("/dev/mtd1", Holding(New("zImage"), 6 * B)); }},
         // Killed after the kernel gave it its new place: the partition is
         // no longer the one of its entry.
-        {"moved", [] {
+        {"moved",
+         [] {
              vemo::platform::MtdEmuFlash flash = Emulation();
              flash.parts[1].size = 5 * B;
              ASSERT_TRUE(vemo::platform::MtdEmuSave("/dev", flash));

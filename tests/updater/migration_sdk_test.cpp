@@ -23,8 +23,7 @@ using namespace vemo::test;
 
 namespace {
 
-[[maybe_unused]] const auto *g_env =
-    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
+[[maybe_unused]] const auto *g_env = ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
 
 std::string Content(const std::string &path) { return ReadFile(path).value_or("<missing>"); }
 
@@ -67,11 +66,8 @@ TEST(SmbAdvConfNic, VanishedInterfacesLeaveTheList)
         const char *nic;
         const char *want;  // NULL: the file stays byte for byte
     } cases[] = {
-        {"eth0,eth9,eth1", "eth0,eth1"},
-        {"eth7,eth9", ""},
-        {"eth0,,eth1", "eth0,eth1"},
-        {"eth1,eth0", nullptr},
-        {"", nullptr},
+        {"eth0,eth9,eth1", "eth0,eth1"}, {"eth7,eth9", ""}, {"eth0,,eth1", "eth0,eth1"},
+        {"eth1,eth0", nullptr},          {"", nullptr},
     };
     for (const auto &c : cases) {
         const std::string before =
@@ -180,15 +176,17 @@ uint32_t TaskNumber(int32_t id, int (*get)(uint32_t *, const VEMO_SCHED_TASK *))
 TEST(BackupSchedules, CrontabLinesBecomeTasksNamedInTheirSections)
 {
     ASSERT_TRUE(SandboxReady());
-    EmptyScheduler("30\t3\t*\t*\t0,6\troot\t/usr/vemo/bin/vemolocalbkp -a \"daily copy\"\n"
-                   "0\t1-22/3\t*\t*\t*\troot\t/usr/vemo/bin/vemolunbkp --eq \"lun2\"\n"
-                   "0\t4\t*\t*\t*\troot\t/usr/vemo/bin/vemolunbkp --eq \"lun1\"\n");
+    EmptyScheduler(
+        "30\t3\t*\t*\t0,6\troot\t/usr/vemo/bin/vemolocalbkp -a \"daily copy\"\n"
+        "0\t1-22/3\t*\t*\t*\troot\t/usr/vemo/bin/vemolunbkp --eq \"lun2\"\n"
+        "0\t4\t*\t*\t*\troot\t/usr/vemo/bin/vemolunbkp --eq \"lun1\"\n");
     WriteFile("/etc/vemolocalbkp.conf", "[daily copy]\n\tdest=\"usb1\"\n[bad\"name]\n\tdest=\"usb2\"\n");
     WriteFile("/etc/vemonetbkp.conf", "[net1]\n\tdest=\"server\"\n");
     unlink("/etc/vemonetbkps3.conf");
     const char kLun[] = "/usr/vemo/etc/lunbkp/lunbkptask.conf";
-    WriteFile(kLun, "[lun1]\n\tlunname=\"a\"\n\tbkp_server=\"backup.example.net\"\n"
-                    "[lun2]\n\tlunname=\"b\"\n\tbkp_ip=\"\"\n");
+    WriteFile(kLun,
+              "[lun1]\n\tlunname=\"a\"\n\tbkp_server=\"backup.example.net\"\n"
+              "[lun2]\n\tlunname=\"b\"\n\tbkp_ip=\"\"\n");
 
     ASSERT_EQ(UpdateBackupCrontabToSched(), 0);
 
@@ -276,17 +274,20 @@ TEST(BackupSchedules, TaskCommandsAreRewrittenForStoredIdsOnly)
 TEST(SmartTasks, OldScheduleFileBecomesTasks)
 {
     ASSERT_TRUE(SandboxReady());
-    EmptyScheduler("0\t2\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sda\n"
-                   "0\t3\t*\t*\t1\troot\t/usr/vemo/bin/smartctl -t long /dev/sdb\n"
-                   "5\t1\t*\t*\t*\troot\t/bin/true\n"
-                   "0\t4\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t long /dev/sdc\n");
-    WriteFile("/usr/vemo/etc/smarttasks.info", "sda\tquick\t7f\t2:15\n"
-                                               "sdb;reboot\tquick\t7f\t2:15\n"
-                                               "sdb\textend\t2\t23:05\n"
-                                               "short line\n"
-                                               "sdg\tquick\t41\t0:00\n");
+    EmptyScheduler(
+        "0\t2\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sda\n"
+        "0\t3\t*\t*\t1\troot\t/usr/vemo/bin/smartctl -t long /dev/sdb\n"
+        "5\t1\t*\t*\t*\troot\t/bin/true\n"
+        "0\t4\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t long /dev/sdc\n");
+    WriteFile("/usr/vemo/etc/smarttasks.info",
+              "sda\tquick\t7f\t2:15\n"
+              "sdb;reboot\tquick\t7f\t2:15\n"
+              "sdb\textend\t2\t23:05\n"
+              "short line\n"
+              "sdg\tquick\t41\t0:00\n");
     // sda-sdd internal, sdg eSATA.
-    WriteFile("/etc.defaults/vemoinfo.conf", "internalportcfg=\"0xf\"\nesataportcfg=\"0x40\"\nusbportcfg=\"0x30000\"\n");
+    WriteFile("/etc.defaults/vemoinfo.conf",
+              "internalportcfg=\"0xf\"\nesataportcfg=\"0x40\"\nusbportcfg=\"0x30000\"\n");
     SyslogCapture log;
     ASSERT_EQ(UpdateSmartTasks(), 0);
     EXPECT_FALSE(Exists("/usr/vemo/etc/smarttasks.info"));
@@ -337,8 +338,7 @@ void ArchiveDb(const std::string &path, const std::vector<std::string> &rows)
 {
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "create table share_archive_tb (path text, size integer);", nullptr, nullptr,
-                           nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "create table share_archive_tb (path text, size integer);", nullptr, nullptr, nullptr),
               SQLITE_OK);
     for (const auto &r : rows) {
         sqlite3_stmt *st = nullptr;

@@ -44,9 +44,9 @@ using vemo::test::SyslogCapture;
 
 namespace {
 
-[[maybe_unused]] const auto *g_env =
-    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
+[[maybe_unused]] const auto *g_env = ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
 
+// clang-format off
 const std::map<std::string, ConfigUpdateStepFn> kSteps = {
 #define STEP(n) {#n, n}
     STEP(MigrateSetConfigureToNo), STEP(MigrateNoop), STEP(MigrateCheckInfoMaxLanPort),
@@ -65,6 +65,7 @@ const std::map<std::string, ConfigUpdateStepFn> kSteps = {
     STEP(UpdateIPSecPath), STEP(UpdateOpenVPNClientConf), STEP(UpdateNFSv4Enable), STEP(UpdateDDNSPasswdCrypt),
 #undef STEP
 };
+// clang-format on
 
 std::string CasesDir() { return vemo::test::SourceDir() + "/tests/updater/migration_cases"; }
 

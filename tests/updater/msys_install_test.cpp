@@ -28,7 +28,7 @@ struct Row {
 const Row kRows[UPDT_MSYS_PARTITIONS] = {
     {"loader", "loader.bin", 4, 3 * kUnit},  {"zImage", "zImage", 12, 7 * kUnit},
     {"rd.gz", "rd.bin", 16, 14 * kUnit + 5}, {"vendor", "vendor", 1, 100},
-    {"config", "config.bin", 2, 2000},      {"apps", "apps.bin", 8, 5 * kUnit},
+    {"config", "config.bin", 2, 2000},       {"apps", "apps.bin", 8, 5 * kUnit},
     {"logo", "logo.bin", 2, kUnit},          {"spare", "spare.bin", 3, 10},
 };
 
@@ -84,8 +84,7 @@ protected:
         vemo::test::MakeDirs(std::string(kPatch) + "/b@ckup");
         for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++)
             ASSERT_EQ(vemo::updt::Run({"/bin/dd", "if=/dev/mtd" + std::to_string(i),
-                                       std::string("of=") + kPatch + "/b@ckup/mtd_" + recs[i].name,
-                                       "bs=16384"}),
+                                       std::string("of=") + kPatch + "/b@ckup/mtd_" + recs[i].name, "bs=16384"}),
                       0);
     }
 

@@ -72,8 +72,7 @@ TEST_F(MtdDevice, DirectoryEdges)
     {
         SyslogCapture log;
         EXPECT_EQ(VEMOMTDGetPartitionInfo("/dev/mtd5", nullptr, 0, &total), -1);
-        EXPECT_TRUE(HasFunctionLine(log, "VEMOMTDGetPartitionInfo",
-                                    "failed to read from /dev/mtd5(errno = 0)"))
+        EXPECT_TRUE(HasFunctionLine(log, "VEMOMTDGetPartitionInfo", "failed to read from /dev/mtd5(errno = 0)"))
             << log.Joined();
     }
     SyslogCapture log;
@@ -126,8 +125,7 @@ TEST_F(MtdDevice, PartitionSizeAndFisEntryRequests)
     {
         SyslogCapture log;
         EXPECT_EQ(VEMOMTDModifyPartitionSize("/dev/mtd1", z.start, z.size + kBlock), -1);
-        EXPECT_TRUE(HasText(log, "Failed to set the mtd info of /dev/mtd1 by ioctl, errno = 16"))
-            << log.Joined();
+        EXPECT_TRUE(HasText(log, "Failed to set the mtd info of /dev/mtd1 by ioctl, errno = 16")) << log.Joined();
     }
 
     // The name is cut to 15 characters and a NUL.
@@ -141,7 +139,8 @@ TEST_F(MtdDevice, PartitionSizeAndFisEntryRequests)
     memcpy(e.name, "RedBoot Config!!", 16);  // no NUL in its 16 bytes
     SyslogCapture log;
     EXPECT_EQ(VEMOMTDModifyFISEntry("/dev/mtd5", &e), -1);
-    EXPECT_TRUE(HasText(log, "VEMOMTDModifyFISEntry: Failed to set the mtd info of /dev/mtd5 by ioctl, "
-                             "errno = 2"))
+    EXPECT_TRUE(HasText(log,
+                        "VEMOMTDModifyFISEntry: Failed to set the mtd info of /dev/mtd5 by ioctl, "
+                        "errno = 2"))
         << log.Joined();
 }

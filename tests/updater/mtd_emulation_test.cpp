@@ -62,8 +62,7 @@ TEST_F(MtdEmulation, GeometryEraseLockAndBitClearingWrites)
     ASSERT_EQ(MtdWrite(fd.get(), data.data(), data.size()), 16);
     std::string head = ReadFile("/dev/mtd1").value().substr(0, 16);
     for (int i = 0; i < 16; i++)
-        EXPECT_EQ(static_cast<unsigned char>(head[i]),
-                  static_cast<unsigned char>(box_["zImage"].image[i]) & 0x0F);
+        EXPECT_EQ(static_cast<unsigned char>(head[i]), static_cast<unsigned char>(box_["zImage"].image[i]) & 0x0F);
     // Over erased bytes it stores them.
     ASSERT_EQ(lseek(fd.get(), kBlock, SEEK_SET), kBlock);
     std::string fresh = Pattern(300, 9);

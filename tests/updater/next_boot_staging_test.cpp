@@ -33,7 +33,8 @@ protected:
         // A small root file system as a tar, and the patch's xz stream of it.
         vemo::test::WriteTree("/tmp/newroot", {{"etc.defaults/VERSION", "buildnumber=\"3800\"\n"},
                                                {"bin/tool", std::string(50000, 'x')}});
-        ASSERT_EQ(vemo::RunCommand({"/bin/tar", "-C", "/tmp/newroot", "-cf", "/tmp/hda1.tar", "etc.defaults", "bin"}), 0);
+        ASSERT_EQ(vemo::RunCommand({"/bin/tar", "-C", "/tmp/newroot", "-cf", "/tmp/hda1.tar", "etc.defaults", "bin"}),
+                  0);
         std::string xz;
         vemo::RunOptions opt;
         opt.output = &xz;
@@ -101,8 +102,8 @@ TEST_F(NextBootStaging, DecompressesOnlyWithRoomForAllThreeSizesAndTenMegabytes)
     EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar.gz"), tgz_);
     EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar"));
     EXPECT_FALSE(Exists(kPatch + "/hda1.tgz"));
-    EXPECT_TRUE(HasText(log, "Require " + std::to_string(freeKB + 1) + " KB > free space " +
-                                 std::to_string(freeKB) + " KB"))
+    EXPECT_TRUE(
+        HasText(log, "Require " + std::to_string(freeKB + 1) + " KB > free space " + std::to_string(freeKB) + " KB"))
         << log.Joined();
 
     // -x decompresses also without sizes in the patch record.

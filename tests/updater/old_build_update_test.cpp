@@ -11,8 +11,12 @@
 
 TEST(OldBuildUpdate, EveryBuildRowRunsAndTheUpdateSucceeds)
 {
-    std::vector<std::string> argv = {vemo::test::SourceDir() + "/tools/simbox", vemo::test::BinaryDir(),
-                                     "--system-build", "2000", "--quiet", "--syslog"};
+    std::vector<std::string> argv = {vemo::test::SourceDir() + "/tools/simbox",
+                                     vemo::test::BinaryDir(),
+                                     "--system-build",
+                                     "2000",
+                                     "--quiet",
+                                     "--syslog"};
     std::string out;
     vemo::RunOptions opt;
     opt.output = &out;

@@ -23,10 +23,11 @@ const std::string kVolume = "/volume1";
 void InstallSfdisk()
 {
     vemo::test::FakeToolOptions opt;
-    opt.shell = "case \"$3\" in\n"
-                "-N1) echo \"/dev/hda1 63 1 4980418 83 Linux\" ;;\n"
-                "-N3) echo \"/dev/hda3 4980544 1 8000000 83 Linux\" ;;\n"
-                "esac";
+    opt.shell =
+        "case \"$3\" in\n"
+        "-N1) echo \"/dev/hda1 63 1 4980418 83 Linux\" ;;\n"
+        "-N3) echo \"/dev/hda3 4980544 1 8000000 83 Linux\" ;;\n"
+        "esac";
     vemo::test::InstallFakeTool("/sbin/sfdisk", opt);
 }
 
@@ -56,8 +57,9 @@ TEST(PatchSizes, HugeSizesNeverPassTheRoomChecks)
         WritePatch(kPatchDir, patch);
         UPDTPatchVersion rec;
         EXPECT_EQ(CheckPackageSize(0, &rec), UPDT_ERR_SPACE);
-        EXPECT_EQ(Advice(), "extramsg=\"Insufficient capacity for update. Please make sure the volume has "
-                            "at least 9007199254740992.00 MB available.\"\n");
+        EXPECT_EQ(Advice(),
+                  "extramsg=\"Insufficient capacity for update. Please make sure the volume has "
+                  "at least 9007199254740992.00 MB available.\"\n");
     }
 }
 

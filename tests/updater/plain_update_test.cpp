@@ -25,10 +25,15 @@ const char kPatchDir[] = "/tmp/patch";
 // The one-line listings of sfdisk for partitions 1 and 3 of /dev/hda.
 void InstallSfdisk(unsigned long long sysSectors, unsigned long long dataStart)
 {
-    std::string shell = "case \"$3\" in\n"
-                        "-N1) echo \"/dev/hda1 63 999 " + std::to_string(sysSectors) + " 83 Linux\" ;;\n"
-                        "-N3) echo \"/dev/hda3 " + std::to_string(dataStart) + " 9999999 8000000 83 Linux\" ;;\n"
-                        "esac";
+    std::string shell =
+        "case \"$3\" in\n"
+        "-N1) echo \"/dev/hda1 63 999 " +
+        std::to_string(sysSectors) +
+        " 83 Linux\" ;;\n"
+        "-N3) echo \"/dev/hda3 " +
+        std::to_string(dataStart) +
+        " 9999999 8000000 83 Linux\" ;;\n"
+        "esac";
     vemo::test::FakeToolOptions opt;
     opt.shell = shell;
     vemo::test::InstallFakeTool("/sbin/sfdisk", opt);
@@ -45,10 +50,7 @@ protected:
         InstallSfdisk(4980418, 4980544);
     }
 
-    RunResult Run(const std::vector<std::string> &args = {})
-    {
-        return RunUpdater(args, program_);
-    }
+    RunResult Run(const std::vector<std::string> &args = {}) { return RunUpdater(args, program_); }
 
     Version system_;  // 4.2, build 3700
     std::string program_;
@@ -73,8 +75,7 @@ void Refuse405(unsigned arg)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     struct sock_fprog prog = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
         _exit(120);
 }
 
@@ -89,15 +90,12 @@ TEST_F(PlainUpdate, AnalysedPatchReachesTheFlashInstaller)
     RunResult r = Run();
     EXPECT_EQ(r.status, 18);
     EXPECT_EQ(Progress(), "P:-18:      ");
-    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{
-                                     "Start of the update...",
-                                     "Upgrade from version 4.2.0.3700 to version 4.2.0.3800",
-                                     "Failed to accomplish the update! (errno = 18)"}));
+    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{"Start of the update...",
+                                                           "Upgrade from version 4.2.0.3700 to version 4.2.0.3800",
+                                                           "Failed to accomplish the update! (errno = 18)"}));
 
     std::vector<std::string> texts = Texts(log);
-    auto at = [&](const std::string &t) {
-        return std::find(texts.begin(), texts.end(), t) - texts.begin();
-    };
+    auto at = [&](const std::string &t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
     std::vector<std::string> order = {
         "Start of the updater...",
         "This is X86 platform",
@@ -136,8 +134,7 @@ TEST_F(PlainUpdate, AnalyseOutcomesAndTheirAdvice)
         std::string advice;  // empty: no message file
         std::string line;
     };
-    Version base, newer = base, otherModel = base, caseModel = base, v399 = base, v200 = base,
-                  v1 = base;
+    Version base, newer = base, otherModel = base, caseModel = base, v399 = base, v200 = base, v1 = base;
     newer.build = 3800;
     otherModel = newer;
     otherModel.unique = "vemo_arm";
@@ -151,8 +148,7 @@ TEST_F(PlainUpdate, AnalyseOutcomesAndTheirAdvice)
     const Case cases[] = {
         {"no VERSION in the patch", base, newer, false, 7, "", "the file [/tmp/patch/VERSION]"},
         {"the same build", base, base, true, 10, "", "orgBuildNumber = 3700, newBuildNumber=3700"},
-        {"another model", base, otherModel, true, 12, "",
-         "Org Unique = [vemo_x86_ds], New Unique=[vemo_arm]"},
+        {"another model", base, otherModel, true, 12, "", "Org Unique = [vemo_x86_ds], New Unique=[vemo_arm]"},
         {"the model compared without regard to case", base, caseModel, true, 18, "", ""},
         {"a system of 3.99", v399, newer, true, 20, kTooOld4, "orgVOSVersion=399"},
         {"a system of 2.0", v200, newer, true, 20, kTooOld2, "orgVOSVersion=200"},
@@ -269,9 +265,8 @@ TEST_F(PlainUpdate, BareProgramNameWorksInTheVolumesUpdateFolder)
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(Progress(), "A:-3:      ");
         EXPECT_TRUE(HasText(log, "fail to chdir, errno = 2, No such file or directory")) << log.Joined();
-        EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{
-                                         "Start of the update...",
-                                         "Failed to accomplish the update! (errno = 3)"}));
+        EXPECT_EQ(UpdateLogEvents(),
+                  (std::vector<std::string>{"Start of the update...", "Failed to accomplish the update! (errno = 3)"}));
     }
     Version patch;
     patch.build = 3801;
@@ -296,11 +291,11 @@ TEST_F(PlainUpdate, VolumeOptionsNeedAMountedDataVolume)
     vemo::test::MountTmpfs("/volumeUSB1/usbshare", 1 << 20);
     vemo::test::MakeDirs("/volume4");
     const std::vector<std::string> refused[] = {
-        {"-v", "/volume9"},            // not there
-        {"-v", "/volume4"},            // a folder of the root file system
-        {"-r", "/volume1/upd@te"},     // inside a volume, not its root
-        {"-v", "/volume3"},            // mounted read-only
-        {"-v", "/volumeUSB1/usbshare"},// a USB disk
+        {"-v", "/volume9"},              // not there
+        {"-v", "/volume4"},              // a folder of the root file system
+        {"-r", "/volume1/upd@te"},       // inside a volume, not its root
+        {"-v", "/volume3"},              // mounted read-only
+        {"-v", "/volumeUSB1/usbshare"},  // a USB disk
         {"-r", "/tmp"},
     };
     for (const auto &args : refused) {
@@ -331,12 +326,10 @@ TEST_F(PlainUpdate, BootLoaderScriptRunsInThePatchDirectory)
     WritePatch(kPatchDir, patch);
     // Its own exit status is not examined.
     WriteFile(std::string(kPatchDir) + "/uboot_do_upd.sh",
-              "echo \"$PWD $0\" > /tmp/uboot.ran\ngrep buildnumber ./VERSION >> /tmp/uboot.ran\nexit 5\n",
-              0644);
+              "echo \"$PWD $0\" > /tmp/uboot.ran\ngrep buildnumber ./VERSION >> /tmp/uboot.ran\nexit 5\n", 0644);
     SyslogCapture log;
     EXPECT_EQ(Run().status, 18);
-    EXPECT_EQ(vemo::test::ReadFile("/tmp/uboot.ran"),
-              "/tmp/patch /tmp/patch/uboot_do_upd.sh\nbuildnumber=\"3800\"\n");
+    EXPECT_EQ(vemo::test::ReadFile("/tmp/uboot.ran"), "/tmp/patch /tmp/patch/uboot_do_upd.sh\nbuildnumber=\"3800\"\n");
     EXPECT_FALSE(log.Contains("Skip bootloader update"));
 }
 

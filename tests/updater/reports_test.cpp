@@ -93,8 +93,7 @@ TEST(UpdtMessage, AdviceReplacesItsLineAndKeepsTheRest)
 
     WriteFile(file, "other=\"1\"\nextramsg=\"old\"\nlast=2\n");
     EXPECT_EQ(UPDTSetExtraMessage("Please reboot the system and upgrade immediately."), 0);
-    EXPECT_EQ(Advice(),
-              "other=\"1\"\nextramsg=\"Please reboot the system and upgrade immediately.\"\nlast=2\n");
+    EXPECT_EQ(Advice(), "other=\"1\"\nextramsg=\"Please reboot the system and upgrade immediately.\"\nlast=2\n");
 
     // A link in its place is refused and stays a link.
     vemo::test::RemoveTree(file);
@@ -135,13 +134,21 @@ TEST(UpdtLog, TimeStampedLinesAndTheLimit)
 
 TEST(UpdtExitCode, MessageKeysOfEveryCode)
 {
-    const std::map<int, std::string> keys = {
-        {0, "upgrade_success"}, {3, "error_dirop"}, {5, "error_bootmediaop"},
-        {7, "error_read_patch_ver"}, {12, "error_company"}, {16, "error_bootmedia_space"},
-        {19, "error_bootmediaop"}, {20, "error_update_unknown"}, {23, "error_memory"},
-        {26, "error_patch"}, {33, "error_patch"}, {41, "error_apply_lock"},
-        {48, "error_upgrade_local_volume_abnormal"}, {49, "error_ha_is_not_healthy"},
-        {50, "error_update_unknown"}};
+    const std::map<int, std::string> keys = {{0, "upgrade_success"},
+                                             {3, "error_dirop"},
+                                             {5, "error_bootmediaop"},
+                                             {7, "error_read_patch_ver"},
+                                             {12, "error_company"},
+                                             {16, "error_bootmedia_space"},
+                                             {19, "error_bootmediaop"},
+                                             {20, "error_update_unknown"},
+                                             {23, "error_memory"},
+                                             {26, "error_patch"},
+                                             {33, "error_patch"},
+                                             {41, "error_apply_lock"},
+                                             {48, "error_upgrade_local_volume_abnormal"},
+                                             {49, "error_ha_is_not_healthy"},
+                                             {50, "error_update_unknown"}};
     for (auto &[code, key] : keys) EXPECT_EQ(gszUPDTExitCodeKey[code], key) << code;
     for (int i = 0; i <= 50; i++) EXPECT_STRNE(gszUPDTExitCodeKey[i], "") << i;
     EXPECT_STREQ(gszUPDTExitCodeKey[51], "");
@@ -153,8 +160,9 @@ TEST(UpdtExitCode, SimulatedBoxTableMatchesTheUpdaters)
 {
     const std::string box = vemo::test::SourceDir() + "/tools/simbox.d/box.sh";
     // Only the table's function is taken from the script, not the script run.
-    const std::string script = "eval \"$(sed -n '/^exit_key() {/,/^}/p' \"$1\")\"\n"
-                               "for i in $(seq 0 51); do exit_key \"$i\"; done\n";
+    const std::string script =
+        "eval \"$(sed -n '/^exit_key() {/,/^}/p' \"$1\")\"\n"
+        "for i in $(seq 0 51); do exit_key \"$i\"; done\n";
     std::string out;
     vemo::RunOptions opt;
     opt.output = &out;

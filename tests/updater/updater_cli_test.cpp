@@ -68,12 +68,9 @@ TEST(UpdaterCli, RefusedCommandLinesExit255WithTheirLogLine)
         {{"-c", "ALL", "-p", "/etc.defaults/VERSION"}, "bad parameters: ALL"},
         {{"-c", "before_network", "-p", "/etc.defaults/VERSION"}, "bad parameters: before_network"},
         // Arguments longer than their buffers are refused, never cut.
-        {{"-v", longPath},
-         "updater: the argument of option [v] is too long (49 characters, at most 31)"},
-        {{"-d", longPath},
-         "updater: the argument of option [d] is too long (49 characters, at most 31)"},
-        {{"-c", std::string(64, 'e')},
-         "updater: the argument of option [c] is too long (64 characters, at most 63)"},
+        {{"-v", longPath}, "updater: the argument of option [v] is too long (49 characters, at most 31)"},
+        {{"-d", longPath}, "updater: the argument of option [d] is too long (49 characters, at most 31)"},
+        {{"-c", std::string(64, 'e')}, "updater: the argument of option [c] is too long (64 characters, at most 63)"},
         {{"-c", "all", "-p", "/" + std::string(127, 'p')},
          "updater: the argument of option [p] is too long (128 characters, at most 127)"},
     };

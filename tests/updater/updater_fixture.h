@@ -36,9 +36,8 @@ struct Version {
 
 inline std::string VersionText(const Version &v)
 {
-    return "majorversion=\"" + std::to_string(v.major) + "\"\nminorversion=\"" +
-           std::to_string(v.minor) + "\"\nbuildphase=\"" + std::to_string(v.phase) +
-           "\"\nbuildnumber=\"" + std::to_string(v.build) + "\"\n";
+    return "majorversion=\"" + std::to_string(v.major) + "\"\nminorversion=\"" + std::to_string(v.minor) +
+           "\"\nbuildphase=\"" + std::to_string(v.phase) + "\"\nbuildnumber=\"" + std::to_string(v.build) + "\"\n";
 }
 
 // root/etc.defaults/VERSION and root/etc.defaults/vemoinfo.conf; extra
@@ -46,15 +45,14 @@ inline std::string VersionText(const Version &v)
 inline void WriteSystem(const std::string &root, const Version &v, const std::string &extraInfo = "")
 {
     WriteFile(root + "/etc.defaults/VERSION", VersionText(v));
-    WriteFile(root + "/etc.defaults/vemoinfo.conf",
-              "unique=\"" + v.unique + "\"\nmaxdisks=\"4\"\n" + extraInfo);
+    WriteFile(root + "/etc.defaults/vemoinfo.conf", "unique=\"" + v.unique + "\"\nmaxdisks=\"4\"\n" + extraInfo);
 }
 
 inline std::string PatchText(const Version &v)
 {
-    return "unique=\"" + v.unique + "\"\n" + VersionText(v) + "extractsize=\"" +
-           std::to_string(v.extract) + "\"\npackageextractsize=\"" + std::to_string(v.package) +
-           "\"\nindexdbextractsize=\"" + std::to_string(v.indexdb) + "\"\n";
+    return "unique=\"" + v.unique + "\"\n" + VersionText(v) + "extractsize=\"" + std::to_string(v.extract) +
+           "\"\npackageextractsize=\"" + std::to_string(v.package) + "\"\nindexdbextractsize=\"" +
+           std::to_string(v.indexdb) + "\"\n";
 }
 
 inline void WritePatch(const std::string &dir, const Version &v) { WriteFile(dir + "/VERSION", PatchText(v)); }
@@ -108,8 +106,7 @@ inline std::string InstallUpdaterIn(const std::string &dir)
 {
     vemo::test::MakeDirs(dir);
     std::string target = dir + "/updater";
-    std::filesystem::copy_file(UpdaterBinary(), target,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(UpdaterBinary(), target, std::filesystem::copy_options::overwrite_existing);
     chmod(target.c_str(), 0755);
     return target;
 }
@@ -150,10 +147,7 @@ inline bool HasText(vemo::test::SyslogCapture &log, const std::string &text)
     return false;
 }
 
-inline std::string Advice()
-{
-    return ReadFile("/tmp/update.message").value_or("<missing>");
-}
+inline std::string Advice() { return ReadFile("/tmp/update.message").value_or("<missing>"); }
 
 }  // namespace updt_test
 

@@ -134,8 +134,7 @@ TEST_F(UsbBootInstaller, InstallTakesTheLinesThatNameEachImage)
     WriteFile(kPatch + "/checksum.vemo", "11 9 zImage 9 100\n");
     SyslogCapture log;
     EXPECT_EQ(VEMOBootInstallPatch(&plan_, 0), -1);
-    EXPECT_TRUE(HasText(log, "Fail to get checksum. [rd.bin in /tmp/patch/checksum.vemo]"))
-        << log.Joined();
+    EXPECT_TRUE(HasText(log, "Fail to get checksum. [rd.bin in /tmp/patch/checksum.vemo]")) << log.Joined();
     EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "old list\n");
 }
 
@@ -158,7 +157,8 @@ TEST_F(UsbBootInstaller, ImagesGoInPlaceOnlyWithoutRoom)
         EXPECT_EQ(ReadFile(kBoot + "/rd.bin"), "new rd.bin\n");
         EXPECT_EQ(ReadFile(kBoot + "/checksum.vemo"), "11 9 zImage 9 100\n22 9 rd.bin 9 200\n");
         EXPECT_EQ(ListDir(kBoot), (std::vector<std::string>{"checksum.vemo", "rd.bin", "vendor", "zImage"}));
-        EXPECT_EQ(HasText(log, "the boot partition has no room for a second copy: the images are written in place"), !room)
+        EXPECT_EQ(HasText(log, "the boot partition has no room for a second copy: the images are written in place"),
+                  !room)
             << log.Joined();
 
         // A failed copy leaves the old names alone when there was room.
@@ -186,8 +186,8 @@ TEST(UpdtReplaceChecksumLine, ReplacesTheMatchingLines)
     } cases[] = {
         {"every matching line goes, the source's line comes last", "1 zImage\n2 rd.bin\n",
          "9 rd.bin\n8 vendor\n7 rd.bin.old\n", "rd.bin", 0, "8 vendor\n2 rd.bin\n"},
-        {"the first matching source line, case-sensitive", "1 RD.BIN\n2 rd.bin\n3 rd.bin\n", "8 vendor\n",
-         "rd.bin", 0, "8 vendor\n2 rd.bin\n"},
+        {"the first matching source line, case-sensitive", "1 RD.BIN\n2 rd.bin\n3 rd.bin\n", "8 vendor\n", "rd.bin", 0,
+         "8 vendor\n2 rd.bin\n"},
         {"lines without their newline stay lines", "2 rd.bin", "8 vendor", "rd.bin", 0, "8 vendor\n2 rd.bin\n"},
         {"a pattern the source lacks", "1 zImage\n", "8 vendor\n", "rd.bin", -1, "8 vendor\n"},
     };

@@ -42,8 +42,8 @@ struct Box {
 Box RunBox(const std::vector<std::string> &args)
 {
     vemo::test::AddLoopDevices();
-    std::vector<std::string> argv = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh",
-                                     "--build", vemo::test::BinaryDir(), "--quiet"};
+    std::vector<std::string> argv = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
+                                     vemo::test::BinaryDir(), "--quiet"};
     argv.insert(argv.end(), args.begin(), args.end());
     Box box;
     vemo::RunOptions opt;
@@ -141,8 +141,7 @@ void ExpectOldBootDevice(bool withVendor = true)
 
 void ExpectNothingStaged()
 {
-    for (const char *name : {"VemoUpgrade.tar", "VemoUpgrade.tar.gz", "VemoUpgradePackages",
-                             "VemoUpgradeIndexdb.tgz"})
+    for (const char *name : {"VemoUpgrade.tar", "VemoUpgrade.tar.gz", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"})
         EXPECT_FALSE(Exists(std::string("/volume1/") + name)) << name;
 }
 
@@ -153,10 +152,9 @@ TEST(UsbRoad, PlainUpdateInstallsStagesAndCopies)
     Box box = RunBox({});
     ASSERT_EQ(box.status, 0) << box.out;
     EXPECT_EQ(Progress(), "R:0:        ");
-    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{
-                                     "Start of the update...",
-                                     "Upgrade from version 4.2.0.3700 to version 4.2.0.3800",
-                                     "Congratulation!! The update has been completed!!"}));
+    EXPECT_EQ(UpdateLogEvents(), (std::vector<std::string>{"Start of the update...",
+                                                           "Upgrade from version 4.2.0.3700 to version 4.2.0.3800",
+                                                           "Congratulation!! The update has been completed!!"}));
     EXPECT_NE(box.out.find("exit code: 0 (upgrade_success)"), std::string::npos) << box.out;
     ExpectBootDeviceReleased();
 
@@ -188,14 +186,12 @@ TEST(UsbRoad, PlainUpdateInstallsStagesAndCopies)
               (std::vector<std::string>{"AudioHall.package", "PhotoHall.package"}));
     EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
     EXPECT_TRUE(Exists(kPatch + "/hda1.tgz"));  // decompressed, not moved
-    for (const char *gone : {"packages", "indexdb.tgz"})
-        EXPECT_FALSE(Exists(kPatch + "/" + gone)) << gone;
+    for (const char *gone : {"packages", "indexdb.tgz"}) EXPECT_FALSE(Exists(kPatch + "/" + gone)) << gone;
 
     // The System-Migration copy, in a folder the partition did not have.
     {
         ReadOnly sys = SystemPartition();
-        EXPECT_EQ(ListDir(sys / ".vemo/patch"),
-                  (std::vector<std::string>{"VERSION", "rd.bin", "updater", "zImage"}));
+        EXPECT_EQ(ListDir(sys / ".vemo/patch"), (std::vector<std::string>{"VERSION", "rd.bin", "updater", "zImage"}));
         for (const char *name : {"VERSION", "rd.bin", "updater", "zImage"})
             EXPECT_EQ(vemo::test::ReadFile(sys / (std::string(".vemo/patch/") + name)),
                       vemo::test::ReadFile(kPatch + "/" + name))
@@ -253,8 +249,11 @@ TEST(UsbRoad, BootImageFailuresLeaveTheOldBootDevice)
     ExpectFailures({
         {{"--no-zimage"}, 19, "P:-19:      ", "Lake of zImage for upgrade", false},
         {{"--boot-busy"}, 21, "P:-21:      ", "fail to unlock boot partition", false},
-        {{"--no-checksum-line"}, 16, "P:-16:      ",
-         "Fail to get checksum. [rd.bin in /volume1/upd@te/checksum.vemo]", true},
+        {{"--no-checksum-line"},
+         16,
+         "P:-16:      ",
+         "Fail to get checksum. [rd.bin in /volume1/upd@te/checksum.vemo]",
+         true},
         {{"--bad-checksum"}, 21, "P:-21:      ", "failed to verify images", true},
     });
 }
@@ -374,7 +373,6 @@ TEST(UsbRoad, StagingFollowsTheRoomAndReplacesEarlierRuns)
     ASSERT_EQ(box.status, 0) << box.out;
     EXPECT_EQ(vemo::test::ReadFile("/volume1/VemoUpgrade.tar"), vemo::test::ReadFile(kBoxDir + "/hda1.tar"));
     EXPECT_FALSE(Exists("/volume1/VemoUpgrade.tar.gz"));
-
 }
 
 TEST(UsbRoad, StagingOfGroupInstallToolsAndOfAPatchWithoutRoot)
@@ -547,8 +545,8 @@ TEST(UsbRoad, TheBoxLabelsAMinusOneByWhatTheRunLogged)
 TEST(UsbRoad, ASecondRunBeforeTheRebootKeepsTheStagedSet)
 {
     // Move mode (too little room to decompress) and decompress mode.
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"--volume-free", "4M"},
-                                                 std::vector<std::string>{}}) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--volume-free", "4M"}, std::vector<std::string>{}}) {
         SCOPED_TRACE(args.empty() ? "decompress" : "move");
         Box box = RunBox(args);
         ASSERT_EQ(box.status, 0) << box.out;

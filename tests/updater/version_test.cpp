@@ -28,8 +28,7 @@ void InstallSfdisk(const std::string &part1, const std::string &part3)
 
 std::string Listing(const char *dev, unsigned long long start, unsigned long long size)
 {
-    return "echo \"" + std::string(dev) + " " + std::to_string(start) + " 1 " + std::to_string(size) +
-           " 83 Linux\"";
+    return "echo \"" + std::string(dev) + " " + std::to_string(start) + " 1 " + std::to_string(size) + " 83 Linux\"";
 }
 
 }  // namespace
@@ -132,9 +131,8 @@ TEST(UpdtVersionReaders, NumbersAreTheirLeadingDigits)
         std::string build;
         int32_t value;  // 0: refused
     } cases[] = {
-        {"3700", 3700}, {"3700x", 3700}, {"\"3700 \"", 3700}, {"3700.1", 3700},
-        {"-5", 0},      {"+5", 0},       {"\" 5\"", 0},       {"\"\"", 0},
-        {"x3700", 0},   {"4294967296", 0},
+        {"3700", 3700}, {"3700x", 3700}, {"\"3700 \"", 3700}, {"3700.1", 3700}, {"-5", 0},
+        {"+5", 0},      {"\" 5\"", 0},   {"\"\"", 0},         {"x3700", 0},     {"4294967296", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.build);
@@ -163,8 +161,7 @@ TEST(UpdtVersionReaders, NumbersAreTheirLeadingDigits)
             EXPECT_EQ(sysResult, -1);
             EXPECT_EQ(sysErr, 6);
             EXPECT_TRUE(HasText(log, "Fail to read new build number")) << log.Joined();
-            EXPECT_TRUE(HasText(log, "fail to read buildnumber in /tmpRoot//etc.defaults/VERSION"))
-                << log.Joined();
+            EXPECT_TRUE(HasText(log, "fail to read buildnumber in /tmpRoot//etc.defaults/VERSION")) << log.Joined();
         }
     }
 
@@ -206,8 +203,8 @@ TEST(UpdtCompareVersion, OrderMinimumAndAdvice)
         {4, 0, 3700, 3800, 0, 0, 0, 0, nullptr},
     };
     for (auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sysMajor << "." << c.sysMinor << " " << c.sysBuild
-                                        << " -> " << c.patchBuild);
+        SCOPED_TRACE(testing::Message() << c.sysMajor << "." << c.sysMinor << " " << c.sysBuild << " -> "
+                                        << c.patchBuild);
         vemo::test::RemoveTree("/tmp/update.message");
         vemo::test::RemoveTree("/var/log/vemoupdate.log");
         UPDTSysVersion sys = {};
@@ -227,12 +224,10 @@ TEST(UpdtCompareVersion, OrderMinimumAndAdvice)
                   c.advice ? std::optional("extramsg=\"" + std::string(c.advice) + "\"\n") : std::nullopt);
         std::vector<std::string> events = UpdateLogEvents();
         if (c.result == 0)
-            EXPECT_EQ(events, std::vector<std::string>{"Upgrade from version " + std::to_string(c.sysMajor) +
-                                                       "." + std::to_string(c.sysMinor) + ".0." +
-                                                       std::to_string(c.sysBuild) + " to version 4.2.0." +
-                                                       std::to_string(c.patchBuild)});
-        else
-            EXPECT_TRUE(events.empty());
+            EXPECT_EQ(events, std::vector<std::string>{"Upgrade from version " + std::to_string(c.sysMajor) + "." +
+                                                       std::to_string(c.sysMinor) + ".0." + std::to_string(c.sysBuild) +
+                                                       " to version 4.2.0." + std::to_string(c.patchBuild)});
+        else EXPECT_TRUE(events.empty());
     }
 }
 

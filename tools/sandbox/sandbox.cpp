@@ -51,20 +51,17 @@ struct DevNode {
 };
 
 constexpr DevNode kDevNodes[] = {
-    {"null", S_IFCHR | 0666, 1, 3},   {"zero", S_IFCHR | 0666, 1, 5},
-    {"full", S_IFCHR | 0666, 1, 7},   {"random", S_IFCHR | 0666, 1, 8},
-    {"urandom", S_IFCHR | 0666, 1, 9}, {"tty", S_IFCHR | 0666, 5, 0},
+    {"null", S_IFCHR | 0666, 1, 3},   {"zero", S_IFCHR | 0666, 1, 5},    {"full", S_IFCHR | 0666, 1, 7},
+    {"random", S_IFCHR | 0666, 1, 8}, {"urandom", S_IFCHR | 0666, 1, 9}, {"tty", S_IFCHR | 0666, 5, 0},
 };
 
 bool MakeDev(const std::string &root, std::string *why)
 {
     std::string dev = root + "/dev";
-    if (mount("tmpfs", dev.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0)
-        return Fail(why, "mount tmpfs on /dev");
+    if (mount("tmpfs", dev.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) return Fail(why, "mount tmpfs on /dev");
     for (const DevNode &n : kDevNodes) {
         std::string p = dev + "/" + n.name;
-        if (mknod(p.c_str(), n.mode, makedev(n.major_no, n.minor_no)) != 0)
-            return Fail(why, "mknod " + p);
+        if (mknod(p.c_str(), n.mode, makedev(n.major_no, n.minor_no)) != 0) return Fail(why, "mknod " + p);
         chmod(p.c_str(), n.mode & 07777);
     }
     const char *links[][2] = {{"/proc/self/fd", "fd"},
@@ -79,8 +76,7 @@ bool MakeDev(const std::string &root, std::string *why)
     std::string pts = dev + "/pts", shm = dev + "/shm";
     mkdir(pts.c_str(), 0755);
     mkdir(shm.c_str(), 01777);
-    if (mount("devpts", pts.c_str(), "devpts", MS_NOSUID | MS_NOEXEC,
-              "newinstance,ptmxmode=0666,mode=0620") != 0)
+    if (mount("devpts", pts.c_str(), "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") != 0)
         return Fail(why, "mount devpts");
     if (mount("tmpfs", shm.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
         return Fail(why, "mount /dev/shm");
@@ -134,11 +130,9 @@ bool EnterSandbox(const std::vector<std::string> &keep, std::string *why)
         return Fail(why, "the sandbox needs root");
     }
 
-    if (unshare(CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWPID) != 0)
-        return Fail(why, "unshare");
+    if (unshare(CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWPID) != 0) return Fail(why, "unshare");
     if (!EnterPidNamespace(why)) return false;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return Fail(why, "make mounts private");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Fail(why, "make mounts private");
 
     // Directories that must stay visible, opened in this namespace before
     // /tmp is covered, deepest last so that a nested one is bound over its
@@ -165,20 +159,16 @@ bool EnterSandbox(const std::vector<std::string> &keep, std::string *why)
         if (fd < 0) return Fail(why, "open " + r);
         kept.emplace_back(r, fd);
     }
-    std::sort(kept.begin(), kept.end(),
-              [](auto &a, auto &b) { return a.first.size() < b.first.size(); });
-
+    std::sort(kept.begin(), kept.end(), [](auto &a, auto &b) { return a.first.size() < b.first.size(); });
 
     // The staging area lives on a tmpfs over /tmp of this namespace only.
     const std::string stage = "/tmp";
-    if (mount("vemo-sandbox", stage.c_str(), "tmpfs", 0, "mode=0700") != 0)
-        return Fail(why, "mount staging tmpfs");
+    if (mount("vemo-sandbox", stage.c_str(), "tmpfs", 0, "mode=0700") != 0) return Fail(why, "mount staging tmpfs");
     const std::string upper = stage + "/upper", work = stage + "/work", root = stage + "/root";
     for (const std::string *d : {&upper, &work, &root})
         if (mkdir(d->c_str(), 0755) != 0) return Fail(why, "mkdir " + *d);
     std::string opts = "lowerdir=/,upperdir=" + upper + ",workdir=" + work;
-    if (mount("vemo-root", root.c_str(), "overlay", 0, opts.c_str()) != 0)
-        return Fail(why, "mount overlay over /");
+    if (mount("vemo-root", root.c_str(), "overlay", 0, opts.c_str()) != 0) return Fail(why, "mount overlay over /");
 
     auto fresh_tmpfs = [&](const char *where, const char *mode) {
         std::string p = root + where;
@@ -223,8 +213,7 @@ bool AddLoopDevices(std::string *why)
         return Fail(why, "mknod /dev/loop-control");
     for (int i = 0; i < 256; i++) {
         std::string p = "/dev/loop" + std::to_string(i);
-        if (mknod(p.c_str(), S_IFBLK | 0660, makedev(7, i)) != 0 && errno != EEXIST)
-            return Fail(why, "mknod " + p);
+        if (mknod(p.c_str(), S_IFBLK | 0660, makedev(7, i)) != 0 && errno != EEXIST) return Fail(why, "mknod " + p);
     }
     return true;
 }
@@ -252,8 +241,7 @@ bool MountRealSysfs(std::string *why)
     return true;
 }
 
-bool MountTmpfs(const std::string &path, unsigned long long size_bytes, const std::string &source,
-                std::string *why)
+bool MountTmpfs(const std::string &path, unsigned long long size_bytes, const std::string &source, std::string *why)
 {
     if (!g_in_sandbox) {
         errno = EPERM;
@@ -263,8 +251,7 @@ bool MountTmpfs(const std::string &path, unsigned long long size_bytes, const st
     std::string opts = "mode=0755";
     if (size_bytes) opts += ",size=" + std::to_string(size_bytes);
     const char *src = source.empty() ? "tmpfs" : source.c_str();
-    if (mount(src, path.c_str(), "tmpfs", 0, opts.c_str()) != 0)
-        return Fail(why, "mount tmpfs on " + path);
+    if (mount(src, path.c_str(), "tmpfs", 0, opts.c_str()) != 0) return Fail(why, "mount tmpfs on " + path);
     return true;
 }
 

@@ -36,8 +36,7 @@ bool AddFuseDevice(std::string *why);
 bool MountRealSysfs(std::string *why);
 
 // Mounts a tmpfs of `size_bytes` (0: default) at `path`, named `source`.
-bool MountTmpfs(const std::string &path, unsigned long long size_bytes,
-                const std::string &source, std::string *why);
+bool MountTmpfs(const std::string &path, unsigned long long size_bytes, const std::string &source, std::string *why);
 
 // Moves the process into a new network namespace with only loopback, up.
 bool EnterLoopbackNetns(std::string *why);

@@ -20,8 +20,10 @@ int main(int argc, char **argv)
         else if (!strcmp(argv[i], "--loop")) loop = true;
         else if (!strcmp(argv[i], "--sysfs")) sysfs = true;
         else if (!strcmp(argv[i], "--netns")) netns = true;
-        else if (!strcmp(argv[i], "--")) { i++; break; }
-        else break;
+        else if (!strcmp(argv[i], "--")) {
+            i++;
+            break;
+        } else break;
     }
     if (i >= argc) {
         fprintf(stderr, "usage: %s [--keep DIR]... [--loop] [--sysfs] [--netns] -- COMMAND [ARG]...\n", argv[0]);
@@ -29,8 +31,7 @@ int main(int argc, char **argv)
     }
     std::string why;
     if (!vemo::sandbox::EnterSandbox(keep, &why) || (loop && !vemo::sandbox::AddLoopDevices(&why)) ||
-        (sysfs && !vemo::sandbox::MountRealSysfs(&why)) ||
-        (netns && !vemo::sandbox::EnterLoopbackNetns(&why))) {
+        (sysfs && !vemo::sandbox::MountRealSysfs(&why)) || (netns && !vemo::sandbox::EnterLoopbackNetns(&why))) {
         fprintf(stderr, "vemo-sandbox: %s\n", why.c_str());
         return 125;
     }

@@ -262,9 +262,9 @@ std::string RunLvm(const std::vector<std::string> &words, int *status)
 std::vector<Lv> ListLvs()
 {
     int status = 0;
-    const std::string out = RunLvm({"lvs", "--noheadings", "--nosuffix", "--units", "b", "--separator", "|", "-o",
-                                    "vg_name,lv_name,lv_size"},
-                                   &status);
+    const std::string out = RunLvm(
+        {"lvs", "--noheadings", "--nosuffix", "--units", "b", "--separator", "|", "-o", "vg_name,lv_name,lv_size"},
+        &status);
     std::vector<Lv> lvs;
     std::istringstream in(out);
     std::string line;

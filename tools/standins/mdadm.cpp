@@ -70,13 +70,13 @@ constexpr uint64_t kDataOffsetSectors = 2048;
 
 struct Member {
     std::string path;
-    int role = -1;           // slot, -1 for a spare
-    std::string state;       // in_sync, faulty, spare (with role >= 0: rebuilding)
+    int role = -1;      // slot, -1 for a spare
+    std::string state;  // in_sync, faulty, spare (with role >= 0: rebuilding)
 };
 
 struct Array {
     int num = -1;
-    int level = 1;           // md level number; -1 linear
+    int level = 1;  // md level number; -1 linear
     int metaMajor = 1, metaMinor = 2;
     int raidDisks = 0;
     unsigned char uuid[16] = {0};
@@ -85,7 +85,7 @@ struct Array {
     uint64_t componentKiB = 0;
     std::string sync = "idle";  // idle, resync, recover, reshape
     pid_t syncPid = 0;
-    pid_t holderPid = 0;     // keeps the loop device of /dev/mdN open
+    pid_t holderPid = 0;  // keeps the loop device of /dev/mdN open
     std::vector<Member> members;
 };
 
@@ -118,10 +118,7 @@ int MdNumber(const std::string &path)
     return n;
 }
 
-std::string LevelName(int level)
-{
-    return level == -1 ? "linear" : "raid" + std::to_string(level);
-}
+std::string LevelName(int level) { return level == -1 ? "linear" : "raid" + std::to_string(level); }
 
 void WriteText(const std::string &path, const std::string &text)
 {
@@ -278,13 +275,19 @@ uint64_t ArraySectors(const Array &a)
     const uint64_t n = static_cast<uint64_t>(a.raidDisks);
     switch (a.level) {
     case 0:
-    case -1: return c * n;
-    case 1: return c;
+    case -1:
+        return c * n;
+    case 1:
+        return c;
     case 4:
-    case 5: return n > 1 ? c * (n - 1) : 0;
-    case 6: return n > 2 ? c * (n - 2) : 0;
-    case 10: return c * n / 2;
-    default: return c;
+    case 5:
+        return n > 1 ? c * (n - 1) : 0;
+    case 6:
+        return n > 2 ? c * (n - 2) : 0;
+    case 10:
+        return c * n / 2;
+    default:
+        return c;
     }
 }
 
@@ -694,7 +697,8 @@ Member *Find(Array &a, const std::string &dev)
 int ParseLevel(const std::string &text)
 {
     if (text == "linear") return -1;
-    if (text == "0" || text == "1" || text == "4" || text == "5" || text == "6" || text == "10") return atoi(text.c_str());
+    if (text == "0" || text == "1" || text == "4" || text == "5" || text == "6" || text == "10")
+        return atoi(text.c_str());
     Fail("invalid raid level: " + text);
 }
 

@@ -110,12 +110,10 @@ Options Parse(int argc, char **argv)
         } else if (a.rfind("-z", 0) == 0) {
             std::string v = OptionValue(args, &i);
             unsigned long long n;
-            if (v == "-1")
-                o.z = -1;
+            if (v == "-1") o.z = -1;
             else if (ParseU64(v, &n) && n <= static_cast<unsigned long long>(INT64_MAX))
                 o.z = static_cast<long long>(n);
-            else
-                Die("bad -z value");
+            else Die("bad -z value");
             o.haveZ = true;
         } else if (a.rfind("-t", 0) == 0) {
             std::string v = OptionValue(args, &i);
@@ -199,8 +197,7 @@ public:
 
     fdisk_partition *Get(size_t partno)
     {
-        if (partno >= fdisk_get_npartitions(cxt_) || fdisk_is_partition_used(cxt_, partno) != 1)
-            return nullptr;
+        if (partno >= fdisk_get_npartitions(cxt_) || fdisk_is_partition_used(cxt_, partno) != 1) return nullptr;
         fdisk_partition *pa = nullptr;
         return fdisk_get_partition(cxt_, partno, &pa) == 0 ? pa : nullptr;
     }
@@ -252,8 +249,7 @@ public:
     void Add(fdisk_partition *pa)
     {
         if (fdisk_add_partition(cxt_, pa, nullptr) != 0)
-            Die("cannot create partition " + std::to_string(fdisk_partition_get_partno(pa) + 1) +
-                " on " + dev_);
+            Die("cannot create partition " + std::to_string(fdisk_partition_get_partno(pa) + 1) + " on " + dev_);
     }
 
     void Write(bool reread)

@@ -45,8 +45,7 @@ int CheckVolumeRoom(int64_t needKB)
 
     // Only external volumes, or none: nothing to check.
     if (external == mounts) return UPDT_OK;
-    VEMO_LOG("[%s] Find [%d] internal volume, external volume count= [%d]", "CheckPackageSize",
-             mounts, external);
+    VEMO_LOG("[%s] Find [%d] internal volume, external volume count= [%d]", "CheckPackageSize", mounts, external);
     if (!roomy) {
         char advice[160];
         snprintf(advice, sizeof advice,

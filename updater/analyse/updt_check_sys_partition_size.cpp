@@ -44,15 +44,14 @@ extern "C" int UPDTCheckSysPartitionSize(int64_t llNeedKB)
             VEMO_LOG("RCPartitionConfigs(/dev/hda1) failed");
             return 0;
         }
-        capacity = UPDTIsSysPartitionResizable(static_cast<int64_t>(sectors))
-                       ? kResizedCapacityKB
-                       : static_cast<uint32_t>(sectors / 2);
+        capacity = UPDTIsSysPartitionResizable(static_cast<int64_t>(sectors)) ? kResizedCapacityKB
+                                                                              : static_cast<uint32_t>(sectors / 2);
     }
     // need + 10239 < capacity, without letting a huge need wrap around.
     if (llNeedKB < static_cast<int64_t>(capacity) - (kReserveKB - 1)) return 1;
     int64_t shown;
     if (__builtin_add_overflow(llNeedKB, kReserveKB, &shown)) shown = INT64_MAX;
-    VEMO_LOG("System Partition is not sufficient. (%lu < %lld)",
-             static_cast<unsigned long>(capacity), static_cast<long long>(shown));
+    VEMO_LOG("System Partition is not sufficient. (%lu < %lld)", static_cast<unsigned long>(capacity),
+             static_cast<long long>(shown));
     return 0;
 }

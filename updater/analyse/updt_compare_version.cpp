@@ -5,8 +5,8 @@
 #include "updater/reports/updt_report.h"
 #include "updater/analyse/updt_version.h"
 
-extern "C" int UPDTCompareVersion(const UPDTSysVersion *pSys, const UPDTPatchVersion *pPatch,
-                                  int blSkipMinimum, int blAllowEqual, int *pErr)
+extern "C" int UPDTCompareVersion(const UPDTSysVersion *pSys, const UPDTPatchVersion *pPatch, int blSkipMinimum,
+                                  int blAllowEqual, int *pErr)
 {
     if (!pSys || !pPatch || !pErr) {
         VEMO_LOG("bad parameters");
@@ -25,16 +25,15 @@ extern "C" int UPDTCompareVersion(const UPDTSysVersion *pSys, const UPDTPatchVer
         return -1;
     }
     VEMO_LOG("orgBuildNumber = %d, newBuildNumber=%d", pSys->buildnumber, pPatch->buildnumber);
-    bool newer = blAllowEqual ? pPatch->buildnumber >= pSys->buildnumber
-                              : pPatch->buildnumber > pSys->buildnumber;
+    bool newer = blAllowEqual ? pPatch->buildnumber >= pSys->buildnumber : pPatch->buildnumber > pSys->buildnumber;
     if (!newer) {
         *pErr = UPDT_ERR_VERSION;
         return -1;
     }
     char line[160];
-    snprintf(line, sizeof line, "Upgrade from version %d.%d.%d.%d to version %d.%d.%d.%d",
-             pSys->major, pSys->minor, pSys->buildphase, pSys->buildnumber, pPatch->major,
-             pPatch->minor, pPatch->buildphase, pPatch->buildnumber);
+    snprintf(line, sizeof line, "Upgrade from version %d.%d.%d.%d to version %d.%d.%d.%d", pSys->major, pSys->minor,
+             pSys->buildphase, pSys->buildnumber, pPatch->major, pPatch->minor, pPatch->buildphase,
+             pPatch->buildnumber);
     UPDTLogAppend(line);
     return 0;
 }

@@ -35,11 +35,10 @@ extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, in
         *pErr = UPDT_ERR_READ_PATCH_MODEL;
         return -1;
     }
-    char major[5] = "", minor[5] = "", phase[17] = "", build[9] = "", extract[128] = "",
-         package[128] = "", indexdb[128] = "";
+    char major[5] = "", minor[5] = "", phase[17] = "", build[9] = "", extract[128] = "", package[128] = "",
+         indexdb[128] = "";
     // The version numbers are 32-bit, the sizes (kilobytes) 64-bit.
-    uint64_t vMajor = 0, vMinor = 0, vPhase = 0, vBuild = 0, vExtract = 0, vPackage = 0,
-             vIndexdb = 0;
+    uint64_t vMajor = 0, vMinor = 0, vPhase = 0, vBuild = 0, vExtract = 0, vPackage = 0, vIndexdb = 0;
     const struct {
         const char *key;
         char *buf;
@@ -53,10 +52,8 @@ extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, in
         {"buildphase", phase, sizeof phase, UINT32_MAX, &vPhase, "Fail to read new build phase"},
         {"buildnumber", build, sizeof build, UINT32_MAX, &vBuild, "Fail to read new build number"},
         {"extractsize", extract, sizeof extract, INT64_MAX, &vExtract, "Fail to get patch size"},
-        {"packageextractsize", package, sizeof package, INT64_MAX, &vPackage,
-         "Fail to get package size"},
-        {"indexdbextractsize", indexdb, sizeof indexdb, INT64_MAX, &vIndexdb,
-         "Fail to get indexdb size"},
+        {"packageextractsize", package, sizeof package, INT64_MAX, &vPackage, "Fail to get package size"},
+        {"indexdbextractsize", indexdb, sizeof indexdb, INT64_MAX, &vIndexdb, "Fail to get indexdb size"},
     };
     for (auto &k : keys) {
         if (!vemo::updt::ReadVersionNumber(szFile, k.key, k.buf, k.cb, k.max, k.out)) {
@@ -77,8 +74,7 @@ extern "C" int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, in
     pVer->packageextractsize = static_cast<int64_t>(vPackage);
     pVer->indexdbextractsize = static_cast<int64_t>(vIndexdb);
     if (pVer->buildnumber == 0 || pVer->version <= 99) {
-        VEMO_LOG("bad buildnumber or version of patch in [%s]: %s, %s, %s", szFile, build, major,
-                 minor);
+        VEMO_LOG("bad buildnumber or version of patch in [%s]: %s, %s, %s", szFile, build, major, minor);
         *pErr = UPDT_ERR_READ_PATCH_VERSION;
         return -1;
     }

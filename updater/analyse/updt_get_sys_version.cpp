@@ -29,8 +29,7 @@ extern "C" int UPDTGetSysVersion(const char *szRoot, UPDTSysVersion *pVer, int *
         return -1;
     }
 
-    char unique[UPDT_UNIQUE_SIZE] = "", major[5] = "", minor[5] = "", phase[17] = "",
-         build[9] = "";
+    char unique[UPDT_UNIQUE_SIZE] = "", major[5] = "", minor[5] = "", phase[17] = "", build[9] = "";
     if (VLIBCFileGetKeyValue(szInfo, "unique", unique, sizeof unique, 0) <= 0) {
         VEMO_LOG("fail to read company in %s", szInfo);
         *pErr = UPDT_ERR_READ_MODEL;
@@ -63,8 +62,7 @@ extern "C" int UPDTGetSysVersion(const char *szRoot, UPDTSysVersion *pVer, int *
     rec.version = rec.major * 100 + rec.minor % 100;
     *pVer = rec;
     if (pVer->buildnumber == 0 || pVer->version <= 99) {
-        VEMO_LOG("bad buildnumber or version of system in [%s]: %s, %s, %s", szVersion, build,
-                 major, minor);
+        VEMO_LOG("bad buildnumber or version of system in [%s]: %s, %s, %s", szVersion, build, major, minor);
         *pErr = UPDT_ERR_READ_VERSION;
         return -1;
     }

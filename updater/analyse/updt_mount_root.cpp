@@ -19,15 +19,13 @@ extern "C" int UPDTMountRoot(const char *szDevice)
         return -1;
     }
     FS_INFO *info = nullptr;
-    bool mounted = FSInfoGet(UPDT_ROOT_MOUNT, &info) > 0 && info &&
-                   strcmp(info->szDevice, szDevice) == 0;
+    bool mounted = FSInfoGet(UPDT_ROOT_MOUNT, &info) > 0 && info && strcmp(info->szDevice, szDevice) == 0;
     FSInfoFree(info);
     if (mounted) {
         VEMO_LOG("already mounted. dev=%s, path=%s", szDevice, UPDT_ROOT_MOUNT);
         return 0;
     }
     int status = VLIBCProcExec("/bin/mount", szDevice, UPDT_ROOT_MOUNT, (char *)NULL);
-    if (status != 0)
-        VEMO_LOG("mount root partition failed. devPath=%s, path=%s", szDevice, UPDT_ROOT_MOUNT);
+    if (status != 0) VEMO_LOG("mount root partition failed. devPath=%s, path=%s", szDevice, UPDT_ROOT_MOUNT);
     return status;
 }

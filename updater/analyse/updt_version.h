@@ -16,12 +16,12 @@ extern "C" {
 
 // The running or on-disk system; caller storage, cleared before use.
 typedef struct {
-    char unique[UPDT_UNIQUE_SIZE]; // the model id
-    int32_t major;                 // majorversion
-    int32_t minor;                 // minorversion
-    int32_t version;               // major * 100 + minor % 100
+    char unique[UPDT_UNIQUE_SIZE];  // the model id
+    int32_t major;                  // majorversion
+    int32_t minor;                  // minorversion
+    int32_t version;                // major * 100 + minor % 100
     int32_t buildnumber;
-    int32_t buildphase;            // the build phase text read as a number
+    int32_t buildphase;  // the build phase text read as a number
 } UPDTSysVersion;
 
 // A patch; caller storage, cleared before use. Sizes in kilobytes.
@@ -31,10 +31,10 @@ typedef struct {
     int32_t minor;
     int32_t buildphase;
     int32_t buildnumber;
-    int32_t version;               // major * 100 + minor % 100
-    int64_t extractsize;           // the unpacked root file system
-    int64_t packageextractsize;    // the unpacked packages
-    int64_t indexdbextractsize;    // the unpacked index database
+    int32_t version;             // major * 100 + minor % 100
+    int64_t extractsize;         // the unpacked root file system
+    int64_t packageextractsize;  // the unpacked packages
+    int64_t indexdbextractsize;  // the unpacked index database
 } UPDTPatchVersion;
 
 // Fills `pVer` from etc.defaults/vemoinfo.conf and etc.defaults/VERSION
@@ -46,8 +46,8 @@ int UPDTGetPatchVersion(const char *szDir, UPDTPatchVersion *pVer, int *pErr);
 
 // 0 when the patch may be applied over the system (then the upgrade line
 // goes to the update log), else -1 with *pErr 10, 13 or 20.
-int UPDTCompareVersion(const UPDTSysVersion *pSys, const UPDTPatchVersion *pPatch,
-                       int blSkipMinimum, int blAllowEqual, int *pErr);
+int UPDTCompareVersion(const UPDTSysVersion *pSys, const UPDTPatchVersion *pPatch, int blSkipMinimum, int blAllowEqual,
+                       int *pErr);
 
 // The analyse step of a plain update over the patch in gszPatchDir. 0 or
 // an UPDTExitCode; `pPatch` receives the patch's record.

@@ -11,15 +11,15 @@ extern "C" {
 
 // One row of the plan.
 typedef struct {
-    const char *part;    // the partition or image name
-    const char *file;    // the image's file name in the patch directory and on the boot medium
-    uint32_t start;      // the partition's flash start
-    uint32_t datalen;    // the image's length in bytes
-    uint32_t size;       // the partition's size
-    int32_t balance;     // spare erase blocks
-    int32_t delta;       // erase blocks gained or lost
-    int32_t fneedupdate; // 1 when the row is to be written
-    int32_t mandatory;   // 1 when the image must be present in the patch and backed up
+    const char *part;     // the partition or image name
+    const char *file;     // the image's file name in the patch directory and on the boot medium
+    uint32_t start;       // the partition's flash start
+    uint32_t datalen;     // the image's length in bytes
+    uint32_t size;        // the partition's size
+    int32_t balance;      // spare erase blocks
+    int32_t delta;        // erase blocks gained or lost
+    int32_t fneedupdate;  // 1 when the row is to be written
+    int32_t mandatory;    // 1 when the image must be present in the patch and backed up
 } PATCHINFO;
 
 // The most rows a model's table has (6 on flash models, 3 on USB-boot ones).

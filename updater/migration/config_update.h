@@ -11,11 +11,11 @@ extern "C" {
 
 // The point of the boot a step belongs to, with its name on the command line.
 typedef enum {
-    CONFIG_UPDATE_BEFORE_NETWORK_START = 1,  // "before_network_start"
-    CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE = 2, // "before_space_assemble"
-    CONFIG_UPDATE_BEFORE_RAZOR_START = 3,    // "before_razor_start"
-    CONFIG_UPDATE_BEFORE_SERVICE_START = 4,  // "before_service_start"
-    CONFIG_UPDATE_ALL = 5                    // "all": every event at once
+    CONFIG_UPDATE_BEFORE_NETWORK_START = 1,   // "before_network_start"
+    CONFIG_UPDATE_BEFORE_SPACE_ASSEMBLE = 2,  // "before_space_assemble"
+    CONFIG_UPDATE_BEFORE_RAZOR_START = 3,     // "before_razor_start"
+    CONFIG_UPDATE_BEFORE_SERVICE_START = 4,   // "before_service_start"
+    CONFIG_UPDATE_ALL = 5                     // "all": every event at once
 } ConfigUpdateEvent;
 
 // A migration step: below 0 failed, anything else succeeded.
@@ -47,13 +47,11 @@ extern const ConfigUpdateStep gConfigUpdateEventSteps[];
 // Runs every row of `pTable` that applies to the old build and the event,
 // in table order, also after a failure. 0 when every row run succeeded,
 // else -1.
-int ConfigUpdateRunSteps(unsigned int build, ConfigUpdateEvent event,
-                         const ConfigUpdateStep *pTable);
+int ConfigUpdateRunSteps(unsigned int build, ConfigUpdateEvent event, const ConfigUpdateStep *pTable);
 
 // Fills `pInfo` from the old build's version file and the event name. 0,
 // or -1 (bad arguments, unknown event name, missing or bad build number).
-int ConfigUpdateGetOrgInfo(const char *szVersionFile, const char *szEvent,
-                           ConfigUpdateOrgInfo *pInfo);
+int ConfigUpdateGetOrgInfo(const char *szVersionFile, const char *szEvent, ConfigUpdateOrgInfo *pInfo);
 
 #ifdef __cplusplus
 }

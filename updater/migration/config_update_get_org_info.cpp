@@ -34,8 +34,7 @@ bool ParseNumber(const char *text, int *out)
 
 }  // namespace
 
-extern "C" int ConfigUpdateGetOrgInfo(const char *szVersionFile, const char *szEvent,
-                                      ConfigUpdateOrgInfo *pInfo)
+extern "C" int ConfigUpdateGetOrgInfo(const char *szVersionFile, const char *szEvent, ConfigUpdateOrgInfo *pInfo)
 {
     if (!szVersionFile || !szEvent || !pInfo) {
         VEMO_LOG("bad parameters");

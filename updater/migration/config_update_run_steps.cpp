@@ -3,8 +3,7 @@
 #include "private/vemo_log.h"
 #include "updater/migration/config_update.h"
 
-extern "C" int ConfigUpdateRunSteps(unsigned int build, ConfigUpdateEvent event,
-                                    const ConfigUpdateStep *pTable)
+extern "C" int ConfigUpdateRunSteps(unsigned int build, ConfigUpdateEvent event, const ConfigUpdateStep *pTable)
 {
     if (!pTable) {
         VEMO_LOG("bad parameters");

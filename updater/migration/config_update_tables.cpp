@@ -63,5 +63,4 @@ const ConfigUpdateStep gConfigUpdateBuildSteps[] = {
     {3798, UpdateDDNSPasswdCrypt, CONFIG_UPDATE_BEFORE_SERVICE_START},
     {0, nullptr, CONFIG_UPDATE_ALL},
 };
-
 }

@@ -5,10 +5,7 @@
 
 namespace vemo::migrate {
 
-bool DoneRecorded(const char *szKey)
-{
-    return VLIBCFileCheckKeyValue(kDoneRecord, szKey, "yes", 0) == 1;
-}
+bool DoneRecorded(const char *szKey) { return VLIBCFileCheckKeyValue(kDoneRecord, szKey, "yes", 0) == 1; }
 
 bool RecordDone(const char *szKey)
 {

@@ -7,6 +7,5 @@
 extern "C" void UPDTLogRotate(void)
 {
     struct stat st;
-    if (stat(UPDT_LOG_FILE, &st) == 0 && st.st_size > UPDT_LOG_MAX_SIZE)
-        VLIBCErrorLogClear(UPDT_LOG_FILE);
+    if (stat(UPDT_LOG_FILE, &st) == 0 && st.st_size > UPDT_LOG_MAX_SIZE) VLIBCErrorLogClear(UPDT_LOG_FILE);
 }

@@ -19,35 +19,35 @@ extern "C" {
 
 // The stage letter of a progress line.
 typedef enum {
-    UPDT_STAGE_ANALYSE = 'A', // analyse
-    UPDT_STAGE_PATCH = 'P',   // boot images or flash partitions
-    UPDT_STAGE_CONFIG = 'C',  // copy and configure
-    UPDT_STAGE_READY = 'R'    // ready
+    UPDT_STAGE_ANALYSE = 'A',  // analyse
+    UPDT_STAGE_PATCH = 'P',    // boot images or flash partitions
+    UPDT_STAGE_CONFIG = 'C',   // copy and configure
+    UPDT_STAGE_READY = 'R'     // ready
 } UPDTProgressStage;
 
 // The exit status of a run; every code from 0 to 50 has a message key of
 // the user interface (gszUPDTExitCodeKey).
 typedef enum {
     UPDT_OK = 0,
-    UPDT_ERR_OPEN_START_DIR = 1,    // the start directory cannot be opened
-    UPDT_ERR_RETURN_START_DIR = 2,  // the return to the start directory failed
-    UPDT_ERR_ENTER_PATCH_DIR = 3,   // the patch directory cannot be entered
-    UPDT_ERR_MOUNT_ROOT = 5,        // the system root cannot be mounted at /tmpRoot
-    UPDT_ERR_READ_VERSION = 6,      // the system's VERSION is unusable
-    UPDT_ERR_READ_PATCH_VERSION = 7, // the patch's VERSION is unusable
-    UPDT_ERR_READ_MODEL = 8,        // the system's model id cannot be read
-    UPDT_ERR_READ_PATCH_MODEL = 9,  // the patch's model id cannot be read
-    UPDT_ERR_VERSION = 10,          // the patch's build is not newer
-    UPDT_ERR_COMPANY = 12,          // the patch is for another model
-    UPDT_ERR_PATCH = 13,            // a major version below 2
-    UPDT_ERR_BACKUP = 15,           // backup of boot images or flash partitions
-    UPDT_ERR_SPACE = 16,            // no room, or the USB image install failed
-    UPDT_ERR_FIS_DIRECTORY = 18,    // the flash's FIS directory cannot be read
-    UPDT_ERR_PATCH_PLAN = 19,       // boot-loader script not started; patch plan
-    UPDT_ERR_OLD_SYSTEM = 20,       // system below the minimum; flash write failed
-    UPDT_ERR_BOOT_MEDIA = 21,       // boot partition, USB verification, FIS memory
-    UPDT_ERR_MTD_BUFFER = 23,       // the MTD driver buffer cannot be reserved or released
-    UPDT_ERR_STAGING = 26,          // staging hda1.tgz failed
+    UPDT_ERR_OPEN_START_DIR = 1,      // the start directory cannot be opened
+    UPDT_ERR_RETURN_START_DIR = 2,    // the return to the start directory failed
+    UPDT_ERR_ENTER_PATCH_DIR = 3,     // the patch directory cannot be entered
+    UPDT_ERR_MOUNT_ROOT = 5,          // the system root cannot be mounted at /tmpRoot
+    UPDT_ERR_READ_VERSION = 6,        // the system's VERSION is unusable
+    UPDT_ERR_READ_PATCH_VERSION = 7,  // the patch's VERSION is unusable
+    UPDT_ERR_READ_MODEL = 8,          // the system's model id cannot be read
+    UPDT_ERR_READ_PATCH_MODEL = 9,    // the patch's model id cannot be read
+    UPDT_ERR_VERSION = 10,            // the patch's build is not newer
+    UPDT_ERR_COMPANY = 12,            // the patch is for another model
+    UPDT_ERR_PATCH = 13,              // a major version below 2
+    UPDT_ERR_BACKUP = 15,             // backup of boot images or flash partitions
+    UPDT_ERR_SPACE = 16,              // no room, or the USB image install failed
+    UPDT_ERR_FIS_DIRECTORY = 18,      // the flash's FIS directory cannot be read
+    UPDT_ERR_PATCH_PLAN = 19,         // boot-loader script not started; patch plan
+    UPDT_ERR_OLD_SYSTEM = 20,         // system below the minimum; flash write failed
+    UPDT_ERR_BOOT_MEDIA = 21,         // boot partition, USB verification, FIS memory
+    UPDT_ERR_MTD_BUFFER = 23,         // the MTD driver buffer cannot be reserved or released
+    UPDT_ERR_STAGING = 26,            // staging hda1.tgz failed
     UPDT_ERR_LAST = 50
 } UPDTExitCode;
 

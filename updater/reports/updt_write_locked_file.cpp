@@ -33,10 +33,7 @@ int OpenReport(const char *path)
     return fd;
 }
 
-bool WriteAtStart(int fd, const char *text)
-{
-    return vemo::PwriteFull(fd, text, strlen(text), 0);
-}
+bool WriteAtStart(int fd, const char *text) { return vemo::PwriteFull(fd, text, strlen(text), 0); }
 
 }  // namespace
 

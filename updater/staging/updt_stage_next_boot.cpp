@@ -36,8 +36,8 @@ const long long kReserveKB = 10240;
 
 // The files of one staging and what this run moved onto the volume.
 struct Staging {
-    std::string tar, tgz, packages, indexdb;       // on the volume
-    std::string srcTgz, srcPackages, srcIndexdb;   // in the patch directory
+    std::string tar, tgz, packages, indexdb;      // on the volume
+    std::string srcTgz, srcPackages, srcIndexdb;  // in the patch directory
     bool movedTgz = false, movedPackages = false, movedIndexdb = false;
     // The staged items this run replaces (the patch holds their sources).
     bool replacesRoot = false, replacesPackages = false, replacesIndexdb = false;
@@ -80,10 +80,7 @@ bool RemoveReplaced(const Staging &s)
     return ok;
 }
 
-bool Move(const std::string &from, const std::string &to)
-{
-    return Run({"/bin/mv", "-f", from, to}) == 0;
-}
+bool Move(const std::string &from, const std::string &to) { return Run({"/bin/mv", "-f", from, to}) == 0; }
 
 // After a failure: what was moved goes back into the patch (a later run
 // needs it), what was made is removed; what an earlier run staged and this
@@ -178,8 +175,7 @@ bool Decompress(Staging &s, long long extractKB)
     if (pid == 0) {
         VLIBCFileLockCloseAll();
         int fd = -1;
-        if (chdir("/") == 0)
-            fd = open(s.tar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+        if (chdir("/") == 0) fd = open(s.tar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
             VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
             _exit(1);
@@ -209,10 +205,8 @@ bool Decompress(Staging &s, long long extractKB)
         break;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFSIGNALED(status))
-        VEMO_LOG("UPDTExecute(%s) fail. (signal %d)", command.c_str(), WTERMSIG(status));
-    else
-        VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
+    if (WIFSIGNALED(status)) VEMO_LOG("UPDTExecute(%s) fail. (signal %d)", command.c_str(), WTERMSIG(status));
+    else VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
     return false;
 }
 
@@ -221,8 +215,7 @@ bool GroupInstallTools(const Staging &s)
 {
     if (access(kGroupInstallMarker, F_OK) != 0) return true;
     VEMO_LOG("Get tools for group install");
-    std::vector<std::string> tools = {"/bin/tar", "-xf", s.tar, "-C", gszVolume,
-                                      "sbin/lvm", "usr/vemo/bin/spacetool"};
+    std::vector<std::string> tools = {"/bin/tar", "-xf", s.tar, "-C", gszVolume, "sbin/lvm", "usr/vemo/bin/spacetool"};
     if (Run(tools) != 0) {
         VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(tools).c_str());
         return false;

@@ -52,8 +52,7 @@ bool CheckRoom(const char *names, int count)
 void CopyFiles(const char *names, int count, const std::string &target)
 {
     int status = Run({"/bin/rm", "-rf", target});
-    if (status != 0)
-        VEMO_LOG("fail to clear vemo boot folder (%s). WEXITSTATUS()=%d", target.c_str(), status);
+    if (status != 0) VEMO_LOG("fail to clear vemo boot folder (%s). WEXITSTATUS()=%d", target.c_str(), status);
     status = Run({"/bin/mkdir", "-p", target});
     if (status != 0) {
         VEMO_LOG("fail to create vemo boot folder (%s). WEXITSTATUS()=%d", target.c_str(), status);
@@ -65,8 +64,8 @@ void CopyFiles(const char *names, int count, const std::string &target)
         std::string file = PathIn(gszPatchDir, name);
         status = Run({"/bin/cp", "-f", file, target});
         if (status != 0) {
-            VEMO_LOG("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d", name,
-                     target.c_str(), status);
+            VEMO_LOG("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d", name, target.c_str(),
+                     status);
             VEMO_LOG("fail to back up image to %s", target.c_str());
             if (Run({"/bin/rm", "-rf", target}) != 0) VEMO_LOG("remove %s fail [%m]", target.c_str());
             return;

@@ -64,8 +64,8 @@ struct MtdInfo {
     uint8_t type;
     uint8_t reserved[3];
     uint32_t flags;
-    uint32_t size;      // bytes
-    uint32_t erasesize; // bytes
+    uint32_t size;       // bytes
+    uint32_t erasesize;  // bytes
     uint32_t writesize;
     uint32_t oobsize;
     uint32_t padding[2];
@@ -96,11 +96,11 @@ struct MtdFisEntry {
 static_assert(sizeof(MtdFisEntry) == 28, "FIS entry record");
 
 // Vendor request numbers of the storage kernel.
-constexpr unsigned long kMtdSetPartition = 0x40084D16UL; // 'M' 22, MtdGeometry
-constexpr unsigned long kMtdSetFisEntry = 0x401C4D17UL;  // 'M' 23, MtdFisEntry
-constexpr unsigned long kMtdFormat = 0x40044D18UL;       // 'M' 24, unit count as the argument
-constexpr unsigned long kMtdPartition = 0x40044D19UL;    // 'M' 25, eight uint32 unit counts
-constexpr unsigned long kMtdReadLayout = 0x80044D1AUL;   // 'M' 26, sixteen uint32 words
+constexpr unsigned long kMtdSetPartition = 0x40084D16UL;  // 'M' 22, MtdGeometry
+constexpr unsigned long kMtdSetFisEntry = 0x401C4D17UL;   // 'M' 23, MtdFisEntry
+constexpr unsigned long kMtdFormat = 0x40044D18UL;        // 'M' 24, unit count as the argument
+constexpr unsigned long kMtdPartition = 0x40044D19UL;     // 'M' 25, eight uint32 unit counts
+constexpr unsigned long kMtdReadLayout = 0x80044D1AUL;    // 'M' 26, sixteen uint32 words
 
 // The eight-partition layout.
 constexpr int kMtdLayoutPartitions = 8;

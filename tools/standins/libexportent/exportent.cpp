@@ -255,8 +255,7 @@ EXPORTENT *getexportent(int fromKernel, int fromExports)
     g_entry.szHost = const_cast<char *>(g_host.c_str());
     snprintf(g_entry.szPath, sizeof g_entry.szPath, "%s", item.path.c_str());
     // The defaults of the NFS server.
-    g_entry.flags = EXPORTENT_READONLY | EXPORTENT_ROOTSQUASH | EXPORTENT_GATHERED_WRITES |
-                    EXPORTENT_NOSUBTREECHECK;
+    g_entry.flags = EXPORTENT_READONLY | EXPORTENT_ROOTSQUASH | EXPORTENT_GATHERED_WRITES | EXPORTENT_NOSUBTREECHECK;
     g_entry.anonuid = 65534;
     g_entry.anongid = 65534;
     ParseOptions(item.options);
@@ -277,5 +276,4 @@ void endexportent(void)
     g_items.clear();
     g_next = 0;
 }
-
 }

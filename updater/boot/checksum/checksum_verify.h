@@ -23,15 +23,15 @@ extern "C" {
 
 // Result codes.
 #define VEMO_CKSUM_OK 0x0000
-#define VEMO_CKSUM_ERR_BAD_ARG 0x0D00   // a NULL argument
-#define VEMO_CKSUM_ERR_OPEN 0x0900      // checksum.vemo, the tool line or a sampled file
-#define VEMO_CKSUM_ERR_READ 0x0A00      // the sample (or checksum.vemo) could not be read
-#define VEMO_CKSUM_ERR_SEEK 0x2600      // the sample offset could not be reached
-#define VEMO_CKSUM_ERR_LSTAT 0x2700     // lstat of a listed file failed
-#define VEMO_CKSUM_ERR_NO_DIR 0x3100    // no directory given
-#define VEMO_CKSUM_ERR_NEG_OFFSET 0x3200 // the sample offset is negative
-#define VEMO_CKSUM_ERR_MISMATCH 0x3800  // format error or mismatch
-#define VEMO_CKSUM_ERR_TOOL 0x8100      // the checksum command failed
+#define VEMO_CKSUM_ERR_BAD_ARG 0x0D00     // a NULL argument
+#define VEMO_CKSUM_ERR_OPEN 0x0900        // checksum.vemo, the tool line or a sampled file
+#define VEMO_CKSUM_ERR_READ 0x0A00        // the sample (or checksum.vemo) could not be read
+#define VEMO_CKSUM_ERR_SEEK 0x2600        // the sample offset could not be reached
+#define VEMO_CKSUM_ERR_LSTAT 0x2700       // lstat of a listed file failed
+#define VEMO_CKSUM_ERR_NO_DIR 0x3100      // no directory given
+#define VEMO_CKSUM_ERR_NEG_OFFSET 0x3200  // the sample offset is negative
+#define VEMO_CKSUM_ERR_MISMATCH 0x3800    // format error or mismatch
+#define VEMO_CKSUM_ERR_TOOL 0x8100        // the checksum command failed
 
 // VEMO_CKSUM_ERR_NO_DIR for a NULL or empty directory, else
 // VEMOChecksumVerify(szDir, 0).

@@ -59,13 +59,12 @@ int CheckEntry(const std::string &dir, const char *line, Sums *sums)
 {
     Words words(line);
     std::string checksum, size, name, position, sample;
-    if (!words.Next(kWordMax, &checksum) || !words.Next(kWordMax, &size) ||
-        !words.Next(kNameMax, &name) || !words.Next(kWordMax, &position) ||
-        !words.Next(kWordMax, &sample))
+    if (!words.Next(kWordMax, &checksum) || !words.Next(kWordMax, &size) || !words.Next(kNameMax, &name) ||
+        !words.Next(kWordMax, &position) || !words.Next(kWordMax, &sample))
         return VEMO_CKSUM_ERR_MISMATCH;
     long long nSize = 0, nPosition = 0, nSample = 0;
-    if (!ParseNumber(size, &nSize) || !ParseNumber(position, &nPosition) ||
-        !ParseNumber(sample, &nSample) || nPosition < INT_MIN || nPosition > INT_MAX)
+    if (!ParseNumber(size, &nSize) || !ParseNumber(position, &nPosition) || !ParseNumber(sample, &nSample) ||
+        nPosition < INT_MIN || nPosition > INT_MAX)
         return VEMO_CKSUM_ERR_MISMATCH;
 
     std::string path = dir + "/" + name;
@@ -79,8 +78,7 @@ int CheckEntry(const std::string &dir, const char *line, Sums *sums)
     size_t probeSize = 0;
     rc = VEMOChecksumFileProbe(path.c_str(), &probePosition, &probeSum, &probeSize);
     if (rc != VEMO_CKSUM_OK) return rc;
-    if (nSample != probeSum || nSize < 0 || (unsigned long long)nSize != probeSize)
-        return VEMO_CKSUM_ERR_MISMATCH;
+    if (nSample != probeSum || nSize < 0 || (unsigned long long)nSize != probeSize) return VEMO_CKSUM_ERR_MISMATCH;
     sums->sample += (uint32_t)nSample;
 
     rc = VEMOChecksumCompareCksum(checksum.c_str(), size.c_str());

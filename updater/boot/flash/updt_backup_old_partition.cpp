@@ -117,12 +117,11 @@ extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecor
             if (PartitionWhole(pRecords[i])) continue;
             std::string name = RecordName(pRecords[i]);
             if (UseEarlierDumps(pBackup)) {
-                VEMO_LOG("the partition [%s] does not match its FIS entry: the backup in %s is kept",
-                         name.c_str(), BackupDir().c_str());
+                VEMO_LOG("the partition [%s] does not match its FIS entry: the backup in %s is kept", name.c_str(),
+                         BackupDir().c_str());
                 return 0;
             }
-            VEMO_LOG("the partition [%s] does not match its FIS entry and there is no earlier backup",
-                     name.c_str());
+            VEMO_LOG("the partition [%s] does not match its FIS entry and there is no earlier backup", name.c_str());
             break;
         }
 

@@ -30,7 +30,8 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
                 ssize_t w = vemo::platform::MtdWrite(out.get(), data, n);
                 if (w == static_cast<ssize_t>(n)) return true;
                 int e = w < 0 ? errno : ENOSPC;
-                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) write file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szDevice, e, strerror(e));
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) write file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName,
+                             szDevice, e, strerror(e));
                 VEMO_SET_ERR(VLIBERR_WRITE);
                 return false;
             },

@@ -51,14 +51,17 @@ bool TryOnce(const Job &job, int attempt, UpdtProgress &progress)
         VEMO_LOG("%s: unlock [%s] fail", kLogName, job.device);
         return false;
     }
-    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)attempt, kTries);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName,
+                 job.device, (ssize_t)attempt, kTries);
     if (VEMOMTDErasePartition(job.device) != 0) {
         VEMO_LOG("%s: VEMOMTDErasePartition() fail", kLogName);
         return false;
     }
-    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)attempt, kTries);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName,
+                 job.device, (ssize_t)attempt, kTries);
     if (UPDTCopyFile(job.source.c_str(), job.device, job.count, kCopyChunk, &progress) != 0) return false;
-    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)attempt, kTries);
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName,
+                 job.device, (ssize_t)attempt, kTries);
     if (UPDTVerifyFile(job.source.c_str(), job.device, job.count, kVerifyChunk, &progress) != 0) return false;
     return true;
 }
@@ -147,7 +150,8 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
                 done = TryOnce(job, attempt, progress);
             }
             if (!done) {
-                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Update [%s] %zd counts failed ...", __FILE_NAME__, __LINE__, kLogName, job.device, (ssize_t)kTries);
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Update [%s] %zd counts failed ...", __FILE_NAME__, __LINE__,
+                             kLogName, job.device, (ssize_t)kTries);
                 return -1;
             }
             written += 2 * job.count;

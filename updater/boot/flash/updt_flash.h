@@ -62,19 +62,17 @@ int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecord *pRecords
 // geometry). A partition that is only moved is written back from its dump:
 // the one of `pBackup` when it holds the dumps, else one made here.
 // `pProgress` counts the bytes. 0 or -1.
-int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgress *pProgress,
-                const VEMOMTDFISRecord *pRecords, int nRecords);
+int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgress *pProgress, const VEMOMTDFISRecord *pRecords,
+                int nRecords);
 
 // Writes the first cbCount bytes of the file onto the device in chunks of
 // cbChunk bytes; adds the bytes to `pProgress` (may be NULL). 0, or -1
 // (also when the file holds fewer bytes).
-int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
-                 UpdtProgress *pProgress);
+int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk, UpdtProgress *pProgress);
 
 // Compares the first cbCount bytes of the device with the file; adds the
 // bytes to `pProgress` (may be NULL). 0 or -1.
-int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
-                   UpdtProgress *pProgress);
+int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk, UpdtProgress *pProgress);
 
 // Restores every planned partition of `pPlan` and its FIS entry from the
 // backup folder with the geometry of its FIS record. 0, or -1 when any of

@@ -61,8 +61,7 @@ vemo::UniqueFd OpenLogged(const char *logName, const char *path, int flags, vemo
     vemo::UniqueFd fd(open(path, flags | O_CLOEXEC));
     if (!fd.valid()) {
         int e = errno;
-        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", pos.file, pos.line, logName, path, e,
-               strerror(e));
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", pos.file, pos.line, logName, path, e, strerror(e));
         VEMO_SET_ERR(VLIBERR_OPEN);
     }
     return fd;

@@ -68,8 +68,8 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         }
     }
     if (dirSize == 0 || dirBase <= bootBase) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", kLogName, __LINE__, (unsigned long)dirBase,
-                  (unsigned long)bootBase, (unsigned long)dirSize);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", kLogName, __LINE__,
+                     (unsigned long)dirBase, (unsigned long)bootBase, (unsigned long)dirSize);
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): flashsize == 0", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
@@ -82,7 +82,8 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         PATCHINFO &row = pPlan->rows[r];
         int idx = row.part ? GetIdxByName(row.part, pRecords, nRecords) : -1;
         if (idx < 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part ? row.part : "");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r,
+                         row.part ? row.part : "");
             return -1;
         }
         const VEMOMTDFISRecord &rec = pRecords[idx];
@@ -94,7 +95,8 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         struct stat st = {};
         bool update = false;
         if (!row.file || stat(file.c_str(), &st) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__, row.file ? row.file : "");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__,
+                         row.file ? row.file : "");
         } else if (strcmp(row.file, "RedBoot.msys") == 0) {
             update = BootLoaderWanted(row.file);
         } else {
@@ -102,7 +104,8 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         }
         // An image of 4 GiB or more can never fit a partition.
         if (update && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, -1);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__,
+                         -1);
             return -1;
         }
 
@@ -115,15 +118,15 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
             total += nblock;
         } else {
             row.datalen = VEMOMTDFISValue(rec.data_length);
-            row.balance = static_cast<int32_t>(row.size / gEraseBlockSize) -
-                          static_cast<int32_t>(BlocksOf(row.datalen));
+            row.balance =
+                static_cast<int32_t>(row.size / gEraseBlockSize) - static_cast<int32_t>(BlocksOf(row.datalen));
             row.fneedupdate = 0;
         }
-        VEMO_LOG("PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] "
-                 "nblock[%d] balance[%d] fneedupdate[%d]",
-                 row.part, row.file ? row.file : "", row.start, static_cast<int>(row.size),
-                 static_cast<unsigned long>(row.datalen), static_cast<int>(nblock), row.balance,
-                 row.fneedupdate);
+        VEMO_LOG(
+            "PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] "
+            "nblock[%d] balance[%d] fneedupdate[%d]",
+            row.part, row.file ? row.file : "", row.start, static_cast<int>(row.size),
+            static_cast<unsigned long>(row.datalen), static_cast<int>(nblock), row.balance, row.fneedupdate);
     }
     // Blocks between two movable partitions that belong to neither (left by
     // a block shifting that was cut short) are free: they count to the
@@ -131,20 +134,20 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
     for (int r = 0; r + 1 < pPlan->nRows; r++) {
         PATCHINFO &row = pPlan->rows[r];
         const PATCHINFO &next = pPlan->rows[r + 1];
-        if (!row.part || !next.part || UPDTIsFixedPartition(row.part) || UPDTIsFixedPartition(next.part))
-            continue;
+        if (!row.part || !next.part || UPDTIsFixedPartition(row.part) || UPDTIsFixedPartition(next.part)) continue;
         uint64_t end = static_cast<uint64_t>(row.start) + row.size;
         if (next.start <= end) continue;
         uint32_t blocks = static_cast<uint32_t>((next.start - end) / gEraseBlockSize);
         if (blocks == 0) continue;
         row.size += blocks * gEraseBlockSize;
         row.balance += static_cast<int32_t>(blocks);
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): %u free blocks behind [%s] count to it: size[0x%08X] balance[%d]",
-                     kLogName, __LINE__, blocks, row.part, row.size, row.balance);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): %u free blocks behind [%s] count to it: size[0x%08X] balance[%d]", kLogName,
+                     __LINE__, blocks, row.part, row.size, row.balance);
     }
 
     if (total > flashSize / gEraseBlockSize) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__, static_cast<int>(total));
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__,
+                     static_cast<int>(total));
         return -1;
     }
     return 0;

@@ -41,14 +41,12 @@ int UPDTMSysFormat(const uint32_t *pUnits, int nUnits);
 // Writes the planned partitions; re-lays out the flash first when an image
 // does not fit (*pblRepartitioned becomes 1), and then rewrites every
 // partition. 0 or -1.
-int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
-                    int *pblRepartitioned);
+int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords, int *pblRepartitioned);
 
 // Restores all eight partitions from the backup folder, after laying the
 // flash out as the records describe it when blRepartitioned is 1. 0, or -1
 // when any of them failed.
-int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
-                     int blRepartitioned);
+int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords, int blRepartitioned);
 
 #ifdef __cplusplus
 }

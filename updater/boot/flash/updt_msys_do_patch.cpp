@@ -11,14 +11,16 @@ namespace {
 
 constexpr char kLogName[] = "UPDTMSysDoPatch";
 
-uint32_t Units(uint64_t bytes) { return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE); }
+uint32_t Units(uint64_t bytes)
+{
+    return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE);
+}
 
 std::string Device(int i) { return "/dev/mtd" + std::to_string(i); }
 
 }  // namespace
 
-extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords,
-                               int *pblRepartitioned)
+extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords, int *pblRepartitioned)
 {
     using namespace vemo::flash;
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pblRepartitioned || !pPlan) {
@@ -44,7 +46,8 @@ extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecord
             for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
                 if (!image[i].empty() || access(dump[i].c_str(), F_OK) == 0) continue;
                 const char *file = pPlan[i].file;
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to update. [%s] does not exist", kLogName, __LINE__, file ? file : dump[i].c_str());
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to update. [%s] does not exist", kLogName, __LINE__,
+                             file ? file : dump[i].c_str());
                 VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
                 return -1;
             }

@@ -10,7 +10,10 @@ namespace {
 
 constexpr char kLogName[] = "UPDTMSysInitPatchInfo";
 
-uint32_t Units(uint64_t bytes) { return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE); }
+uint32_t Units(uint64_t bytes)
+{
+    return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE);
+}
 
 }  // namespace
 
@@ -24,8 +27,7 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         return -1;
     }
     gEraseBlockSize = UPDT_MSYS_UNIT_SIZE;
-    VEMO_LOG("Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_UNITS,
-             UPDT_MSYS_UNIT_SIZE);
+    VEMO_LOG("Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_UNITS, UPDT_MSYS_UNIT_SIZE);
 
     uint64_t total = 0;
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
@@ -39,11 +41,13 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         bool present = row.file && stat(file.c_str(), &st) == 0;
         // An image of 4 GiB or more can never fit the flash.
         if (present && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName, __LINE__, -1);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName,
+                         __LINE__, -1);
             return -1;
         }
         if (!present) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__, row.file ? row.file : "");
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__,
+                         row.file ? row.file : "");
             row.datalen = VEMOMTDFISValue(rec.data_length);
             row.fneedupdate = 0;
         } else {
@@ -52,15 +56,16 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         }
         uint32_t nblock = Units(row.datalen);
         row.balance = static_cast<int32_t>(row.size / UPDT_MSYS_UNIT_SIZE) - static_cast<int32_t>(nblock);
-        VEMO_LOG("PATCHINFO: partition[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] "
-                 "nblock[%d] balance[%d] fneedupdate[%d]",
-                 row.part ? row.part : "", row.file ? row.file : "", row.start,
-                 static_cast<int>(row.size), static_cast<unsigned long>(row.datalen),
-                 static_cast<int>(nblock), row.balance, row.fneedupdate);
+        VEMO_LOG(
+            "PATCHINFO: partition[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] "
+            "nblock[%d] balance[%d] fneedupdate[%d]",
+            row.part ? row.part : "", row.file ? row.file : "", row.start, static_cast<int>(row.size),
+            static_cast<unsigned long>(row.datalen), static_cast<int>(nblock), row.balance, row.fneedupdate);
         total += nblock;
     }
     if (total > UPDT_MSYS_UNITS) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName, __LINE__, static_cast<int>(total));
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName, __LINE__,
+                     static_cast<int>(total));
         return -1;
     }
     return 0;

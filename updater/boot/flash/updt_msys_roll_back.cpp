@@ -9,7 +9,10 @@ namespace {
 
 constexpr char kLogName[] = "UPDTMSysRollBack";
 
-uint32_t Units(uint64_t bytes) { return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE); }
+uint32_t Units(uint64_t bytes)
+{
+    return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE);
+}
 
 }  // namespace
 

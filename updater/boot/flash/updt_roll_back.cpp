@@ -27,8 +27,8 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
         return false;
     }
     std::string name = RecordName(rec);
-    std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(name.c_str()),
-                                   std::string("of=") + device, kRestoreBlockSize};
+    std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(name.c_str()), std::string("of=") + device,
+                                   kRestoreBlockSize};
     VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", kLogName, __LINE__, vemo::updt::CommandText(dd).c_str());
     if (vemo::updt::Run(dd) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to restore [%s]", kLogName, __LINE__, row.part);

@@ -15,7 +15,7 @@ constexpr char kLogName[] = "UPDTVerifyFile";
 }  // namespace
 
 extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, size_t cbChunk,
-                            UpdtProgress *pProgress)
+                              UpdtProgress *pProgress)
 {
     if (!szImage || !szDevice || cbCount == 0 || cbChunk == 0) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -33,13 +33,14 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
                 ssize_t m = vemo::ReadFull(dev.get(), have.data(), n);
                 if (m != static_cast<ssize_t>(n)) {
                     int e = m < 0 ? errno : EIO;
-                    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName, szDevice, e, strerror(e));
+                    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", __FILE_NAME__, __LINE__, kLogName,
+                                 szDevice, e, strerror(e));
                     VEMO_SET_ERR(VLIBERR_READ);
                     return false;
                 }
                 if (memcmp(want, have.data(), n) == 0) return true;
-                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) compare file [%s] vs [%s] error at offset 0x%lld", __FILE_NAME__, __LINE__, kLogName, szImage, szDevice,
-                             static_cast<long long>(offset));
+                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) compare file [%s] vs [%s] error at offset 0x%lld", __FILE_NAME__,
+                             __LINE__, kLogName, szImage, szDevice, static_cast<long long>(offset));
                 VEMO_SET_ERR(VLIBERR_BAD_DATA);
                 return false;
             },

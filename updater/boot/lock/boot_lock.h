@@ -25,8 +25,8 @@ extern "C" {
 #define VEMO_BOOT_MOUNT "/tmp/bootmnt"
 
 // The operations of VEMOBootLock.
-#define VEMO_BOOT_LOCK_TAKE 1    // take the lock and mount
-#define VEMO_BOOT_LOCK_RELEASE 0 // any other value: unmount and release
+#define VEMO_BOOT_LOCK_TAKE 1     // take the lock and mount
+#define VEMO_BOOT_LOCK_RELEASE 0  // any other value: unmount and release
 
 // Stores the id of the boot semaphore in *pSemId, creating the set with
 // value 1 when it does not exist yet. 1 when an id was obtained, 0 on

@@ -66,8 +66,7 @@ bool ReadHolder(HolderRecord *pRecord)
     if (!ReadSmallFile(VEMO_BOOT_HOLDER_FILE, &text, true)) return false;
     int pid = 0, mounted = 0, counted = 0;
     unsigned long long start = 0;
-    if (sscanf(text.c_str(), "pid=%d start=%llu mount=%d count=%d", &pid, &start, &mounted, &counted) != 4 ||
-        pid <= 0)
+    if (sscanf(text.c_str(), "pid=%d start=%llu mount=%d count=%d", &pid, &start, &mounted, &counted) != 4 || pid <= 0)
         return false;
     pRecord->pid = pid;
     pRecord->start = start;
@@ -81,8 +80,8 @@ bool WriteHolder(bool mounted, bool counted)
     unsigned long long start = 0;
     if (!ProcessStart(getpid(), &start)) return false;
     char line[128];
-    int len = snprintf(line, sizeof line, "pid=%d start=%llu mount=%d count=%d\n", static_cast<int>(getpid()),
-                       start, mounted ? 1 : 0, counted ? 1 : 0);
+    int len = snprintf(line, sizeof line, "pid=%d start=%llu mount=%d count=%d\n", static_cast<int>(getpid()), start,
+                       mounted ? 1 : 0, counted ? 1 : 0);
     // Made whole under a name of its own, then put in place.
     char temp[] = VEMO_BOOT_HOLDER_FILE ".XXXXXX";
     vemo::UniqueFd fd(mkostemp(temp, O_CLOEXEC));

@@ -96,8 +96,8 @@ int Take(const char *szDevice)
     if (errno != EBUSY) {
         if (mount(szDevice, VEMO_BOOT_MOUNT, "vfat", MS_SILENT, nullptr) == 0) return 0;
         if (errno != EBUSY)
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to mount boot device %s %s (errno:%d)", __FILE_NAME__, __LINE__, szDevice, VEMO_BOOT_MOUNT,
-                          errno);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to mount boot device %s %s (errno:%d)", __FILE_NAME__, __LINE__,
+                         szDevice, VEMO_BOOT_MOUNT, errno);
     }
     // Already mounted there (EBUSY) is not logged.
     VEMO_SET_ERR(VLIBERR_SYSCALL);

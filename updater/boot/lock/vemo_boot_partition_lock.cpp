@@ -2,7 +2,4 @@
 // released.
 #include "updater/boot/lock/boot_lock.h"
 
-extern "C" int VEMOBootPartitionLock(void)
-{
-    return VEMOBootLock(VEMO_BOOT_DEVICE, VEMO_BOOT_LOCK_RELEASE);
-}
+extern "C" int VEMOBootPartitionLock(void) { return VEMOBootLock(VEMO_BOOT_DEVICE, VEMO_BOOT_LOCK_RELEASE); }

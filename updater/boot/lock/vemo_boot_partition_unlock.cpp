@@ -2,7 +2,4 @@
 // boot lock.
 #include "updater/boot/lock/boot_lock.h"
 
-extern "C" int VEMOBootPartitionUnlock(void)
-{
-    return VEMOBootLock(VEMO_BOOT_DEVICE, VEMO_BOOT_LOCK_TAKE);
-}
+extern "C" int VEMOBootPartitionUnlock(void) { return VEMOBootLock(VEMO_BOOT_DEVICE, VEMO_BOOT_LOCK_TAKE); }

@@ -20,7 +20,8 @@ extern "C" int VEMOBootRelease(void)
             result = 0;
         } else if (write(fd.get(), "0", 1) != 1) {
             // The count stays raised: a later release tries again.
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to dec refcnt on %s", __FILE_NAME__, __LINE__, VEMO_BOOT_INSTALL_FLAG);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to dec refcnt on %s", __FILE_NAME__, __LINE__,
+                         VEMO_BOOT_INSTALL_FLAG);
             VEMO_SET_ERR(VLIBERR_WRITE);
             result = 0;
         } else {
@@ -28,10 +29,8 @@ extern "C" int VEMOBootRelease(void)
         }
     }
     // A count that could not be lowered stays recorded for a later taker.
-    if (vemo::bootlock::RaisedCount())
-        vemo::bootlock::WriteHolder(false, true);
-    else
-        vemo::bootlock::ClearOwnHolder();
+    if (vemo::bootlock::RaisedCount()) vemo::bootlock::WriteHolder(false, true);
+    else vemo::bootlock::ClearOwnHolder();
     // Only the holder gives the semaphore back: a signal without a hold
     // would let two writers in at once.
     if (vemo::bootlock::HoldsSem() && !VEMOBootSemSignal()) VEMO_LOG("Signal fail");

@@ -18,8 +18,8 @@ typedef struct {
     uint8_t type;
     uint8_t reserved[3];
     uint32_t flags;
-    uint32_t size;      // bytes
-    uint32_t erasesize; // bytes
+    uint32_t size;       // bytes
+    uint32_t erasesize;  // bytes
     uint32_t writesize;
     uint32_t oobsize;
     uint32_t padding[2];
@@ -33,18 +33,18 @@ typedef struct {
 // flash stores it: 256 bytes, the numbers little-endian. The directory ends
 // at the first record whose first byte is 0xFF.
 typedef struct {
-    char name[VEMO_MTD_FIS_NAME_SIZE]; // NUL-padded ("RedBoot", "zImage" ...)
-    uint32_t flash_base;               // the partition's start address
+    char name[VEMO_MTD_FIS_NAME_SIZE];  // NUL-padded ("RedBoot", "zImage" ...)
+    uint32_t flash_base;                // the partition's start address
     uint32_t mem_base;
-    uint32_t size;                     // the partition's size in bytes
+    uint32_t size;  // the partition's size in bytes
     uint32_t entry_point;
-    uint32_t data_length;              // the image's length in the partition
+    uint32_t data_length;  // the image's length in the partition
     uint8_t rest[220];
 } VEMOMTDFISRecord;
 
 // The argument of the FIS entry request (28 bytes, native byte order).
 typedef struct {
-    char name[VEMO_MTD_FIS_NAME_SIZE]; // at most 15 characters and a NUL
+    char name[VEMO_MTD_FIS_NAME_SIZE];  // at most 15 characters and a NUL
     uint32_t flash_base;
     uint32_t size;
     uint32_t data_length;

@@ -3,7 +3,4 @@
 
 #include "updater/boot/mtd/vemo_mtd.h"
 
-extern "C" uint32_t VEMOMTDFISValue(uint32_t stored)
-{
-    return le32toh(stored);
-}
+extern "C" uint32_t VEMOMTDFISValue(uint32_t stored) { return le32toh(stored); }

@@ -22,8 +22,7 @@ bool ReadRecord(int fd, unsigned char *rec)
 
 }  // namespace
 
-extern "C" int VEMOMTDGetPartitionInfo(const char *szDevice, void *pBuf, size_t cbBuf,
-                                       size_t *pcbTotal)
+extern "C" int VEMOMTDGetPartitionInfo(const char *szDevice, void *pBuf, size_t cbBuf, size_t *pcbTotal)
 {
     // Counting takes neither buffer nor size; copying takes both.
     if (!pcbTotal || !szDevice || (pBuf && cbBuf == 0) || (!pBuf && cbBuf != 0)) {

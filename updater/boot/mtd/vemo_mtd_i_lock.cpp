@@ -18,8 +18,7 @@ extern "C" int VEMOMTDILock(const char *szDevice, int lock)
     vemo::UniqueFd fd = vemo::mtd::OpenWithInfo(VEMO_HERE, szDevice, &info);
     if (!fd.valid()) return -1;
     vemo::platform::MtdRange whole = {0, info.size};
-    int rc = lock == 1 ? vemo::platform::MtdLock(fd.get(), whole)
-                       : vemo::platform::MtdUnlock(fd.get(), whole);
+    int rc = lock == 1 ? vemo::platform::MtdLock(fd.get(), whole) : vemo::platform::MtdUnlock(fd.get(), whole);
     if (rc != 0) {
         VEMO_LOG("Could not lock/unlock MTD device: %s, errno = %d\n", szDevice, errno);
         VEMO_SET_ERR(VLIBERR_SYSCALL);

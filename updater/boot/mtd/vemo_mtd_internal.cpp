@@ -13,8 +13,7 @@ vemo::UniqueFd OpenDevice(vemo::SourcePos pos, const char *szDevice)
 {
     vemo::UniqueFd fd(open(szDevice, O_RDWR | O_CLOEXEC));
     if (!fd.valid()) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", pos.func, pos.line, szDevice,
-               errno);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", pos.func, pos.line, szDevice, errno);
         VEMO_SET_ERR(VLIBERR_OPEN);
     }
     return fd;
@@ -23,8 +22,8 @@ vemo::UniqueFd OpenDevice(vemo::SourcePos pos, const char *szDevice)
 bool ReadInfo(vemo::SourcePos pos, int fd, const char *szDevice, vemo::platform::MtdInfo *info)
 {
     if (vemo::platform::MtdGetInfo(fd, info) == 0) return true;
-    VEMO_LOG_RAW(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", pos.func, pos.line,
-           szDevice, errno);
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): Could not get MTD device info for %s, errno = %d", pos.func, pos.line, szDevice,
+                 errno);
     VEMO_SET_ERR(VLIBERR_SYSCALL);
     return false;
 }

@@ -25,8 +25,7 @@ extern "C" int VEMOMTDModifyFISEntry(const char *szDevice, const VEMOMTDFISEntry
     entry.size = pEntry->size;
     entry.data_length = pEntry->data_length;
     if (vemo::platform::MtdSetFisEntry(fd.get(), entry) != 0) {
-        VEMO_LOG("%s: Failed to set the mtd info of %s by ioctl, errno = %d\n", __func__,
-               szDevice, errno);
+        VEMO_LOG("%s: Failed to set the mtd info of %s by ioctl, errno = %d\n", __func__, szDevice, errno);
         VEMO_SET_ERR(VLIBERR_SYSCALL);
         return -1;
     }

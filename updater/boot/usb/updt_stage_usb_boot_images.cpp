@@ -11,8 +11,7 @@ namespace {
 // Puts the old images back and releases the boot partition.
 void RestoreAndRelease(const UpdtRun &run)
 {
-    if (VEMOBootRestoreImages(&run.plan, &run.backup) != 0)
-        VEMO_LOG("fail to restore the images of the boot device");
+    if (VEMOBootRestoreImages(&run.plan, &run.backup) != 0) VEMO_LOG("fail to restore the images of the boot device");
     VEMOBootPartitionLock();
 }
 

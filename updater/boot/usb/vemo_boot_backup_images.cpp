@@ -84,8 +84,7 @@ extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
     // made of the whole partition is kept and used instead.
     if (VEMOChecksumVerifyDir(VEMO_BOOT_MOUNT) != 0) {
         if (UseEarlierBackup(pPlan, pBackup)) {
-            VEMO_LOG("the boot device does not match its checksum list: the backup in %s is kept",
-                     BackupDir().c_str());
+            VEMO_LOG("the boot device does not match its checksum list: the backup in %s is kept", BackupDir().c_str());
             return 0;
         }
         VEMO_LOG("the boot device does not match its checksum list and there is no earlier backup");
@@ -93,8 +92,7 @@ extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
 
     // Files of an earlier run must not pass for this run's predecessors.
     std::string dir = BackupDir();
-    if (vemo::updt::Run({"/bin/rm", "-rf", dir}) != 0 ||
-        vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0) {
+    if (vemo::updt::Run({"/bin/rm", "-rf", dir}) != 0 || vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0) {
         VEMO_LOG("fail to create %s.", VEMO_BOOT_BACKUP_DIR);
         return -1;
     }

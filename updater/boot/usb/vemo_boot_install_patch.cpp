@@ -161,8 +161,7 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
                 return -1;
             }
         }
-        if (patch.buildnumber == sys.buildnumber && !SyncPath(bootList))
-            VEMO_LOG("fail to sync %s", bootList.c_str());
+        if (patch.buildnumber == sys.buildnumber && !SyncPath(bootList)) VEMO_LOG("fail to sync %s", bootList.c_str());
     } else if (!PutChecksumList(lines, viaTemp)) {
         SyncBootPartition();
         return -1;

@@ -58,8 +58,7 @@ bool AddInherit(const std::string &path)
 bool IsSiteFile(const fs::directory_entry &e)
 {
     std::error_code ec;
-    return e.is_regular_file(ec) && !e.is_symlink(ec) &&
-           fnmatch("*.alt_port*", e.path().filename().c_str(), 0) == 0;
+    return e.is_regular_file(ec) && !e.is_symlink(ec) && fnmatch("*.alt_port*", e.path().filename().c_str(), 0) == 0;
 }
 
 }  // namespace

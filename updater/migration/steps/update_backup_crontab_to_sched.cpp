@@ -103,8 +103,7 @@ int UpdateBackupTaskToSched(const char *szCmd, const char *szFile, const char *s
     char szId[32];
     snprintf(szId, sizeof szId, "%ld", id);
     if (VLIBCFileSetSectionValue(szFile, szSection, "schedule_id", szId, "\t%s=\"%s\"\n") < 0) {
-        VEMO_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vemoerr=[0x%04X]", szSection,
-                 VLIBCErrorStateCode());
+        VEMO_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vemoerr=[0x%04X]", szSection, VLIBCErrorStateCode());
         return -1;
     }
     if (task) VEMOScheduleRemove(szCmd);

@@ -19,8 +19,7 @@ struct Group {
 };
 
 const Group kGroups[] = {
-    {"usb_disk_warning_percent", "sdcard_warning_percent", "esata_disk_warning_percent",
-     "disk_warning_percent_disk"},
+    {"usb_disk_warning_percent", "sdcard_warning_percent", "esata_disk_warning_percent", "disk_warning_percent_disk"},
     {"usb_partition_warning_percent", "sdcard_partition_warning_percent", "esata_partition_warning_percent",
      "disk_warning_percent_partition"},
 };

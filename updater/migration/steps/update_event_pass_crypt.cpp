@@ -24,8 +24,7 @@ extern "C" int UpdateEventPassCrypt(void)
         }
         if (rc <= 0) return 0;
         std::string current;
-        if (!vemo::migrate::RescrambleOld(szStored, "eventpasscrypted", VLIBC_INFO_CONF, current, VEMO_HERE))
-            return -1;
+        if (!vemo::migrate::RescrambleOld(szStored, "eventpasscrypted", VLIBC_INFO_CONF, current, VEMO_HERE)) return -1;
         if (VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "eventpasscrypted", current.c_str(), VLIBC_INFO_PAIR_FORMAT) < 0) {
             VEMO_LOG("VLIBCFileSetKeyValue failed");
             return -1;

@@ -118,8 +118,8 @@ int LogConvertRecord(FILE *out, const unsigned char *body, size_t cbBody)
     const unsigned level = U16(body);
     const time_t t = static_cast<time_t>(U32(body + 2));
     const uint32_t eventId = U32(body + 10);
-    const size_t lens[6] = {U16(body + 6), U16(body + 8), U16(body + 14), U16(body + 16), U16(body + 18),
-                            U16(body + 20)};
+    const size_t lens[6] = {U16(body + 6),  U16(body + 8),  U16(body + 14),
+                            U16(body + 16), U16(body + 18), U16(body + 20)};
     size_t total = 22;
     for (size_t n : lens) total += n;
     if (total > cbBody) return 0;
@@ -129,14 +129,13 @@ int LogConvertRecord(FILE *out, const unsigned char *body, size_t cbBody)
         texts[i].assign(reinterpret_cast<const char *>(body + at), lens[i]);
         at += lens[i];
     }
-    char *szEvent = log_event_text_get(eventId, "enu", texts[2].c_str(), texts[3].c_str(), texts[4].c_str(),
-                                       texts[5].c_str());
+    char *szEvent =
+        log_event_text_get(eventId, "enu", texts[2].c_str(), texts[3].c_str(), texts[4].c_str(), texts[5].c_str());
     if (!szEvent) return 0;
     int ret = 0;
     if (*szEvent) {
         const char *szLevel = level == 3 ? "err" : level == 2 ? "warning" : "info";
-        if (fprintf(out, "%s\t%s\t%s:\t%s\n", szLevel, log_time_str_get(t), texts[1].c_str(), szEvent) < 0)
-            ret = -1;
+        if (fprintf(out, "%s\t%s\t%s:\t%s\n", szLevel, log_time_str_get(t), texts[1].c_str(), szEvent) < 0) ret = -1;
     }
     free(szEvent);
     return ret;

@@ -61,8 +61,7 @@ extern "C" int UpdateNtpConf(void)
 
         if (time_update_conf("includefile /etc/ntp.conf.pool", nullptr) < 0)
             VEMO_LOG("Failed to remove includefile /etc/ntp.conf.pool");
-        else
-            unlink(kPool);
+        else unlink(kPool);
         return 0;
     });
 }

@@ -17,8 +17,7 @@
 namespace {
 
 constexpr char kDir[] = "/usr/vemo/etc/vemovpnclient/openvpn";
-constexpr char kPlugin[] =
-    "/lib/openvpn/openvpn-down-root.so /usr/vemo/etc.defaults/vemovpnclient/scripts/ip-down";
+constexpr char kPlugin[] = "/lib/openvpn/openvpn-down-root.so /usr/vemo/etc.defaults/vemovpnclient/scripts/ip-down";
 
 struct DirClose {
     void operator()(DIR *d) const { closedir(d); }

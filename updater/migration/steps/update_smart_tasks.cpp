@@ -51,8 +51,9 @@ bool ParseLine(const std::string &line, SmartLine &out)
     if (sscanf(line.c_str(), "%15[^\t\n]\t%15[^\t\n]\t%x\t%d:%d", out.szDisk, out.szType, &out.mask, &out.hour,
                &out.minute) != 5)
         return false;
-    if (!OnlyOf(out.szDisk, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                                (c >= '0' && c <= '9') || c == '/'; }))
+    if (!OnlyOf(out.szDisk, [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/';
+        }))
         return false;
     if (!OnlyOf(out.szType, [](char c) { return c >= 'a' && c <= 'z'; })) return false;
     return out.hour >= 0 && out.hour <= 23 && out.minute >= 0 && out.minute <= 59 && (out.mask & 0x7f) != 0;
@@ -87,8 +88,7 @@ bool SaveTask(VEMO_SCHED_TASK *t, const SmartLine &s)
     char szAction[128], szCmd[512], szArgs[512];
     snprintf(szAction, sizeof szAction, "\"%s\"",
              strcmp(s.szType, "quick") == 0 ? "#smart:smart_desc_quick_sel#" : "#smart:smart_desc_extend_sel#");
-    snprintf(szCmd, sizeof szCmd, "%s --type=%s --disk=sel %s", "/usr/vemo/bin/vemo_smart_test", s.szType,
-             s.szDisk);
+    snprintf(szCmd, sizeof szCmd, "%s --type=%s --disk=sel %s", "/usr/vemo/bin/vemo_smart_test", s.szType, s.szDisk);
     snprintf(szArgs, sizeof szArgs, "{\"selected_disks\":\"%s\",\"test_range\":\"sel\",\"test_style\":\"%s\"}",
              s.szDisk, s.szType);
     std::string week(7, '0');

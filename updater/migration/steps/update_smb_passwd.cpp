@@ -62,8 +62,7 @@ extern "C" int UpdateSmbPasswd(void)
         while (vemo::ReadLine(in, line)) {
             lineNo++;
             size_t first = line.find_first_not_of(" \t");
-            bool entry = first != std::string::npos && line[first] != '\n' && line[first] != '\r' &&
-                         line[first] != '#';
+            bool entry = first != std::string::npos && line[first] != '\n' && line[first] != '\r' && line[first] != '#';
             if (entry && IsSystemAccount(line, first)) continue;
             if (!vemo::WriteText(out, line)) VEMO_LOG("fputs failed (%m) line %d", lineNo);
         }

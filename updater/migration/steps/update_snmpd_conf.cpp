@@ -27,8 +27,7 @@ extern "C" int UpdateSnmpdConf(void)
         if (on) {
             // Already added by an earlier run: nothing to do.
             char szFound[128];
-            if (VLIBCFileGetLine(kSnmpdConf, line.c_str(), szFound, sizeof szFound, 0) > 0 && line == szFound)
-                return 0;
+            if (VLIBCFileGetLine(kSnmpdConf, line.c_str(), szFound, sizeof szFound, 0) > 0 && line == szFound) return 0;
         }
         FILE *fp = fopen(kSnmpdConf, on ? "ae" : "we");
         if (!fp) {
