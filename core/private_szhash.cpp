@@ -13,9 +13,10 @@ namespace vemo {
 
 namespace {
 
-// The index behind the pool. Buckets hold a slot number, kEmpty or kGone
-// (a removed entry that lookups step over); they number a power of two of at
-// least twice the slots, so the table is never more than half live.
+// The index behind the pool. Buckets hold a slot number plus one, kEmpty
+// (0, so a zeroed block starts with an empty table) or kGone (a removed
+// entry that lookups step over); they number a power of two of at least
+// twice the slots, so the table is never more than half live.
 struct Index {
     uint32_t nBuckets;
     uint32_t nUsed;   // buckets not kEmpty
@@ -23,8 +24,8 @@ struct Index {
     uint32_t nSummary;
 };
 
-constexpr int32_t kEmpty = -1;
-constexpr int32_t kGone = -2;
+constexpr uint32_t kEmpty = 0;
+constexpr uint32_t kGone = UINT32_MAX;
 
 int64_t Align8(int64_t n) { return (n + 7) & ~int64_t{7}; }
 
@@ -46,7 +47,7 @@ Index *IndexOf(const SzHash *pHash)
     return reinterpret_cast<Index *>(const_cast<char *>(base) + Align8(PublicSize(pHash->nSlots, pHash->cbPool)));
 }
 
-int32_t *Buckets(Index *ix) { return reinterpret_cast<int32_t *>(ix + 1); }
+uint32_t *Buckets(Index *ix) { return reinterpret_cast<uint32_t *>(ix + 1); }
 uint64_t *FreeBits(Index *ix) { return reinterpret_cast<uint64_t *>(Buckets(ix) + ix->nBuckets); }
 uint64_t *Summary(Index *ix) { return FreeBits(ix) + ix->nWords; }
 
@@ -99,21 +100,36 @@ int NextFreeFrom(Index *ix, int nSlots, int nFrom)
 
 void PutBucket(Index *ix, const char *szKey, int nSlot)
 {
-    int32_t *b = Buckets(ix);
+    uint32_t *b = Buckets(ix);
     const uint32_t mask = ix->nBuckets - 1;
     uint32_t i = static_cast<uint32_t>(KeyHash(szKey)) & mask;
     while (b[i] != kEmpty && b[i] != kGone) i = (i + 1) & mask;
     if (b[i] == kEmpty) ix->nUsed++;
-    b[i] = nSlot;
+    b[i] = static_cast<uint32_t>(nSlot) + 1;
+}
+
+void ClearBuckets(Index *ix)
+{
+    memset(Buckets(ix), 0, sizeof(uint32_t) * ix->nBuckets);
+    ix->nUsed = 0;
 }
 
 void RebuildBuckets(const SzHash *pHash, Index *ix)
 {
-    int32_t *b = Buckets(ix);
-    for (uint32_t i = 0; i < ix->nBuckets; i++) b[i] = kEmpty;
-    ix->nUsed = 0;
+    ClearBuckets(ix);
     for (int i = 0; i < pHash->nSlots; i++)
         if (pHash->slots[i].key) PutBucket(ix, pHash->slots[i].key, i);
+}
+
+void MarkAllFree(const SzHash *pHash, Index *ix)
+{
+    // Every slot free: whole words of ones, the last one cut at nSlots.
+    uint64_t *words = FreeBits(ix);
+    memset(words, 0xff, 8 * static_cast<size_t>(ix->nWords));
+    if (pHash->nSlots & 63) words[ix->nWords - 1] = (uint64_t{1} << (pHash->nSlots & 63)) - 1;
+    uint64_t *summary = Summary(ix);
+    memset(summary, 0xff, 8 * static_cast<size_t>(ix->nSummary));
+    if (ix->nWords & 63) summary[ix->nSummary - 1] = (uint64_t{1} << (ix->nWords & 63)) - 1;
 }
 
 }  // namespace
@@ -153,23 +169,15 @@ SzHash *SzHashNew(int64_t nSlots, int64_t cbPool)
     ix->nBuckets = BucketsFor(nSlots);
     ix->nWords = static_cast<uint32_t>((nSlots + 63) / 64);
     ix->nSummary = (ix->nWords + 63) / 64;
-    SzHashIndexReset(pHash);
+    MarkAllFree(pHash, ix);  // the bucket table is zeroed, so empty
     return pHash;
 }
 
 void SzHashIndexReset(SzHash *pHash)
 {
     Index *ix = IndexOf(pHash);
-    int32_t *b = Buckets(ix);
-    for (uint32_t i = 0; i < ix->nBuckets; i++) b[i] = kEmpty;
-    ix->nUsed = 0;
-    // Every slot free: whole words of ones, the last one cut at nSlots.
-    uint64_t *words = FreeBits(ix);
-    memset(words, 0xff, 8 * static_cast<size_t>(ix->nWords));
-    if (pHash->nSlots & 63) words[ix->nWords - 1] = (uint64_t{1} << (pHash->nSlots & 63)) - 1;
-    uint64_t *summary = Summary(ix);
-    memset(summary, 0xff, 8 * static_cast<size_t>(ix->nSummary));
-    if (ix->nWords & 63) summary[ix->nSummary - 1] = (uint64_t{1} << (ix->nWords & 63)) - 1;
+    ClearBuckets(ix);
+    MarkAllFree(pHash, ix);
 }
 
 void SzHashIndexAdd(SzHash *pHash, int nSlot)
@@ -184,11 +192,11 @@ void SzHashIndexAdd(SzHash *pHash, int nSlot)
 void SzHashIndexDrop(SzHash *pHash, int nSlot)
 {
     Index *ix = IndexOf(pHash);
-    int32_t *b = Buckets(ix);
+    uint32_t *b = Buckets(ix);
     const uint32_t mask = ix->nBuckets - 1;
     for (uint32_t i = static_cast<uint32_t>(KeyHash(pHash->slots[nSlot].key)) & mask; b[i] != kEmpty;
          i = (i + 1) & mask) {
-        if (b[i] == nSlot) {
+        if (b[i] == static_cast<uint32_t>(nSlot) + 1) {
             b[i] = kGone;
             break;
         }
@@ -199,12 +207,13 @@ void SzHashIndexDrop(SzHash *pHash, int nSlot)
 int SzHashLookup(const SzHash *pHash, const char *szKey)
 {
     Index *ix = IndexOf(pHash);
-    const int32_t *b = Buckets(ix);
+    const uint32_t *b = Buckets(ix);
     const uint32_t mask = ix->nBuckets - 1;
     for (uint32_t i = static_cast<uint32_t>(KeyHash(szKey)) & mask; b[i] != kEmpty; i = (i + 1) & mask) {
         if (b[i] == kGone) continue;
-        const char *key = pHash->slots[b[i]].key;
-        if (key && strcmp(key, szKey) == 0) return b[i];
+        const int slot = static_cast<int>(b[i] - 1);
+        const char *key = pHash->slots[slot].key;
+        if (key && strcmp(key, szKey) == 0) return slot;
     }
     return -1;
 }
