@@ -88,6 +88,23 @@ typedef struct _tag_SPACE_RAID_ACTION_ {
     struct _tag_SPACE_RAID_ACTION_ *next;
 } SPACE_RAID_ACTION;
 
+/* A zeroed action with an empty partition list, or NULL. */
+SPACE_RAID_ACTION *space_raid_action_alloc(void);
+
+/* The first action pushed is the head; each later one goes right after it.
+ * A NULL action is ignored. 0, or -1 without a list. */
+int space_raid_action_push(SPACE_RAID_ACTION **ppList, SPACE_RAID_ACTION *pAction);
+
+/* Frees every action of the list with its partitions; NULL is accepted. */
+void space_raid_action_free(SPACE_RAID_ACTION *pList);
+
+/* The RAID actions that repair (task 4) or grow (task 5) a VHR space with
+ * the disk groups, in the order to run them, into `*ppOut` (NULL when there
+ * is nothing to do); disks the actions use leave their groups. Spaces of no
+ * known device type give 0 with `*ppOut` untouched. 0, or -1 (0x0D00 for a
+ * missing argument). */
+int space_raid_action_decide(int task, SPACE_INFO *pSpace, SPACE_DISK_GROUP *pGroups, SPACE_RAID_ACTION **ppOut);
+
 /* Adds the partitions in order to the action's array, then rewrites the
  * space's super blocks on its disks and on the task's new disks (a failed
  * rewrite is only logged). 0, or -1 when an argument is missing or a
