@@ -183,10 +183,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RaidActionDecide, ::testing::ValuesIn(kCases),
 TEST(RaidActionDecideErrors, RefusedTasksSpacesAndArrays)
 {
     Built b;
-    ASSERT_NO_FATAL_FAILURE(Build(
-        1,
-        {{"/dev/md2", RAID_LEVEL_1, kPair, nullptr}, {"/dev/md3", RAID_LEVEL_0, {"/dev/sda6", "/dev/sdb6"}, nullptr}},
-        {{6, {"/dev/sdc"}}}, b));
+    ASSERT_NO_FATAL_FAILURE(Build(1,
+                                  {{"/dev/md2", RAID_LEVEL_1, kPair, nullptr},
+                                   {"/dev/md3", RAID_LEVEL_0, {"/dev/sda6", "/dev/sdb6"}, nullptr},
+                                   {"/dev/md4", RAID_LEVEL_5, {"/dev/sda7", "/dev/sdb7", "/dev/sdc7"}, nullptr}},
+                                  {{6, {"/dev/sdc"}}}, b));
     SyslogCapture log;
     SPACE_RAID_ACTION *out = nullptr;
     EXPECT_EQ(space_raid_action_decide(21, b.space, b.groups.data(), &out), -1);
@@ -197,8 +198,20 @@ TEST(RaidActionDecideErrors, RefusedTasksSpacesAndArrays)
     EXPECT_TRUE(log.Contains("VHR RAID should not contains RAID other than RAID 1/5/6"));
     EXPECT_EQ(out, nullptr);
 
-    // A new array needs a redundancy of 1 or 2.
+    // A crashed array takes no disks.
+    ASSERT_EQ(raid_remove_disk("/dev/md4", "/dev/sdb7", 1), 0);
+    ASSERT_EQ(raid_remove_disk("/dev/md4", "/dev/sdc7", 1), 0);
+    RAID_INFO *crashed = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md4", &crashed), 1);
+    ASSERT_EQ(crashed->status, RAID_STATUS_CRASHED);
+    std::swap(b.space->pRaidList->next->next->pInfo, crashed);
+    raid_info_free(crashed);
     b.groups[0].partNum = 7;
+    EXPECT_EQ(space_raid_action_decide(SPACE_TASK_REPAIR, b.space, b.groups.data(), &out), -1);
+    EXPECT_TRUE(log.Contains("RAID should not be crashed"));
+
+    // A new array needs a redundancy of 1 or 2.
+    b.groups[0].partNum = 8;
     b.space->redundancy = 3;
     EXPECT_EQ(space_raid_action_decide(SPACE_TASK_REPAIR, b.space, b.groups.data(), &out), -1);
     EXPECT_TRUE(log.Contains("redundant disk count (3) should be 1 or 2"));
