@@ -115,6 +115,40 @@ int space_disk_logical_partition_plan(SPACE_LOGICAL_PLAN_REQ *pReq);
  * `*ppPlan`, and its SPACE_DATA_PARTITION_TYPE. 0 / -1. */
 int space_disk_data_partition_plan(const SPACE_DISK_INIT_REQ *pReq, SPACE_PARTITION **ppPlan, int *pType);
 
+/* Prepares the chosen disks: plans their data partitions, gives them system
+ * partitions joined to the system arrays (not for whole-disk plans),
+ * deletes their old data partitions and creates the planned ones. The
+ * partition paths go to `*ppPaths` (a new list) and the plan to `*ppPlan`,
+ * each when asked for; at least one of them must be. 0 / -1. */
+int space_disk_init(const SPACE_DISK_INIT_REQ *pReq, SzList **ppPaths, SPACE_PARTITION **ppPlan);
+
+/* Deletes the data partitions of the element's disks. 0 / -1. */
+int space_disk_data_partition_clean(const SPACE_PARTITION *pElement);
+
+/* Creates the partitions of a plan of SPACE_DATA_PARTITION_TYPE `type`
+ * (logical partitions up to 15). 0 / -1. */
+int space_disk_data_partition_create(int type, const SPACE_PARTITION *pPlan);
+
+/* Replaces every partition of the disk by the system partitions. 0 / -1. */
+int space_disk_sys_partition_create(const char *szDisk);
+
+/* Gives the disks their system partitions and, on a RAID box, joins the
+ * internal ones to /dev/md0 and /dev/md1 (whose device counts are raised
+ * to the box's disk count first). 0 / -1. */
+int space_disk_sys_partition_create_join(const SzList *pDisks);
+
+/* Makes SSD cache disks: out of the system arrays and the swap list, all
+ * partitions deleted, one partition 1 (id fd from sector 256 to the end).
+ * Their partition paths go to `*ppPaths` (a new list). Refused before any
+ * change when a disk holds the last active member of a system array.
+ * 0 / -1. */
+int space_ssd_cache_disk_init(const SzList *pDisks, SzList **ppPaths);
+
+/* Prepares the disks a task adds to the space (the RAID record is needed for
+ * volumes, LUNs, pools and unused arrays). `*ppPaths` gets the new
+ * partition paths, or NULL for kinds that need none. 0 / -1. */
+int space_task_disks_init(const SPACE_INFO *pSpace, const SzList *pDisks, const RAID_INFO *pRaid, SzList **ppPaths);
+
 #ifdef __cplusplus
 }
 #endif
