@@ -306,6 +306,7 @@ teardown_previous() {
     box_umount "$BOX_DIR/mnt/sys"
     box_umount "$VOLUME"
     box_umount /proc/sys/kernel
+    box_umount /proc/partitions
     local f
     for f in "$BOX_DIR"/run/hold.*.pid; do
         if [[ -e "$f" ]]; then kill_pidfile "$f"; fi
@@ -386,6 +387,17 @@ setup_system_disk() {
     box_node hda "$disk"
     box_node sda "$disk"
     box_node sda1 "$part"
+    # The partition list as the kernel shows it, bound over /proc/partitions;
+    # the box's sfdisk rewrites the lines of a disk in place when it changes
+    # its table.
+    {
+        printf 'major minor  #blocks  name\n\n'
+        printf '%4d  %7d %10d %s\n' "$((16#$(stat -c %t /dev/sda)))" "$((16#$(stat -c %T /dev/sda)))" \
+            "$((($(stat -c %s "$img") / 1024)))" sda
+        printf '%4d  %7d %10d %s\n' "$((16#$(stat -c %t /dev/sda1)))" "$((16#$(stat -c %T /dev/sda1)))" \
+            "$((sectors / 2))" sda1
+    } >"$BOX_DIR/partitions"
+    mount --bind "$BOX_DIR/partitions" /proc/partitions
     mkfs.ext2 -q -F /dev/sda1 >/dev/null
     box_mount_ro /dev/sda1 "$BOX_DIR/mnt/sys"
     mount -o remount,rw "$BOX_DIR/mnt/sys"

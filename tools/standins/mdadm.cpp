@@ -16,7 +16,8 @@
 //   mdadm MD -A [-f] [-u UUID] --run DEV...    assemble from the members' superblocks
 //   mdadm MD -a DEV                            add (rebuilds a missing slot, else a spare)
 //   mdadm --grow MD -a DEV                     add to a linear array
-//   mdadm --grow MD -nN [--backup-file=F]      grow the raid devices from the spares
+//   mdadm --grow MD -nN [--backup-file=F]      grow the raid devices from the spares (a
+//                                              mirror also without: the slots stay missing)
 //   mdadm MD -f DEV | MD -r DEV                fail, remove (faulty or spare only)
 //   mdadm -S MD                                stop
 // Anything else (-E, --zero-superblock ...) runs Debian's mdadm, kept at
@@ -870,6 +871,21 @@ int Grow(Array &a, int count)
     std::vector<Member *> spares;
     for (Member &m : a.members)
         if (m.role < 0 && m.state == "spare") spares.push_back(&m);
+    if (a.level == 1) {
+        // A mirror grows at once: spares fill the new slots, the others
+        // stay missing until devices are added.
+        size_t used = 0;
+        for (int slot = a.raidDisks; slot < count && used < spares.size(); ++slot) spares[used++]->role = slot;
+        a.raidDisks = count;
+        if (used > 0 && a.sync == "idle") {
+            StartSync(a, "recover");
+            return 0;
+        }
+        WriteSuperblocks(a);
+        Save(a);
+        Render(a);
+        return 0;
+    }
     if (static_cast<int>(spares.size()) < count - a.raidDisks) Fail("not enough spares to grow");
     for (int slot = a.raidDisks; slot < count; ++slot) {
         spares[static_cast<size_t>(slot - a.raidDisks)]->role = slot;

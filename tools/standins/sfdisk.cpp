@@ -19,6 +19,9 @@
 //                                        empty MS-DOS table is written unless it already
 //                                        has an MS-DOS or GPT one
 //
+// After each change of a table, a disk in /dev that is an image file or a
+// loop device's node gets its partition nodes (see sfdisk_nodes.h).
+//
 // Accepted and without effect here: -q (the tool prints nothing but errors
 // anyway), -f, -F and -A. --no-reread: the kernel is not asked to read the
 // new table of a block device again. Exit status 0, or 1 with a message on
@@ -31,8 +34,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "sfdisk_nodes.h"
 
 namespace {
 
@@ -261,6 +267,30 @@ public:
 
     unsigned long long LastLba() { return fdisk_get_last_lba(cxt_); }
 
+    unsigned long long Bytes() { return fdisk_get_nsectors(cxt_) * fdisk_get_sector_size(cxt_); }
+
+    // The partitions with their node names, for the partition nodes.
+    void Table(std::vector<standin::TablePart> *parts, std::map<int, std::string> *names)
+    {
+        if (!HasLabel()) return;
+        const unsigned long long sector = fdisk_get_sector_size(cxt_);
+        for (fdisk_partition *pa : Partitions()) {
+            const int n = static_cast<int>(fdisk_partition_get_partno(pa)) + 1;
+            standin::TablePart p;
+            p.n = n;
+            p.offset = fdisk_partition_get_start(pa) * sector;
+            p.bytes = fdisk_partition_get_size(pa) * sector;
+            // The kernel's node of an extended partition covers its first KiB.
+            if (IsDos() && fdisk_partition_is_container(pa) == 1) p.bytes = std::min(p.bytes, 1024ull);
+            fdisk_unref_partition(pa);
+            char *name = fdisk_partname(dev_.c_str(), static_cast<size_t>(n));
+            if (!name) continue;
+            (*names)[n] = name;
+            free(name);
+            parts->push_back(p);
+        }
+    }
+
 private:
     std::string dev_;
     fdisk_context *cxt_ = nullptr;
@@ -424,15 +454,37 @@ int Create(const Options &o)
     return 0;
 }
 
+// Brings the partition nodes of the device in line with its table.
+void RefreshNodes(const std::string &dev)
+{
+    if (!standin::WantsPartitionNodes(dev)) return;
+    std::vector<standin::TablePart> parts;
+    std::map<int, std::string> names;
+    unsigned long long bytes = 0;
+    {
+        Disk disk(dev, true);
+        disk.Table(&parts, &names);
+        bytes = disk.Bytes();
+    }
+    standin::UpdatePartitionNodes(dev, parts, names, bytes);
+}
+
+int Change(const Options &o)
+{
+    if (!o.fastDelete.empty()) return FastDelete(o);
+    if (o.msdos == 1) return MsDos(o);
+    if (!o.partno) Die("no partition number (-N) given");
+    if (o.del) return DeleteOne(o);
+    return Create(o);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     Options o = Parse(argc, argv);
-    if (!o.fastDelete.empty()) return FastDelete(o);
-    if (o.msdos == 1) return MsDos(o);
-    if (o.list) return List(o);
-    if (!o.partno) Die("no partition number (-N) given");
-    if (o.del) return DeleteOne(o);
-    return Create(o);
+    if (o.list && o.fastDelete.empty() && o.msdos != 1) return List(o);
+    const int rc = Change(o);
+    if (rc == 0) RefreshNodes(o.device);
+    return rc;
 }
