@@ -2,6 +2,7 @@
 // space super blocks, real VGs over loop-backed arrays with a pool meta
 // area), its history copies and the space meta file written beside it.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -226,4 +227,202 @@ TEST_F(BenchBox, MapHistoryAndMetaFromTheDisks)
                               {"/dev/vg1", "team pool|reuse_1"},
                               {"/dev/vg1/volume_1", "photos of the team|"},
                           }));
+}
+
+// md101 without a VG is /volumeX1 (above); md102 under vg3 is the volume
+// /volume3 on that VG's LV "lv".
+TEST(SpaceMapDump, ArrayAbove100UnderAVgIsItsVolume)
+{
+    Install();
+    AddDisk("sdf", "DISK-F", "SF1", {3});
+    ASSERT_EQ(Array("/dev/md102", RAID_LEVEL_1, {"/dev/sdf3"}), 0);
+    ASSERT_EQ(lvm_pv_create("/dev/md102"), 0);
+    ASSERT_EQ(lvm_fixtures::Lvm("vgcreate vg3 /dev/md102"), 0);
+    ASSERT_EQ(Lv("vg3", "lv", 8), 0);
+
+    ASSERT_EQ(space_map_file_dump(), 1);
+    EXPECT_EQ(SchemaErrors(kMap), "");
+    const std::string map = ReadFile(kMap).value_or("");
+    EXPECT_NE(map.find("\t<space path=\"/dev/vg3/lv\" reference=\"/volume3\" >\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\t\t\t<volumes>\n\t\t\t\t<volume path=\"/volume3\" dev_path=\"/dev/vg3/lv\">\n"),
+              std::string::npos)
+        << map;
+    SPACE_FILTER all{};
+    SPACE_INFO *list = nullptr;
+    ASSERT_EQ(space_info_enum(&all, &list), 1);
+    EXPECT_EQ(Seen(list), (std::map<std::string, std::string>{{"/dev/vg3/lv", "1 /volume3 /dev/md102"}}));
+    ASSERT_NE(list->pVG, nullptr);
+    EXPECT_STREQ(list->pVG->szUUID, VgUuid("/dev/vg3").c_str());
+    EXPECT_EQ(list->pVG->designedPVCount, 1);
+    space_info_free(list);
+}
+
+// An array whose members are all gone keeps the space the map had for it,
+// with its meta entry; one the map did not know is left out.
+TEST(SpaceMapDump, ArrayWithoutMembersTakesOverItsOldSpace)
+{
+    lvm_fixtures::InstallLvm();
+    for (int md : {5, 6, 7}) {
+        md_fixtures::Array a;
+        a.num = md;
+        md_fixtures::WriteArray(a);
+    }
+    auto raid = [](const std::string &md) {
+        return "<device>\n<raid path=\"" + md + "\" uuid=\"old-" + md.substr(5) +
+               "\" level=\"raid1\" version=\"1.2\">\n</raid>\n</device>\n";
+    };
+    WriteFile(kMap,
+              "<?xml version=\"1.0\"?>\n<spaces>\n"
+              "<space path=\"/dev/md5\" reference=\"@unused\" >\n" +
+                  raid("/dev/md5") +
+                  "<reference>\n</reference>\n</space>\n"
+                  "<space path=\"/dev/md6\" reference=\"/volume3\" >\n" +
+                  raid("/dev/md6") +
+                  "<reference>\n<volume path=\"/volume3\" dev_path=\"/dev/md6\">\n</volume>\n</reference>\n"
+                  "</space>\n</spaces>\n");
+    WriteFile(SPACE_META_FILE,
+              "[/dev/md5]\n\t desc=\"spare shelf\"\n\t reuse_space_id=\"reuse_5\"\n"
+              "[/dev/md6]\n\t desc=\"old photos\"\n\t reuse_space_id=\"reuse_6\"\n");
+
+    ASSERT_EQ(space_map_file_dump(), 2);
+    EXPECT_EQ(SchemaErrors(kMap), "");
+    SPACE_INFO *list = nullptr;
+    ASSERT_EQ(space_map_file_parse(kMap, &list), 2);
+    EXPECT_EQ(Seen(list), (std::map<std::string, std::string>{{"/dev/md5", "16 @unused /dev/md5"},
+                                                              {"/dev/md6", "1 /volume3 /dev/md6"}}));
+    space_info_free(list);
+    EXPECT_EQ(MetaSeen(), (std::map<std::string, std::string>{{"/dev/md5", "spare shelf|reuse_5"},
+                                                              {"/dev/md6", "old photos|reuse_6"}}));
+}
+
+// Quotes, ampersands and brackets in a LUN path and a disk model are
+// escaped: the map, the history copy and every reader still parse them.
+TEST(SpaceMapDump, AttributeValuesAreEscaped)
+{
+    Install();
+    AddDisk("sda", "DISK \"X\" & <co>", "S\"1", {3});
+    ASSERT_EQ(Array("/dev/md2", RAID_LEVEL_1, {"/dev/sda3"}), 0);
+    Block lun;
+    lun.type = SPACE_TYPE_ISCSI_LUN;
+    lun.spacePath = "/iscsi/a\"b&c<d>\te";
+    lun.raidUuids = {RaidUuid("/dev/md2")};
+    WriteBlock({"/dev/sda"}, lun);
+
+    ASSERT_EQ(space_map_file_dump(), 1);
+    EXPECT_EQ(SchemaErrors(kMap), "");
+    EXPECT_NE(ReadFile(kMap).value_or("").find("reference=\"/iscsi/a&quot;b&amp;c&lt;d&gt;&#9;e\""), std::string::npos);
+    SPACE_INFO *list = nullptr;
+    ASSERT_EQ(space_map_file_parse(kMap, &list), 1);
+    EXPECT_STREQ(list->szReference, lun.spacePath.c_str());
+    EXPECT_EQ(list->type, SPACE_TYPE_ISCSI_LUN);
+    space_info_free(list);
+
+    const std::vector<std::string> copies = HistoryCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copy = "/etc/space/" + copies[0];
+    EXPECT_EQ(SchemaErrors(copy), "");
+    EXPECT_NE(ReadFile(copy).value_or("").find("model=\"DISK &quot;X&quot; &amp; &lt;co&gt;\" serial=\"S&quot;1\""),
+              std::string::npos)
+        << ReadFile(copy).value_or("");
+    list = nullptr;
+    EXPECT_EQ(space_map_file_parse(copy.c_str(), &list), 1);
+    space_info_free(list);
+}
+
+// Without RAID support the data partition is the one volume when it holds
+// ext3 or ext4.
+TEST(SpaceMapDump, WithoutRaidTheDataPartitionIsVolume1)
+{
+    const struct {
+        const char *mkfs;  // "" leaves the partition blank
+        int spaces;
+    } cases[] = {{"mkfs.ext4", 1}, {"mkfs.ext3", 1}, {"", 0}};
+    for (const auto &c : cases) {
+        // The RAID setting is read once per process.
+        const int status = RunInChild([&] {
+            Install(false);
+            md_fixtures::WriteImage("/dev/sda3", 16 * kMiB);
+            if (*c.mkfs) {
+                EXPECT_EQ(system((std::string(c.mkfs) + " -q -F /dev/sda3 >/dev/null 2>&1").c_str()), 0);
+            }
+            EXPECT_EQ(space_map_file_dump(), c.spaces);
+            EXPECT_EQ(SchemaErrors(kMap), "");
+            SPACE_INFO *list = nullptr;
+            EXPECT_EQ(space_map_file_parse(kMap, &list), c.spaces);
+            if (c.spaces) {
+                EXPECT_EQ(Seen(list), (std::map<std::string, std::string>{{"/dev/sda3", "1 /volume1"}}));
+                EXPECT_NE(ReadFile(kMap).value_or("").find(
+                              "\t<space path=\"/dev/sda3\" reference=\"/volume1\" >\n\t\t<device>\n\t\t</device>\n"
+                              "\t\t<reference>\n\t\t\t<volume path=\"/volume1\" dev_path=\"/dev/sda3\">\n"),
+                          std::string::npos);
+            }
+            space_info_free(list);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.mkfs;
+    }
+}
+
+// Only regular files named like history copies are pruned, the oldest by
+// their stamp first, down to the newest 20.
+TEST(SpaceMapDump, HistoryKeepsTheNewest20Copies)
+{
+    FreezeClock(1767225600);  // 2026-01-01 00:00:00
+    WriteFile("/etc/TZ", "UTC0\n");
+    MakeDirs("/etc/space", 0755);
+    std::vector<std::string> old;
+    for (int i = 0; i < 25; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "space_history_20251231_%06d.xml", 100000 + i);
+        old.emplace_back(name);
+        WriteFile("/etc/space/" + old.back(), "old\n", 0600);
+    }
+    // Older by name, but not regular files of that form: all stay.
+    WriteFile("/tmp/kept", "x");
+    ASSERT_EQ(symlink("/tmp/kept", "/etc/space/space_history_20200101_000000.xml"), 0);
+    MakeDirs("/etc/space/space_history_20200101_000001.xml");
+    WriteFile("/etc/space/space_history_notes", "notes\n");
+    WriteFile("/etc/space/space_history_2020.xml", "odd\n");
+
+    ASSERT_EQ(space_map_file_history_dump(nullptr), 0);
+    std::vector<std::string> expected(old.begin() + 6, old.end());
+    expected.emplace_back("space_history_20260101_000000.xml");
+    std::vector<std::string> left;
+    for (const std::string &name : HistoryCopies()) {
+        struct stat st;
+        if (lstat(("/etc/space/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && name.size() == 33)
+            left.push_back(name);
+    }
+    EXPECT_EQ(left, expected);
+    for (const char *kept : {"space_history_20200101_000000.xml", "space_history_20200101_000001.xml",
+                             "space_history_notes", "space_history_2020.xml"})
+        EXPECT_TRUE(Exists(std::string("/etc/space/") + kept)) << kept;
+    EXPECT_TRUE(Exists("/tmp/kept"));
+    EXPECT_EQ(ReadFile("/etc/space/space_history_20260101_000000.xml").value_or(""),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n</spaces>\n");
+    EXPECT_EQ(Mode("/etc/space"), 0755u);  // an existing folder is taken as it is
+}
+
+// A map that cannot be written fails the dump and leaves the old one; a
+// history copy that cannot be written fails it too.
+TEST(SpaceMapDump, WriteFailuresFailTheDump)
+{
+    lvm_fixtures::InstallLvm();
+    WriteFile(kMap, "old map\n");
+    MakeDirs(std::string(kMap) + ".tmp/busy");
+    {
+        SyslogCapture log;
+        EXPECT_EQ(space_map_file_dump(), -1);
+        EXPECT_TRUE(log.Contains("Failed to fopen '/tmp/space/space_mapping.xml.tmp'")) << log.Joined();
+    }
+    EXPECT_EQ(ReadFile(kMap).value_or(""), "old map\n");
+    EXPECT_TRUE(HistoryCopies().empty());
+
+    RemoveTree(std::string(kMap) + ".tmp");
+    WriteFile("/etc/space", "a file\n");
+    EXPECT_EQ(space_map_file_dump(), -1);
+    WriteFile("/etc/space", "");
+    unlink("/etc/space");
+    EXPECT_EQ(space_map_file_dump(), 0);
+    EXPECT_EQ(HistoryCopies().size(), 1u);
 }
