@@ -200,17 +200,6 @@ bool HighArrayBlock(const RAID_INFO *raid, int mdNum, LVM_VG_SB_LIST *vgs, VEMO_
     return true;
 }
 
-// The block of the first member disk of the array that carries one.
-int MemberBlock(const RAID_INFO *raid, VEMO_BLOCK *block)
-{
-    int rc = 0;
-    for (const RAID_DISK *d = raid->pDisks; d; d = d->next) {
-        rc = space_disk_block_get(d->szPath, block);
-        if (rc == 1) return 1;
-    }
-    return rc;
-}
-
 // The LVs of a VG found on the disks, each with the reference and kind its
 // name stands for; the pool's reserved LV and unknown names get no kind.
 LVM_LV_INFO *LvCopy(const LVM_VG_SB *vg, VEMO_BLOCK *block)
@@ -366,7 +355,7 @@ void ArrayAdd(Dump &dump, RAID_INFO *raid, Inputs &in)
             return;
         }
     } else {
-        const int rc = MemberBlock(raid, block);
+        const int rc = space_raid_block_get(raid, block);
         if (rc != 1) {
             VEMO_LOG("Failed to get VEMO-block of '%s', ret=%d", raid->szPath, rc);
             VEMO_LOG("Failed to get vemo block: %s", raid->szPath);
