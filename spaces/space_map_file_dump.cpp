@@ -3,6 +3,7 @@
 // areas), keeps a history copy of it and writes the space meta file.
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -443,6 +444,9 @@ int WriteFiles(const Dump &dump)
         else VEMO_LOG("Failed to fopen '%s', errno=%m", kMapTmp);
         return -1;
     }
+    // The rewrite keeps the bits of the map it replaced; every reader may
+    // read the new one.
+    if (chmod(kMapFile, 0644) != 0) VEMO_LOG("Failed to chmod %s, errno=%m", kMapFile);
     if (space_map_file_history_dump(dump.spaces) != 0) return -1;
     if (space_meta_dump2file(dump.meta) != 0) VEMO_LOG("Failed to dump space meta data");
     if (lock.Release() != 0) {

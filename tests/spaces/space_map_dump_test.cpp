@@ -177,6 +177,7 @@ TEST_F(BenchBox, MapHistoryAndMetaFromTheDisks)
     FreezeClock(1767225600);  // 2026-01-01 00:00:00 UTC
     WriteFile("/etc/TZ", "UTC0\n");
     umask(077);
+    WriteFile(kMap, "a map of an older system\n", 0600);
     ASSERT_EQ(space_map_file_dump(), 3);
 
     LVM_VG_SB_LIST *vgs = nullptr;
