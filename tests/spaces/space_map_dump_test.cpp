@@ -230,6 +230,48 @@ TEST_F(BenchBox, MapHistoryAndMetaFromTheDisks)
                           }));
 }
 
+// The reference, the reference element and the meta entry by the space
+// type of an array's super block.
+TEST(SpaceMapDump, BlockTypeGivesReferenceAndMeta)
+{
+    Install();
+    AddDisk("sda", "DISK-A", "SA1", {3});
+    ASSERT_EQ(Array("/dev/md2", RAID_LEVEL_1, {"/dev/sda3"}), 0);
+    const struct {
+        int type;
+        const char *spacePath;
+        const char *reference;
+        const char *referenceElement;  // the text inside <reference>
+        bool meta;
+    } cases[] = {
+        {SPACE_TYPE_SSD_CACHE, "/volume1", "@ssd_cache:/volume1", "", false},
+        {SPACE_TYPE_UNUSED, "", "@unused", "", true},
+        {SPACE_TYPE_ISCSI_LUN, "/iscsi/lun7", "/iscsi/lun7",
+         "\t\t\t<iscsitrg path=\"/iscsi/lun7\" dev_path=\"/dev/md2\">\n\t\t\t</iscsitrg>\n", true},
+    };
+    for (const auto &c : cases) {
+        Block b;
+        b.type = c.type;
+        b.spacePath = c.spacePath;
+        b.description = "desc";
+        b.reuseId = "reuse_9";
+        b.raidUuids = {RaidUuid("/dev/md2")};
+        WriteBlock({"/dev/sda"}, b);
+        ASSERT_EQ(space_map_file_dump(), 1) << c.type;
+        EXPECT_EQ(SchemaErrors(kMap), "") << c.type;
+        const std::string map = ReadFile(kMap).value_or("");
+        EXPECT_NE(map.find(std::string("\t<space path=\"/dev/md2\" reference=\"") + c.reference + "\" >\n"),
+                  std::string::npos)
+            << map;
+        EXPECT_NE(map.find(std::string("\t\t<reference>\n") + c.referenceElement + "\t\t</reference>\n"),
+                  std::string::npos)
+            << map;
+        std::map<std::string, std::string> meta;
+        if (c.meta) meta["/dev/md2"] = "desc|reuse_9";
+        EXPECT_EQ(MetaSeen(), meta) << c.type;
+    }
+}
+
 // md101 without a VG is /volumeX1 (above); md102 under vg3 is the volume
 // /volume3 on that VG's LV "lv".
 TEST(SpaceMapDump, ArrayAbove100UnderAVgIsItsVolume)
