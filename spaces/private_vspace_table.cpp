@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "vemo_vspace_ha.h"
+#include "vemo_vspace_snapshot_origin.h"
 #include "vemo_vspace_table.h"
 
 namespace vemo::vspace {
@@ -12,8 +13,9 @@ namespace {
 const VSPACE_LAYER_IMPL kBoxRows[] = {
     {VSPACE_LAYER_HA, "HA", HA_Create, HA_Delete, HA_Load, HA_UnLoad, nullptr, HA_Resize, HA_IsAlive, HA_Init, HA_CanDo,
      HA_IsSupport, HA_ConfSearch, HA_ConfGet, HA_ConfFree, nullptr},
-    {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", SnapshotOrg_Create, SnapshotOrg_Delete, SnapshotOrg_Load,
+     SnapshotOrg_UnLoad, nullptr, SnapshotOrg_Resize, SnapshotOrg_IsAlive, SnapshotOrg_Init, SnapshotOrg_CanDo,
+     SnapshotOrg_IsSupport, SnapshotOrg_ConfSearch, SnapshotOrg_ConfGet, SnapshotOrg_ConfFree, nullptr},
     {VSPACE_LAYER_FCACHE, "FCACHE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
