@@ -489,10 +489,11 @@ TEST_F(LayerOps, SpareDrivers)
     }
 }
 
-TEST(LayerOpsOnTheBox, NoLayerKindIsSupportedYet)
+TEST(LayerOpsOnTheBox, NoLayerKindIsSupportedWithoutItsPackageOrSetting)
 {
-    // The box's own rows have every slot empty: creation is refused and
-    // nothing is called.
+    // The box's own rows on a box where HA does not run, snapshot origins
+    // are not switched on and no SSD cache is offered: creation is refused
+    // and nothing is called.
     SPACE_INFO s{};
     snprintf(s.szPath, sizeof s.szPath, "/dev/sda3");
     snprintf(s.szDevice, sizeof s.szDevice, "/dev/sda3");
