@@ -1,8 +1,7 @@
-// The layer table of the box: one row per layer kind, bottom up. The layer
-// kinds are not built yet, so every slot is empty and the generic layer
-// code answers as a box without them.
+// The layer table of the box: one row per layer kind, bottom up.
 #include <string.h>
 
+#include "vemo_flashcache_lib.h"
 #include "vemo_vspace_table.h"
 
 namespace vemo::vspace {
@@ -14,8 +13,9 @@ const VSPACE_LAYER_IMPL kBoxRows[] = {
      nullptr, nullptr, nullptr, nullptr},
     {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {VSPACE_LAYER_FCACHE, "FCACHE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VSPACE_LAYER_FCACHE, "FCACHE", FlashCache_Create, FlashCache_Delete, FlashCache_Load, FlashCache_UnLoad,
+     FlashCache_Change, nullptr, FlashCache_IsAlive, FlashCache_Init, FlashCache_CanDo, FlashCache_IsSupport,
+     FlashCache_ConfSearch, FlashCache_ConfGet, FlashCache_ConfFree, FlashCache_Extra},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr},
 };
