@@ -68,6 +68,70 @@ int space_block_set(SPACE_INFO *pSpace, const VEMO_BLOCK *pBlock);
  * list order): 1 found, 0 none, -1 bad arguments. */
 int space_raid_block_get(RAID_INFO *pRaid, VEMO_BLOCK *pBlock);
 
+/* How space_block_init fills a block. */
+typedef enum {
+    SPACE_BLOCK_FROM_SPACE = 0,   /* an existing space (and an array joining it) */
+    SPACE_BLOCK_FROM_REQUEST = 1, /* the fields of a build request */
+    SPACE_BLOCK_RAID_UUIDS = 2,   /* only the RAID UUIDs and the cross flag */
+    SPACE_BLOCK_FROM_DEVICE = 3,  /* a one-array space named by its device path */
+    SPACE_BLOCK_DEFAULT = 4       /* /volume1, a volume */
+} SPACE_BLOCK_INIT_ACTION;
+
+/* A request of space_block_init (caller's memory, zeroed). */
+typedef struct {
+    int32_t action;       /* SPACE_BLOCK_INIT_ACTION */
+    SPACE_INFO *pSpace;   /* action 0 */
+    const char *szMdPath; /* action 0: an array that joins the space, or NULL */
+    int32_t spaceType;    /* action 1 */
+    char szSpacePath[256];
+    char szReuseSpaceId[128];
+    char szDescription[512];
+    void *pReserved1;
+    int32_t ssdCacheMode; /* action 1 */
+    char szSsdCacheUUID[256];
+    int32_t lvmFlag; /* actions 1 and 3 */
+    char szVGPath[128];
+    char szVGUUID[256];
+    int32_t pvCount;
+    SzList *pRaidUUIDs; /* actions 2 and 3 */
+    SzList *pMdPaths;   /* action 1 */
+    SzList *pDisks;     /* the space's disks: actions 1, 2 and 3 */
+    void *pReserved2;
+    const char *szDevicePath; /* action 3 */
+} SPACE_BLOCK_INIT_REQ;
+
+/* A request of space_block_update (caller's memory, zeroed). */
+typedef struct {
+    SPACE_INFO *pSpace;
+    void *pReserved;
+    const char *szMdPath;      /* an array that joins the space, or NULL */
+    const char *szOldRaidUUID; /* or NULL */
+    const char *szNewRaidUUID;
+    SzList *pNewDisks; /* disk paths that join the space, or NULL */
+} SPACE_BLOCK_UPDATE_REQ;
+
+/* Fills `pBlock` (magic, version 5) as the request's action says. 0 / -1. */
+int space_block_init(VEMO_BLOCK *pBlock, SPACE_BLOCK_INIT_REQ *pReq);
+
+/* Rewrites the block of a space on its disks and on the disks that join it,
+ * with a joining array's UUID added or an array's UUID replaced. 0 / -1. */
+int space_block_update(SPACE_BLOCK_UPDATE_REQ *pReq);
+
+/* Writes an empty block (version 0) to every member disk of the space. */
+int space_block_remove(SPACE_INFO *pSpace);
+
+/* Writes an empty block (version 0) to every disk of the list. 0 / -1. */
+int space_disk_block_remove(SzList *pDisks);
+
+/* Empties the block (no magic, version 5, SSD cache mode 3, no RAID UUIDs;
+ * its list is kept). NULL is ignored. */
+void space_block_clear(VEMO_BLOCK *pBlock);
+
+/* Whether a block filled from a space of `spaceType` takes a reuse id:
+ * volumes and LUNs that do not sit on a pool LV (`pathDiffersFromDevice`
+ * 0), storage pools and unused arrays. 1 or 0. */
+int space_block_reuse_id_needed(int spaceType, int pathDiffersFromDevice);
+
 #ifdef __cplusplus
 }
 #endif

@@ -64,6 +64,36 @@ typedef struct {
     void (*progress)(struct _tag_SPACE_TASK_PROGRESS_ *pProgress);
 } SPACE_TASK_CTX;
 
+/* New disks grouped by the logical partition number they were prepared
+ * for (caller's memory). */
+typedef struct _tag_SPACE_DISK_GROUP_ {
+    int32_t partNum;
+    int32_t carried1; /* copied into every action made of the group */
+    int32_t carried2;
+    SzList *pDisks; /* disk paths; the decision takes off the disks it uses */
+    struct _tag_SPACE_DISK_GROUP_ *next;
+} SPACE_DISK_GROUP;
+
+/* RAID action codes: SPACE_TASK codes, and one more. */
+#define SPACE_RAID_ACTION_CREATE 1 /* a new array over the partitions, added to the VG */
+
+/* One step of a RAID task (heap record of space_raid_action_alloc). */
+typedef struct _tag_SPACE_RAID_ACTION_ {
+    char szMdPath[64];
+    int32_t level;  /* RAID_LEVEL bit; for a new array the level to make, -1 unknown */
+    int32_t action; /* SPACE_RAID_ACTION_CREATE or a SPACE_TASK code */
+    SzList *pPartitions;
+    int32_t carried1;
+    int32_t carried2;
+    struct _tag_SPACE_RAID_ACTION_ *next;
+} SPACE_RAID_ACTION;
+
+/* Adds the partitions in order to the action's array, then rewrites the
+ * space's super blocks on its disks and on the task's new disks (a failed
+ * rewrite is only logged). 0, or -1 when an argument is missing or a
+ * partition cannot be added. */
+int space_raid_add_disk(SPACE_TASK_CTX *pCtx, SPACE_RAID_ACTION *pAction, SzList *pPartitions);
+
 /* Fills max and min disks of a RAID level bit (max -1, min 0 for other
  * values); the size is left alone. NULL does nothing. */
 void space_raid_disk_limit_get(int level, SPACE_DISK_LIMIT *pLimit);

@@ -1,6 +1,6 @@
-// space_raid_block_get: placeholder; answers as a box whose arrays carry no
-// space super block.
-#include "private/vemo_log.h"
+// space_raid_block_get: the space super block carried by the disk of one of
+// an array's members.
+#include "private/vemo_guarded.h"
 #include "vemo_space_block.h"
 
 extern "C" int space_raid_block_get(RAID_INFO *pRaid, VEMO_BLOCK *pBlock)
@@ -9,5 +9,12 @@ extern "C" int space_raid_block_get(RAID_INFO *pRaid, VEMO_BLOCK *pBlock)
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return 0;
+    return vemo::Guarded(-1, [&]() -> int {
+        for (const RAID_DISK *d = pRaid->pDisks; d; d = d->next) {
+            const int rc = space_disk_block_get(d->szPath, pBlock);
+            if (rc == 1) return 1;
+            if (rc < 0) VEMO_LOG("Failed to get VEMO-block of '%s'", d->szPath);
+        }
+        return 0;
+    });
 }
