@@ -129,6 +129,17 @@ int space_disk_enum(const SPACE_INFO *pSpace, SzList **ppList);
  * when it cannot be parsed or its root is not "spaces". */
 int space_map_file_parse(const char *szFile, SPACE_INFO **ppList);
 
+/* Rebuilds the space map /tmp/space/space_mapping.xml from the disks (md
+ * arrays, per-disk super blocks, LVM, pool meta areas) under the "space"
+ * lock file bit, writes a history copy of it under /etc/space and the space
+ * meta file. The number of spaces written, or -1. */
+int space_map_file_dump(void);
+
+/* Writes the list as a history copy "/etc/space/space_history_<local
+ * time>.xml" (with the member disks of every array) and keeps the 20
+ * newest copies. 0, or -1. */
+int space_map_file_history_dump(const SPACE_INFO *pList);
+
 /* ---- Space meta records and space-building files ------------------- */
 
 #define SPACE_META_FILE "/tmp/space/space_meta.status"
