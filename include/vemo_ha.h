@@ -12,6 +12,8 @@
 extern "C" {
 #endif
 
+struct _tag_SPACE_INFO_;
+
 #define VEMO_HA_LIB_PATH "/usr/vemo/vemoha/lib/libvemoha.so"
 #define VEMO_HA_RUNNING_FILE "/tmp/.ha.running"
 #define VEMO_HA_NOT_RUNNING_FILE "/tmp/.ha.not.running"
@@ -26,6 +28,10 @@ typedef int (*HA_GET_HEARTBEAT_IF_FN)(char *szBuf, size_t cbBuf);
 typedef int (*HA_LOG_MESSAGE_FN)(int category, int severity, const char *szText, const char *szUser);
 typedef int (*HA_NODE_ROLE_GET_FN)(void);
 typedef uint64_t (*HA_GET_PARTITION_SIZE_FN)(const char *szDiskPath, int selector);
+typedef int (*HA_DRBD_NAME_GET_FN)(const char *szSpace, char *szBuf, size_t cbBuf);
+typedef int (*HA_SPACE_CREATE_FN)(struct _tag_SPACE_INFO_ *pSpace, const char *szDevice);
+typedef int (*HA_SPACE_DELETE_FN)(struct _tag_SPACE_INFO_ *pSpace);
+typedef int (*HA_SPACE_EXPAND_RESIZE_FN)(struct _tag_SPACE_INFO_ *pSpace, const char *szDevice);
 
 /* 1 when HA runs, else 0 (a no is remembered in /tmp/.ha.not.running). */
 int ha_is_running(void);
@@ -60,6 +66,15 @@ int ha_log_message_send(int category, int severity, const char *szText, const ch
 int ha_log_message_write(int category, int severity, const char *szText, const char *szUser); /* (-1) */
 int ha_node_role_get(void);                                                                   /* (0) */
 uint64_t ha_partition_size_get(const char *szDiskPath, int selector);                         /* (0) */
+
+/* Space calls of the replication layer: the drbd device the HA package keeps
+ * for a space (by its path), the replication of a space built on a device,
+ * its removal, and its growth after the device beneath grew. A negative
+ * answer is a failure; -1 also when the library or the function is missing. */
+int ha_drbd_name_get(const char *szSpace, char *szBuf, size_t cbBuf);
+int ha_space_create(struct _tag_SPACE_INFO_ *pSpace, const char *szDevice);
+int ha_space_delete(struct _tag_SPACE_INFO_ *pSpace);
+int ha_space_expand_resize(struct _tag_SPACE_INFO_ *pSpace, const char *szDevice);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,9 @@
-// The layer table of the box: one row per layer kind, bottom up. The layer
-// kinds are not built yet, so every slot is empty and the generic layer
-// code answers as a box without them.
+// The layer table of the box: one row per layer kind, bottom up. A kind
+// whose slots are empty answers as a box without it.
 #include <string.h>
 
+#include "vemo_vspace_ha.h"
+#include "vemo_vspace_snapshot_origin.h"
 #include "vemo_vspace_table.h"
 
 namespace vemo::vspace {
@@ -10,10 +11,11 @@ namespace vemo::vspace {
 namespace {
 
 const VSPACE_LAYER_IMPL kBoxRows[] = {
-    {VSPACE_LAYER_HA, "HA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr},
-    {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VSPACE_LAYER_HA, "HA", HA_Create, HA_Delete, HA_Load, HA_UnLoad, nullptr, HA_Resize, HA_IsAlive, HA_Init, HA_CanDo,
+     HA_IsSupport, HA_ConfSearch, HA_ConfGet, HA_ConfFree, nullptr},
+    {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", SnapshotOrg_Create, SnapshotOrg_Delete, SnapshotOrg_Load,
+     SnapshotOrg_UnLoad, nullptr, SnapshotOrg_Resize, SnapshotOrg_IsAlive, SnapshotOrg_Init, SnapshotOrg_CanDo,
+     SnapshotOrg_IsSupport, SnapshotOrg_ConfSearch, SnapshotOrg_ConfGet, SnapshotOrg_ConfFree, nullptr},
     {VSPACE_LAYER_FCACHE, "FCACHE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
