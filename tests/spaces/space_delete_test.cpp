@@ -184,3 +184,37 @@ TEST(SpacePoolLvForceRemove, RemovesTheLinkAndTheMapperNodeWithoutAShell)
     EXPECT_TRUE(Exists("/dev/vg1/lv"));
     EXPECT_TRUE(dmsetup.Calls().empty());
 }
+
+TEST(SpaceDelete, VolumeOnAPoolLvGoesWithItsKeysAndLeavesThePool)
+{
+    PoolBench bench;
+    ASSERT_TRUE(bench.Ok());
+    SPACE_INFO *volume =
+        space_fixtures::Space(SPACE_TYPE_VOLUME, SPACE_DEVICE_RAID, "/dev/vg1/volume_1", "/volume1", "/dev/vg1");
+    volume->pVG = space_fixtures::Vg("/dev/vg1", "vg-uuid");
+    ASSERT_EQ(space_delete(volume), 0);
+    EXPECT_EQ(PoolBench::Lvs(), "iscsi_2\nvemo_vg_reserved_area\n");
+    EXPECT_EQ(PoolBench::Keys(), (std::set<std::string>{"iscsi_2", "iscsi_2_cache_mode", "iscsi_2_cache_uuid"}));
+    EXPECT_NE(Capture("/sbin/lvm pvs --noheadings -o pv_name,vg_name 2>/dev/null | tr -s ' '").find("/dev/md2 vg1"),
+              std::string::npos);
+    EXPECT_TRUE(Exists("/tmp/space/space_mapping.xml"));  // the map was rewritten
+    space_info_free(volume);
+}
+
+TEST(SpaceDelete, PathsNamingNoSpaceAndUnknownTypes)
+{
+    WriteFile("/run/vemo_platform/time_scale", "100\n");
+    EXPECT_EQ(space_delete_by_path("/volume9"), 0);
+    EXPECT_EQ(space_ssd_cache_delete("/dev/md9"), 0);
+    EXPECT_EQ(space_delete_by_path(nullptr), -1);
+    EXPECT_EQ(space_delete(nullptr), -1);
+    SPACE_INFO *odd = space_fixtures::Space(64, SPACE_DEVICE_RAID, "/dev/md9", "/volume9");
+    SyslogCapture log;
+    EXPECT_EQ(space_delete(odd), -1);
+    EXPECT_TRUE(log.Contains("unknown space type : 64 of space /dev/md9"));
+    SPACE_INFO *pool = space_fixtures::Space(SPACE_TYPE_STORAGE_POOL, SPACE_DEVICE_RAID, "/dev/vg9", "/dev/vg9");
+    EXPECT_EQ(space_delete(pool), -1);
+    EXPECT_TRUE(log.Contains("space /dev/vg9 has no VG"));
+    space_info_free(odd);
+    space_info_free(pool);
+}
