@@ -1,7 +1,7 @@
-// The layer table of the box: one row per layer kind, bottom up. A kind
-// whose slots are empty answers as a box without it.
+// The layer table of the box: one row per layer kind, bottom up.
 #include <string.h>
 
+#include "vemo_flashcache_lib.h"
 #include "vemo_vspace_ha.h"
 #include "vemo_vspace_snapshot_origin.h"
 #include "vemo_vspace_table.h"
@@ -16,8 +16,9 @@ const VSPACE_LAYER_IMPL kBoxRows[] = {
     {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG", SnapshotOrg_Create, SnapshotOrg_Delete, SnapshotOrg_Load,
      SnapshotOrg_UnLoad, nullptr, SnapshotOrg_Resize, SnapshotOrg_IsAlive, SnapshotOrg_Init, SnapshotOrg_CanDo,
      SnapshotOrg_IsSupport, SnapshotOrg_ConfSearch, SnapshotOrg_ConfGet, SnapshotOrg_ConfFree, nullptr},
-    {VSPACE_LAYER_FCACHE, "FCACHE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr},
+    {VSPACE_LAYER_FCACHE, "FCACHE", FlashCache_Create, FlashCache_Delete, FlashCache_Load, FlashCache_UnLoad,
+     FlashCache_Change, nullptr, FlashCache_IsAlive, FlashCache_Init, FlashCache_CanDo, FlashCache_IsSupport,
+     FlashCache_ConfSearch, FlashCache_ConfGet, FlashCache_ConfFree, FlashCache_Extra},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr},
 };

@@ -7,6 +7,7 @@
 
 #include "private/vemo_guarded.h"
 #include "vemo_ebox.h"
+#include "vemo_flashcache.h"
 #include "vemo_raid.h"
 #include "vemo_space_names.h"
 #include "vemo_vspace.h"
@@ -89,9 +90,8 @@ void ReuseIds(int n, SzList **list)
     space_meta_free(metas);
 }
 
-// The flash-cache layer's configuration does not name its caches in a
-// form this library reads: every id counts as free once the
-// configurations could be read.
+// An SSD cache id is taken when a cache of the flash-cache layer's
+// configuration bears it as its name.
 void SsdCacheIds(int n, SzList **list)
 {
     VSPACE_LAYER_CONF *confs = NULL;
@@ -99,7 +99,15 @@ void SsdCacheIds(int n, SzList **list)
         VEMO_LOG("Fail to enum virtual space conf. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
         return;
     }
-    AppendFree("ssd_", 1, n, list, [](const char *) { return false; });
+    AppendFree("ssd_", 1, n, list, [&](const char *id) {
+        for (const VSPACE_LAYER_CONF *c = confs; c->type != 0; ++c) {
+            if (c->type != VSPACE_LAYER_FCACHE) continue;
+            for (auto *e = static_cast<const FLASH_CACHE_ENTRY *>(c->pConf); e; e = e->next) {
+                if (e->szName && strcmp(e->szName, id) == 0) return true;
+            }
+        }
+        return false;
+    });
     virtual_space_conf_free(confs);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "private/vemo_run.h"
+#include "ha_fake.h"
 #include "testkit.h"
 #include "vemo_ha.h"
 #include "vemo_raid.h"
@@ -19,87 +19,11 @@
 #include "vlibc_error.h"
 
 using namespace vemo::test;
+using namespace ha_fake;
 
 namespace {
 
 const char *kStatus = VSPACE_LAYER_STATUS_FILE;
-
-// The fake appends one line per space call to /tmp/ha.events with the
-// priorities it ran at; each call's answer is read from /tmp/ha.answers
-// ("create=-1" and so on; 0 when not named) at the time of the call.
-const char *kFakeLibrary = R"(
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-struct Space { char szPath[128]; };
-
-static int Answer(const char *what)
-{
-    FILE *f = fopen("/tmp/ha.answers", "r");
-    if (!f) return 0;
-    char line[64];
-    int ret = 0;
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, what, strlen(what)) == 0 && line[strlen(what)] == '=') ret = atoi(line + strlen(what) + 1);
-    fclose(f);
-    return ret;
-}
-
-static void Note(const char *what, const char *a, const char *b)
-{
-    FILE *f = fopen("/tmp/ha.events", "a");
-    if (!f) return;
-    fprintf(f, "%s %s %s %d %ld\n", what, a, b ? b : "-", getpriority(PRIO_PROCESS, 0),
-            syscall(SYS_ioprio_get, 1, 0));
-    fclose(f);
-}
-
-extern "C" {
-int HAEnvPathInit(void) { return 0; }
-int VEMODrbdNameGet(const char *space, char *buf, size_t size)
-{
-    Note("name", space, nullptr);
-    snprintf(buf, size, "/dev/drbd3");
-    return Answer("name");
-}
-int VEMOHASpaceCreate(struct Space *s, const char *dev) { Note("create", s->szPath, dev); return Answer("create"); }
-int VEMOHASpaceDelete(struct Space *s) { Note("delete", s->szPath, nullptr); return Answer("delete"); }
-int VEMOHASpaceExpandResize(struct Space *s, const char *dev) { Note("resize", s->szPath, dev); return Answer("resize"); }
-}
-)";
-
-void BuildFakeLibrary()
-{
-    WriteFile("/tmp/fakeha.cpp", kFakeLibrary);
-    MakeDirs("/usr/vemo/vemoha/lib");
-    std::string out;
-    vemo::RunOptions opt;
-    opt.output = &out;
-    opt.merge_stderr = true;
-    ASSERT_EQ(vemo::RunCommand({"g++", "-shared", "-fPIC", "-o", VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"}, opt), 0) << out;
-}
-
-void RunHa()
-{
-    WriteFile("/etc.defaults/vemoinfo.conf", "support_ha=\"yes\"\n");
-    WriteFile("/etc/vemoinfo.conf", "runha=\"yes\"\n");
-}
-
-std::vector<std::string> Events()
-{
-    std::vector<std::string> lines;
-    std::string all = ReadFile("/tmp/ha.events").value_or("");
-    for (size_t pos = 0; pos < all.size();) {
-        size_t nl = all.find('\n', pos);
-        lines.push_back(all.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return lines;
-}
 
 int Nice()
 {

@@ -363,10 +363,21 @@ TEST(LayerTable, RowsAndDevicesBeneath)
     EXPECT_TRUE(log.Contains("Not found implementation of 3"));
     EXPECT_EQ(virtual_space_impl_conf_get(VSPACE_LAYER_HA), nullptr);
     int conf = 0;
-    EXPECT_EQ(virtual_space_impl_conf_free(VSPACE_LAYER_HA, &conf), &conf) << "no ConfFree: still the caller's";
+    EXPECT_EQ(virtual_space_impl_conf_free(VSPACE_LAYER_HA, &conf), nullptr) << "the row's ConfFree took it";
     EXPECT_EQ(virtual_space_impl_conf_free(VSPACE_LAYER_HA, nullptr), nullptr);
     EXPECT_EQ(virtual_space_impl_resize_supported(0), 1);
-    EXPECT_EQ(virtual_space_impl_resize_supported(VSPACE_LAYER_HA), 0);
+    EXPECT_EQ(virtual_space_impl_resize_supported(VSPACE_LAYER_HA | VSPACE_LAYER_SNAPSHOT_ORG), 1);
+    EXPECT_EQ(virtual_space_impl_resize_supported(VSPACE_LAYER_FCACHE), 0);
+    EXPECT_EQ(virtual_space_impl_resize_supported(VSPACE_LAYER_HA | VSPACE_LAYER_FCACHE), 0);
+    {
+        // A row without ConfFree leaves the configuration to the caller.
+        const VSPACE_LAYER_IMPL bare[] = {{VSPACE_LAYER_HA, "HA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+                                          {}};
+        vemo::vspace::ReplaceRows(bare);
+        EXPECT_EQ(virtual_space_impl_conf_free(VSPACE_LAYER_HA, &conf), &conf) << "no ConfFree: still the caller's";
+        vemo::vspace::ReplaceRows(nullptr);
+    }
 
     Hash h;
     h.Set("SPACE", "/dev/md2").Set("HA", "/dev/drbd0").Set("SNAPSHOT_ORG", "").Set("FCACHE", "/dev/mapper/c");

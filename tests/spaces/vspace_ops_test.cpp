@@ -489,10 +489,9 @@ TEST_F(LayerOps, SpareDrivers)
     }
 }
 
-TEST(LayerOpsOnTheBox, NoLayerKindIsSupportedYet)
+TEST(LayerOpsOnTheBox, UnsupportedKindsAndMissingLibrary)
 {
-    // The box's own rows have every slot empty: creation is refused and
-    // nothing is called.
+    // A box that supports none of the layer kinds refuses every creation.
     SPACE_INFO s{};
     snprintf(s.szPath, sizeof s.szPath, "/dev/sda3");
     snprintf(s.szDevice, sizeof s.szDevice, "/dev/sda3");
@@ -505,9 +504,9 @@ TEST(LayerOpsOnTheBox, NoLayerKindIsSupportedYet)
     }
     EXPECT_FALSE(Exists(kStatus));
 
-    // A recorded layer without a Delete slot fails with a log line.
+    // A recorded cache layer cannot be deleted without the flash-cache library.
     WriteFile(kStatus, "/dev/sda3=\"SPACE:/dev/sda3,FCACHE:/dev/mapper/cache,REFERENCE:/volume1\"\n");
     SyslogCapture log;
     EXPECT_EQ(virtual_space_delete_all(&s, top, sizeof top), -1);
-    EXPECT_TRUE(log.Contains("layer [FCACHE] has no Delete operation"));
+    EXPECT_TRUE(log.Contains("Failed to delete [FCACHE]"));
 }
