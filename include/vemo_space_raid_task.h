@@ -56,6 +56,13 @@ int space_expand_by_create_raid(SPACE_INFO *pSpace, const char *szMdPath, int le
  * space's disks and to the disks of the partitions. Failures are logged. */
 void space_expand_block_write(SPACE_INFO *pSpace, const char *szMdPath, SzList *pPartitions);
 
+/* Calls the task's callback, when it has one, with {step, value, NULL}. */
+void space_task_progress_notify(SPACE_TASK_CTX *pCtx, int step, int value);
+
+/* Calls the task's callback, when it has one, with {step, a list holding
+ * the text (or an empty list), NULL}. */
+void space_task_progress_notify_text(SPACE_TASK_CTX *pCtx, int step, const char *szText);
+
 #ifdef __cplusplus
 }
 #endif

@@ -376,3 +376,21 @@ TEST(SpaceExpand, ArrayNotActiveRightAfterCreationIsRemoved)
     space_info_free(bare);
     space_info_free(volume);
 }
+
+TEST(SpaceTaskProgress, NumbersAndTextsReachTheCallbackOfATask)
+{
+    SPACE_TASK_CTX ctx{};
+    space_task_progress_notify(&ctx, 3, 7);  // no callback: nothing happens
+    space_task_progress_notify_text(nullptr, 3, "x");
+    static intptr_t seenValue;
+    ctx.progress = [](SPACE_TASK_PROGRESS *p) {
+        seenValue = p->step == 6 ? p->value : -1;
+        if (p->step != 6) Record(p);
+    };
+    g_steps.clear();
+    space_task_progress_notify(&ctx, 6, 42);
+    EXPECT_EQ(seenValue, 42);
+    space_task_progress_notify_text(&ctx, 4, "/dev/md3");
+    space_task_progress_notify_text(&ctx, 5, nullptr);
+    EXPECT_EQ(g_steps, (Steps{{4, "/dev/md3"}, {5, ""}}));
+}
