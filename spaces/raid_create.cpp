@@ -9,6 +9,7 @@
 #include "vemo_disk_info.h"
 #include "vemo_mdadm.h"
 #include "vemo_raid.h"
+#include "vemo_raid_create.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::string SizeWord(const RAID_CREATE_INFO &req, int nDevices)
 
 }  // namespace
 
-extern "C" int raid_create(const RAID_CREATE_INFO *pCreate)
+int vemo::raid::CreateArray(const RAID_CREATE_INFO *pCreate, uint64_t dataOffsetKiB)
 {
     if (!pCreate || !pCreate->szMdPath || !pCreate->pDevices || pCreate->spareCount < 0 || pCreate->raidDevCount <= 0) {
         VEMO_LOG("Bad parameters");
@@ -89,6 +90,7 @@ extern "C" int raid_create(const RAID_CREATE_INFO *pCreate)
         if (lw.spareOption) args.push_back("-x" + std::to_string(req.spareCount));
         const std::string size = SizeWord(req, nDevices);
         if (!size.empty()) args.push_back(size);
+        if (dataOffsetKiB != 0) args.push_back("--data-offset=" + std::to_string(dataOffsetKiB));
         for (int i = 0; i < nDevices; ++i) args.push_back(VLIBCSzListGet(req.pDevices, i));
         for (long long i = 0; i < missing; ++i) args.push_back("missing");
 
@@ -100,3 +102,5 @@ extern "C" int raid_create(const RAID_CREATE_INFO *pCreate)
         return 0;
     });
 }
+
+extern "C" int raid_create(const RAID_CREATE_INFO *pCreate) { return vemo::raid::CreateArray(pCreate, 0); }

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "private/vemo_run.h"
 #include "vemo_raid.h"
+#include "vemo_raid_create.h"
 #include "vlibc_string.h"
 
 namespace {
@@ -116,4 +119,30 @@ extern "C" int raid_superblock_get(const char *szDevPath, RAID_SUPERBLOCK *pSb)
         }
     }
     return result;
+}
+
+bool vemo::raid::DataOffsetKiB(const char *szDevPath, uint64_t *pKiB)
+{
+    if (!szDevPath || !pKiB) return false;
+    return vemo::Guarded(false, [&] {
+        std::string out;
+        vemo::RunOptions opt;
+        opt.output = &out;
+        if (vemo::RunCommand({"/sbin/mdadm", "-E", szDevPath}, opt) != 0) return false;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            std::string key = line.substr(0, colon), val = line.substr(colon + 1);
+            if (!Trim(key) || key != "Data Offset" || !Trim(val)) continue;
+            uint64_t sectors = 0;
+            size_t used = 0;
+            if (!vemo::ParseLeadingDecimal(val, UINT64_MAX, sectors, &used) || val.substr(used) != " sectors")
+                return false;
+            *pKiB = sectors / 2;
+            return true;
+        }
+        return false;
+    });
 }

@@ -125,6 +125,19 @@ inline void InstallMdadmStandin(int syncSeconds = 0)
         vemo::test::WriteFile("/run/vemo_platform/md/sync_seconds", std::to_string(syncSeconds) + "\n");
 }
 
+// After InstallMdadmStandin: /sbin/mdadm records every call and hands it to
+// the stand-in (copied to /run/vemo_platform/standin-mdadm).
+inline vemo::test::FakeTool RecordMdadm()
+{
+    const char *kMoved = "/run/vemo_platform/standin-mdadm";
+    const auto program = vemo::test::ReadFile("/sbin/mdadm");
+    if (!program) ADD_FAILURE() << "no stand-in mdadm";
+    vemo::test::WriteFile(kMoved, program.value_or(""), 0755);
+    vemo::test::FakeToolOptions opt;
+    opt.shell = std::string("exec ") + kMoved + " \"$@\"";
+    return vemo::test::InstallFakeTool("/sbin/mdadm", opt);
+}
+
 // A sparse image file of `bytes` bytes at `path` (a disk or partition).
 inline void WriteImage(const std::string &path, unsigned long long bytes)
 {

@@ -11,6 +11,7 @@
 #include "testkit.h"
 #include "vemo_lvm.h"
 #include "vemo_raid.h"
+#include "vemo_raid_create.h"
 
 using namespace vemo::test;
 using namespace md_fixtures;
@@ -238,4 +239,54 @@ TEST(MdadmStandin, ArraysAreLoopNodesWhereTheSandboxHasLoopDevices)
     ASSERT_EQ(lstat("/dev/md2", &st), 0);
     EXPECT_EQ(st.st_rdev, makedev(7, 250));
     raid_info_free(info);
+}
+
+TEST(MdadmStandin, DataOffsetLevelSwitchAndBytesKeptOnMembers)
+{
+    InstallMdadmStandin();
+    for (const char *d : {"/dev/sda3", "/dev/sdb3", "/dev/sdc3"}) WriteImage(d, kMember);
+    SzList *one = List({"/dev/sda3"});
+    RAID_CREATE_INFO req{"/dev/md2", nullptr, RAID_LEVEL_1, 0, 1, 0, one, 0};
+    ASSERT_EQ(vemo::raid::CreateArray(&req, 3072), 0);
+    VLIBCSzListFree(one);
+    EXPECT_NE(Examine("/dev/sda3").find("Data Offset : 6144 sectors"), std::string::npos) << Examine("/dev/sda3");
+    uint64_t kib = 0;
+    ASSERT_TRUE(vemo::raid::DataOffsetKiB("/dev/sda3", &kib));
+    EXPECT_EQ(kib, 3072u);
+    EXPECT_FALSE(vemo::raid::DataOffsetKiB("/dev/sdb3", &kib));  // no superblock
+    WriteFile("/dev/md2", std::string(4096, 'd'));
+    ASSERT_EQ(truncate("/dev/md2", static_cast<off_t>(kMember / 2)), 0);
+
+    // Re-created over the member at its data offset, the array finds its
+    // bytes; at another offset it does not.
+    ASSERT_EQ(raid_stop("/dev/md2"), 0);
+    SzList *two = List({"/dev/sda3", "/dev/sdb3"});
+    RAID_CREATE_INFO again{"/dev/md2", nullptr, RAID_LEVEL_1, 0, 2, 0, two, 1};
+    ASSERT_EQ(vemo::raid::CreateArray(&again, 3072), 0);
+    EXPECT_EQ(ReadFile("/dev/md2").value_or("").substr(0, 4096), std::string(4096, 'd'));
+    ASSERT_EQ(raid_stop("/dev/md2"), 0);
+    ASSERT_EQ(raid_create(&again), 0);
+    EXPECT_NE(ReadFile("/dev/md2").value_or("").substr(0, 4096), std::string(4096, 'd'));
+
+    // "raid5" written to md/level of the two-device mirror switches it (the
+    // next run of the tool writes the superblocks); it then grows as a
+    // RAID 5. Another word is undone.
+    WriteFile("/sys/block/md2/md/level", "raid5\n");
+    EXPECT_NE(ShellOutput("/sbin/mdadm -E /dev/sdb3").find("Raid Level : raid5"), std::string::npos);
+    EXPECT_NE(Examine("/dev/sdb3").find("Raid Level : raid5"), std::string::npos);
+    EXPECT_EQ(Look("/dev/md2").level, RAID_LEVEL_5);
+    RAID_INFO *info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    const uint64_t before = info->ullSize;
+    raid_info_free(info);
+    ASSERT_EQ(raid_add("/dev/md2", "/dev/sdc3"), 0);
+    ASSERT_EQ(raid_dev_count_change("/dev/md2", 1), 0);
+    info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    EXPECT_EQ(info->ullSize, 2 * before);
+    raid_info_free(info);
+    WriteFile("/sys/block/md2/md/level", "raid6\n");
+    EXPECT_NE(ShellOutput("/sbin/mdadm -E /dev/sda3").find("Raid Level : raid5"), std::string::npos);
+    EXPECT_EQ(Look("/dev/md2").level, RAID_LEVEL_5);
+    VLIBCSzListFree(two);
 }

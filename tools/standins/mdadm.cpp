@@ -12,7 +12,8 @@
 // of the array's size whose bytes move to /dev/.md-kept while the array is
 // stopped.
 //
-//   mdadm -C MD -e META -amd [--assume-clean] -R -lLEVEL [-f] -nN [-pn2] [-xK] [-zKiB] DEV|missing...
+//   mdadm -C MD -e META -amd [--assume-clean] -R -lLEVEL [-f] -nN [-pn2] [-xK] [-zKiB]
+//         [--data-offset=KiB] DEV|missing...
 //   mdadm MD -A [-f] [-u UUID] --run DEV...    assemble from the members' superblocks
 //   mdadm MD -a DEV                            add (rebuilds a missing slot, else a spare)
 //   mdadm --grow MD -a DEV                     add to a linear array
@@ -22,6 +23,14 @@
 //   mdadm -S MD                                stop
 // Anything else (-E, --zero-superblock ...) runs Debian's mdadm, kept at
 // /run/vemo_platform/debian-mdadm.
+//
+// A new array over a member of a stopped one, with the same data offset,
+// keeps that array's bytes, as the md driver finds them on the member.
+//
+// Writing "raid5" to md/level of a two-device RAID 1 switches its level, as
+// the md driver does: the next run of the tool (any mode, -E too) takes the
+// new level into the array's state and superblocks. Other level words
+// written there are undone.
 //
 // A resync, rebuild or reshape runs in the background for the seconds in
 // /run/vemo_platform/md/sync_seconds (through the time scale of the
@@ -84,7 +93,8 @@ struct Array {
     uint64_t ctime = 0;
     uint64_t events = 0;
     uint64_t componentKiB = 0;
-    std::string sync = "idle";  // idle, resync, recover, reshape
+    uint64_t dataOffset = kDataOffsetSectors;  // sectors, for 1.1 and 1.2
+    std::string sync = "idle";                 // idle, resync, recover, reshape
     pid_t syncPid = 0;
     pid_t holderPid = 0;  // keeps the loop device of /dev/mdN open
     std::vector<Member> members;
@@ -191,8 +201,8 @@ void Save(const Array &a)
     std::ostringstream o;
     o << "level=" << a.level << "\nmeta=" << a.metaMajor << "." << a.metaMinor << "\nraid_disks=" << a.raidDisks
       << "\nuuid=" << UuidHex(a.uuid) << "\nctime=" << a.ctime << "\nevents=" << a.events
-      << "\ncomponent_kib=" << a.componentKiB << "\nsync=" << a.sync << "\nsync_pid=" << a.syncPid
-      << "\nholder_pid=" << a.holderPid << "\n";
+      << "\ncomponent_kib=" << a.componentKiB << "\ndata_offset=" << a.dataOffset << "\nsync=" << a.sync
+      << "\nsync_pid=" << a.syncPid << "\nholder_pid=" << a.holderPid << "\n";
     for (const Member &m : a.members) o << "member=" << m.role << " " << m.state << " " << m.path << "\n";
     WriteText(StatePath(a.num), o.str());
 }
@@ -216,6 +226,7 @@ std::optional<Array> Load(int num)
         else if (k == "ctime") a.ctime = strtoull(v.c_str(), nullptr, 10);
         else if (k == "events") a.events = strtoull(v.c_str(), nullptr, 10);
         else if (k == "component_kib") a.componentKiB = strtoull(v.c_str(), nullptr, 10);
+        else if (k == "data_offset") a.dataOffset = strtoull(v.c_str(), nullptr, 10);
         else if (k == "sync") a.sync = v;
         else if (k == "sync_pid") a.syncPid = atoi(v.c_str());
         else if (k == "holder_pid") a.holderPid = atoi(v.c_str());
@@ -257,16 +268,16 @@ uint64_t SuperOffset(int major, int minor, uint64_t sectors)
     return 8;
 }
 
-uint64_t DataOffset(int major, int minor) { return (major == 0 || minor == 0) ? 0 : kDataOffsetSectors; }
+uint64_t DataOffset(const Array &a) { return (a.metaMajor == 0 || a.metaMinor == 0) ? 0 : a.dataOffset; }
 
 // KiB of data a member of `bytes` bytes can give.
 uint64_t UsableKiB(const Array &a, uint64_t bytes)
 {
     const uint64_t sectors = bytes / 512;
-    if (sectors < 2 * kDataOffsetSectors + 256) return 0;
+    if (sectors < 2 * DataOffset(a) + 256 || sectors < 2 * kDataOffsetSectors + 256) return 0;
     uint64_t end = sectors;
     if (a.metaMajor == 0 || a.metaMinor == 0) end = SuperOffset(a.metaMajor, a.metaMinor, sectors);
-    const uint64_t usable = (end - DataOffset(a.metaMajor, a.metaMinor)) / 2;
+    const uint64_t usable = (end - DataOffset(a)) / 2;
     return usable & ~static_cast<uint64_t>(63);
 }
 
@@ -336,7 +347,7 @@ void WriteSuper1(const Array &a, size_t index)
     sb->chunksize = htole32(a.level == 1 || a.level == -1 ? 0 : 1024);
     sb->raid_disks = htole32(static_cast<uint32_t>(a.raidDisks));
     const uint64_t superOff = SuperOffset(1, a.metaMinor, sectors);
-    const uint64_t dataOff = DataOffset(1, a.metaMinor);
+    const uint64_t dataOff = DataOffset(a);
     sb->data_offset = htole64(dataOff);
     sb->data_size = htole64((a.metaMinor == 0 ? superOff : sectors) - dataOff);
     sb->super_offset = htole64(superOff);
@@ -452,6 +463,7 @@ std::optional<FoundSuper> ReadSuper(const std::string &path)
         a.level = static_cast<int32_t>(le32toh(sb->level));
         a.raidDisks = static_cast<int>(le32toh(sb->raid_disks));
         a.componentKiB = le64toh(sb->size) / 2;
+        a.dataOffset = le64toh(sb->data_offset);
         a.ctime = le64toh(sb->ctime) & 0xffffffffffull;
         a.events = le64toh(sb->events);
         const uint32_t dev = le32toh(sb->dev_number);
@@ -677,13 +689,45 @@ void StartSync(Array &a, const std::string &action)
 
 bool Running(int num) { return fs::exists(StatePath(num)); }
 
+// Takes a level switch written to md/level into the array (the md driver
+// turns a two-device RAID 1 into a RAID 5); any other word is undone.
+void AdoptLevel(Array &a)
+{
+    auto text = ReadText(SysDir(a.num) + "/md/level");
+    if (!text) return;
+    const std::string word = text->substr(0, text->find('\n'));
+    if (word == LevelName(a.level)) return;
+    if (word == "raid5" && a.level == 1 && a.raidDisks == 2) {
+        a.level = 5;
+        WriteSuperblocks(a);
+        Save(a);
+    }
+    Render(a);
+}
+
 Array Need(const std::string &md)
 {
     const int num = MdNumber(md);
     if (num < 0) Fail(md + " is not an md device");
     auto a = Load(num);
     if (!a) Fail(md + " is not active");
+    AdoptLevel(*a);
     return *a;
+}
+
+// Every running array takes its level switch (before its superblocks are
+// read by Debian's mdadm).
+void AdoptLevels()
+{
+    StateLock lock;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(kStateDir, ec)) {
+        int num = -1, end = 0;
+        const std::string name = e.path().filename().string();
+        if (sscanf(name.c_str(), "md%d.state%n", &num, &end) != 1 || static_cast<size_t>(end) != name.size()) continue;
+        auto a = Load(num);
+        if (a) AdoptLevel(*a);
+    }
 }
 
 Member *Find(Array &a, const std::string &dev)
@@ -703,11 +747,36 @@ int ParseLevel(const std::string &text)
     Fail("invalid raid level: " + text);
 }
 
+// The bytes of a stopped array stay on its members: a new array over a
+// member of it, with the data at the same offset, finds them there.
+void TakeOverBytes(const Array &a)
+{
+    for (const Member &m : a.members) {
+        auto f = ReadSuper(m.path);
+        if (!f || DataOffset(f->array) != DataOffset(a)) continue;
+        const std::string old = KeptData(f->array);
+        if (!fs::exists(old) || fs::exists(KeptData(a))) continue;
+        std::error_code ec;
+        fs::rename(old, KeptData(a), ec);
+        return;
+    }
+}
+
+// A size in KiB: digits with an optional K suffix.
+uint64_t ParseKiB(const std::string &text)
+{
+    char *end = nullptr;
+    const unsigned long long v = strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || (*end && strcmp(end, "K") != 0 && strcmp(end, "k") != 0) || v == 0)
+        Fail("invalid data offset: " + text);
+    return v;
+}
+
 int Create(const std::vector<std::string> &args)
 {
     std::string md, meta = "1.2";
     int level = -100, n = 0, x = 0;
-    uint64_t sizeKiB = 0;
+    uint64_t sizeKiB = 0, dataOffsetKiB = 0;
     bool assumeClean = false;
     std::vector<std::string> devs;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -721,6 +790,8 @@ int Create(const std::vector<std::string> &args)
         else if (w.rfind("-x", 0) == 0) x = atoi(w.c_str() + 2);
         else if (w.rfind("-z", 0) == 0) sizeKiB = strtoull(w.c_str() + 2, nullptr, 10);
         else if (w.rfind("-p", 0) == 0) continue;
+        else if (w.rfind("--data-offset=", 0) == 0) dataOffsetKiB = ParseKiB(w.substr(strlen("--data-offset=")));
+        else if (w == "--data-offset" && i + 1 < args.size()) dataOffsetKiB = ParseKiB(args[++i]);
         else if (w[0] == '-') Fail("unknown option " + w);
         else if (md.empty()) md = w;
         else devs.push_back(w);
@@ -738,6 +809,10 @@ int Create(const std::vector<std::string> &args)
     if (meta == "0.90" || meta == "0.9" || meta == "0") a.metaMajor = 0, a.metaMinor = 90;
     else if (sscanf(meta.c_str(), "1.%d", &a.metaMinor) != 1 || a.metaMinor < 0 || a.metaMinor > 2)
         Fail("unknown metadata " + meta);
+    if (dataOffsetKiB != 0) {
+        if (a.metaMajor == 0 || a.metaMinor == 0) Fail("--data-offset needs metadata 1.1 or 1.2");
+        a.dataOffset = dataOffsetKiB * 2;
+    }
     if (getrandom(a.uuid, sizeof a.uuid, 0) != static_cast<ssize_t>(sizeof a.uuid)) Fail("no random bytes");
     a.ctime = static_cast<uint64_t>(time(nullptr));
     uint64_t smallest = 0;
@@ -761,6 +836,7 @@ int Create(const std::vector<std::string> &args)
     if (sizeKiB == 0) sizeKiB = smallest;
     if (sizeKiB == 0 || sizeKiB > smallest) Fail("devices too small");
     a.componentKiB = sizeKiB;
+    TakeOverBytes(a);
     const bool redundant = level == 1 || level == 4 || level == 5 || level == 6 || level == 10;
     const bool whole = a.members.size() - static_cast<size_t>(x) == static_cast<size_t>(n);
     MakeNode(a);
@@ -922,6 +998,13 @@ int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto has = [&](const char *w) { return std::find(args.begin(), args.end(), w) != args.end(); };
+    if (has("-E") || has("--examine")) {
+        try {
+            AdoptLevels();
+        } catch (const std::exception &e) {
+            Fail(e.what());
+        }
+    }
     if (args.empty() || has("-E") || has("--examine") || has("--zero-superblock")) RunDebian(argv);
     try {
         if (args[0] == "-C") {
