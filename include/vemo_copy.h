@@ -94,6 +94,17 @@ int VEMOBackupCleanFileArchiveBit(const char *szFile);
 int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
                int blFindexNotice, int blMediaNotice);
 
+/* Writes from an AppleDouble version 2 file (a "._" file or a resource
+ * stream) a two-entry one holding only FinderInfo and the resource fork
+ * (mode 1; mode 0 also checks the destination's name), or copies it with
+ * "/bin/cp -f" (mode 2; mode 3 with the name check). A fork that is the
+ * placeholder text counts as none. 0 (also for a missing or empty source),
+ * -1 (bad arguments, version 1 or another version, a failed plain copy),
+ * -2 (open), -5 (entry count other than 2 or 13, read or write), -9
+ * (ENOSPC), -13 (EIO), -14 (mode), -32 (a "._Icon\r" name), -33 (a
+ * FAT-reserved character in the name). */
+int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);
+
 #ifdef __cplusplus
 }
 #endif
