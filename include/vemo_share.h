@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/types.h>
 
 #include "vlibc_bdb.h"
 #include "vlibc_szhash.h"
@@ -339,13 +340,33 @@ int VEMOShareSet(const char *szOldName, const VEMOSHARE *pShare, const VEMO_COPY
  * allocated MResult). 0 when at least one share was deleted and no plug-in
  * error was recorded, else -1. */
 int VEMOShareDelete(const char **rgszNames, int nShares, int blRemoveData, struct MResult **ppMResult);
-/* Moves share data between volumes (step 3: copy through the target
- * volume's "@tmp" and move into place). 0, or -1. */
+/* Steps of VEMOShareMove. */
+#define VEMO_SHARE_MOVE_TO_TMP 1   /* copy into <volume root>/@tmp/<base> of the new path */
+#define VEMO_SHARE_MOVE_FROM_TMP 2 /* move the staged copy into place, remove the old folder */
+#define VEMO_SHARE_MOVE_BOTH 3     /* step 1 then step 2; a failed step 2 removes the staged copy */
+#define VEMO_SHARE_MOVE_CLEAN 4    /* remove the staged copy */
+#define VEMO_SHARE_MOVE_DIRECT 8   /* copy straight to the new path, then remove the old folder */
+/* Moves share data between volumes through the new volume's "@tmp". The
+ * old folder is removed only after a complete copy is in place. 0, or -1
+ * (0x0D00, 0x8300, 0x8400, 0x3900, 0x3A00, 0x3B00, 0x3C00). */
 int VEMOShareMove(const char *szOldPath, const char *szNewPath, int step, const VEMO_COPY_OPTION *pOption);
 /* Copies a folder to an external volume through its "@tmp" folder and
  * moves it into place. 0, or -1. */
 int VEMOCopyDirToExternal(const char *szSource, const char *szTarget, int blKeepSource,
                           const VEMO_COPY_OPTION *pOption);
+/* Moves a folder aside to <volume root>/@tmp/<path below the root>.<seconds>
+ * (the staged path into szOut, truncated). 0, or -1 (0x0D00, 0x9A00,
+ * 0x2900, 0x8400, 0x3C00, 0x3A00). */
+int VEMOShareMove2Tmp(const char *szPath, char *szOut, int cbOut);
+/* Removes a folder below a volume root with "/bin/rm -Rf" and then its
+ * attribute store; flag 0x1 keeps it. A volume root, a path outside a
+ * volume, with "." or "..", or ending in a symbolic link is left alone.
+ * 1 (also when nothing was removed), or -1 (0x0D00). */
+int SHAREIRemoveDir(const char *szPath, int flags);
+/* Makes a destination folder with the mode; an existing one stays with
+ * blKeep, else it is removed first. 0, or -1 (0x0D00, 0x3900, 0x2900,
+ * 0x3C00). */
+int VEMOShareSetDestFolder(const char *szPath, int blKeep, mode_t mode);
 
 #ifdef __cplusplus
 }

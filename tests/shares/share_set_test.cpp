@@ -1,6 +1,7 @@
 // Creating and changing shares: the plug-ins around the change, the name
 // checks, the folder, and the settings that follow a renamed share.
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -227,8 +228,10 @@ TEST_F(ShareSet, AFailedMoveLeavesTheShareAsItWas)
     WriteFile(kVol1 + "/docs/a.txt", "a");
     const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
     Request moved("docs", kVol2 + "/docs");
-    // This box cannot copy share data between volumes yet.
+    // The data cannot reach a read-only volume.
+    ASSERT_EQ(mount(nullptr, kVol2.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     EXPECT_EQ(VEMOShareSet("docs", &moved.share, nullptr), -1);
+    ASSERT_EQ(mount(nullptr, kVol2.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
     EXPECT_EQ(StatusOf("docs") & VEMO_SHARE_STATUS_FORBIDDEN, 0);
     EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF)->find("forbidden"), std::string::npos);
     EXPECT_NE(ReadFile(VEMO_SHARE_SMB_CONF)->find("path=" + kVol1 + "/docs\n"), std::string::npos);
@@ -241,6 +244,17 @@ TEST_F(ShareSet, AFailedMoveLeavesTheShareAsItWas)
     Request usb("usb", kVol2 + "/usb");
     EXPECT_EQ(VEMOShareSet("usb", &usb.share, nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MISSING_PART);
+}
+
+TEST_F(ShareSet, AMoveToAnotherVolumeTakesTheData)
+{
+    WriteFile(kVol1 + "/docs/sub/a.txt", "a");
+    Request moved("docs", kVol2 + "/docs");
+    ASSERT_EQ(VEMOShareSet("docs", &moved.share, nullptr), 0);
+    EXPECT_NE(ReadFile(VEMO_SHARE_SMB_CONF)->find("path=" + kVol2 + "/docs\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(kVol2 + "/docs/sub/a.txt"), "a");
+    EXPECT_FALSE(Exists(kVol1 + "/docs"));
+    EXPECT_EQ(ListDir(kVol2 + "/@tmp"), std::vector<std::string>{});
 }
 
 TEST_F(ShareSet, EncryptingRefusesNamesTooLongAndIndexingNeedsRoom)

@@ -1,0 +1,34 @@
+// Helpers of the share move, the folder removal and the move to an
+// external volume.
+#ifndef VEMO_SHARE_MOVE_H
+#define VEMO_SHARE_MOVE_H
+
+#include <string>
+
+#include "vemo_copy.h"
+
+namespace vemo::sharemove {
+
+// The canonical form of a folder that may be removed: it lies strictly
+// below the volume root volume_path_parse gives for it, has no "." or ".."
+// component and its last component is no symbolic link. False (logged)
+// for any other path.
+bool RemovablePath(const char *path, std::string *canonical);
+
+// Removes a removable folder with "/bin/rm -Rf". 0 removed, 1 refused or
+// nothing there, -1 rm failed.
+int RemoveTree(const char *path);
+
+// Logs every entry below `dir` that the copy engine leaves behind by design
+// (links, devices, sockets, pipes, "._" names, "@tmp"), before `dir` is
+// removed.
+void LogSkippedEntries(const std::string &dir);
+
+// Copies a folder tree for a move of share data: no move, the ACL copied
+// when asked, stopping at the first failing entry, and a cancel counting as
+// failure. 0 when everything was copied, else -1 (the error state tells).
+int CopyWhole(const char *src, const char *dst, const VEMO_COPY_OPTION *pOption, bool copyAcl);
+
+}  // namespace vemo::sharemove
+
+#endif

@@ -1,0 +1,304 @@
+// The copy engine's shared steps: options, file-system kinds, owner, SMB
+// bits, times and the copy of one file.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/vemo_xstat.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_run.h"
+#include "vemo_copy_engine.h"
+#include "vemo_fs.h"
+#include "vlibc_error.h"
+
+namespace vemo::copy {
+
+const VEMO_COPY_OPTION &OptionsOf(const VEMO_COPY_OPTION *pOption)
+{
+    static const VEMO_COPY_OPTION kNone{};
+    return pOption ? *pOption : kNone;
+}
+
+bool FsTypeOf(const std::string &path, int *fsType, SourcePos pos)
+{
+    struct statfs sfs;
+    if (statfs(path.c_str(), &sfs) != 0) {
+        int err = errno;
+        syslog(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", pos.file, pos.line, path.c_str(), err);
+        if (err == EIO || err == ENOENT || err == ENOTDIR) VLIBCErrorStateSet(VLIBERR_NO_DEVICE, pos.file, pos.line);
+        else if (err == EACCES) VLIBCErrorStateSet(VLIBERR_PERMISSION, pos.file, pos.line);
+        return false;
+    }
+    *fsType = VEMOGetFSType(path.c_str(), 0);
+    return true;
+}
+
+std::string ParentOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool InShare(const char *path)
+{
+    if (strncmp(path, "/volume", 7) != 0) return false;
+    int parts = 0;
+    for (const char *p = path; *p;) {
+        while (*p == '/') ++p;
+        if (!*p) break;
+        ++parts;
+        while (*p && *p != '/') ++p;
+    }
+    return parts >= 3;
+}
+
+bool RunAclTool(const char *option, const char *path, const char *path2)
+{
+    std::vector<std::string> argv{VEMO_COPY_ACL_TOOL, option, path};
+    if (path2) argv.emplace_back(path2);
+    return RunCommand(argv) >= 0;
+}
+
+void ApplyOwner(int fd, const VEMO_COPY_OPTION &opt, uid_t srcUid, gid_t srcGid, const char *dst)
+{
+    uid_t uid;
+    gid_t gid;
+    if (opt.keepOwner == 1) {
+        uid = srcUid;
+        gid = srcGid;
+    } else if (geteuid() == 0) {
+        uid = opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
+        gid = opt.gid ? opt.gid : VEMO_COPY_DEFAULT_GID;
+    } else {
+        return;
+    }
+    if (fchown(fd, uid, gid) != 0)
+        VEMO_LOG("failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", (unsigned)uid, (unsigned)gid, errno);
+    (void)dst;
+}
+
+void ApplySmbBits(int fd, uint32_t smbattr, const char *dst, int pri)
+{
+    if ((smbattr & VEMO_SMB_ARCHIVE) && VEMOSmbAttrFcntl(fd, F_SETSMB_ARCHIVE) != 0)
+        VEMO_LOG_PRI(pri, "F_SETSMB_ARCHIVE(%s): (errno:%d %m)", dst, errno);
+    if ((smbattr & VEMO_SMB_HIDDEN) && VEMOSmbAttrFcntl(fd, F_SETSMB_HIDDEN) != 0)
+        VEMO_LOG_PRI(pri, "F_SETSMB_HIDDEN(%s): (errno:%d %m)", dst, errno);
+    if ((smbattr & VEMO_SMB_SYSTEM) && VEMOSmbAttrFcntl(fd, F_SETSMB_SYSTEM) != 0)
+        VEMO_LOG_PRI(pri, "F_SETSMB_SYSTEM(%s): (errno:%d %m)", dst, errno);
+}
+
+void ApplyTimes(const char *dst, const VEMOStat &st)
+{
+    struct timespec times[3] = {st.st_atim, st.st_mtim, st.st_crtim};
+    uid_t saved = geteuid();
+    bool raised = false;
+    if (saved != 0) {
+        if (seteuid(0) != 0) VEMO_LOG("Failed to seteuid to %d(errno:%d %m)", 0, errno);
+        else raised = true;
+    }
+    if (VLIBCFileUTime(dst, VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, times) != 0)
+        VEMO_LOG("VLIBCFileUTime(%s) (errno:%d %m)", dst, errno);
+    if (raised && seteuid(saved) != 0) VEMO_LOG("Failed to seteuid %d(errno:%d %m)", (int)saved, errno);
+}
+
+namespace {
+
+// The destination of a file: opened exclusively or with truncation, asking
+// the name-conflict callback once. 1 opened (*fd), 0 skipped, -1 failed.
+int OpenDestination(std::string *dst, mode_t mode, const VEMO_COPY_OPTION &opt, UniqueFd *fd)
+{
+    int base = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int flags = base | (opt.overwrite == 1 ? O_TRUNC : O_EXCL);
+    fd->reset(open(dst->c_str(), flags, mode));
+    if (!fd->valid() && errno == EEXIST) {
+        if (opt.pfnRename) {
+            std::vector<char> other(kPathMax, '\0');
+            if (opt.pfnRename(dst->c_str(), other.data(), static_cast<int>(other.size())) != 0) {
+                VEMO_SET_ERR(VLIBERR_EXISTS);
+                return -1;
+            }
+            other.back() = '\0';
+            *dst = other.data();
+            fd->reset(open(dst->c_str(), base | O_EXCL, mode));
+            if (!fd->valid() && errno == EEXIST) {
+                VEMO_SET_ERR(VLIBERR_EXISTS);
+                return -1;
+            }
+        } else if (opt.overwrite == -1) {
+            VEMO_SET_ERR(VLIBERR_NO_OVERWRITE);
+            return -1;
+        } else {
+            return 0;
+        }
+    }
+    if (!fd->valid()) {
+        int err = errno;
+        if (err == EISDIR) VEMO_SET_ERR(VLIBERR_IS_DIRECTORY);
+        else if (err == EPERM || err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+        else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+        else if (err == EROFS) VEMO_SET_ERR(VLIBERR_READ_ONLY_FS);
+        else {
+            VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", dst->c_str(), err);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        }
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", dst->c_str(), EINVAL);
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        fd->reset();
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, int dstFsType, bool inShare,
+                bool *pCancelled, bool *pCopied)
+{
+    *pCancelled = false;
+    *pCopied = false;
+    if (!src || !dst || !*src || !*dst) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    int srcFsType = -1;
+    if (!FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
+
+    if (opt.move) {
+        if (access(dst, F_OK) == 0) {
+            if (opt.overwrite == -1) {
+                VEMO_SET_ERR(VLIBERR_NO_OVERWRITE);
+                return -1;
+            }
+            if (opt.overwrite == 0) return 0;
+        }
+        int dstKind = dstFsType;
+        if (dstKind == -1 && !FsTypeOf(ParentOf(dst), &dstKind, VEMO_HERE)) return -1;
+        if (rename(src, dst) == 0) {
+            struct stat st;
+            if (stat(dst, &st) != 0) {
+                VEMO_LOG("failed to get size of [%s], reason=[(%d)%m]", dst, errno);
+                return -1;
+            }
+            if (!IsFat(srcFsType) && &opt != &OptionsOf(nullptr) && opt.keepOwner == 0 && geteuid() == 0) {
+                uid_t uid = opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
+                gid_t gid = opt.gid ? opt.gid : VEMO_COPY_DEFAULT_GID;
+                if (chown(dst, uid, gid) != 0)
+                    VEMO_LOG("failed to chown destination to uid=%u, gid=%u, errno=%d/%m", (unsigned)uid, (unsigned)gid,
+                             errno);
+            }
+            if (opt.pfnProgress) opt.pfnProgress(static_cast<uint64_t>(st.st_size), 0);
+            VEMOEACopy(src, dst, 1, opt.copyEaDir, srcFsType, dstKind, inShare, opt.noMediaIndex != 1);
+            *pCopied = true;
+            return 0;
+        }
+        int err = errno;
+        if (err != EXDEV) {
+            if (err == EISDIR) VEMO_SET_ERR(VLIBERR_IS_DIRECTORY);
+            else if (err == EPERM || err == EACCES || err == EROFS) VEMO_SET_ERR(VLIBERR_PERMISSION);
+            else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+            else {
+                VEMO_LOG("rename [%s] to [%s] fail (%d)%m", src, dst, err);
+                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            }
+            if (opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
+            return -1;
+        }
+    }
+
+    std::string target(dst);
+    if (dstFsType == -1 && !FsTypeOf(ParentOf(target), &dstFsType, VEMO_HERE)) return -1;
+    if (IsFat(dstFsType)) {
+        std::vector<char> mapped(kPathMax, '\0');
+        if (VEMOCopyReplaceFatReservedChar(target.c_str(), mapped.data(), static_cast<int>(mapped.size())) != 0) {
+            VEMO_LOG("failed to replace FAT filename = %s, reason=[0x%04X]", target.c_str(), VLIBCErrorStateCode());
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            return -1;
+        }
+        target = mapped.data();
+    }
+
+    int rc = -1;
+    UniqueFd in, out;
+    VEMOStat vst{};
+    bool created = false;
+    do {
+        in.reset(VEMOCopyOpenAndCheckIsRegular(src, O_RDONLY, 0644, nullptr, &vst));
+        if (!in.valid()) {
+            if (errno == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+            else {
+                VEMO_LOG("failed to check [%s] [(%d)%m]", src, errno);
+                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            }
+            break;
+        }
+        struct stat dstSt;
+        if (stat(target.c_str(), &dstSt) == 0 && dstSt.st_dev == vst.st_dev && dstSt.st_ino == vst.st_ino) {
+            rc = 0;
+            break;
+        }
+        uint64_t size = static_cast<uint64_t>(vst.st_size);
+        // The size checks come before the destination is opened, so that a
+        // file that cannot fit neither leaves an empty file behind nor
+        // truncates the one it would replace.
+        if (IsFat(dstFsType) && size > VEMO_COPY_FAT_MAX_SIZE) {
+            VEMO_SET_ERR(VLIBERR_FILE_TOO_LARGE);
+            break;
+        }
+        if (size > VEMO_COPY_SPACE_CHECK_SIZE) {
+            struct statfs sfs;
+            if (statfs(ParentOf(target).c_str(), &sfs) != 0) {
+                VEMO_LOG("fstatfs failed. errno=%d/%m", errno);
+                break;
+            }
+            if (size > static_cast<uint64_t>(sfs.f_bavail) * static_cast<uint64_t>(sfs.f_bsize)) {
+                VEMO_SET_ERR(VLIBERR_NO_SPACE);
+                break;
+            }
+        }
+        int opened = OpenDestination(&target, vst.st_mode & 07777, opt, &out);
+        if (opened <= 0) {
+            if (opened == 0) rc = 0;
+            break;
+        }
+        created = true;
+        if (VEMOCopyFileCopyFd(in.get(), out.get(), size, opt.pfnProgress, opt.pfnCancel) != 0) {
+            *pCancelled = VLIBCErrorStateCode() == VLIBERR_CANCELLED;
+            rc = *pCancelled ? 0 : -1;
+            if (unlink(target.c_str()) != 0) VEMO_LOG("remove dst: [%s] error(%d)%m", target.c_str(), errno);
+            created = false;
+            break;
+        }
+        if (!IsFat(dstFsType)) ApplyOwner(out.get(), opt, vst.st_uid, vst.st_gid, target.c_str());
+        ApplySmbBits(out.get(), vst.st_smbattr, target.c_str(), LOG_DEBUG);
+        ApplyTimes(target.c_str(), vst);
+        if (opt.copyAcl && !RunAclTool("-copy", src, target.c_str()))
+            VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src, target.c_str());
+        VEMOEACopy(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare, opt.noMediaIndex != 1);
+        *pCopied = true;
+        rc = 0;
+    } while (false);
+
+    if (rc != 0 && created && unlink(target.c_str()) != 0)
+        VEMO_LOG("remove dst: [%s] error(%d)%m", target.c_str(), errno);
+    if (rc != 0 && opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
+    in.reset();
+    out.reset();
+    if (rc == 0 && *pCopied && opt.move && !*pCancelled && unlink(src) != 0)
+        VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src, errno);
+    return rc;
+}
+
+}  // namespace vemo::copy

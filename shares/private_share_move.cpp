@@ -1,0 +1,104 @@
+// The share move's shared steps: bounded removal, the log of what a copy
+// leaves behind and the complete copy.
+#include <errno.h>
+#include <ftw.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "private/vemo_log.h"
+#include "private/vemo_run.h"
+#include "vemo_copy.h"
+#include "vemo_share_move.h"
+#include "vemo_volume.h"
+#include "vlibc_error.h"
+
+namespace vemo::sharemove {
+
+bool RemovablePath(const char *path, std::string *canonical)
+{
+    std::string p(path ? path : "");
+    bool dotted = p.empty() || p[0] != '/';
+    for (size_t at = 0; !dotted && at < p.size();) {
+        size_t end = p.find('/', at + 1);
+        std::string part = p.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (part == "." || part == "..") dotted = true;
+        if (end == std::string::npos) break;
+        at = end;
+    }
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st;
+    char real[PATH_MAX];
+    VOLUME_PATH vol{};
+    if (!dotted && lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && realpath(p.c_str(), real) &&
+        volume_path_parse(real, &vol) == 0) {
+        size_t rootLen = strlen(vol.szRoot);
+        if (strncmp(real, vol.szRoot, rootLen) == 0 && real[rootLen] == '/' && real[rootLen + 1] != '\0') {
+            *canonical = real;
+            return true;
+        }
+    }
+    VEMO_LOG("refuse to remove [%s]: not a folder inside a volume", p.c_str());
+    return false;
+}
+
+int RemoveTree(const char *path)
+{
+    std::string canonical;
+    if (!RemovablePath(path, &canonical)) return 1;
+    return RunCommand({"/bin/rm", "-Rf", "--", canonical}) == 0 ? 0 : -1;
+}
+
+namespace {
+
+int LogOne(const char *path, const struct stat *st, int flag, struct FTW *ftw)
+{
+    const char *name = path + ftw->base;
+    bool tmp = strcasecmp(name, "@tmp") == 0 && flag == FTW_D;
+    bool eaDir = strcasecmp(name, "@eaDir") == 0 && flag == FTW_D;
+    if (eaDir) return FTW_SKIP_SUBTREE;
+    if (ftw->level > 0 && (tmp || strncmp(name, "._", 2) == 0 || flag == FTW_SL || flag == FTW_SLN ||
+                           (flag == FTW_F && !S_ISREG(st->st_mode)))) {
+        VEMO_LOG_PRI(LOG_WARNING, "not copied, removed with its folder: [%s]", path);
+        if (tmp) return FTW_SKIP_SUBTREE;
+    }
+    return FTW_CONTINUE;
+}
+
+// The caller's cancel callback and whether it asked to stop.
+VEMO_COPY_CANCEL_FN g_callerCancel = nullptr;
+bool g_cancelSeen = false;
+
+int TrackCancel()
+{
+    if (g_callerCancel && g_callerCancel() != 0) g_cancelSeen = true;
+    return g_cancelSeen ? 1 : 0;
+}
+
+}  // namespace
+
+void LogSkippedEntries(const std::string &dir) { nftw(dir.c_str(), LogOne, 16, FTW_PHYS | FTW_ACTIONRETVAL); }
+
+int CopyWhole(const char *src, const char *dst, const VEMO_COPY_OPTION *pOption, bool copyAcl)
+{
+    VEMO_COPY_OPTION opt{};
+    if (pOption) opt = *pOption;
+    opt.move = 0;
+    opt.copyAcl = copyAcl ? 1 : 0;
+    opt.stopOnError = 1;
+    g_callerCancel = opt.pfnCancel;
+    g_cancelSeen = false;
+    opt.pfnCancel = TrackCancel;
+    int rc = VEMOCopyDirectory(src, dst, &opt);
+    bool cancelled = g_cancelSeen;
+    g_callerCancel = nullptr;
+    g_cancelSeen = false;
+    if (rc == 0 && cancelled) {
+        VEMO_SET_ERR(VLIBERR_CANCELLED);
+        return -1;
+    }
+    return rc;
+}
+
+}  // namespace vemo::sharemove

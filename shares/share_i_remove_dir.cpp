@@ -1,0 +1,33 @@
+// SHAREIRemoveDir: removes a folder inside a volume with its attribute store.
+#include <string.h>
+
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_run.h"
+#include "vemo_ea.h"
+#include "vemo_share.h"
+#include "vemo_share_move.h"
+#include "vlibc_error.h"
+
+extern "C" int SHAREIRemoveDir(const char *szPath, int flags)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szPath || flags < 0) {
+            VEMO_LOG("Bad arguments; type = [%d], szPath = [%s]\n", flags, szPath ? szPath : "(null)");
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        if (flags & 0x1) return 1;
+        if (strncmp(szPath, "/volume", 7) != 0 || VEMOShareCheckFolderState(szPath) != 1) return 1;
+        std::string canonical;
+        if (!vemo::sharemove::RemovablePath(szPath, &canonical)) return 1;
+        if (vemo::RunCommand({"/bin/rm", "-Rf", "--", canonical}) != 0) {
+            VEMO_LOG("Failed to remove %s", canonical.c_str());
+            VEMO_SET_ERR(VLIBERR_WRITE);
+            return 1;
+        }
+        VEMOEARemove(canonical.c_str(), -1, nullptr);
+        return 1;
+    });
+}

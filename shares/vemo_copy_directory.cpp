@@ -1,0 +1,266 @@
+// VEMOCopyDirectory: copies or moves a directory tree, renaming where it can.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_guarded.h"
+#include "private/vemo_run.h"
+#include "vemo_copy.h"
+#include "vemo_copy_engine.h"
+#include "vemo_ea.h"
+#include "vemo_fs.h"
+#include "vlibc_error.h"
+
+namespace {
+
+using vemo::copy::IsFat;
+
+struct Walk {
+    const VEMO_COPY_OPTION &opt;
+    int srcFsType;
+    int dstFsType;
+    bool inShare;
+    bool cancelled = false;
+};
+
+void Report(const Walk &w, const std::string &path)
+{
+    if (w.opt.pfnError) w.opt.pfnError(path.c_str(), VLIBCErrorStateCode());
+}
+
+// Sets the code of a failed rename of the walk's move and logs it.
+void RenameFailed(const std::string &src, const std::string &dst, int err)
+{
+    errno = err;
+    if (err == EPERM || err == EACCES || err == EROFS || err == ENOENT) {
+        VEMO_LOG("rename fail from(%s) to(%s) reason[(%d)%m]", src.c_str(), dst.c_str(), err);
+        VEMO_SET_ERR(err == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_PERMISSION);
+    } else {
+        VEMO_LOG("rename [%s] to [%s] fail reason[(%d)%m]", src.c_str(), dst.c_str(), err);
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+    }
+}
+
+// Whether only the store directory (or nothing) is left in a directory.
+bool OnlyStoreLeft(const std::string &dir)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d) return false;
+    bool only = true;
+    while (struct dirent *e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") || !strcmp(e->d_name, VEMO_EA_DIR_NAME)) continue;
+        only = false;
+        break;
+    }
+    closedir(d);
+    return only;
+}
+
+int WalkDir(Walk &w, const std::string &src, std::string dst)
+{
+    const VEMO_COPY_OPTION &opt = w.opt;
+    if (opt.move) {
+        if (rename(src.c_str(), dst.c_str()) == 0) {
+            struct stat st;
+            if (stat(dst.c_str(), &st) != 0) {
+                VEMO_LOG("failed to get size of [%s], reason=[(%d)%m]", dst.c_str(), errno);
+                return -1;
+            }
+            if (opt.pfnProgress) opt.pfnProgress(fs_get_full_dir_size(dst.c_str()), 0);
+            VEMOEACopy(src.c_str(), dst.c_str(), 1, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
+                       opt.noMediaIndex != 1);
+            return 0;
+        }
+        int err = errno;
+        if (err != EXDEV && err != EBUSY && err != EEXIST && err != ENOTEMPTY) {
+            RenameFailed(src, dst, err);
+            return -1;
+        }
+    }
+
+    DIR *dir = opendir(src.c_str());
+    if (!dir) {
+        int err = errno;
+        if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+        else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        else {
+            VEMO_LOG("failed to opendir: source dir name = %s, reason=[(%d)%m]", src.c_str(), err);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        }
+        Report(w, src);
+        return -1;
+    }
+    struct DirCloser {
+        DIR *d;
+        ~DirCloser() { closedir(d); }
+    } closer{dir};
+
+    if (IsFat(w.dstFsType)) {
+        std::vector<char> mapped(vemo::copy::kPathMax, '\0');
+        if (VEMOCopyReplaceFatReservedChar(dst.c_str(), mapped.data(), static_cast<int>(mapped.size())) != 0) {
+            VEMO_LOG("failed to replace FAT filename=[%s], reason=[0x%04X]", dst.c_str(), VLIBCErrorStateCode());
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            return -1;
+        }
+        dst = mapped.data();
+    }
+
+    VEMOStat srcSt{};
+    if (VLIBCFileStat(src.c_str(), VEMOST_STAT | VEMOST_CRTIME, &srcSt) != 0) {
+        int err = errno;
+        VEMO_LOG("VLIBCFileStat: (%s), %s, vemoerr=%x.", src.c_str(), strerror(err), VLIBCErrorStateCode());
+        VEMO_SET_ERR(err == EACCES ? VLIBERR_PERMISSION : err == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
+        return -1;
+    }
+
+    bool keepSource = false;
+    if (mkdir(dst.c_str(), srcSt.st_mode & 07777) != 0) {
+        int err = errno;
+        if (err == EEXIST) {
+            struct stat st;
+            if (lstat(dst.c_str(), &st) != 0) {
+                int serr = errno;
+                if (serr == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
+                else if (serr == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+                else {
+                    VEMO_LOG("failed to stat destination path = %s, reason=[(%d)%m]", dst.c_str(), serr);
+                    VEMO_SET_ERR(VLIBERR_STAT);
+                }
+                Report(w, dst);
+                return -1;
+            }
+            // Only a real directory is merged into, never one behind a link.
+            if (!S_ISDIR(st.st_mode)) {
+                VEMO_SET_ERR(VLIBERR_WRONG_TYPE);
+                Report(w, dst);
+                return -1;
+            }
+            if (opt.overwrite != 1) keepSource = true;
+        } else {
+            if (err == EPERM || err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+            else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
+            else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+            else if (err == ENOSPC) VEMO_SET_ERR(VLIBERR_NO_SPACE);
+            else if (err == EDQUOT) VEMO_SET_ERR(VLIBERR_QUOTA);
+            else if (err == EROFS) VEMO_SET_ERR(VLIBERR_READ_ONLY_FS);
+            else {
+                VEMO_LOG("failed to mkdir path = %s, reason=[(%d)/%m]", dst.c_str(), err);
+                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            }
+            Report(w, dst);
+            return -1;
+        }
+    }
+
+    while (struct dirent *e = readdir(dir)) {
+        const char *name = e->d_name;
+        if (!strcmp(name, ".") || !strcmp(name, "..") || VEMOEAIsHiddenName(name) == 1 || !strncmp(name, "._", 2))
+            continue;
+        if (vemo::copy::Cancelled(opt)) w.cancelled = true;
+        if (w.cancelled) return 0;
+        std::string srcChild = src + "/" + name;
+        std::string dstChild = dst + "/" + name;
+        if (srcChild.size() >= vemo::copy::kPathMax || dstChild.size() >= vemo::copy::kPathMax) {
+            VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+            if (opt.stopOnError) return -1;
+            continue;
+        }
+        unsigned char kind = e->d_type;
+        if (w.srcFsType == FS_TYPE_REISERFS || kind == DT_UNKNOWN) {
+            VEMOStat lst{};
+            if (VLIBCFileLStat(srcChild.c_str(), VEMOST_STAT, &lst) != 0) {
+                if (!opt.stopOnError) continue;
+                int err = errno;
+                if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+                else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+                else {
+                    VEMO_LOG("failed to stat destination path = %s, reason=[(%d)%m]", srcChild.c_str(), err);
+                    VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+                }
+                return -1;
+            }
+            kind = S_ISREG(lst.st_mode) ? DT_REG : S_ISDIR(lst.st_mode) ? DT_DIR : DT_LNK;
+        }
+        int rc;
+        if (kind == DT_REG) {
+            bool fileCancelled = false, copied = false;
+            rc = vemo::copy::CopyOneFile(srcChild.c_str(), dstChild.c_str(), opt, w.dstFsType, w.inShare,
+                                         &fileCancelled, &copied);
+            if (fileCancelled) w.cancelled = true;
+        } else if (kind == DT_DIR) {
+            rc = WalkDir(w, srcChild, dstChild);
+        } else {
+            continue;
+        }
+        if (rc != 0) {
+            if (opt.stopOnError) return -1;
+            continue;
+        }
+        if (w.cancelled) return 0;
+        if (opt.clearArchive && VEMOBackupCleanDirArchiveBit(src.c_str()) != 0)
+            VEMO_LOG("VEMOBackupCleanDirArchiveBit() failed!! szDir=[%s], vemoerr=[0x%04X]", src.c_str(),
+                     VLIBCErrorStateCode());
+    }
+
+    VEMOStat attrSt{};
+    if (VLIBCFileFStat(dirfd(dir), VEMOST_STAT | VEMOST_EXTRA, &attrSt) != 0) {
+        int err = errno;
+        VEMO_LOG("failed to stat source path = %s, reason=[(%d)%m]", src.c_str(), err);
+        VEMO_SET_ERR(err == EACCES ? VLIBERR_PERMISSION : err == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
+        return -1;
+    }
+    vemo::UniqueFd dstFd(open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dstFd.valid()) {
+        int err = errno;
+        if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+        else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
+        else {
+            VEMO_LOG("failed to open dest path = %s, reason=[(%d)%m]", dst.c_str(), err);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        }
+        return -1;
+    }
+    vemo::copy::ApplySmbBits(dstFd.get(), attrSt.st_smbattr, dst.c_str(), LOG_ERR);
+    if (opt.copyAcl && !vemo::copy::RunAclTool("-copy", src.c_str(), dst.c_str()))
+        VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src.c_str(), dst.c_str());
+    VEMOEACopy(src.c_str(), dst.c_str(), opt.move, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
+               opt.noMediaIndex != 1);
+    if (!IsFat(w.dstFsType)) vemo::copy::ApplyOwner(dstFd.get(), opt, attrSt.st_uid, attrSt.st_gid, dst.c_str());
+    vemo::copy::ApplyTimes(dst.c_str(), srcSt);
+
+    if (opt.move && !keepSource && OnlyStoreLeft(src)) {
+        std::string store = src + "/" VEMO_EA_DIR_NAME;
+        if (store.size() < vemo::copy::kPathMax) vemo::RunCommand({"/bin/rm", "-rf", "--", store});
+        if (rmdir(src.c_str()) != 0 && errno != EBUSY && errno != ENOENT)
+            VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src.c_str(), errno);
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int VEMOCopyDirectory(const char *szSrcDir, const char *szDstDir, const VEMO_COPY_OPTION *pOption)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szSrcDir || !szDstDir || !*szSrcDir || !*szDstDir) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        Walk w{vemo::copy::OptionsOf(pOption), -1, -1, vemo::copy::InShare(szSrcDir)};
+        if (!vemo::copy::FsTypeOf(szSrcDir, &w.srcFsType, VEMO_HERE)) return -1;
+        std::string src(szSrcDir), dst(szDstDir);
+        while (src.size() > 1 && src.back() == '/') src.pop_back();
+        while (dst.size() > 1 && dst.back() == '/') dst.pop_back();
+        if (!vemo::copy::FsTypeOf(vemo::copy::ParentOf(dst), &w.dstFsType, VEMO_HERE)) return -1;
+        vemo::copy::UmaskZero umaskZero;
+        return WalkDir(w, src, dst);
+    });
+}

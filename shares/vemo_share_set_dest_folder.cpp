@@ -1,0 +1,35 @@
+// VEMOShareSetDestFolder: prepares the folder a copy goes to.
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "private/vemo_guarded.h"
+#include "vemo_share.h"
+#include "vemo_share_move.h"
+#include "vlibc_error.h"
+
+extern "C" int VEMOShareSetDestFolder(const char *szPath, int blKeep, mode_t mode)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!szPath || !*szPath) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return -1;
+        }
+        struct stat st;
+        if (stat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (blKeep) return 0;
+            if (vemo::sharemove::RemoveTree(szPath) < 0) {
+                VEMO_LOG("Failed to rmdir : %s", szPath);
+                VEMO_SET_ERR(VLIBERR_REMOVE);
+                return -1;
+            }
+        }
+        if (mkdir(szPath, mode) != 0 || chmod(szPath, mode) != 0) {
+            int err = errno;
+            VEMO_LOG("Failed to mkdir : %s , reason=%s", szPath, strerror(err));
+            VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
+            return -1;
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,308 @@
+// Share data moved between volumes through "@tmp": the two-step move, the
+// incomplete copies that keep the old folder, the folder moved aside and the
+// bounded folder removal.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+#include "vemo_copy.h"
+#include "vemo_share.h"
+#include "vlibc_error.h"
+
+using namespace vemo::test;
+
+namespace {
+
+const std::string kUsb1 = "/volumeUSB1/usbshare";
+const std::string kUsb2 = "/volumeUSB2/usbshare";
+const std::string kOld = kUsb1 + "/docs";
+const std::string kNew = kUsb2 + "/docs";
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+int g_entries = 0;
+int CancelAtSecondEntry() { return ++g_entries >= 2; }
+
+class ShareMove : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        acl_ = InstallFakeTool(VEMO_COPY_ACL_TOOL);
+        MountTmpfs(kUsb1, 8 << 20, "/dev/sdq1");
+        MountTmpfs(kUsb2, 8 << 20, "/dev/sdr1");
+        WriteTree(kOld, {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"sub/deep/c", "c"}});
+    }
+    // The old folder is exactly as it was set up.
+    static void ExpectOldWhole()
+    {
+        EXPECT_EQ(ReadFile(kOld + "/a.txt"), "a");
+        EXPECT_EQ(ReadFile(kOld + "/sub/b.txt"), "b");
+        EXPECT_EQ(ReadFile(kOld + "/sub/deep/c"), "c");
+    }
+    FakeTool acl_;
+};
+
+TEST_F(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
+{
+    ASSERT_EQ(symlink("a.txt", (kOld + "/link").c_str()), 0);
+    SyslogCapture log;
+    ASSERT_EQ(VEMOShareMove(kOld.c_str(), kNew.c_str(), VEMO_SHARE_MOVE_BOTH, nullptr), 0);
+    EXPECT_EQ(ReadFile(kNew + "/a.txt"), "a");
+    EXPECT_EQ(ReadFile(kNew + "/sub/deep/c"), "c");
+    EXPECT_FALSE(Exists(kNew + "/link"));
+    EXPECT_EQ(ModeOf(kNew), 0777u);
+    EXPECT_FALSE(Exists(kOld));
+    EXPECT_EQ(ListDir(kUsb2 + "/@tmp"), std::vector<std::string>{});
+    // The link was not copied; it is named before its folder goes.
+    EXPECT_TRUE(log.Contains(kOld + "/link"));
+    std::vector<std::string> calls = acl_.CommandLines();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "-copy " + kOld + " " + kNew);
+}
+
+TEST_F(ShareMove, AnIncompleteCopyKeepsTheOldFolder)
+{
+    // A cancel stops the copy after its first entry.
+    g_entries = 0;
+    VEMO_COPY_OPTION opt{};
+    opt.pfnCancel = CancelAtSecondEntry;
+    opt.stopOnError = 0;
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOShareMove(kOld.c_str(), kNew.c_str(), VEMO_SHARE_MOVE_BOTH, &opt), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_COPY);
+    ExpectOldWhole();
+    EXPECT_FALSE(Exists(kNew));
+    EXPECT_FALSE(Exists(kUsb2 + "/@tmp/docs"));
+
+    // A file that cannot be read fails the copy, whatever stopOnError says.
+    WriteFile(kOld + "/sub/secret", "s");
+    ASSERT_EQ(chmod((kOld + "/sub/secret").c_str(), 0000), 0);
+    for (const std::string &d : {kOld, kOld + "/sub", kOld + "/sub/deep", kUsb2}) ASSERT_EQ(chmod(d.c_str(), 0777), 0);
+    for (int step : {VEMO_SHARE_MOVE_BOTH, VEMO_SHARE_MOVE_DIRECT}) {
+        SCOPED_TRACE(step);
+        int status = RunInChild([&] {
+            if (setegid(100) != 0 || seteuid(1024) != 0) return 10;
+            VEMO_COPY_OPTION o{};
+            if (VEMOShareMove(kOld.c_str(), kNew.c_str(), step, &o) != -1) return 11;
+            return VLIBCErrorStateCode() == VLIBERR_COPY ? 0 : 12;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ExpectOldWhole();
+        EXPECT_TRUE(Exists(kOld + "/sub/secret"));
+        EXPECT_FALSE(Exists(kNew));
+        EXPECT_FALSE(Exists(kUsb2 + "/@tmp/docs"));
+    }
+}
+
+TEST_F(ShareMove, AReadOnlyVolumeIsRefusedBeforeAnyWrite)
+{
+    ASSERT_EQ(mount(nullptr, kUsb2.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (int step : {VEMO_SHARE_MOVE_TO_TMP, VEMO_SHARE_MOVE_DIRECT}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VEMOShareMove(kOld.c_str(), kNew.c_str(), step, nullptr), -1) << step;
+        EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_READ_ONLY_FS);
+    }
+    EXPECT_EQ(ListDir(kUsb2), std::vector<std::string>{});
+    ExpectOldWhole();
+}
+
+TEST_F(ShareMove, StepsOneAndTwoApartAndTheirArguments)
+{
+    ASSERT_EQ(VEMOShareMove(kOld.c_str(), kNew.c_str(), VEMO_SHARE_MOVE_TO_TMP, nullptr), 0);
+    EXPECT_EQ(ReadFile(kUsb2 + "/@tmp/docs/sub/b.txt"), "b");
+    ExpectOldWhole();
+    EXPECT_FALSE(Exists(kNew));
+    // Step 4 removes the staged copy only.
+    ASSERT_EQ(VEMOShareMove(nullptr, kNew.c_str(), VEMO_SHARE_MOVE_CLEAN, nullptr), 0);
+    EXPECT_FALSE(Exists(kUsb2 + "/@tmp/docs"));
+    ExpectOldWhole();
+
+    // Step 2 with equal paths moves the staged copy in and removes nothing else.
+    WriteTree(kUsb1 + "/@tmp/docs", {{"new.txt", "n"}});
+    WriteFile(kUsb1 + "/other/x", "x");
+    ASSERT_EQ(VEMOShareMove(kOld.c_str(), kOld.c_str(), VEMO_SHARE_MOVE_FROM_TMP, nullptr), 0);
+    EXPECT_EQ(ListDir(kOld), std::vector<std::string>{"new.txt"});
+    EXPECT_FALSE(Exists(kUsb1 + "/@tmp/docs"));
+    EXPECT_EQ(ReadFile(kUsb1 + "/other/x"), "x");
+
+    struct Case {
+        const char *oldPath;
+        const char *newPath;
+        int step;
+    };
+    const Case bad[] = {
+        {nullptr, "/volumeUSB2/usbshare/x", VEMO_SHARE_MOVE_BOTH},
+        {"/tmp/x", "/volumeUSB2/usbshare/x", VEMO_SHARE_MOVE_TO_TMP},
+        {"/volumeUSB1/usbshare/docs", "/tmp/x", VEMO_SHARE_MOVE_DIRECT},
+        {"/volumeUSB1/usbshare/docs", "/volumeUSB2/usbshare/x", 5},
+    };
+    for (const Case &c : bad) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VEMOShareMove(c.oldPath, c.newPath, c.step, nullptr), -1) << c.step;
+        EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    }
+}
+
+TEST_F(ShareMove, TheDatabaseFolderIsPrivate)
+{
+    const std::string oldDb = kUsb1 + "/@database/mysql";
+    const std::string newDb = kUsb2 + "/@database/mysql";
+    WriteFile(oldDb + "/ibdata", "db");
+    WriteFile(kUsb2 + "/@database", "in the way");
+    WriteTree(kUsb2 + "/@tmp/mysql", {{"ibdata", "db"}});
+    acl_.Clear();
+    ASSERT_EQ(VEMOShareMove(oldDb.c_str(), newDb.c_str(), VEMO_SHARE_MOVE_FROM_TMP, nullptr), 0);
+    EXPECT_EQ(ReadFile(newDb + "/ibdata"), "db");
+    EXPECT_EQ(ModeOf(kUsb2 + "/@database"), 0700u);
+    EXPECT_EQ(ModeOf(newDb), 0700u);
+    for (const std::string &line : acl_.CommandLines()) EXPECT_NE(line.rfind("-copy", 0), 0u) << line;
+    EXPECT_FALSE(Exists(oldDb));
+}
+
+TEST_F(ShareMove, DirectCopyMovesTheOldFolderAsideAndRemovesIt)
+{
+    ASSERT_EQ(VEMOShareMove(kOld.c_str(), kNew.c_str(), VEMO_SHARE_MOVE_DIRECT, nullptr), 0);
+    EXPECT_EQ(ReadFile(kNew + "/sub/deep/c"), "c");
+    EXPECT_FALSE(Exists(kOld));
+    EXPECT_EQ(ListDir(kUsb1 + "/@tmp"), std::vector<std::string>{});
+}
+
+TEST(ShareMove2Tmp, StagedNames)
+{
+    MountTmpfs("/volume2", 1 << 20);
+    WriteFile("/volume2/a/b/f", "f");
+    WriteFile("/volume2/photo/p", "p");
+    char out[4096] = "";
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOShareMove2Tmp("/volume2/a/b", out, sizeof out), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MOVE_DATA);
+    EXPECT_TRUE(Exists("/volume2/a/b/f"));
+    EXPECT_EQ(ModeOf("/volume2/@tmp"), 0777u);
+
+    MakeDirs("/volume2/@tmp/a");
+    for (const char *path : {"/volume2/a/b", "/volume2/photo"}) {
+        SCOPED_TRACE(path);
+        time_t before = time(nullptr);
+        ASSERT_EQ(VEMOShareMove2Tmp(path, out, sizeof out), 0);
+        time_t after = time(nullptr);
+        std::string staged(out), prefix = std::string("/volume2/@tmp") + (path + 8) + ".";
+        ASSERT_EQ(staged.rfind(prefix, 0), 0u) << staged;
+        long stamp = std::stol(staged.substr(prefix.size()));
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+        EXPECT_FALSE(Exists(path));
+        EXPECT_TRUE(Exists(staged));
+    }
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOShareMove2Tmp("/tmp/x", out, sizeof out), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MISSING_PART);
+    char small[12];
+    WriteFile("/volume2/c/f", "f");
+    ASSERT_EQ(VEMOShareMove2Tmp("/volume2/c", small, sizeof small), 0);
+    EXPECT_STREQ(small, "/volume2/@t");
+}
+
+TEST(ShareRemoveDir, OnlyFoldersInsideAVolumeGo)
+{
+    MountTmpfs("/volume1", 1 << 20);
+    MakeDirs("/tmp/x");
+    WriteFile("/volume1/real/f", "f");
+    ASSERT_EQ(symlink("real", "/volume1/link"), 0);
+    WriteFile("/volume1/kept/f", "f");
+    struct Case {
+        const char *path;
+        int flags;
+        const char *stays;
+    };
+    const Case cases[] = {
+        {"/tmp/x", 0, "/tmp/x"},
+        {"/volume1", 0, "/volume1/real/f"},
+        {"/volume1/", 0, "/volume1/real/f"},
+        {"/volume1/../etc", 0, "/etc/passwd"},
+        {"/volume1/./real", 0, "/volume1/real/f"},
+        {"/volume1/link", 0, "/volume1/real/f"},
+        {"/volume1/missing", 0, "/volume1/real/f"},
+        {"/volume1/kept", 1, "/volume1/kept/f"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SHAREIRemoveDir(c.path, c.flags), 1) << c.path;
+        EXPECT_TRUE(Exists(c.stays)) << c.path;
+    }
+    EXPECT_TRUE(Exists("/volume1/link"));
+
+    // A folder inside goes with its attribute store.
+    WriteFile("/volume1/@eaDir/real@VemoEAStream", "ea");
+    WriteFile("/volume1/@eaDir/real/VEMO@x", "x");
+    EXPECT_EQ(SHAREIRemoveDir("/volume1/real", 0), 1);
+    EXPECT_FALSE(Exists("/volume1/real"));
+    EXPECT_FALSE(Exists("/volume1/@eaDir/real@VemoEAStream"));
+    EXPECT_FALSE(Exists("/volume1/@eaDir/real"));
+
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(SHAREIRemoveDir(nullptr, 0), -1);
+    EXPECT_EQ(SHAREIRemoveDir("/volume1/kept", -1), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+}
+
+TEST(ShareDestFolder, KeepOrRemake)
+{
+    MountTmpfs("/volume1", 1 << 20);
+    WriteFile("/volume1/d/old", "o");
+    EXPECT_EQ(VEMOShareSetDestFolder("/volume1/d", 1, 0777), 0);
+    EXPECT_TRUE(Exists("/volume1/d/old"));
+    EXPECT_EQ(VEMOShareSetDestFolder("/volume1/d", 0, 0750), 0);
+    EXPECT_EQ(ListDir("/volume1/d"), std::vector<std::string>{});
+    EXPECT_EQ(ModeOf("/volume1/d"), 0750u);
+    // A volume root is never removed, so it cannot be made again.
+    VLIBCErrorStateSetCode(0);
+    WriteFile("/volume1/keep", "k");
+    EXPECT_EQ(VEMOShareSetDestFolder("/volume1", 0, 0777), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MKDIR);
+    EXPECT_TRUE(Exists("/volume1/keep"));
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOShareSetDestFolder("", 0, 0777), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+}
+
+TEST(CopyDirToExternal, StagesBesideTheDestination)
+{
+    MountTmpfs("/volume1", 2 << 20);
+    MountTmpfs(kUsb1, 2 << 20, "/dev/sdq1");
+    WriteTree("/volume1/svc", {{"conf", "c"}, {"data/d", "d"}});
+    WriteTree(kUsb1 + "/@tmp/svc", {{"stale", "s"}});
+    WriteTree(kUsb1 + "/svc", {{"previous", "p"}});
+    ASSERT_EQ(VEMOCopyDirToExternal("/volume1/svc", (kUsb1 + "/svc").c_str(), 1, nullptr), 0);
+    EXPECT_EQ(ListDir(kUsb1 + "/svc"), (std::vector<std::string>{"conf", "data"}));
+    EXPECT_EQ(ModeOf(kUsb1 + "/svc"), 0777u);
+    EXPECT_EQ(ListDir(kUsb1 + "/@tmp"), std::vector<std::string>{});
+    EXPECT_TRUE(Exists("/volume1/svc/conf"));
+
+    // A copy that does not complete leaves the source and no staged copy.
+    g_entries = 0;
+    VEMO_COPY_OPTION opt{};
+    opt.pfnCancel = CancelAtSecondEntry;
+    RemoveTree(kUsb1 + "/svc");
+    EXPECT_EQ(VEMOCopyDirToExternal("/volume1/svc", (kUsb1 + "/svc").c_str(), 0, &opt), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_COPY);
+    EXPECT_EQ(ReadFile("/volume1/svc/data/d"), "d");
+    EXPECT_FALSE(Exists(kUsb1 + "/svc"));
+    EXPECT_EQ(ListDir(kUsb1 + "/@tmp"), std::vector<std::string>{});
+
+    ASSERT_EQ(VEMOCopyDirToExternal("/volume1/svc", (kUsb1 + "/svc").c_str(), 0, nullptr), 0);
+    EXPECT_EQ(ReadFile(kUsb1 + "/svc/data/d"), "d");
+    EXPECT_FALSE(Exists("/volume1/svc"));
+    EXPECT_EQ(VEMOCopyDirToExternal("", "/x", 0, nullptr), -1);
+}
+
+}  // namespace
