@@ -342,6 +342,15 @@ int VEMOShareDelete(const char **rgszNames, int nShares, int blRemoveData, struc
 /* Moves share data between volumes (step 3: copy through the target
  * volume's "@tmp" and move into place). 0, or -1. */
 int VEMOShareMove(const char *szOldPath, const char *szNewPath, int step, const VEMO_COPY_OPTION *pOption);
+/* Moves a folder aside into the "@tmp" folder of its volume, as
+ * <root>/@tmp/<path below the root>.<seconds>, before it is deleted; the
+ * staged path into szBuf (truncated to cbBuf bytes). 0, or -1 (0x0D00,
+ * 0x9A00 not on a volume, 0x2900, 0x8400, 0x3C00 no @tmp, 0x3A00). */
+int VEMOShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf);
+/* Removes a share folder below /volume with its attribute store; flag 0x1
+ * keeps it. 1 (also when there is nothing to remove; 0x0B00 when rm
+ * failed), or -1 (0x0D00). */
+int SHAREIRemoveDir(const char *szPath, int flags);
 /* Copies a folder to an external volume through its "@tmp" folder and
  * moves it into place. 0, or -1. */
 int VEMOCopyDirToExternal(const char *szSource, const char *szTarget, int blKeepSource,
