@@ -73,7 +73,7 @@ The box:
                         moved instead of decompressed (try 4M), with less
                         than twice the packages the analyse fails (try 300K:
                         exit 16)
-  --system-size SIZE    size of the system partition (default 32M; below
+  --system-size SIZE    size of the system partition (default 64M; below
                         about 11M the analyse finds it too small: exit 16)
   --system-build N      build number of the running system (default 3700)
   --patch-build N       build number of the patch (default 3800; the
@@ -122,7 +122,7 @@ MODEL=usb
 BOX_DIR=/tmp/simbox
 VOLUME_SIZE=64M
 VOLUME_FREE=""
-SYSTEM_SIZE=32M
+SYSTEM_SIZE=64M
 SYSTEM_BUILD=3700
 PATCH_BUILD=3800
 PATCH_MODEL=""
