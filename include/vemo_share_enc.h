@@ -45,8 +45,17 @@ typedef struct {
     VEMOSHARE *share;
 } VEMO_SHARE_ENC_REQUEST;
 
-/* One step of an encrypted share's life. 0, or -1. */
+/* One step of an encrypted share's life. 0, or -1 (0x0D00, 0x0700 no
+ * exported key, 0x8000 unknown action or key mode, 0xA800 wrong pass phrase
+ * or unreadable key file, 0xA900 no key file, the codes of the steps). */
 int VEMOShareEncryptionAction(int action, VEMO_SHARE_ENC_REQUEST *pRequest);
+/* Checks the request's pass phrase against the share's key file (modes 2,
+ * 3), reads the stored content into it (4), or takes an exported key file
+ * (5). A missing key file of modes 2 and 3 is written when the share's
+ * lower folder is empty or missing. 0, or -1. */
+int KeyVerify(VEMO_SHARE_ENC_REQUEST *pRequest);
+/* Fills encPath with the lower folder of the request's record. 0, or -1. */
+int VEMOShareEncryptionPathGet(VEMO_SHARE_ENC_REQUEST *pRequest);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,21 @@ typedef struct {
 /* Runs the plug-ins of the record (4 before, 5 after) with the ORIGIN_,
  * SHARE_ and RESULT arguments. The result of plugin_action, or -1. */
 int ShareSetPluginRun(int action, VEMO_SHARE_SET_PLUGIN *pRecord);
+/* The plug-in record of a share deletion ("share_delete"). */
+typedef struct {
+    PLUGIN_HANDLE handle;
+    int *pCoreErrors;     /* the per-share codes of the MResult */
+    int result;           /* the operation's result, for the post run */
+    int nShares;          /* number of requested shares */
+    VEMOSHARE **rgShares; /* one record per requested name, in request order */
+    int blRemoveData;     /* 1 when the folders' data goes too */
+} VEMO_SHARE_DELETE_PLUGIN;
+
+/* Runs the plug-ins of the record (4 before, 5 after) with NITEMS,
+ * CLEAN_DATA, SHARE_NAME_<i>, SHARE_PATH_<i>, SHARE_STATUS_<i>,
+ * SHARE_OP_RESULT_<i> (i from 1) and RESULT. The result of plugin_action,
+ * or -1. */
+int ShareDeletePluginRun(int action, VEMO_SHARE_DELETE_PLUGIN *pRecord);
 /* 1 when the volume of the folder can take a share (usable read-write, or
  * an external volume), 0 when not (0x0D00, 0x8300 not mounted, 0x8400
  * read-only, the lookup's code). */

@@ -330,6 +330,10 @@ install_standins() {
         cp "$(readlink -f /sbin/mdadm)" /run/vemo_platform/debian-mdadm
     fi
     local pairs=(cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm)
+    # The eCryptfs user tools (this kernel has no eCryptfs).
+    for name in ecryptfs-wrap-passphrase ecryptfs-unwrap-passphrase ecryptfs-rewrap-passphrase mount.ecryptfs; do
+        pairs+=("ecryptfs:/usr/vemo/sbin/$name")
+    done
     if [[ -x /sbin/lvm ]]; then
         for name in dmsetup vgchange lvcreate lvextend lvremove vgremove; do pairs+=("dm:/sbin/$name"); done
         mkdir -p /etc/lvm
@@ -338,7 +342,7 @@ install_standins() {
     for pair in "${pairs[@]}"; do
         name=${pair%%:*} path=${pair#*:}
         [[ -x "$BUILD/tools/standin-$name" ]] || die "no $BUILD/tools/standin-$name (build it first)"
-        install -m 0755 "$BUILD/tools/standin-$name" "$path"
+        install -D -m 0755 "$BUILD/tools/standin-$name" "$path"
     done
 }
 
