@@ -18,15 +18,7 @@ extern "C" int FlashCache_Delete(const VSPACE_LAYER_ARGS *pArgs)
         using namespace vemo::fcache;
         Library lib;
         FLASH_CACHE_STAT *stat = nullptr;
-        struct StatHold {
-            Library &lib;
-            FLASH_CACHE_STAT *&stat;
-            ~StatHold()
-            {
-                if (!stat) return;
-                if (auto statFree = lib.Get<StatFreeFn>("VEMOFlashCacheStatFree", VEMO_HERE)) statFree(&stat);
-            }
-        } hold{lib, stat};
+        StatHold hold{lib, stat, VEMO_HERE};
 
         auto statGet = lib.Get<StatGetFn>("VEMOFlashCacheStatGet", VEMO_HERE);
         if (!statGet) return -1;

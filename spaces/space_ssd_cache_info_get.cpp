@@ -24,16 +24,7 @@ extern "C" int space_ssd_cache_info_get(const SPACE_SSD_CACHE_QUERY *pQuery, SPA
         using namespace vemo::fcache;
         Library lib;
         FLASH_CACHE_STAT *stat = nullptr;
-        // Statistics that were obtained go back to the library on every exit.
-        struct StatHold {
-            Library &lib;
-            FLASH_CACHE_STAT *&stat;
-            ~StatHold()
-            {
-                if (!stat) return;
-                if (auto statFree = lib.Get<StatFreeFn>("VEMOFlashCacheStatFree", VEMO_HERE)) statFree(&stat);
-            }
-        } hold{lib, stat};
+        StatHold hold{lib, stat, VEMO_HERE};
 
         std::string ssdPath;
         if (Given(pQuery->szReference) || Given(pQuery->szSpacePath)) {

@@ -59,6 +59,19 @@ private:
     void *handle_ = nullptr;
 };
 
+// Statistics obtained from the library go back to it on every exit of the
+// scope (a failed look-up of the free function is logged at `where`).
+struct StatHold {
+    Library &lib;
+    FLASH_CACHE_STAT *&stat;
+    SourcePos where;
+    ~StatHold()
+    {
+        if (!stat) return;
+        if (auto statFree = lib.Get<StatFreeFn>("VEMOFlashCacheStatFree", where)) statFree(&stat);
+    }
+};
+
 // The decimal setting `szKey` of `szFile`: `dflt` when the key is absent,
 // 0 or no number, and when the file cannot be read ("Fail to get [key]
 // from [file]" logged at the caller's line).
