@@ -164,6 +164,35 @@ TEST(SpaceRaidTask, OneDiskMirrorBecomesATwoDiskMirrorInTheFirstPhase)
     space_info_free(space);
 }
 
+TEST(SpaceRaidTask, MirrorMigratedToRaid5ThenGrownInTheSecondPhase)
+{
+    AddLoopDevices();
+    InstallMdadmStandin(1);
+    Disks();
+    Create("/dev/md2", RAID_LEVEL_1, 1, {"/dev/sda5"});
+    ASSERT_EQ(raid_rebuild_wait("/dev/md2", RAID_STATUS_NORMAL), 0);
+    ASSERT_EQ(lvm_pv_create("/dev/md2"), 0);
+    ASSERT_EQ(lvm_fixtures::Lvm("vgcreate vg1 /dev/md2"), 0);
+    ASSERT_EQ(system("/sbin/lvcreate -l100%VG -n lv vg1 >/dev/null 2>&1"), 0);
+    SPACE_INFO *space = Vhr(1, {"/dev/md2"});
+    Groups groups({{5, {"/dev/sdc", "/dev/sdd"}}});
+    SPACE_TASK_CTX ctx{};
+    ctx.pSpace = space;
+    ctx.progress = Record;
+    g_steps.clear();
+    SyslogCapture log;
+    EXPECT_EQ(space_raid_task_run(&ctx, groups.Head()), 0) << log.Joined();
+    // The migration reports its own steps first.
+    ASSERT_GE(g_steps.size(), 2u);
+    EXPECT_EQ((Steps{g_steps.end() - 2, g_steps.end()}), (Steps{{4, "/dev/md2"}, {5, "/dev/md2"}})) << log.Joined();
+    RAID_INFO *md2 = Info("/dev/md2");
+    ASSERT_NE(md2, nullptr);
+    EXPECT_EQ(md2->level, RAID_LEVEL_5);
+    EXPECT_EQ(md2->raidDisks, 3);
+    raid_info_free(md2);
+    space_info_free(space);
+}
+
 namespace {
 
 // A degraded three-device mirror on partition 5 gets one disk back (it stays
