@@ -1,5 +1,6 @@
 /* Structural changes of spaces: a RAID 1 migrated to RAID 5 in place, a
- * space grown by a new array, and the progress records that storage tasks
+ * space grown by a new array, the task runner that repairs or grows a VHR
+ * space through them, and the progress records that storage tasks
  * hand to their caller's callback. */
 #ifndef VEMO_SPACE_RAID_TASK_H
 #define VEMO_SPACE_RAID_TASK_H
@@ -55,6 +56,15 @@ int space_expand_by_create_raid(SPACE_INFO *pSpace, const char *szMdPath, int le
 /* Writes the space's super block, joined by the array at `szMdPath`, to the
  * space's disks and to the disks of the partitions. Failures are logged. */
 void space_expand_block_write(SPACE_INFO *pSpace, const char *szMdPath, SzList *pPartitions);
+
+/* Repairs or grows a VHR space by the disk groups: the RAID actions
+ * decided for them run in two phases (migrations, repairs and a one-disk
+ * mirror made whole first, reported as step 4 with their md paths and
+ * awaited; then new arrays and grown arrays, reported as step 5), the map
+ * is rewritten and the second-phase rebuilds are awaited (their failure is
+ * only logged). New arrays have bad-sector remapping on while the task
+ * runs. 0, or -1. */
+int space_raid_task_run(SPACE_TASK_CTX *pCtx, SPACE_DISK_GROUP *pGroups);
 
 /* Calls the task's callback, when it has one, with {step, value, NULL}. */
 void space_task_progress_notify(SPACE_TASK_CTX *pCtx, int step, int value);
