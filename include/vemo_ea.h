@@ -177,7 +177,7 @@ int EACopyStreamFile(const char *szSrc, const char *szDst, const char *szStream,
 int EACopyStreamToXattr(const char *szSrc, const char *szDst, int blMove);
 
 /* Copies the attributes of szSrc's attribute stream into szDst's "._"
- * file (created mode 0777). 0 (also with none), -1 (a bad stream, no "._"
+ * file, its name mapped as FAT needs (created mode 0777). 0 (also with none), -1 (a bad stream, no "._"
  * path), -2 (0x0900; a failed copy). */
 int EACopyStreamToAdouble(const char *szSrc, const char *szDst);
 

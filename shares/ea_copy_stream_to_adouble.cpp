@@ -6,6 +6,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
+#include "vemo_copy.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
 #include "vemo_eas.h"
@@ -30,9 +31,12 @@ extern "C" int EACopyStreamToAdouble(const char *szSrc, const char *szDst)
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -2;
         }
-        vemo::UniqueFd out(open(ad, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        // The same FAT-safe name the companion's FinderInfo and fork got.
+        char mapped[vemo::ea::kPathMax];
+        if (VEMOCopyReplaceFatReservedChar(ad, mapped, sizeof mapped) != 0) return -2;
+        vemo::UniqueFd out(open(mapped, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid() && errno == ENOENT) {
-            out.reset(open(ad, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
+            out.reset(open(mapped, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
             if (out.valid()) fchmod(out.get(), 0777);
         }
         if (!out.valid()) {

@@ -19,8 +19,12 @@
 #include "vemo_copy.h"
 #include "vemo_ea.h"
 #include "vemo_fs.h"
+#include "vlibc_stat.h"
 
 using namespace vemo::test;
+
+static ::testing::Environment *const g_shipped_config =
+    ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
 
 namespace {
 
@@ -182,4 +186,117 @@ TEST_F(EaCopy, StoreArrivesWholeBetweenEveryPairOfKinds)
                     EXPECT_TRUE(kept == sample);
                 }
             }
+}
+
+TEST_F(EaCopy, CompanionEdgesOfFatVolumes)
+{
+    Store sample = Sample();
+    // Attributes alone on EXT: no resource stream in either layout, so no
+    // "._" file is written.
+    const std::string onlyAttrs = "/volume1/o/a.txt";
+    WriteStore(EXT, onlyAttrs, sample);
+    ASSERT_EQ(unlink("/volume1/o/@eaDir/a.txt@VemoResource"), 0);
+    WriteFile("/volumeUSB1/usbshare1/o/a.txt", "data");
+    EXPECT_EQ(VEMOEACopy(onlyAttrs.c_str(), "/volumeUSB1/usbshare1/o/a.txt", 0, 0, -1, -1, 0, 0), 0);
+    EXPECT_FALSE(Exists("/volumeUSB1/usbshare1/o/._a.txt"));
+
+    // A name FAT refuses: the "._" name is mapped before the conversion.
+    WriteStore(EXT, "/volume1/c/a:b", sample);
+    MakeDirs("/volumeUSB1/usbshare1/c");
+    EXPECT_EQ(VEMOEACopy("/volume1/c/a:b", "/volumeUSB1/usbshare1/c/a:b", 0, 0, -1, -1, 0, 0), 0);
+    eas_test::Stream st;
+    EXPECT_EQ(eas_test::Parse(ReadFile("/volumeUSB1/usbshare1/c/._a-b").value_or(""), &st), "");
+    EXPECT_EQ(st.finderInfo, sample.finderInfo);
+    EXPECT_EQ(st.attrs.size(), sample.attrs.size());
+    EXPECT_FALSE(Exists("/volumeUSB1/usbshare1/c/._a:b"));
+
+    // FAT to FAT without a companion: nothing to copy, no failure.
+    WriteFile("/volumeUSB1/usbshare1/n/a.txt", "data");
+    WriteFile("/volumeUSB2/usbshare2/n/a.txt", "data");
+    EXPECT_EQ(VEMOEACopy("/volumeUSB1/usbshare1/n/a.txt", "/volumeUSB2/usbshare2/n/a.txt", 1, 0, -1, -1, 0, 0), 0);
+    EXPECT_FALSE(Exists("/volumeUSB2/usbshare2/n/._a.txt"));
+}
+
+TEST_F(EaCopy, MoveToAReadOnlyVolumeKeepsTheSource)
+{
+    const Store sample = Sample();
+    for (Kind k : {EXT, FAT}) {
+        SCOPED_TRACE(KindName(k));
+        std::string src = std::string(Volume(k, false)) + "/r/a.txt";
+        std::string dst = std::string(Volume(k, true)) + "/r/a.txt";
+        WriteStore(k, src, sample);
+        WriteFile(dst, "data");
+        ASSERT_EQ(mount(nullptr, Volume(k, true), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        EXPECT_EQ(VEMOEACopy(src.c_str(), dst.c_str(), 1, 1, -1, -1, 0, 0), -1);
+        Store kept;
+        EXPECT_EQ(ReadStore(k, src, &kept), "");
+        EXPECT_EQ(kept.attrs, sample.attrs);
+        EXPECT_EQ(kept.fork, sample.fork);
+        EXPECT_EQ(kept.perFile, sample.perFile);
+    }
+}
+
+TEST_F(EaCopy, KindsThatCannotBeFoundFail)
+{
+    SyslogCapture log;
+    WriteStore(EXT, "/volume1/k/a.txt", Sample());
+    EXPECT_EQ(VEMOEACopy("/volume1/k/a.txt", "a.txt", 0, 1, -1, -1, 0, 0), -1);
+    EXPECT_TRUE(log.Contains("(VEMOEACopy) Failed to strrchr '/' of a.txt"));
+    EXPECT_EQ(VEMOEACopy("/volume1/k/a.txt", "/proc/k/a.txt", 0, 1, -1, -1, 0, 0), -1);
+    EXPECT_TRUE(log.Contains("(VEMOEACopy) Failed to get fs type of /proc/k/a.txt."));
+    EXPECT_EQ(VEMOEACopy(nullptr, "/volume2/a.txt", 0, 1, -1, -1, 0, 0), -1);
+    EXPECT_FALSE(Exists("/proc/k"));
+}
+
+TEST_F(EaCopy, AnUnreadableResourceStreamStillSetsTheAttributesOnHfs)
+{
+    Store sample = Sample();
+    WriteStore(EXT, "/volume1/h/a.txt", sample);
+    std::string res = eas_test::Build({}, sample.fork, false, sample.finderInfo);
+    eas_test::Put32(res, 4, 0x00010000);  // a version this system never wrote
+    WriteFile("/volume1/h/@eaDir/a.txt@VemoResource", res);
+    WriteFile("/volumeUSB3/usbshare3/h/a.txt", "data");
+    EXPECT_EQ(EACopyStreamToXattr("/volume1/h/a.txt", "/volumeUSB3/usbshare3/h/a.txt", 1), -1);
+    Store got;
+    EXPECT_EQ(ReadStore(HFS, "/volumeUSB3/usbshare3/h/a.txt", &got), "");
+    EXPECT_EQ(got.attrs, sample.attrs);
+    EXPECT_EQ(got.fork, "");
+    // The attributes reached the destination and left; the resource stream
+    // did not and stayed.
+    EXPECT_FALSE(Exists("/volume1/h/@eaDir/a.txt@VemoEAStream"));
+    EXPECT_TRUE(Exists("/volume1/h/@eaDir/a.txt@VemoResource"));
+}
+
+TEST_F(EaCopy, CopyAndMoveSendTheirNoticesAndSetTheArchiveAttribute)
+{
+    using shares_test::Section;
+    index_test::Box("supportphoto=\"yes\"\nsupportfileindex=\"yes\"\n",
+                    Section("music", "/volume1/music", "\tmediaindex=yes\n\tfileindex=yes\n"));
+    const std::string mediaQueue = "/var/spool/vemo_indexing_queue";
+    const std::string findexQueue = "/volume1/@eaDir/music/VEMO@file_index_queue";
+    MakeDirs("/var/spool");
+    WriteStore(EXT, "/volume1/music/x.mp3", Sample());
+    WriteFile("/volume1/music/y.mp3", "data");
+    WriteFile(findexQueue, "");
+
+    EXPECT_EQ(VEMOEACopy("/volume1/music/x.mp3", "/volume1/music/y.mp3", 0, 1, -1, -1, 0, 0), 0);
+    EXPECT_EQ(ReadFile(mediaQueue).value_or(""), "");
+    EXPECT_EQ(ReadFile(findexQueue), "");
+    VEMOStat st = {};
+    ASSERT_EQ(VLIBCFileStat("/volume1/music/y.mp3", VEMOST_EXTRA, &st), 0);
+    EXPECT_TRUE(st.st_smbattr & VEMO_SMB_ARCHIVE);
+
+    EXPECT_EQ(VEMOEACopy("/volume1/music/x.mp3", "/volume1/music/y.mp3", 0, 1, -1, -1, 1, 1), 0);
+    EXPECT_EQ(ReadFile(mediaQueue).value_or(""), "a:/volume1/music/y.mp3\n");
+    EXPECT_NE(ReadFile(findexQueue).value_or("").find("a:"), std::string::npos);
+
+    WriteFile(mediaQueue, "");
+    WriteFile(findexQueue, "");
+    WriteFile("/volume1/music/z.mp3", "data");
+    EXPECT_EQ(VEMOEACopy("/volume1/music/x.mp3", "/volume1/music/z.mp3", 1, 1, -1, -1, 1, 1), 0);
+    EXPECT_EQ(ReadFile(mediaQueue).value_or(""), "n:/volume1/music/z.mp3:/volume1/music/x.mp3\n");
+    std::string queued = ReadFile(findexQueue).value_or("");
+    EXPECT_NE(queued.find("D:"), std::string::npos) << queued;
+    EXPECT_NE(queued.find("A:"), std::string::npos) << queued;
+    EXPECT_LT(queued.find("D:"), queued.find("A:")) << queued;
 }
