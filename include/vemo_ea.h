@@ -159,6 +159,38 @@ int VEMOEARemoveEmptyDir(const char *szPath);
  * command's result, or -1 when the file cannot be opened. */
 int VEMOEAFileArchiveSet(const char *szPath);
 
+/* The single copies of the attribute copy between file-system kinds
+ * (VEMOEACopy in vemo_copy.h). */
+
+/* Copies one stream file of szSrc to szDst with "/bin/cp -f", making the
+ * destination's store directory; with blMove the source stream is then
+ * removed. A missing source stream is nothing to copy. 0, or -1 (cp could
+ * not run or failed, the source kept; 0x2A00 the source not removed). */
+int EACopyStreamFile(const char *szSrc, const char *szDst, const char *szStream, int blMove);
+
+/* Sets the attributes of szSrc's attribute stream and the FinderInfo and
+ * fork of its resource stream (two entries, or nine and more) as native
+ * attributes of szDst (HFS+); with blMove each source stream is removed
+ * once all of it was set. 0; -1 when the FinderInfo/fork part did not
+ * complete (0x0A00, 0x0B00, 0x2A00); -1 minus the number of attributes
+ * that failed (0x0100, 0x0900, 0x0A00, 0x0B00). */
+int EACopyStreamToXattr(const char *szSrc, const char *szDst, int blMove);
+
+/* Copies the attributes of szSrc's attribute stream into szDst's "._"
+ * file, its name mapped as FAT needs (created mode 0777). 0 (also with none), -1 (a bad stream, no "._"
+ * path), -2 (0x0900; a failed copy). */
+int EACopyStreamToAdouble(const char *szSrc, const char *szDst);
+
+/* Copies the attributes of szSrc's "._" file into szDst's attribute
+ * stream (created with its store directory). 0 (also with no "._" file or
+ * none in it), -1, -2 (0x0900; a failed copy). */
+int EACopyAdoubleToStream(const char *szSrc, const char *szDst);
+
+/* Kind 1: ensures the store directory of szPath; kind 0: makes its
+ * per-file directory anew and empty. The directory path goes to szBuf
+ * (4096 bytes). 0, or -1. */
+int EAPrepareDir(int kind, const char *szPath, char *szBuf);
+
 #ifdef __cplusplus
 }
 #endif

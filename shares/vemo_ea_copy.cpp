@@ -1,17 +1,274 @@
-// VEMOEACopy: placeholder; a box without the attribute copy copies files
-// without their attribute store.
+// VEMOEACopy: carries a file's attribute store to its copy, in the form
+// the destination's file-system kind keeps it.
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "private/vemo_guarded.h"
+#include "private/vemo_run.h"
 #include "vemo_copy.h"
+#include "vemo_ea.h"
+#include "vemo_ea_store.h"
+#include "vemo_fs.h"
+#include "vemo_index.h"
+#include "vlibc_error.h"
+
+namespace {
+
+using vemo::ea::kPathMax;
+
+bool IsFat(int kind) { return kind == FS_TYPE_VFAT || kind == FS_TYPE_NTFS; }
+bool IsExt(int kind) { return kind == FS_TYPE_EXT3; }
+
+#define EACOPY_FAIL_LOG(src, dst)                                                                       \
+    VEMO_LOG("[0x%04X %s:%d]Failed to cp [%s]->[%s]. %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(), \
+             VLIBCErrorStateLine(), (src), (dst))
+
+// The kind of the destination's folder; -1 (logged) without one.
+int DestinationKind(const char *dst)
+{
+    const char *slash = strrchr(dst, '/');
+    if (!slash) {
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to strrchr '/' of %s, reason=%s.\n", __FILE_NAME__, __LINE__,
+                     "VEMOEACopy", dst, strerror(errno));
+        return -1;
+    }
+    std::string parent(dst, static_cast<size_t>(slash - dst));
+    return VEMOGetFSType(parent.empty() ? "/" : parent.c_str(), 0);
+}
+
+bool PathTooLong() { return VLIBCErrorStateCode() == VLIBERR_NAME_TOO_LONG; }
+
+enum class Phase { Done, Stop, Fail };
+
+// The "._" companion of the source and destination when either side is
+// FAT or NTFS. `used` gets the source file the copy read (to remove on a
+// move); Stop ends the call with 0 (nothing to copy, or a path too long).
+Phase CompanionPhase(const char *src, const char *dst, int srcKind, int dstKind, std::string &used)
+{
+    char from[kPathMax], to[kPathMax];
+    if (IsFat(srcKind) && IsFat(dstKind)) {
+        if (VEMOEAAdPath(src, from, sizeof from) != 0 || VEMOEAAdPath(dst, to, sizeof to) != 0) {
+            if (!PathTooLong()) return Phase::Fail;
+            VEMO_LOG("filename too long: [%s].", src);
+            VEMO_LOG("filename too long: [%s].", dst);
+            return Phase::Stop;
+        }
+        // No companion: nothing to copy.
+        if (!vemo::ea::LExists(from)) return Phase::Done;
+        if (vemo::RunCommand({"/bin/cp", "-f", "--", from, to}) != 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy", from);
+            return Phase::Fail;
+        }
+        used = from;
+        return Phase::Done;
+    }
+    if (IsFat(srcKind) && IsExt(dstKind)) {
+        char dir[kPathMax];
+        if (VEMOEAAdPath(src, from, sizeof from) != 0 || EAPrepareDir(VEMO_EA_KIND_STREAM, dst, dir) != 0 ||
+            EAPath(VEMO_EA_KIND_STREAM, dst, VEMO_EA_RESOURCE_NAME, to, sizeof to) != 0) {
+            if (PathTooLong()) {
+                VEMO_LOG("filename too long: [%s].", src);
+                return Phase::Stop;
+            }
+            VEMO_LOG("Fail to generate path.[0x%04X %s:%d]", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
+                     VLIBCErrorStateLine());
+            return Phase::Fail;
+        }
+        if (!vemo::ea::LExists(from)) return Phase::Done;
+        int rc = EACopyAdoubleV2(from, to, 1);
+        if (rc < 0) {
+            VEMO_LOG("Failed to copy %s to %s, reason = %d.\n", from, to, rc);
+            return Phase::Fail;
+        }
+        used = from;
+        return Phase::Done;
+    }
+    if (IsExt(srcKind) && IsFat(dstKind)) {
+        int up = VEMOEAUpgrade(src, VEMO_EA_RESOURCE_NAME);
+        if (up == 2) return Phase::Stop;
+        if (up < 0) {
+            VEMO_LOG("Fail to upgrade %s. VemoErr=[0x%04X %s:%d]", VEMO_EA_RESOURCE_NAME, VLIBCErrorStateCode(),
+                     VLIBCErrorStateFile(), VLIBCErrorStateLine());
+            return Phase::Fail;
+        }
+        if (EAPath(VEMO_EA_KIND_STREAM, src, VEMO_EA_RESOURCE_NAME, from, sizeof from) != 0) {
+            VEMO_LOG("Fail to generate path of %s.", src);
+            return Phase::Fail;
+        }
+        if (VEMOEAAdPath(dst, to, sizeof to) != 0) {
+            if (PathTooLong()) {
+                VEMO_LOG("filename too long: [%s].", dst);
+                return Phase::Stop;
+            }
+            VEMO_LOG("Fail to generate path of %s.", dst);
+            return Phase::Fail;
+        }
+        char mapped[kPathMax];
+        if (VEMOCopyReplaceFatReservedChar(to, mapped, sizeof mapped) != 0) return Phase::Fail;
+        int rc = EACopyAdoubleV2(from, mapped, 0);
+        if (rc < 0) {
+            VEMO_LOG("Failed to copy %s to %s, reason = %d.", from, mapped, rc);
+            return Phase::Fail;
+        }
+        used = from;
+    }
+    return Phase::Done;
+}
+
+// The stream matrix; its failures are logged only. Whether it copied all.
+bool CopyStreams(const char *src, const char *dst, int srcKind, int dstKind, int blMove)
+{
+    bool ok = true;
+    if ((IsExt(srcKind) && IsExt(dstKind)) || dstKind == FS_TYPE_CIFS || srcKind == FS_TYPE_CIFS) {
+        ok = EACopyStreamFile(src, dst, VEMO_EA_RESOURCE_NAME, blMove) == 0;
+        ok = EACopyStreamFile(src, dst, VEMO_EA_STREAM_NAME, blMove) == 0 && ok;
+    } else if (IsExt(srcKind) && dstKind == FS_TYPE_HFSPLUS) {
+        int rc = EACopyStreamToXattr(src, dst, blMove);
+        if (rc >= 0) sync();
+        ok = rc == 0;
+    } else if (IsExt(srcKind) && IsFat(dstKind)) {
+        ok = EACopyStreamToAdouble(src, dst) == 0;
+    } else if (srcKind == FS_TYPE_HFSPLUS && dstKind == FS_TYPE_HFSPLUS) {
+        int failed = vemo::ea::CopyNativeToNative(src, dst);
+        if (failed == 0) sync();
+        ok = failed == 0;
+    } else if (srcKind == FS_TYPE_HFSPLUS && IsExt(dstKind)) {
+        ok = vemo::ea::CopyNativeToStreams(src, dst) == 0;
+    } else if (IsFat(srcKind) && IsExt(dstKind)) {
+        ok = EACopyAdoubleToStream(src, dst) == 0;
+    }
+    if (!ok) EACOPY_FAIL_LOG(src, dst);
+    return ok;
+}
+
+void RemoveTree(const char *path)
+{
+    if (vemo::RunCommand({"/bin/rm", "-rf", "--", path}) != 0) VEMO_LOG("Failed to rm -rf %s. %m", path);
+}
+
+// Moves or copies the regular files of the source's per-file directory into
+// the destination's. 0, or -1.
+int CopyPerFileDir(const char *src, const char *dst, int blMove)
+{
+    char from[kPathMax], to[kPathMax];
+    if (VEMOEADirPath(VEMO_EA_KIND_DIR, src, from, sizeof from) != 0) return -1;
+    struct stat st;
+    if (lstat(from, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    // A failure keeps the source's entries where they are.
+    if (EAPrepareDir(VEMO_EA_KIND_DIR, dst, to) != 0) return -1;
+    DIR *dir = opendir(from);
+    if (!dir) {
+        VEMO_LOG("Failed to opendir %s, reason = %s.", from, strerror(errno));
+        return -1;
+    }
+    bool allMoved = true;
+    while (struct dirent *e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        std::string entry = std::string(from) + "/" + e->d_name;
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN) regular = lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (!regular) {
+            if (blMove) RemoveTree(entry.c_str());
+            continue;
+        }
+        std::string target = std::string(to) + "/" + e->d_name;
+        if (vemo::RunCommand({blMove ? "/bin/mv" : "/bin/cp", "-f", "--", entry, target}) != 0) {
+            VEMO_LOG("Failed to cp -f %s. %m", entry.c_str());
+            allMoved = false;
+            continue;
+        }
+        chmod(target.c_str(), 0777);
+    }
+    closedir(dir);
+    // An entry whose move failed keeps the directory.
+    if (blMove && allMoved) RemoveTree(from);
+    return 0;
+}
+
+// The index notices of the copy or move. An index that cannot be reached
+// is no failure of the copy: the error state is kept as it was.
+void SendNotices(const char *src, const char *dst, int blMove, int blFindexNotice, int blMediaNotice)
+{
+    const char *file = VLIBCErrorStateFile();
+    int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+    if (blMove) {
+        if (blMediaNotice) VEMOIndexAdd(dst, src, VEMO_MEDIA_FILE_RENAME);
+        if (blFindexNotice) {
+            VEMOIndexFindexAdd(src, NULL, VEMO_FINDEX_MOVE_OUT);
+            VEMOIndexFindexAdd(dst, NULL, VEMO_FINDEX_MOVE_IN);
+        }
+    } else {
+        struct stat st;
+        bool isDir = stat(dst, &st) == 0 && S_ISDIR(st.st_mode);
+        if (blMediaNotice) VEMOIndexAdd(dst, NULL, isDir ? VEMO_MEDIA_FOLDER_ADD : VEMO_MEDIA_FILE_ADD);
+        if (blFindexNotice) VEMOIndexFindexAdd(dst, NULL, VEMO_FINDEX_ADD);
+    }
+    VLIBCErrorStateSet(code, file, line);
+}
+
+}  // namespace
 
 extern "C" int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
                           int blFindexNotice, int blMediaNotice)
 {
-    (void)szSrc;
-    (void)szDst;
-    (void)blMove;
-    (void)blEaDir;
-    (void)srcFsType;
-    (void)dstFsType;
-    (void)blFindexNotice;
-    (void)blMediaNotice;
-    return 0;
+    return vemo::Guarded(-1, [&]() -> int {
+        if (!VEMO_ARG_OK(NULL != szSrc && NULL != szDst, 0)) return -1;
+        int srcKind = srcFsType == -1 ? VEMOGetFSType(szSrc, 1) : srcFsType;
+        if (srcKind < 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy",
+                         szSrc);
+            return -1;
+        }
+        int dstKind = dstFsType == -1 ? DestinationKind(szDst) : dstFsType;
+        if (dstKind < 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy",
+                         szDst);
+            return -1;
+        }
+
+        std::string used;
+        bool companion = IsFat(srcKind) || IsFat(dstKind);
+        if (companion) {
+            Phase phase = CompanionPhase(szSrc, szDst, srcKind, dstKind, used);
+            if (phase == Phase::Stop) return 0;
+            if (phase == Phase::Fail) return -1;
+        } else {
+            blEaDir = 1;
+        }
+
+        if (IsExt(srcKind)) {
+            if (VEMOEAUpgrade(szSrc, VEMO_EA_RESOURCE_NAME) < 0)
+                VEMO_LOG("Fail to upgrde VemoResource of %s.[0x%04X %s:%d]", szSrc, VLIBCErrorStateCode(),
+                         VLIBCErrorStateFile(), VLIBCErrorStateLine());
+            if (VEMOEAUpgrade(szSrc, VEMO_EA_STREAM_NAME) < 0)
+                VEMO_LOG("Fail to upgrde eastream of %s.[0x%04X %s:%d]", szSrc, VLIBCErrorStateCode(),
+                         VLIBCErrorStateFile(), VLIBCErrorStateLine());
+        }
+        bool streamsCopied = CopyStreams(szSrc, szDst, srcKind, dstKind, blMove);
+
+        char path[kPathMax];
+        // A move removes only what reached the destination.
+        if (blMove && streamsCopied) {
+            if (IsExt(srcKind) && IsFat(dstKind)) {
+                int up = VEMOEAUpgrade(szSrc, VEMO_EA_STREAM_NAME);
+                if ((up == 0 || up == 1) &&
+                    EAPath(VEMO_EA_KIND_STREAM, szSrc, VEMO_EA_STREAM_NAME, path, sizeof path) == 0)
+                    unlink(path);
+                if (!blEaDir && VEMOEADirPath(VEMO_EA_KIND_DIR, szSrc, path, sizeof path) == 0) RemoveTree(path);
+            }
+            if (!used.empty() && unlink(used.c_str()) != 0 && errno != ENOENT) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        }
+
+        if (blEaDir && CopyPerFileDir(szSrc, szDst, blMove) != 0) return -1;
+
+        if (blMove && VEMOEADirPath(VEMO_EA_KIND_DIR, szSrc, path, sizeof path) == 0) VEMOEARemoveEmptyDir(path);
+        SendNotices(szSrc, szDst, blMove, blFindexNotice, blMediaNotice);
+        VEMOEAFileArchiveSet(szDst);
+        return 0;
+    });
 }

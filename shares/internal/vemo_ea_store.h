@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace vemo::ea {
 
@@ -87,6 +88,20 @@ void SendIndexNotices(const int *pNotice, int mediaEvent, int findexEvent, const
 
 // Whether lstat finds the path (anything, a dangling link too).
 bool LExists(const std::string &path);
+
+// Reads a native attribute (HFS+) into `buf`, grown as needed; the
+// length, or -1 (logged, the error state set).
+ssize_t ReadNativeAttr(const char *path, const char *name, std::vector<char> &buf);
+
+// Copies every native attribute of `src` to `dst` (both on HFS+). The
+// number of attributes that failed, or -1 when they cannot be listed.
+int CopyNativeToNative(const char *src, const char *dst);
+
+// Writes the native attributes of `src` (HFS+) into the streams of `dst`:
+// FinderInfo and fork into a two-entry resource stream, the others into
+// the attribute stream. The number of failures, or -1 when the attributes
+// cannot be listed.
+int CopyNativeToStreams(const char *src, const char *dst);
 
 }  // namespace vemo::ea
 

@@ -386,7 +386,10 @@ TEST_F(CopyEngine, TimesCreationTimeAndSmbBitsFollow)
         uint32_t smb;
     };
     for (const Case &c :
-         {Case{kVol2 + "/d/f", VEMO_SMB_HIDDEN | VEMO_SMB_SYSTEM}, Case{kVol2 + "/d", VEMO_SMB_ARCHIVE}}) {
+         // The attribute copy that closes every copy marks the file for
+         // backup: archive joins the bits it carried.
+         {Case{kVol2 + "/d/f", VEMO_SMB_HIDDEN | VEMO_SMB_SYSTEM | VEMO_SMB_ARCHIVE},
+          Case{kVol2 + "/d", VEMO_SMB_ARCHIVE}}) {
         SCOPED_TRACE(c.path);
         VEMOStat st{};
         ASSERT_EQ(VLIBCFileStat(c.path.c_str(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &st), 0);
