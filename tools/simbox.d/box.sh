@@ -320,8 +320,9 @@ teardown_previous() {
 # The stand-ins of the vendor tools the road runs and Debian lacks (the
 # vendor's checksum tool with "-o 3", the box's sfdisk, mdadm for a box
 # without the md driver, dmsetup and the LVM commands that make LV nodes for
-# a kernel without the device mapper), at the vendor's paths inside the
-# sandbox, with an lvm.conf for metadata without activation.
+# a kernel without the device mapper, the ACL tool on POSIX ACLs), at the
+# vendor's paths inside the sandbox, with an lvm.conf for metadata without
+# activation.
 install_standins() {
     local name path
     # The md stand-in hands -E and --zero-superblock to Debian's mdadm.
@@ -329,7 +330,7 @@ install_standins() {
         mkdir -p /run/vemo_platform
         cp "$(readlink -f /sbin/mdadm)" /run/vemo_platform/debian-mdadm
     fi
-    local pairs=(cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm)
+    local pairs=(cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm vemoacltool:/usr/vemo/bin/vemoacltool)
     # The eCryptfs user tools (this kernel has no eCryptfs).
     for name in ecryptfs-wrap-passphrase ecryptfs-unwrap-passphrase ecryptfs-rewrap-passphrase mount.ecryptfs; do
         pairs+=("ecryptfs:/usr/vemo/sbin/$name")
