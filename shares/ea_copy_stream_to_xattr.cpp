@@ -14,6 +14,7 @@
 #include "vemo_ea_store.h"
 #include "vemo_eas.h"
 #include "vemo_eas_format.h"
+#include "vemo_eas_values.h"
 #include "vlibc_error.h"
 
 namespace {
@@ -30,29 +31,11 @@ int CopyAttributes(const char *src, const char *dst, int blMove)
     }
     EAS_HANDLE *h = VEMOEASOpen(fd.get(), EAS_LOCK_READ);
     if (!h) return 1;
-    int failed = 0;
-    std::vector<unsigned char> value(1024);
-    for (int i = 0; i < h->nAttrs; ++i) {
-        const EAS_ENTRY &e = h->entries[i];
-        if (value.size() < e.length) {
-            try {
-                value.resize(e.length);
-            } catch (const std::bad_alloc &) {
-                VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-                ++failed;
-                continue;
-            }
-        }
-        if (e.length && vemo::PreadFull(fd.get(), value.data(), e.length, e.offset) != static_cast<ssize_t>(e.length)) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            ++failed;
-            continue;
-        }
-        if (VEMOEAXattrSet(dst, e.szName, value.data(), e.length, 0) != 0) {
-            VEMO_SET_ERR(VLIBERR_WRITE);
-            ++failed;
-        }
-    }
+    const int failed = vemo::eas::ForEachValue(fd.get(), h, [&](const EAS_ENTRY &e, const unsigned char *data) {
+        if (VEMOEAXattrSet(dst, e.szName, data, e.length, 0) == 0) return true;
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        return false;
+    });
     VEMOEASClose(h);
     if (blMove && failed == 0) {
         char path[vemo::ea::kPathMax];

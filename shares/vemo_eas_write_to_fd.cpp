@@ -6,6 +6,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "vemo_eas.h"
+#include "vemo_eas_values.h"
 
 extern "C" int VEMOEASWriteToFd(int srcFd, int dstFd)
 {
@@ -18,32 +19,13 @@ extern "C" int VEMOEASWriteToFd(int srcFd, int dstFd)
             VEMOEASClose(src);
             return -1;
         }
-        int failed = 0;
-        std::vector<unsigned char> value(1024);
-        for (int i = 0; i < src->nAttrs; ++i) {
-            const EAS_ENTRY &e = src->entries[i];
-            if (value.size() < e.length) {
-                try {
-                    value.resize(e.length);
-                } catch (const std::bad_alloc &) {
-                    VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-                    ++failed;
-                    continue;
-                }
-            }
-            if (e.length &&
-                vemo::PreadFull(srcFd, value.data(), e.length, e.offset) != static_cast<ssize_t>(e.length)) {
-                VEMO_SET_ERR(VLIBERR_READ);
-                ++failed;
-                continue;
-            }
-            // Flags 0: an attribute the destination has already is not
-            // overwritten, and counts as failed.
-            if (VEMOEASWrite(dst, e.szName, value.data(), e.length, 0, 0) < 0) {
-                VEMO_SET_ERR(VLIBERR_WRITE);
-                ++failed;
-            }
-        }
+        // Flags 0: an attribute the destination has already is not
+        // overwritten, and counts as failed.
+        const int failed = vemo::eas::ForEachValue(srcFd, src, [&](const EAS_ENTRY &e, const unsigned char *data) {
+            if (VEMOEASWrite(dst, e.szName, data, e.length, 0, 0) >= 0) return true;
+            VEMO_SET_ERR(VLIBERR_WRITE);
+            return false;
+        });
         VEMOEASClose(dst);
         VEMOEASClose(src);
         return failed ? -1 - failed : 0;
