@@ -10,6 +10,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_copy.h"
+#include "vemo_ea.h"
 #include "vemo_share_move.h"
 #include "vemo_volume.h"
 #include "vlibc_error.h"
@@ -54,14 +55,15 @@ namespace {
 
 int LogOne(const char *path, const struct stat *st, int flag, struct FTW *ftw)
 {
+    if (ftw->level == 0) return FTW_CONTINUE;
     const char *name = path + ftw->base;
-    bool tmp = strcasecmp(name, "@tmp") == 0 && flag == FTW_D;
-    bool eaDir = strcasecmp(name, "@eaDir") == 0 && flag == FTW_D;
-    if (eaDir) return FTW_SKIP_SUBTREE;
-    if (ftw->level > 0 && (tmp || strncmp(name, "._", 2) == 0 || flag == FTW_SL || flag == FTW_SLN ||
-                           (flag == FTW_F && !S_ISREG(st->st_mode)))) {
+    // The folders of attribute stores go with the entries they describe.
+    if (flag == FTW_D && strcasecmp(name, "@eaDir") == 0) return FTW_SKIP_SUBTREE;
+    // The engine passes over these names whatever the entry is.
+    const bool skippedName = VEMOEAIsHiddenName(name) == 1 || strncmp(name, "._", 2) == 0;
+    if (skippedName || flag == FTW_SL || flag == FTW_SLN || (flag == FTW_F && !S_ISREG(st->st_mode))) {
         VEMO_LOG_PRI(LOG_WARNING, "not copied, removed with its folder: [%s]", path);
-        if (tmp) return FTW_SKIP_SUBTREE;
+        if (flag == FTW_D) return FTW_SKIP_SUBTREE;
     }
     return FTW_CONTINUE;
 }

@@ -88,17 +88,27 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ShareMove, ::testing::ValuesIn(kPairs),
 
 TEST_P(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
 {
+    // What the copy leaves behind by design: a link, a pipe, a "._" name and
+    // the names "@tmp" of a folder and of a file.
+    const std::vector<std::string> skipped = {"/link", "/pipe", "/sub/._a.txt", "/@tmp", "/sub/deep/@tmp"};
     ASSERT_EQ(symlink("a.txt", (old_ + "/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((old_ + "/pipe").c_str(), 0644), 0);
+    WriteFile(old_ + "/sub/._a.txt", "apple");
+    WriteFile(old_ + "/@tmp/x", "x");
+    WriteFile(old_ + "/sub/deep/@tmp", "t");
     SyslogCapture log;
     ASSERT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), VEMO_SHARE_MOVE_BOTH, nullptr), 0);
     EXPECT_EQ(ReadFile(new_ + "/a.txt"), "a");
     EXPECT_EQ(ReadFile(new_ + "/sub/deep/c"), "c");
-    EXPECT_FALSE(Exists(new_ + "/link"));
     EXPECT_EQ(ModeOf(new_), 0777u);
     EXPECT_FALSE(Exists(old_));
     EXPECT_EQ(ListDir(to_ + "/@tmp"), std::vector<std::string>{});
-    // The link was not copied; it is named before its folder goes.
-    EXPECT_TRUE(log.Contains(old_ + "/link"));
+    // Each was not copied and is named before its folder goes.
+    for (const std::string &entry : skipped) {
+        EXPECT_FALSE(Exists(new_ + entry)) << entry;
+        EXPECT_TRUE(log.Contains("[" + old_ + entry + "]")) << entry;
+    }
+    EXPECT_FALSE(log.Contains(old_ + "/sub/b.txt"));
     std::vector<std::string> calls = acl_.CommandLines();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "-copy " + old_ + " " + new_);
