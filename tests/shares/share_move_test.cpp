@@ -117,16 +117,19 @@ TEST_P(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
 TEST_P(ShareMove, AnIncompleteCopyKeepsTheOldFolder)
 {
     // A cancel stops the copy after its first entry.
-    g_entries = 0;
-    VEMO_COPY_OPTION opt{};
-    opt.pfnCancel = CancelAtSecondEntry;
-    opt.stopOnError = 0;
-    VLIBCErrorStateSetCode(0);
-    EXPECT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), VEMO_SHARE_MOVE_BOTH, &opt), -1);
-    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_COPY);
-    ExpectOldWhole();
-    EXPECT_FALSE(Exists(new_));
-    EXPECT_FALSE(Exists(to_ + "/@tmp/docs"));
+    for (int step : {VEMO_SHARE_MOVE_BOTH, VEMO_SHARE_MOVE_DIRECT}) {
+        SCOPED_TRACE(step);
+        g_entries = 0;
+        VEMO_COPY_OPTION opt{};
+        opt.pfnCancel = CancelAtSecondEntry;
+        opt.stopOnError = 0;
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), step, &opt), -1);
+        EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_COPY);
+        ExpectOldWhole();
+        EXPECT_FALSE(Exists(new_));
+        EXPECT_FALSE(Exists(to_ + "/@tmp/docs"));
+    }
 
     // A file that cannot be read fails the copy, whatever stopOnError says.
     WriteFile(old_ + "/sub/secret", "s");
@@ -147,6 +150,18 @@ TEST_P(ShareMove, AnIncompleteCopyKeepsTheOldFolder)
         EXPECT_FALSE(Exists(new_));
         EXPECT_FALSE(Exists(to_ + "/@tmp/docs"));
     }
+}
+
+TEST_P(ShareMove, AFailedMoveInKeepsTheOldFolder)
+{
+    // The staged copy cannot be renamed into a folder that does not exist.
+    const std::string orphan = to_ + "/missing/docs";
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOShareMove(old_.c_str(), orphan.c_str(), VEMO_SHARE_MOVE_BOTH, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MOVE_DATA);
+    ExpectOldWhole();
+    EXPECT_EQ(ListDir(to_), std::vector<std::string>{"@tmp"});
+    EXPECT_EQ(ListDir(to_ + "/@tmp"), std::vector<std::string>{});
 }
 
 TEST_P(ShareMove, AReadOnlyVolumeIsRefusedBeforeAnyWrite)
@@ -184,7 +199,11 @@ TEST(ShareMoveInternal, ACrashedVolumeIsRefusedBeforeAnyWrite)
 
 TEST_P(ShareMove, StepsOneAndTwoApartAndTheirArguments)
 {
+    // A staged copy left by an earlier run is replaced.
+    WriteTree(to_ + "/@tmp/docs", {{"stale", "s"}, {"a.txt", "old"}});
     ASSERT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), VEMO_SHARE_MOVE_TO_TMP, nullptr), 0);
+    EXPECT_EQ(ListDir(to_ + "/@tmp/docs"), (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_EQ(ReadFile(to_ + "/@tmp/docs/a.txt"), "a");
     EXPECT_EQ(ReadFile(to_ + "/@tmp/docs/sub/b.txt"), "b");
     ExpectOldWhole();
     EXPECT_FALSE(Exists(new_));
