@@ -96,6 +96,11 @@ TEST_P(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
     WriteFile(old_ + "/sub/._a.txt", "apple");
     WriteFile(old_ + "/@tmp/x", "x");
     WriteFile(old_ + "/sub/deep/@tmp", "t");
+    // Attribute stores: of a file (stream and per-file folder) and of the
+    // share folder itself.
+    WriteFile(old_ + "/@eaDir/a.txt@VemoEAStream", "ea-a");
+    WriteFile(old_ + "/sub/@eaDir/b.txt/THUMB_S.jpg", "thumb");
+    WriteFile(from_ + "/@eaDir/docs@VemoEAStream", "ea-docs");
     SyslogCapture log;
     ASSERT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), VEMO_SHARE_MOVE_BOTH, nullptr), 0);
     EXPECT_EQ(ReadFile(new_ + "/a.txt"), "a");
@@ -109,6 +114,10 @@ TEST_P(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
         EXPECT_TRUE(log.Contains("[" + old_ + entry + "]")) << entry;
     }
     EXPECT_FALSE(log.Contains(old_ + "/sub/b.txt"));
+    EXPECT_EQ(ReadFile(new_ + "/@eaDir/a.txt@VemoEAStream"), "ea-a");
+    EXPECT_EQ(ReadFile(new_ + "/sub/@eaDir/b.txt/THUMB_S.jpg"), "thumb");
+    EXPECT_EQ(ReadFile(to_ + "/@eaDir/docs@VemoEAStream"), "ea-docs");
+    EXPECT_FALSE(Exists(from_ + "/@eaDir/docs@VemoEAStream"));
     std::vector<std::string> calls = acl_.CommandLines();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "-copy " + old_ + " " + new_);
@@ -275,9 +284,15 @@ TEST_P(ShareMove, TheDatabaseFolderIsPrivate)
 
 TEST_P(ShareMove, DirectCopyMovesTheOldFolderAsideAndRemovesIt)
 {
+    WriteFile(old_ + "/sub/@eaDir/b.txt@VemoEAStream", "ea-b");
+    WriteFile(from_ + "/@eaDir/docs@VemoEAStream", "ea-docs");
     ASSERT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), VEMO_SHARE_MOVE_DIRECT, nullptr), 0);
     EXPECT_EQ(ReadFile(new_ + "/sub/deep/c"), "c");
+    EXPECT_EQ(ReadFile(new_ + "/sub/@eaDir/b.txt@VemoEAStream"), "ea-b");
+    EXPECT_EQ(ReadFile(to_ + "/@eaDir/docs@VemoEAStream"), "ea-docs");
     EXPECT_FALSE(Exists(old_));
+    // The store of the folder moved aside went with it.
+    EXPECT_FALSE(Exists(from_ + "/@eaDir/docs@VemoEAStream"));
     EXPECT_EQ(ListDir(from_ + "/@tmp"), std::vector<std::string>{});
 }
 
