@@ -53,6 +53,24 @@ int RemoveTree(const char *path)
 
 namespace {
 
+// The path with its longest existing leading part resolved by realpath and
+// the rest appended as written, without trailing '/'.
+std::string Resolved(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) return real;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    std::string parent = Resolved(path.substr(0, slash));
+    return (parent == "/" ? "" : parent) + path.substr(slash);
+}
+
+bool StrictlyInside(const std::string &path, const std::string &folder)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 int LogOne(const char *path, const struct stat *st, int flag, struct FTW *ftw)
 {
     if (ftw->level == 0) return FTW_CONTINUE;
@@ -79,6 +97,14 @@ int TrackCancel()
 }
 
 }  // namespace
+
+bool Nested(const char *a, const char *b)
+{
+    const std::string ra = Resolved(a), rb = Resolved(b);
+    return StrictlyInside(ra, rb) || StrictlyInside(rb, ra);
+}
+
+bool SamePlace(const char *a, const char *b) { return Resolved(a) == Resolved(b); }
 
 void LogSkippedEntries(const std::string &dir) { nftw(dir.c_str(), LogOne, 16, FTW_PHYS | FTW_ACTIONRETVAL); }
 

@@ -229,6 +229,8 @@ TEST_P(ShareMove, StepsOneAndTwoApartAndTheirArguments)
     EXPECT_FALSE(Exists(from_ + "/@tmp/docs"));
     EXPECT_EQ(ReadFile(from_ + "/other/x"), "x");
 
+    const std::string inner = old_ + "/inner", dotted = from_ + "/other/../docs/inner";
+    WriteTree(from_ + "/@tmp/inner", {{"staged", "s"}});
     struct Case {
         const char *oldPath;
         const char *newPath;
@@ -240,6 +242,13 @@ TEST_P(ShareMove, StepsOneAndTwoApartAndTheirArguments)
         {old_.c_str(), "/tmp/x", VEMO_SHARE_MOVE_DIRECT},
         {old_.c_str(), to_.c_str(), VEMO_SHARE_MOVE_TO_TMP},  // a volume root has no folder name
         {old_.c_str(), new_.c_str(), 5},
+        // One folder inside the other, also once resolved.
+        {old_.c_str(), inner.c_str(), VEMO_SHARE_MOVE_BOTH},
+        {old_.c_str(), inner.c_str(), VEMO_SHARE_MOVE_FROM_TMP},
+        {old_.c_str(), inner.c_str(), VEMO_SHARE_MOVE_DIRECT},
+        {old_.c_str(), dotted.c_str(), VEMO_SHARE_MOVE_DIRECT},
+        {inner.c_str(), old_.c_str(), VEMO_SHARE_MOVE_TO_TMP},
+        {inner.c_str(), old_.c_str(), VEMO_SHARE_MOVE_FROM_TMP},
     };
     for (const Case &c : bad) {
         VLIBCErrorStateSetCode(0);
@@ -247,6 +256,8 @@ TEST_P(ShareMove, StepsOneAndTwoApartAndTheirArguments)
         EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER) << c.step;
     }
     EXPECT_EQ(ListDir(to_), std::vector<std::string>{"@tmp"});
+    EXPECT_EQ(ListDir(old_), std::vector<std::string>{"new.txt"});
+    EXPECT_TRUE(Exists(from_ + "/@tmp/inner/staged"));
 }
 
 TEST_P(ShareMove, StagingIsAtTheVolumeRoot)
@@ -284,6 +295,12 @@ TEST_P(ShareMove, TheDatabaseFolderIsPrivate)
 
 TEST_P(ShareMove, DirectCopyMovesTheOldFolderAsideAndRemovesIt)
 {
+    // Onto itself there is nothing to copy and nothing to remove.
+    EXPECT_EQ(VEMOShareMove(old_.c_str(), (old_ + "/").c_str(), VEMO_SHARE_MOVE_DIRECT, nullptr), 0);
+    ExpectOldWhole();
+    EXPECT_EQ(VEMOShareMove(old_.c_str(), old_.c_str(), VEMO_SHARE_MOVE_DIRECT, nullptr), 0);
+    ExpectOldWhole();
+
     WriteFile(old_ + "/sub/@eaDir/b.txt@VemoEAStream", "ea-b");
     WriteFile(from_ + "/@eaDir/docs@VemoEAStream", "ea-docs");
     ASSERT_EQ(VEMOShareMove(old_.c_str(), new_.c_str(), VEMO_SHARE_MOVE_DIRECT, nullptr), 0);
