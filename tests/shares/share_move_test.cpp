@@ -434,6 +434,17 @@ TEST(CopyDirToExternal, StagesBesideTheDestination)
     EXPECT_FALSE(Exists(kUsb1 + "/svc"));
     EXPECT_EQ(ListDir(kUsb1 + "/@tmp"), std::vector<std::string>{});
 
+    // A folder that is its own destination stays; one inside the other is
+    // refused.
+    EXPECT_EQ(VEMOCopyDirToExternal("/volume1/svc", "/volume1/svc/", 0, nullptr), 0);
+    EXPECT_EQ(ReadFile("/volume1/svc/data/d"), "d");
+    for (const char *target : {"/volume1/svc/data/inner", "/volume1"}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VEMOCopyDirToExternal("/volume1/svc/data", target, 0, nullptr), -1) << target;
+        EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+        EXPECT_EQ(ReadFile("/volume1/svc/data/d"), "d");
+    }
+
     ASSERT_EQ(VEMOCopyDirToExternal("/volume1/svc", (kUsb1 + "/svc").c_str(), 0, nullptr), 0);
     EXPECT_EQ(ReadFile(kUsb1 + "/svc/data/d"), "d");
     EXPECT_FALSE(Exists("/volume1/svc"));
