@@ -10,6 +10,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_copy.h"
+#include "vemo_ea.h"
 #include "vemo_share_move.h"
 #include "vemo_volume.h"
 #include "vlibc_error.h"
@@ -52,16 +53,35 @@ int RemoveTree(const char *path)
 
 namespace {
 
+// The path with its longest existing leading part resolved by realpath and
+// the rest appended as written, without trailing '/'.
+std::string Resolved(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) return real;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    std::string parent = Resolved(path.substr(0, slash));
+    return (parent == "/" ? "" : parent) + path.substr(slash);
+}
+
+bool StrictlyInside(const std::string &path, const std::string &folder)
+{
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 int LogOne(const char *path, const struct stat *st, int flag, struct FTW *ftw)
 {
+    if (ftw->level == 0) return FTW_CONTINUE;
     const char *name = path + ftw->base;
-    bool tmp = strcasecmp(name, "@tmp") == 0 && flag == FTW_D;
-    bool eaDir = strcasecmp(name, "@eaDir") == 0 && flag == FTW_D;
-    if (eaDir) return FTW_SKIP_SUBTREE;
-    if (ftw->level > 0 && (tmp || strncmp(name, "._", 2) == 0 || flag == FTW_SL || flag == FTW_SLN ||
-                           (flag == FTW_F && !S_ISREG(st->st_mode)))) {
+    // The folders of attribute stores go with the entries they describe.
+    if (flag == FTW_D && strcasecmp(name, "@eaDir") == 0) return FTW_SKIP_SUBTREE;
+    // The engine passes over these names whatever the entry is.
+    const bool skippedName = VEMOEAIsHiddenName(name) == 1 || strncmp(name, "._", 2) == 0;
+    if (skippedName || flag == FTW_SL || flag == FTW_SLN || (flag == FTW_F && !S_ISREG(st->st_mode))) {
         VEMO_LOG_PRI(LOG_WARNING, "not copied, removed with its folder: [%s]", path);
-        if (tmp) return FTW_SKIP_SUBTREE;
+        if (flag == FTW_D) return FTW_SKIP_SUBTREE;
     }
     return FTW_CONTINUE;
 }
@@ -77,6 +97,14 @@ int TrackCancel()
 }
 
 }  // namespace
+
+bool Nested(const char *a, const char *b)
+{
+    const std::string ra = Resolved(a), rb = Resolved(b);
+    return StrictlyInside(ra, rb) || StrictlyInside(rb, ra);
+}
+
+bool SamePlace(const char *a, const char *b) { return Resolved(a) == Resolved(b); }
 
 void LogSkippedEntries(const std::string &dir) { nftw(dir.c_str(), LogOne, 16, FTW_PHYS | FTW_ACTIONRETVAL); }
 

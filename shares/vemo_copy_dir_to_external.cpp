@@ -23,11 +23,15 @@ extern "C" int VEMOCopyDirToExternal(const char *szSource, const char *szTarget,
         std::string target(szTarget);
         while (target.size() > 1 && target.back() == '/') target.pop_back();
         size_t slash = target.rfind('/');
-        if (slash == std::string::npos || slash + 1 >= target.size()) {
+        // A folder inside the other would be removed with the source.
+        if (slash == std::string::npos || slash + 1 >= target.size() ||
+            vemo::sharemove::Nested(szSource, target.c_str())) {
             VEMO_LOG("Parameters error.");
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
+        // A folder that is its own destination is in place already.
+        if (vemo::sharemove::SamePlace(szSource, target.c_str())) return 0;
         std::string staging = (slash == 0 ? std::string() : target.substr(0, slash)) + "/@tmp";
         std::string staged = staging + "/" + target.substr(slash + 1);
 

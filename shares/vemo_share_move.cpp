@@ -34,6 +34,13 @@ bool PathsOk(const char *szOldPath, const char *szNewPath)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return false;
     }
+    // Data moved into a folder of its own, or onto a folder that holds it,
+    // would be removed with the folder it left.
+    if (vemo::sharemove::Nested(szOldPath, szNewPath)) {
+        VEMO_LOG("Bad parameters: [%s] and [%s] lie one inside the other", szOldPath, szNewPath);
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return false;
+    }
     return true;
 }
 
@@ -169,6 +176,8 @@ int CleanTmp(const char *szNewPath)
 int CopyDirect(const char *szOldPath, const char *szNewPath, const VEMO_COPY_OPTION *pOption)
 {
     if (!PathsOk(szOldPath, szNewPath) || !VolumeWritable(szNewPath)) return -1;
+    // A folder copied onto itself is in place already, and must stay.
+    if (vemo::sharemove::SamePlace(szOldPath, szNewPath)) return 0;
     bool existed = VEMOShareCheckFolderState(szNewPath) == 1;
     if (vemo::sharemove::CopyWhole(szOldPath, szNewPath, pOption, true) != 0) {
         int code = VLIBCErrorStateCode();

@@ -24,6 +24,14 @@ int RemoveTree(const char *path);
 // removed.
 void LogSkippedEntries(const std::string &dir);
 
+// Whether one of two folder paths lies strictly inside the other, as the
+// file system resolves them (links, "." and ".."; a part that does not exist
+// yet is taken as written).
+bool Nested(const char *a, const char *b);
+
+// Whether two folder paths name the same place, resolved as above.
+bool SamePlace(const char *a, const char *b);
+
 // Copies a folder tree for a move of share data: no move, the ACL copied
 // when asked, stopping at the first failing entry, and a cancel counting as
 // failure. 0 when everything was copied, else -1 (the error state tells).
