@@ -261,11 +261,58 @@ SPACE_INFO *Volume()
 
 const RAID_INFO *FirstRaid(const SPACE_INFO *s) { return s && s->pRaidList ? s->pRaidList->pInfo : nullptr; }
 
+// Whether the disk of every member of the space's array carries the
+// space's super block, naming the array.
+bool BlocksNameTheArray(const SPACE_INFO *s)
+{
+    const RAID_INFO *md = FirstRaid(s);
+    if (!md || !md->pDisks) return false;
+    bool all = true;
+    for (const RAID_DISK *d = md->pDisks; d; d = d->next) {
+        VEMO_BLOCK *block = space_block_alloc();
+        bool named = block && space_disk_block_get(d->szPath, block) == 1 && !strcmp(block->szSpacePath, kReference);
+        bool listed = false;
+        for (int i = 0; named && block->pRaidUUIDs && i < block->pRaidUUIDs->nItem; ++i)
+            listed = listed || !strcmp(VLIBCSzListGet(block->pRaidUUIDs, i), md->szUUID);
+        if (!named || !listed) {
+            printf("  the super block of the disk of %s does not name %s (%s)\n", d->szPath, md->szPath, md->szUUID);
+            all = false;
+        }
+        space_block_free(block);
+    }
+    return all;
+}
+
 // Prints the step's outcome: `ok` when it is what the step should leave.
 void Outcome(const char *step, bool ok, const std::string &what)
 {
     printf("== %s: %s (%s)\n\n", step, ok ? "ok" : "NOT AS EXPECTED", what.c_str());
     if (!ok) ++g_failures;
+}
+
+// The super block of each disk of the members.
+void ShowBlocks(const std::vector<std::string> &members)
+{
+    std::set<std::string> seen;
+    for (const std::string &m : members) {
+        std::string disk = m;
+        while (!disk.empty() && disk.back() >= '0' && disk.back() <= '9') disk.pop_back();
+        if (!seen.insert(disk).second) continue;
+        VEMO_BLOCK *block = space_block_alloc();
+        if (!block) continue;
+        const int rc = space_disk_block_get(disk.c_str(), block);
+        printf("-- space super block of %s: ", disk.c_str());
+        if (rc == 1) {
+            printf("%s %s, VG %s, %d PV(s), RAID", TypeName(block->spaceType), block->szSpacePath, block->szVGPath,
+                   block->pvCount);
+            for (int i = 0; block->pRaidUUIDs && i < block->pRaidUUIDs->nItem; ++i)
+                printf(" %s", VLIBCSzListGet(block->pRaidUUIDs, i));
+            printf("\n");
+        } else {
+            printf("%s\n", rc == 0 ? "none" : "unreadable");
+        }
+        space_block_free(block);
+    }
 }
 
 // Everything shown after a step; false when the map does not validate.
@@ -287,6 +334,7 @@ bool Show(const char *step, int *pCarrying = nullptr)
         if (seen.insert(m).second) unique.push_back(m);
     if (unique.empty()) unique = g_lastMembers;
     const int carrying = ShowSuperblocks(unique);
+    ShowBlocks(unique);
     if (pCarrying) *pCarrying = carrying;
     g_lastMembers = unique;
     return valid;
@@ -371,8 +419,16 @@ bool RunTask(SPACE_INFO *pSpace, const std::vector<int> &partNos, const std::vec
         nodes[i].pDisks = lists.back()->p;
         nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
     }
+    // The disks the task brings, which its super block rewrites take in.
+    std::set<std::string> seen;
+    std::vector<std::string> newDisks;
+    for (const std::vector<std::string> &g : groups)
+        for (const std::string &d : g)
+            if (seen.insert(d).second) newDisks.push_back(d);
+    ListFree taskDisks(newDisks);
     SPACE_TASK_CTX ctx{};
     ctx.pSpace = pSpace;
+    ctx.pDisks = taskDisks.p;
     ctx.progress = Progress;
     const bool ok = !nodes.empty() && space_raid_task_run(&ctx, nodes.data()) == 0;
     for (ListFree *l : lists) delete l;
@@ -476,7 +532,7 @@ int main(int argc, char **argv)
         const bool valid = Show("made");
         SpaceFree v{Volume()};
         const RAID_INFO *md = FirstRaid(v.p);
-        Outcome("made", done && valid && v.p && v.p->status == 0 && md && md->raidDisks == 2,
+        Outcome("made", done && valid && v.p && v.p->status == 0 && md && md->raidDisks == 2 && BlocksNameTheArray(v.p),
                 v.p ? std::string(v.p->szPath) + " " + StatusText(v.p->status) : "no space");
         if (!v.p || !md) return 1;
     }
@@ -510,7 +566,7 @@ int main(int argc, char **argv)
         Show("repaired");
         SpaceFree v{Volume()};
         const RAID_INFO *md = FirstRaid(v.p);
-        Outcome("repaired", v.p && v.p->status == 0 && md && md->activeDisks == 2,
+        Outcome("repaired", v.p && v.p->status == 0 && md && md->activeDisks == 2 && BlocksNameTheArray(v.p),
                 v.p ? StatusText(v.p->status) : "no space");
         if (!v.p) return 1;
     }
@@ -529,7 +585,8 @@ int main(int argc, char **argv)
         Show("grown");
         SpaceFree v{Volume()};
         const RAID_INFO *md = FirstRaid(v.p);
-        Outcome("grown", v.p && v.p->status == 0 && md && md->raidDisks == 3 && md->ullSize > before,
+        Outcome("grown",
+                v.p && v.p->status == 0 && md && md->raidDisks == 3 && md->ullSize > before && BlocksNameTheArray(v.p),
                 md ? std::string(LevelName(md->level)) + " of " + std::to_string(md->raidDisks) + " devices, " +
                          Mib(md->ullSize)
                    : "no array");
