@@ -5,8 +5,9 @@
 //
 // made:     DISK1 and DISK2 are initialised for a VHR volume (redundancy 1),
 //           their partition 5 mirrored, the array made the PV of a new VG
-//           whose LV "lv" serves /volume1, the super blocks written and the
-//           space map rebuilt;
+//           whose LV "lv" serves /volume1 (lvm2's vgcreate and lvcreate: the
+//           SDK makes neither), the super blocks written and the space map
+//           rebuilt;
 // degraded: the mirror half on DISK2 is failed and removed;
 // repaired: SPARE is initialised for the space and the RAID task runner
 //           rebuilds the mirror onto it;
