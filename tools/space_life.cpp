@@ -473,7 +473,7 @@ bool Made(const std::string &disk1, const std::string &disk2)
         Fail("the volume group");
         return false;
     }
-    printf("  %s/lv: LV over %s\n", vg.c_str(), vg.c_str());
+    printf("  %s: VG over %s, all of it for the LV %s/lv\n", vg.c_str(), md.c_str(), vg.c_str());
 
     SPACE_BLOCK_INIT_REQ init{};
     init.action = SPACE_BLOCK_FROM_REQUEST;
