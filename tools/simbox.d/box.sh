@@ -103,7 +103,8 @@ The run:
                         passed to the updater (group update, force
                         decompression, boot images only, another volume)
   -- ARGS               further arguments for the updater
-  --setup-only          make the box and leave it; the updater is not run
+  --setup-only          make the box and leave it; the updater (or the space
+                        life) is not run
                         (the box stays until the sandbox ends: through
                         tools/simbox that is at once, so this is for
                         callers that run box.sh in a sandbox of their own)
@@ -207,6 +208,10 @@ done
 [[ -n "$BUILD" ]] || { echo "simbox: --build BUILD_DIR is required" >&2; exit 2; }
 BUILD=$(cd "$BUILD" && pwd) || exit 2
 [[ -x "$BUILD/updater" ]] || die "no updater in $BUILD (build it first)"
+if ((SPACE_LIFE)); then
+    [[ -x "$BUILD/tools/vemo-space-life" ]] || die "no $BUILD/tools/vemo-space-life (build it first)"
+    command -v xmllint >/dev/null || die "no xmllint (Debian package libxml2-utils)"
+fi
 [[ "$BOX_DIR" == /* ]] || die "--dir needs an absolute path"
 PATCH_MODEL=${PATCH_MODEL:-$BOX_UNIQUE}
 
@@ -705,6 +710,9 @@ describe() {
     echo "== simulated box: $(model_describe)"
     echo "  system $BOX_UNIQUE 4.2 build $SYSTEM_BUILD, patch build $PATCH_BUILD ($PATCH_MODEL)"
     echo "  data volume $VOLUME ($VOLUME_SIZE), system partition /dev/sda1 ($SYSTEM_SIZE)"
+    if ((SPACE_LIFE)); then
+        echo "  data disks ${DATA_DISKS[*]/#//dev/} ($((DATA_DISK_SECTORS / 2048))M each), system arrays /dev/md0 and /dev/md1"
+    fi
     echo "  patch directory $VOLUME/upd@te:"
     list_dir "$VOLUME/upd@te"
 }
@@ -712,8 +720,6 @@ describe() {
 # --space-life: the life of one space, step by step, through the SDK.
 run_space_life() {
     local status=0 schema="$here/../../tests/spaces/space_map.xsd"
-    [[ -x "$BUILD/tools/vemo-space-life" ]] || die "no $BUILD/tools/vemo-space-life (build it first)"
-    command -v xmllint >/dev/null || die "no xmllint (Debian package libxml2-utils)"
     echo "== simulated box: $(model_describe), data disks ${DATA_DISKS[*]/#//dev/}" \
         "($((DATA_DISK_SECTORS / 2048))M each)"
     "$BUILD/tools/vemo-space-life" --schema "$schema" "${DATA_DISKS[@]/#//dev/}" || status=$?
@@ -729,7 +735,7 @@ trap 'rc=$?; if ((rc != 125)); then echo "simbox: the box could not be made (lin
 setup_box
 trap - ERR
 set +E
-if ((SPACE_LIFE)); then
+if ((SPACE_LIFE && !SETUP_ONLY)); then
     status=0
     run_space_life || status=$?
     exit "$status"
