@@ -23,6 +23,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -411,11 +412,11 @@ void Progress(SPACE_TASK_PROGRESS *p)
 bool RunTask(SPACE_INFO *pSpace, const std::vector<int> &partNos, const std::vector<std::vector<std::string>> &groups)
 {
     std::vector<SPACE_DISK_GROUP> nodes(partNos.size());
-    std::vector<ListFree *> lists;
+    std::vector<std::unique_ptr<ListFree>> lists;
     for (size_t i = 0; i < partNos.size(); ++i) {
         // The runner takes disks, not partitions: each group holds the disks
         // prepared for its partition number.
-        lists.push_back(new ListFree(groups[i]));
+        lists.push_back(std::make_unique<ListFree>(groups[i]));
         nodes[i].partNum = partNos[i];
         nodes[i].pDisks = lists.back()->p;
         nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
@@ -432,7 +433,6 @@ bool RunTask(SPACE_INFO *pSpace, const std::vector<int> &partNos, const std::vec
     ctx.pDisks = taskDisks.p;
     ctx.progress = Progress;
     const bool ok = !nodes.empty() && space_raid_task_run(&ctx, nodes.data()) == 0;
-    for (ListFree *l : lists) delete l;
     return ok;
 }
 
