@@ -5,6 +5,7 @@
 #include "private/vemo_guarded.h"
 #include "vemo_disk.h"
 #include "vemo_raid.h"
+#include "vemo_raid_halves.h"
 #include "vemo_space_names.h"
 #include "vemo_space_task.h"
 
@@ -86,7 +87,9 @@ bool space_raid_action_raid1_decide(SPACE_RAID_ACTION **list, const RAID_INFO *r
         code = disks == 1 ? SPACE_TASK_BASIC_TO_RAID1 : SPACE_TASK_RAID1_TO_RAID5;
     } else if (raid->raidDisks == 2) {
         code = SPACE_TASK_RAID1_TO_RAID5;
-        const RAID_DISK *second = raid->pDisks ? raid->pDisks->next : nullptr;
+        // The second half that holds the data (the runner re-creates the
+        // mirror from the first one and this one), never a spare.
+        const RAID_DISK *second = vemo::raid::InSyncMember(raid->pDisks, 1);
         if (second) {
             disk = second->szPath;
             takeFromGroup = false;

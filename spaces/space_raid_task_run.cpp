@@ -9,6 +9,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_raid.h"
+#include "vemo_raid_halves.h"
 #include "vemo_space.h"
 #include "vemo_space_names.h"
 #include "vemo_space_raid_task.h"
@@ -78,7 +79,15 @@ bool MigrateToRaid5(SPACE_TASK_CTX *pCtx, SPACE_RAID_ACTION &action)
         VEMO_LOG("Failed to get RAID info of '%s'", action.szMdPath);
         return false;
     }
-    SPACE_MIGRATE_REQ req{pCtx->pSpace, pInfo, pInfo->pDisks, VLIBCSzListGet(action.pPartitions, 0), pCtx->progress};
+    // The mirror is re-created from its first half that holds the data: a
+    // spare listed first would become a clean half of garbage.
+    RAID_DISK *pFirst = vemo::raid::InSyncMember(pInfo->pDisks, 0);
+    if (!pFirst) {
+        raid_info_free(pInfo);
+        VEMO_LOG("No member of '%s' is in sync", action.szMdPath);
+        return false;
+    }
+    SPACE_MIGRATE_REQ req{pCtx->pSpace, pInfo, pFirst, VLIBCSzListGet(action.pPartitions, 0), pCtx->progress};
     const bool ok = space_migrate_raid1_to_5(&req) == 0;
     raid_info_free(pInfo);
     if (!ok) VEMO_LOG("Failed to migrate '%s' from RAID 1 to RAID 5", action.szMdPath);

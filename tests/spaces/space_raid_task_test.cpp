@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,4 +303,43 @@ TEST(SpaceRaidTask, RemappingIsSwitchedOffAgainAfterAFailure)
     EXPECT_EQ(rc, -1);
     ASSERT_EQ(made.rfind("/dev/md", 0), 0u) << made;
     EXPECT_EQ(ReadFile("/sys/block/md" + made.substr(strlen("/dev/md")) + "/md/auto_remap").value_or(""), "0\n");
+}
+
+TEST(SpaceRaidTask, MigrationBuildsOnTheHalvesOfTheMirrorNotOnASpare)
+{
+    AddLoopDevices();
+    InstallMdadmStandin();
+    Disks();
+    // A sound mirror with a spare, which the md driver lists first.
+    Create("/dev/md2", RAID_LEVEL_1, 2, {"/dev/sda5", "/dev/sdb5"});
+    ASSERT_EQ(raid_add("/dev/md2", "/dev/sdc5"), 0);
+    {
+        RAID_INFO *md2 = Info("/dev/md2");
+        ASSERT_TRUE(md2 && md2->pDisks);
+        ASSERT_EQ(md2->pDisks->state, RAID_DISK_SPARE) << md2->pDisks->szPath;
+        raid_info_free(md2);
+    }
+    ASSERT_EQ(lvm_pv_create("/dev/md2"), 0);
+    ASSERT_EQ(lvm_fixtures::Lvm("vgcreate vg1 /dev/md2"), 0);
+    ASSERT_EQ(system("/sbin/lvcreate -l100%VG -n lv vg1 >/dev/null 2>&1"), 0);
+    SPACE_INFO *space = Vhr(1, {"/dev/md2"});
+    Groups groups({{5, {"/dev/sdd"}}});
+    SPACE_TASK_CTX ctx{};
+    ctx.pSpace = space;
+    ctx.progress = Record;
+    SyslogCapture log;
+    EXPECT_EQ(space_raid_task_run(&ctx, groups.Head()), 0) << log.Joined();
+    // Both halves carry on in the RAID 5 with the new disk; the spare,
+    // which holds no data, is not one of its members.
+    RAID_INFO *md2 = Info("/dev/md2");
+    ASSERT_NE(md2, nullptr);
+    EXPECT_EQ(md2->level, RAID_LEVEL_5);
+    std::vector<std::string> members;
+    for (const RAID_DISK *d = md2->pDisks; d; d = d->next) members.emplace_back(d->szPath);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"/dev/sda5", "/dev/sdb5", "/dev/sdd5"})) << log.Joined();
+    const std::string spare = ShellOutput(std::string(kDebianMdadm) + " -E /dev/sdc5 2>&1");
+    EXPECT_EQ(spare.find("raid5"), std::string::npos) << spare;
+    raid_info_free(md2);
+    space_info_free(space);
 }

@@ -57,4 +57,85 @@ TEST(Simbox, FailedRunsShowTheirCodeAndDiagnostics)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(Has(r, "--volume-free SIZE")) << r.out;
     EXPECT_TRUE(Has(r, "--bad-checksum")) << r.out;
+    EXPECT_TRUE(Has(r, "--space-life")) << r.out;
+}
+
+namespace {
+
+// The number of times `text` occurs in the run's output.
+size_t Count(const SimboxRun &r, const std::string &text)
+{
+    size_t n = 0;
+    for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + text.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Simbox, TakesOneSpaceThroughItsLife)
+{
+    SimboxRun r = Simbox({"--space-life"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Each step's outcome, in order, as space_info_enum and the md records
+    // show it.
+    // clang-format off
+    const std::vector<std::string> steps = {
+        "== made: a VHR volume on /dev/sdb and /dev/sdc",
+        "  /dev/vg1/lv: /volume1, volume, VHR, sound, redundancy 1",
+        "    /dev/md2: RAID 1, normal, 2 device(s), 2 active",
+        "== made: ok",
+        "== degraded: /dev/sdc5 fails in /dev/md2",
+        "  /dev/vg1/lv: /volume1, volume, VHR, degraded, redundancy 1",
+        "    /dev/md2: RAID 1, degraded, 2 device(s), 1 active",
+        "     Array State : A. ",
+        "== degraded: ok (degraded)",
+        "== repaired: /dev/sdd rebuilds the mirror",
+        "  progress: step 4: /dev/md2",
+        "    /dev/md2: RAID 1, normal, 2 device(s), 2 active",
+        "      /dev/sdd5 slot 1: in sync",
+        "-- space super block of /dev/sdd: volume /volume1, VG /dev/vg1, 1 PV(s), RAID ",
+        "== repaired: ok (sound)",
+        "== grown: /dev/sde joins the space",
+        "    /dev/md2: RAID 5, normal, 3 device(s), 3 active",
+        "       Raid Level : raid5",
+        "-- space super block of /dev/sde: volume /volume1, VG /dev/vg1, 1 PV(s), RAID ",
+        "== grown: ok (RAID 5 of 3 devices",
+        "== deleted: /dev/vg1/lv",
+        "-- space_info_enum: 0 space(s)",
+        "  mdadm: No md superblock detected on /dev/sdb5.",
+        "-- space super block of /dev/sdb: none",
+        "== deleted: ok (gone, 0 md superblock(s) and 0 space super block(s) left)",
+        "== space life: every step as expected",
+    };
+    // clang-format on
+    size_t at = 0;
+    for (const std::string &s : steps) {
+        const size_t found = r.out.find(s, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << s << "\n" << r.out;
+        at = found + s.size();
+    }
+    // The map after every step, checked against its schema.
+    EXPECT_EQ(Count(r, "-- xmllint --schema: /tmp/space/space_mapping.xml validates"), 5u) << r.out;
+    EXPECT_EQ(Count(r, "<volume path=\"/volume1\" dev_path=\"/dev/vg1/lv\">"), 4u) << r.out;
+    EXPECT_FALSE(Has(r, "FAILED")) << r.out;
+}
+
+TEST(Simbox, SpaceLifeFailsWhenAStepDoesNotDoItsPart)
+{
+    // In a sandbox of its own already, the box is made here: the stand-in
+    // mdadm refuses to fail a member once, so the space never degrades.
+    vemo::test::AddLoopDevices();
+    vemo::test::WriteFile("/run/vemo_platform/md/faults", "fail\n");
+    SimboxRun r;
+    vemo::RunOptions opt;
+    opt.output = &r.out;
+    opt.merge_stderr = true;
+    r.status = vemo::RunCommand({"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
+                                 vemo::test::BinaryDir(), "--space-life"},
+                                opt);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Has(r, "FAILED: raid_remove_disk")) << r.out;
+    EXPECT_TRUE(Has(r, "== degraded: NOT AS EXPECTED (sound)")) << r.out;
+    EXPECT_TRUE(Has(r, "== space life: FAILED")) << r.out;
+    EXPECT_TRUE(Has(r, "== diagnostics (syslog)")) << r.out;
 }

@@ -11,7 +11,9 @@
 #
 #   box.sh --build BUILD_DIR [options] [-- UPDATER-ARGS...]
 #
-# Run `box.sh --help` for the options.
+# Run `box.sh --help` for the options. With --space-life the box runs no
+# update: it gets data disks and build/tools/vemo-space-life
+# (tools/space_life.cpp) takes one storage space through its life on them.
 #
 # Models. The boot medium is the model's: --model NAME loads
 # tools/simbox.d/NAME.sh (NAME of lower-case letters, digits and '_'). The
@@ -101,15 +103,23 @@ The run:
                         passed to the updater (group update, force
                         decompression, boot images only, another volume)
   -- ARGS               further arguments for the updater
-  --setup-only          make the box and leave it; the updater is not run
+  --setup-only          make the box and leave it; the updater (or the space
+                        life) is not run
                         (the box stays until the sandbox ends: through
                         tools/simbox that is at once, so this is for
                         callers that run box.sh in a sandbox of their own)
   --quiet               no progress display, only the report
   --syslog              show the updater's diagnostics (also shown after a
                         failed run)
+  --space-life          no update: the box gets four data disks (/dev/sdb to
+                        /dev/sde, sparse images) and one storage space goes
+                        through its life on them (made on sdb and sdc,
+                        degraded, repaired onto sdd, grown by sde, deleted),
+                        with the spaces, the space map (checked against its
+                        schema) and the member superblocks after each step
 
-The exit status is the updater's (0 to 255), 2 for a bad option and 125
+The exit status is the updater's (0 to 255; with --space-life 0 when every
+step of the life went as it should, else 1), 2 for a bad option and 125
 when the box cannot be made.
 USAGE
 }
@@ -136,6 +146,7 @@ NO_PACKAGES=0
 SETUP_ONLY=0
 QUIET=0
 SHOW_SYSLOG=0
+SPACE_LIFE=0
 UPDATER_ARGS=()
 MODEL_USED=0
 BOX_UNIQUE=vemo_x86_ds
@@ -178,6 +189,7 @@ while (($#)); do
     --setup-only) SETUP_ONLY=1; shift ;;
     --quiet) QUIET=1; shift ;;
     --syslog) SHOW_SYSLOG=1; shift ;;
+    --space-life) SPACE_LIFE=1; shift ;;
     -g | -x) UPDATER_ARGS+=("$1"); shift ;;
     -r | -v) need_arg "$@"; UPDATER_ARGS+=("$1" "$2"); shift 2 ;;
     --) shift; UPDATER_ARGS+=("$@"); break ;;
@@ -196,6 +208,10 @@ done
 [[ -n "$BUILD" ]] || { echo "simbox: --build BUILD_DIR is required" >&2; exit 2; }
 BUILD=$(cd "$BUILD" && pwd) || exit 2
 [[ -x "$BUILD/updater" ]] || die "no updater in $BUILD (build it first)"
+if ((SPACE_LIFE)); then
+    [[ -x "$BUILD/tools/vemo-space-life" ]] || die "no $BUILD/tools/vemo-space-life (build it first)"
+    command -v xmllint >/dev/null || die "no xmllint (Debian package libxml2-utils)"
+fi
 [[ "$BOX_DIR" == /* ]] || die "--dir needs an absolute path"
 PATCH_MODEL=${PATCH_MODEL:-$BOX_UNIQUE}
 
@@ -312,7 +328,8 @@ teardown_previous() {
         if [[ -e "$f" ]]; then kill_pidfile "$f"; fi
     done
     kill_pidfile "$BOX_DIR/run/syslog.pid"
-    rm -f /dev/hda /dev/sda /dev/sda1 /dev/log
+    rm -f /dev/hda /dev/sda /dev/sda1 /dev/sda2 /dev/log
+    rm -f "${DATA_DISKS[@]/#//dev/}"
     rm -rf "$BOX_DIR" /initrd /tmp/update.progress /tmp/update.message /var/log/vemoupdate.log \
         /tmp/lock.grinst /tmp/uboot_do_upd.ran
 }
@@ -471,6 +488,39 @@ setup_patch() {
     fi
 }
 
+# The data disks of --space-life: sparse images at /dev/sdb to /dev/sde,
+# each with room for the system partitions of the layout and 1.25G of data
+# behind them. The box's sfdisk makes their partition nodes; the stand-in
+# mdadm rebuilds for a second, and the storage waits run 1000 times faster.
+DATA_DISKS=(sdb sdc sdd sde)
+DATA_DISK_SECTORS=$((9437184 + 16384 + 2621440))
+setup_data_disks() {
+    local d n=1
+    for d in "${DATA_DISKS[@]}"; do
+        rm -f "/dev/$d"
+        truncate -s $((DATA_DISK_SECTORS * 512)) "/dev/$d"
+        printf '%4d  %7d %10d %s\n' 8 $((16 * n)) $((DATA_DISK_SECTORS / 2)) "$d" >>"$BOX_DIR/partitions"
+        n=$((n + 1))
+    done
+    # A RAID box of five internal disks: sda (the system disk) to sde.
+    printf 'internalportcfg="0x1f"\nesataportcfg="0x0"\nusbportcfg="0x0"\n' >>/etc.defaults/vemoinfo.conf
+    sed -i -e 's/^maxdisks=.*/maxdisks="5"/' -e 's/^supportraid=.*/supportraid="yes"/' /etc.defaults/vemoinfo.conf
+    # Its system arrays: the root /dev/md0 on the system partition, the swap
+    # /dev/md1 on partition 2 (0.90 superblocks, at the end of the member);
+    # the disks that a space takes join them.
+    local sectors swap
+    sectors=$(($(bytes_of "$SYSTEM_SIZE") / 512))
+    swap=$(box_loop_attach "$BOX_DIR/disk.img" $(((2048 + sectors) * 512)) $((16384 * 512)))
+    box_node sda2 "$swap"
+    printf '%4d  %7d %10d %s\n' "$((16#$(stat -c %t /dev/sda2)))" "$((16#$(stat -c %T /dev/sda2)))" 8192 sda2 \
+        >>"$BOX_DIR/partitions"
+    mdadm -C /dev/md0 -e 0.90 -amd --assume-clean -R -l1 -f -n1 /dev/sda1 >/dev/null
+    mdadm -C /dev/md1 -e 0.90 -amd --assume-clean -R -l1 -f -n1 /dev/sda2 >/dev/null
+    mkdir -p /run/vemo_platform/md
+    echo 1 >/run/vemo_platform/md/sync_seconds
+    echo 1000 >/run/vemo_platform/time_scale
+}
+
 start_syslog() {
     perl "$here/boxhelper.pl" syslog "$BOX_DIR/run/syslog.pid" /dev/log "$BOX_DIR/syslog" ||
         die "cannot listen on /dev/log"
@@ -484,6 +534,7 @@ setup_box() {
     setup_system_files
     setup_volume
     setup_system_disk
+    if ((SPACE_LIFE)); then setup_data_disks; fi
     model_setup
     setup_patch
 }
@@ -659,8 +710,24 @@ describe() {
     echo "== simulated box: $(model_describe)"
     echo "  system $BOX_UNIQUE 4.2 build $SYSTEM_BUILD, patch build $PATCH_BUILD ($PATCH_MODEL)"
     echo "  data volume $VOLUME ($VOLUME_SIZE), system partition /dev/sda1 ($SYSTEM_SIZE)"
+    if ((SPACE_LIFE)); then
+        echo "  data disks ${DATA_DISKS[*]/#//dev/} ($((DATA_DISK_SECTORS / 2048))M each), system arrays /dev/md0 and /dev/md1"
+    fi
     echo "  patch directory $VOLUME/upd@te:"
     list_dir "$VOLUME/upd@te"
+}
+
+# --space-life: the life of one space, step by step, through the SDK.
+run_space_life() {
+    local status=0 schema="$here/../../tests/spaces/space_map.xsd"
+    echo "== simulated box: $(model_describe), data disks ${DATA_DISKS[*]/#//dev/}" \
+        "($((DATA_DISK_SECTORS / 2048))M each)"
+    "$BUILD/tools/vemo-space-life" --schema "$schema" "${DATA_DISKS[@]/#//dev/}" || status=$?
+    if ((SHOW_SYSLOG || status != 0)); then
+        echo "== diagnostics (syslog)"
+        sed 's/^/  /' "$BOX_DIR/syslog" 2>/dev/null || true
+    fi
+    return "$status"
 }
 
 set -E
@@ -668,6 +735,11 @@ trap 'rc=$?; if ((rc != 125)); then echo "simbox: the box could not be made (lin
 setup_box
 trap - ERR
 set +E
+if ((SPACE_LIFE && !SETUP_ONLY)); then
+    status=0
+    run_space_life || status=$?
+    exit "$status"
+fi
 describe
 if ((SETUP_ONLY)); then
     # The box lives as long as the sandbox it was made in: tools/simbox's
