@@ -180,10 +180,20 @@ int RunUpdater(const char *straceLog)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Flushes the file system holding path (what the update wrote there; a
+// sync() would flush every file system of the machine as well).
+void SyncFs(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    syncfs(fd);
+    close(fd);
+}
+
 // What the update stands for, done by the tools alone: the root archive
 // decompressed and its module taken out, the boot images backed up and
 // replaced on the boot medium, the images and the updater copied to the
-// system partition, and everything synced.
+// system partition, and what was written synced.
 int RawWork()
 {
     const std::string raw = std::string(kVolume) + "/raw", p = kPatch;
@@ -197,14 +207,16 @@ int RawWork()
                   "/tmp/rawboot/checksum.vemo", raw});
     if (rc == 0)
         rc = Run({"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/vendor", p + "/checksum.vemo", "/tmp/rawboot"});
+    SyncFs("/tmp/rawboot");
     if (Run({"/bin/umount", "/tmp/rawboot"}) != 0 || rc != 0) return 4;
     if (Run({"/bin/mount", "/dev/sda1", "/tmp/rawroot"}) != 0) return 5;
     mkdir("/tmp/rawroot/.vemo", 0755);
     mkdir("/tmp/rawroot/.vemo/patch", 0755);
     rc = Run(
         {"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/updater", p + "/VERSION", "/tmp/rawroot/.vemo/patch"});
+    SyncFs("/tmp/rawroot");
     if (Run({"/bin/umount", "/tmp/rawroot"}) != 0 || rc != 0) return 6;
-    sync();
+    SyncFs(kVolume);
     return 0;
 }
 
@@ -271,7 +283,9 @@ void UpdateCases(int repeats, const std::string &boxBuild)
             printf("update case skipped: %s\n", why.c_str());
             _exit(0);
         }
-        _exit(Cases(repeats, boxBuild));
+        const int rc = Cases(repeats, boxBuild);
+        fflush(nullptr);
+        _exit(rc);
     }
     int status;
     if (pid > 0) waitpid(pid, &status, 0);
