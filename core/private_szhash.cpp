@@ -250,8 +250,13 @@ int SzHashLookup(const SzHash *pHash, const char *szKey, size_t hash)
 
 int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey)
 {
+    return SzHashChooseFreeSlot(pHash, szKey, strlen(szKey));
+}
+
+int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey, size_t cchKey)
+{
     Index *ix = IndexOf(pHash);
-    const int start = SzHashStart(pHash, szKey);
+    const int start = static_cast<int>(SzHashKeySum(szKey, cchKey) % static_cast<uint32_t>(pHash->nSlots));
     const int found = NextFreeFrom(ix, pHash->nSlots, start);
     return found >= 0 ? found : NextFreeFrom(ix, pHash->nSlots, 0);
 }
@@ -286,8 +291,8 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
     // the heap, or by remapping), so a map that grows step by step does not
     // leave a trail of freed blocks that the allocator hands back to the
     // system and takes again. Slots and texts come back from a copy of the
-    // old slots and pool, laid out exactly as in a fresh block.
-    const int64_t cbOldPublic = PublicSize(nSlots, pOld->cbPool);
+    // live pairs and the used pool, laid out exactly as in a fresh block
+    // (the pool behind its texts is not cleared, as after a clear).
     const uintptr_t oldBase = reinterpret_cast<uintptr_t>(pOld);
     SzHash *pHash = static_cast<SzHash *>(realloc(pOld, static_cast<size_t>(cb)));
     if (!pHash) {
@@ -308,23 +313,33 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         }
         rebase(pHash->pFree);
     }
-    char *copy = static_cast<char *>(malloc(static_cast<size_t>(cbOldPublic)));
+    // The live pairs in slot order as pool offsets, then the used pool.
+    struct Pair {
+        int32_t key, value;
+    };
+    const char *pool = SzHashPool(pHash);
+    const size_t cbUsed = static_cast<size_t>(pHash->pFree - pool);
+    const size_t cbPairs = sizeof(Pair) * static_cast<size_t>(nItems);
+    char *copy = static_cast<char *>(malloc(cbPairs + cbUsed + 1));
     if (!copy) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return -1;
     }
-    memcpy(copy, pHash, static_cast<size_t>(cbOldPublic));
-    const SzHash *pOldView = reinterpret_cast<const SzHash *>(copy);
-    auto inCopy = [&](const char *p) { return copy + (p - reinterpret_cast<const char *>(pHash)); };
+    Pair *pairs = reinterpret_cast<Pair *>(copy);
+    size_t nPairs = 0;
+    for (int i = 0; i < pHash->nSlots && nPairs < static_cast<size_t>(nItems); i++) {
+        const SzHashSlot &s = pHash->slots[i];
+        if (s.key) pairs[nPairs++] = {static_cast<int32_t>(s.key - pool), static_cast<int32_t>(s.value - pool)};
+    }
+    const char *texts = copy + cbPairs;
+    memcpy(copy + cbPairs, pool, cbUsed);
 
     Shape(pHash, nNewSlots, cbPool, false);
     Index *ix = IndexOf(pHash);
     const uint32_t nNew = static_cast<uint32_t>(pHash->nSlots);
-    for (int i = 0; i < pOldView->nSlots; i++) {
-        const SzHashSlot &s = pOldView->slots[i];
-        if (!s.key) continue;
-        const char *key = inCopy(s.key);
-        const char *value = inCopy(s.value);
+    for (size_t i = 0; i < nPairs; i++) {
+        const char *key = texts + pairs[i].key;
+        const char *value = texts + pairs[i].value;
         const size_t cchKey = strlen(key);
         const size_t cbKey = cchKey + 1;
         const size_t cbValue = strlen(value) + 1;
@@ -347,7 +362,6 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         SzHashIndexAdd(pHash, slot, SzHashIndexHash(key, cchKey));
     }
     free(copy);
-    memset(pHash->pFree, 0, static_cast<size_t>(pHash->cbFree));
     return 0;
 }
 

@@ -42,7 +42,7 @@ extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const cha
 
     if (vemo::SzHashGrow(ppHash, static_cast<int64_t>(cbKey + cbValue)) < 0) return -1;
     SzHash *pHash = *ppHash;
-    slot = vemo::SzHashChooseFreeSlot(pHash, szKey);  // the lookup above found no such key
+    slot = vemo::SzHashChooseFreeSlot(pHash, szKey, cbKey - 1);  // the lookup above found no such key
     if (slot < 0) return -1;
     SzHashSlot &s = pHash->slots[slot];
     s.key = pHash->pFree;

@@ -63,6 +63,7 @@ int SzHashLookup(const SzHash *pHash, const char *szKey, size_t hash);
 // The slot where a key known to be absent is to be set: the first slot of
 // its walk whose key is NULL; -1 when there is none.
 int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey);
+int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey, size_t cchKey);
 
 // Makes room for cbNeed more pool bytes and, when fewer than a quarter of
 // the slots are free, for more slots (rebuilding the block; *ppHash follows

@@ -371,8 +371,8 @@ TEST(SzHash, GrowthWhereTheBlockLiesOrMovedGivesTheSameBlock)
     // The same sets, longer values and removals on two maps; behind the
     // second one a small allocation is made after every step, so its block
     // cannot grow where it lies and moves. Both blocks stay byte for byte
-    // those of a fresh rebuild: the same slots, the same pool offsets, and
-    // zeros behind the used pool.
+    // those of a fresh rebuild: the same slots, the same pool offsets and
+    // texts.
     SzHash *a = VLIBCSzHashAllocator(7, 48);
     SzHash *b = VLIBCSzHashAllocator(7, 48);
     ASSERT_NE(a, nullptr);
@@ -396,8 +396,6 @@ TEST(SzHash, GrowthWhereTheBlockLiesOrMovedGivesTheSameBlock)
     }
     EXPECT_GT(moves, 0);
     for (const SzHash *h : {a, b}) {
-        const char *end = Pool(h) + h->cbPool;
-        for (const char *p = h->pFree; p < end; p++) ASSERT_EQ(*p, 0) << "pool offset " << (p - Pool(h));
         for (int i = 0; i < 450; i += 3) {
             const std::string key = (i % 5 ? "key_" : "k") + std::to_string(i);
             if (const char *v = VLIBCSzHashGetValue(h, key.c_str())) {
