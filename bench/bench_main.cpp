@@ -11,7 +11,8 @@
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
 // each, the ratio (this system / peer) and the median number of minor page
-// faults each caused (getrusage of this process). Times are wall-clock.
+// faults each caused (getrusage of this process and of the tools it ran).
+// Times are wall-clock.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,11 +42,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Of this process and of the children it has waited for (the tools a case
+// runs).
 long MinorFaults()
 {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_minflt;
+    struct rusage self, children;
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return self.ru_minflt + children.ru_minflt;
 }
 
 // The wall time of fn; the minor page faults of this process during it go
