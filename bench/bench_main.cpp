@@ -1,15 +1,23 @@
 // vemo-bench: the project's hot paths against their peers, in one run.
 // The share database is measured beside testparm (share_bench.cpp).
 //
-//   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--shares]
+//   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--box BUILD_DIR]
+//              [--shares | --update]
+//
+// --box names a build with the updater, the sandbox and the stand-in tools:
+// the update case runs its updater on a simulated box (update_bench.cpp).
+// --shares and --update run only those cases.
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
-// each and the ratio (this system / peer). Times are wall-clock.
+// each, the ratio (this system / peer) and the median number of minor page
+// faults each caused (getrusage of this process and of the tools it ran).
+// Times are wall-clock.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,44 +26,58 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "bench_table.h"
 #include "share_bench.h"
+#include "update_bench.h"
 #include "vlibc_file.h"
 #include "vlibc_szhash.h"
+#include "vlibc_szlist.h"
+#include "vlibc_unicode.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()> &fn)
+// Of this process and of the children it has waited for (the tools a case
+// runs).
+long MinorFaults()
 {
-    auto t0 = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    struct rusage self, children;
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return self.ru_minflt + children.ru_minflt;
 }
 
-double Median(std::vector<double> v)
+// The wall time of fn; the minor page faults of this process during it go
+// to *faults.
+double Seconds(const std::function<void()> &fn, double *faults)
 {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const long f0 = MinorFaults();
+    auto t0 = Clock::now();
+    fn();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    *faults = static_cast<double>(MinorFaults() - f0);
+    return s;
 }
 
 int gRepeats = 5;
 
-// Runs setup once, then ours and the peer's interleaved; prints a row.
+// Runs ours and the peer's interleaved; prints a row.
 void Case(const std::string &name, const std::function<void()> &ours, const std::function<void()> &peer)
 {
-    std::vector<double> a, b;
+    std::vector<double> a, b, fa, fb;
     for (int i = 0; i < gRepeats; i++) {
-        a.push_back(Seconds(ours));
-        b.push_back(Seconds(peer));
+        double f;
+        a.push_back(Seconds(ours, &f));
+        fa.push_back(f);
+        b.push_back(Seconds(peer, &f));
+        fb.push_back(f);
     }
-    double ma = Median(a), mb = Median(b);
-    printf("%-34s %12.3f %12.3f %8.2f\n", name.c_str(), ma * 1e3, mb * 1e3, mb > 0 ? ma / mb : 0.0);
-    fflush(stdout);
+    bench::PrintRow(name, bench::Median(a), bench::Median(b), bench::Median(fa), bench::Median(fb));
 }
 
 volatile size_t gSink;
@@ -95,6 +117,111 @@ void MapCases(const char *label, const std::vector<std::string> &keys)
             gSink = found;
         });
     VLIBCSzHashFree(h);
+}
+
+struct CaseLess {
+    bool operator()(const std::string &a, const std::string &b) const
+    {
+        return VLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+
+// A list that keeps itself in sortType order, filled text by text.
+SzList *SortedList(int sortType, const std::vector<std::string> &texts)
+{
+    SzList *list = VLIBCSzListAlloc(0);
+    VLIBCSzListSort(list, sortType);
+    for (const auto &t : texts) VLIBCSzListPush(&list, t.c_str());
+    return list;
+}
+
+// The caseless order of SzList (the UTF-8 collator) against std::set and a
+// sorted std::vector with the same comparison.
+void CaseListCases(const std::vector<std::string> &texts)
+{
+    const std::string n = " " + std::to_string(texts.size());
+    Case(
+        "SzList case sort" + n + " (vs vector)",
+        [&] {
+            SzList *list = VLIBCSzListAlloc(0);
+            for (const auto &t : texts) VLIBCSzListPush(&list, t.c_str());
+            VLIBCSzListSort(list, SZLIST_SORT_CASE);
+            gSink = static_cast<size_t>(list->nItem);
+            VLIBCSzListFree(list);
+        },
+        [&] {
+            std::vector<std::string> v(texts);
+            std::sort(v.begin(), v.end(), CaseLess{});
+            gSink = v.size();
+        });
+    Case(
+        "SzList case insert" + n + " (vs set)",
+        [&] {
+            SzList *list = SortedList(SZLIST_SORT_CASE, texts);
+            gSink = static_cast<size_t>(list->nItem);
+            VLIBCSzListFree(list);
+        },
+        [&] {
+            std::set<std::string, CaseLess> set;
+            for (const auto &t : texts) set.insert(t);
+            gSink = set.size();
+        });
+    SzList *list = SortedList(SZLIST_SORT_CASE, texts);
+    std::set<std::string, CaseLess> set(texts.begin(), texts.end());
+    // Looked up in another case than stored.
+    std::vector<std::string> wanted;
+    for (const auto &t : texts) {
+        std::string w = t;
+        for (char &c : w)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        wanted.push_back(w);
+    }
+    Case(
+        "SzList case find" + n + " (vs set)",
+        [&] {
+            size_t found = 0;
+            for (const auto &w : wanted) found += VLIBCSzListCaseFind(list, w.c_str()) >= 0;
+            gSink = found;
+        },
+        [&] {
+            size_t found = 0;
+            for (const auto &w : wanted) found += set.find(w) != set.end();
+            gSink = found;
+        });
+    VLIBCSzListFree(list);
+}
+
+// The byte-order list kept sorted while filled, against std::set.
+void ByteListCases(const std::vector<std::string> &texts)
+{
+    const std::string n = " " + std::to_string(texts.size());
+    Case(
+        "SzList strcmp insert" + n + " (vs set)",
+        [&] {
+            SzList *list = SortedList(SZLIST_SORT_STRCMP, texts);
+            gSink = static_cast<size_t>(list->nItem);
+            VLIBCSzListFree(list);
+        },
+        [&] {
+            std::set<std::string> set;
+            for (const auto &t : texts) set.insert(t);
+            gSink = set.size();
+        });
+    SzList *list = SortedList(SZLIST_SORT_STRCMP, texts);
+    std::set<std::string> set(texts.begin(), texts.end());
+    Case(
+        "SzList strcmp find" + n + " (vs set)",
+        [&] {
+            size_t found = 0;
+            for (const auto &t : texts) found += VLIBCSzListFind(list, t.c_str()) >= 0;
+            gSink = found;
+        },
+        [&] {
+            size_t found = 0;
+            for (const auto &t : texts) found += set.find(t) != set.end();
+            gSink = found;
+        });
+    VLIBCSzListFree(list);
 }
 
 // The stand-in cksum tool on a file against zlib's crc32 reading the same
@@ -174,14 +301,17 @@ void KeyReadCase(size_t mib)
 
 int main(int argc, char **argv)
 {
-    std::string cksum;
-    bool sharesOnly = false;
+    std::string cksum, box;
+    bool sharesOnly = false, updateOnly = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--repeats") == 0 && i + 1 < argc) gRepeats = std::max(1, atoi(argv[++i]));
         else if (strcmp(argv[i], "--cksum") == 0 && i + 1 < argc) cksum = argv[++i];
+        else if (strcmp(argv[i], "--box") == 0 && i + 1 < argc) box = argv[++i];
         else if (strcmp(argv[i], "--shares") == 0) sharesOnly = true;
+        else if (strcmp(argv[i], "--update") == 0) updateOnly = true;
         else {
-            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH] [--shares]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update]\n",
+                    argv[0]);
             return 2;
         }
     }
@@ -189,7 +319,15 @@ int main(int argc, char **argv)
         ShareCases(gRepeats);
         return 0;
     }
-    printf("%-34s %12s %12s %8s\n", "case (median of repeats)", "ours ms", "peer ms", "ratio");
+    bench::PrintHeader();
+    if (updateOnly) {
+        if (box.empty()) {
+            fprintf(stderr, "%s: --update needs --box BUILD_DIR\n", argv[0]);
+            return 2;
+        }
+        UpdateCases(gRepeats, box);
+        return 0;
+    }
     for (size_t n : {1000, 10000, 100000}) {
         std::vector<std::string> seq, rnd;
         unsigned long long x = 88172645463325252ull;
@@ -204,9 +342,28 @@ int main(int argc, char **argv)
         MapCases("key_<i>", seq);
         MapCases("random", rnd);
     }
+    for (size_t n : {1000, 10000, 100000}) {
+        // Share-like names in mixed case, some with letters beyond ASCII.
+        static const char *const kStems[] = {"Photo",
+                                             "photo",
+                                             "Music",
+                                             "DOCS",
+                                             "\xc3\x84rger",
+                                             "donn\xc3\xa9"
+                                             "es"};
+        std::vector<std::string> texts;
+        unsigned long long x = 2463534242ull;
+        for (size_t i = 0; i < n; i++) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            texts.push_back(std::string(kStems[i % 6]) + "_" + std::to_string(x % 100000000000ull));
+        }
+        CaseListCases(texts);
+        ByteListCases(texts);
+    }
     for (size_t mib : {1, 10}) KeyReadCase(mib);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
+    if (!box.empty()) UpdateCases(gRepeats, box);
     ShareCases(gRepeats);
     return 0;
 }

@@ -1,9 +1,10 @@
-// vemo::RunCommand: fork, exec without a shell, optional captured output,
+// vemo::RunCommand: spawn without a shell, optional captured output,
 // input and time limit.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -22,31 +23,64 @@ long long NowMs()
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-[[noreturn]] void Child(const std::vector<std::string> &argv, const RunOptions &opt, int in_fd, int out_fd, int err_fd)
+// Starts the program as a session leader with the standard streams given
+// (-1: /dev/null), every other descriptor closed, SIGPIPE and SIGCHLD at
+// their defaults and the working directory opt.cwd. posix_spawn starts it
+// without copying this process's memory (a fork of a large caller costs a
+// fault for every page either side touches before the exec). The pid, or
+// -1; a program that cannot be run (or a working directory that cannot be
+// entered) gives a child that exits 127, as a failed exec after a fork
+// would.
+pid_t Spawn(const std::vector<std::string> &argv, const RunOptions &opt, int in_fd, int out_fd, int err_fd)
 {
-    setsid();
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(in_fd >= 0 ? in_fd : devnull, 0);
-    dup2(out_fd >= 0 ? out_fd : devnull, 1);
-    if (err_fd >= 0) dup2(err_fd, 2);
-    else dup2(opt.merge_stderr && out_fd >= 0 ? out_fd : devnull, 2);
-    for (int fd = 3; fd < 1024; fd++) close(fd);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGCHLD, SIG_DFL);
-    if (opt.cwd && chdir(opt.cwd) != 0) _exit(127);
+    posix_spawn_file_actions_t fa;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&fa) != 0) return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        return -1;
+    }
+    if (err_fd < 0 && opt.merge_stderr && out_fd >= 0) err_fd = out_fd;
+    const int from[3] = {in_fd, out_fd, err_fd};
+    bool ok = true;
+    for (int target = 0; target < 3; target++) {
+        if (from[target] >= 0) ok = ok && posix_spawn_file_actions_adddup2(&fa, from[target], target) == 0;
+        else ok = ok && posix_spawn_file_actions_addopen(&fa, target, "/dev/null", O_RDWR, 0) == 0;
+    }
+    ok = ok && posix_spawn_file_actions_addclosefrom_np(&fa, 3) == 0;
+    if (opt.cwd) ok = ok && posix_spawn_file_actions_addchdir_np(&fa, opt.cwd) == 0;
+    sigset_t dfl;
+    sigemptyset(&dfl);
+    sigaddset(&dfl, SIGPIPE);
+    sigaddset(&dfl, SIGCHLD);
+    ok = ok && posix_spawnattr_setsigdefault(&attr, &dfl) == 0;
+    ok = ok && posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF) == 0;
+
     std::vector<char *> args;
     for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char *> envp;
     if (opt.env) {
-        std::vector<char *> envp;
         for (auto &e : *opt.env) envp.push_back(const_cast<char *>(e.c_str()));
         envp.push_back(nullptr);
-        if (argv[0].find('/') == std::string::npos) execvpe(args[0], args.data(), envp.data());
-        else execve(args[0], args.data(), envp.data());
-    } else {
-        execvp(args[0], args.data());
     }
-    _exit(127);
+    char **env = opt.env ? envp.data() : environ;
+    pid_t pid = -1;
+    int rc = ok ? -1 : EINVAL;
+    if (ok) {
+        // Without a '/' the program is looked up in PATH (this process's).
+        if (argv[0].find('/') == std::string::npos) rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), env);
+        else rc = posix_spawn(&pid, args[0], &fa, &attr, args.data(), env);
+    }
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc == 0) return pid;
+    if (rc == EAGAIN || rc == ENOMEM || rc == EINVAL) return -1;
+    // The program could not be run: a child that ends with 127 stands for
+    // it, so callers see what they saw when the exec failed after a fork.
+    pid = fork();
+    if (pid == 0) _exit(127);
+    return pid;
 }
 
 }  // namespace
@@ -74,12 +108,11 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
     dfl.sa_handler = SIG_DFL;
     sigaction(SIGCHLD, &dfl, &old_chld);
 
-    pid_t pid = fork();
+    pid_t pid = Spawn(argv, opt, in_r.get(), file_w.valid() ? file_w.get() : out_w.get(), err_w.get());
     if (pid < 0) {
         sigaction(SIGCHLD, &old_chld, nullptr);
         return -1;
     }
-    if (pid == 0) Child(argv, opt, in_r.get(), file_w.valid() ? file_w.get() : out_w.get(), err_w.get());
     in_r.reset();
     out_w.reset();
     err_w.reset();

@@ -98,11 +98,11 @@ int NextFreeFrom(Index *ix, int nSlots, int nFrom)
     return static_cast<int>(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
 }
 
-void PutBucket(Index *ix, const char *szKey, int nSlot)
+void PutBucket(Index *ix, size_t hash, int nSlot)
 {
     uint32_t *b = Buckets(ix);
     const uint32_t mask = ix->nBuckets - 1;
-    uint32_t i = static_cast<uint32_t>(KeyHash(szKey)) & mask;
+    uint32_t i = static_cast<uint32_t>(hash) & mask;
     while (b[i] != kEmpty && b[i] != kGone) i = (i + 1) & mask;
     if (b[i] == kEmpty) ix->nUsed++;
     b[i] = static_cast<uint32_t>(nSlot) + 1;
@@ -118,7 +118,7 @@ void RebuildBuckets(const SzHash *pHash, Index *ix)
 {
     ClearBuckets(ix);
     for (int i = 0; i < pHash->nSlots; i++)
-        if (pHash->slots[i].key) PutBucket(ix, pHash->slots[i].key, i);
+        if (pHash->slots[i].key) PutBucket(ix, KeyHash(pHash->slots[i].key), i);
 }
 
 void MarkAllFree(const SzHash *pHash, Index *ix)
@@ -134,10 +134,11 @@ void MarkAllFree(const SzHash *pHash, Index *ix)
 
 }  // namespace
 
-uint32_t SzHashKeySum(const char *szKey)
+uint32_t SzHashKeySum(const char *szKey) { return SzHashKeySum(szKey, strlen(szKey)); }
+
+uint32_t SzHashKeySum(const char *szKey, size_t len)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(szKey);
-    size_t len = strlen(szKey);
     uint32_t sum = 0;
     size_t i = 0;
     for (; i + 4 <= len; i += 4)
@@ -148,28 +149,48 @@ uint32_t SzHashKeySum(const char *szKey)
     return sum + last;
 }
 
-SzHash *SzHashNew(int64_t nSlots, int64_t cbPool)
+namespace {
+
+// The size of the whole block of that shape, or -1 when it is out of range.
+int64_t BlockSize(int64_t nSlots, int64_t cbPool)
 {
-    SzHash *pHash = nullptr;
-    if (nSlots >= 1 && nSlots <= INT32_MAX && cbPool >= 0 && cbPool <= INT32_MAX &&
-        PublicSize(nSlots, cbPool) <= INT32_MAX) {
-        const int64_t cb = Align8(PublicSize(nSlots, cbPool)) + IndexSize(nSlots);
-        if (static_cast<uint64_t>(cb) <= SIZE_MAX) pHash = static_cast<SzHash *>(calloc(1, static_cast<size_t>(cb)));
-    }
-    if (!pHash) {
-        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
+    if (nSlots < 1 || nSlots > INT32_MAX || cbPool < 0 || cbPool > INT32_MAX || PublicSize(nSlots, cbPool) > INT32_MAX)
+        return -1;
+    const int64_t cb = Align8(PublicSize(nSlots, cbPool)) + IndexSize(nSlots);
+    return static_cast<uint64_t>(cb) <= SIZE_MAX ? cb : -1;
+}
+
+// Gives a block of BlockSize(nSlots, cbPool) bytes that shape, empty; with
+// isZeroed the block is known to hold zeros already.
+void Shape(SzHash *pHash, int64_t nSlots, int64_t cbPool, bool isZeroed)
+{
     pHash->cbPool = static_cast<int32_t>(cbPool);
     pHash->cbFree = static_cast<int32_t>(cbPool);
     pHash->nSlots = static_cast<int32_t>(nSlots);
     pHash->nItems = 0;
     pHash->pFree = SzHashPool(pHash);
     Index *ix = IndexOf(pHash);
+    if (!isZeroed) {
+        memset(pHash->slots, 0, sizeof(SzHashSlot) * static_cast<size_t>(nSlots));
+        memset(ix, 0, static_cast<size_t>(IndexSize(nSlots)));
+    }
     ix->nBuckets = BucketsFor(nSlots);
     ix->nWords = static_cast<uint32_t>((nSlots + 63) / 64);
     ix->nSummary = (ix->nWords + 63) / 64;
     MarkAllFree(pHash, ix);  // the bucket table is zeroed, so empty
+}
+
+}  // namespace
+
+SzHash *SzHashNew(int64_t nSlots, int64_t cbPool)
+{
+    const int64_t cb = BlockSize(nSlots, cbPool);
+    SzHash *pHash = cb < 0 ? nullptr : static_cast<SzHash *>(calloc(1, static_cast<size_t>(cb)));
+    if (!pHash) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    Shape(pHash, nSlots, cbPool, true);
     return pHash;
 }
 
@@ -180,12 +201,19 @@ void SzHashIndexReset(SzHash *pHash)
     MarkAllFree(pHash, ix);
 }
 
-void SzHashIndexAdd(SzHash *pHash, int nSlot)
+size_t SzHashIndexHash(const char *szKey, size_t cchKey)
+{
+    return std::hash<std::string_view>{}(std::string_view(szKey, cchKey));
+}
+
+void SzHashIndexAdd(SzHash *pHash, int nSlot) { SzHashIndexAdd(pHash, nSlot, KeyHash(pHash->slots[nSlot].key)); }
+
+void SzHashIndexAdd(SzHash *pHash, int nSlot, size_t hash)
 {
     Index *ix = IndexOf(pHash);
     // Removed entries count as used: rebuild before the probes get long.
     if (4 * static_cast<uint64_t>(ix->nUsed + 1) > 3 * static_cast<uint64_t>(ix->nBuckets)) RebuildBuckets(pHash, ix);
-    PutBucket(ix, pHash->slots[nSlot].key, nSlot);
+    PutBucket(ix, hash, nSlot);
     MarkFree(ix, nSlot, false);
 }
 
@@ -204,12 +232,14 @@ void SzHashIndexDrop(SzHash *pHash, int nSlot)
     MarkFree(ix, nSlot, true);
 }
 
-int SzHashLookup(const SzHash *pHash, const char *szKey)
+int SzHashLookup(const SzHash *pHash, const char *szKey) { return SzHashLookup(pHash, szKey, KeyHash(szKey)); }
+
+int SzHashLookup(const SzHash *pHash, const char *szKey, size_t hash)
 {
     Index *ix = IndexOf(pHash);
     const uint32_t *b = Buckets(ix);
     const uint32_t mask = ix->nBuckets - 1;
-    for (uint32_t i = static_cast<uint32_t>(KeyHash(szKey)) & mask; b[i] != kEmpty; i = (i + 1) & mask) {
+    for (uint32_t i = static_cast<uint32_t>(hash) & mask; b[i] != kEmpty; i = (i + 1) & mask) {
         if (b[i] == kGone) continue;
         const int slot = static_cast<int>(b[i] - 1);
         const char *key = pHash->slots[slot].key;
@@ -218,18 +248,15 @@ int SzHashLookup(const SzHash *pHash, const char *szKey)
     return -1;
 }
 
-int SzHashChooseSlot(const SzHash *pHash, const char *szKey)
-{
-    // The key's live slot, else the first slot of its probe walk whose key
-    // is NULL (an empty slot or a removed pair's), wrapping at the end.
-    const int live = SzHashLookup(pHash, szKey);
-    return live >= 0 ? live : SzHashChooseFreeSlot(pHash, szKey);
-}
-
 int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey)
 {
+    return SzHashChooseFreeSlot(pHash, szKey, strlen(szKey));
+}
+
+int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey, size_t cchKey)
+{
     Index *ix = IndexOf(pHash);
-    const int start = SzHashStart(pHash, szKey);
+    const int start = static_cast<int>(SzHashKeySum(szKey, cchKey) % static_cast<uint32_t>(pHash->nSlots));
     const int found = NextFreeFrom(ix, pHash->nSlots, start);
     return found >= 0 ? found : NextFreeFrom(ix, pHash->nSlots, 0);
 }
@@ -254,27 +281,87 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         nNewSlots = 4 * nSlots - 5;
         if (nNewSlots <= nSlots) nNewSlots = nSlots + 1;
     }
-    SzHash *pNew = SzHashNew(nNewSlots, cbPool);
-    if (!pNew) return -1;
-    for (int i = 0; i < pOld->nSlots; i++) {
-        const SzHashSlot &s = pOld->slots[i];
-        if (!s.key) continue;
-        size_t cbKey = strlen(s.key) + 1;
-        size_t cbValue = strlen(s.value) + 1;
-        // The old block's keys are distinct: no lookup is needed.
-        const int slot = SzHashChooseFreeSlot(pNew, s.key);
-        SzHashSlot &d = pNew->slots[slot];
-        d.key = pNew->pFree;
-        memcpy(d.key, s.key, cbKey);
-        d.value = d.key + cbKey;
-        memcpy(d.value, s.value, cbValue);
-        pNew->pFree += cbKey + cbValue;
-        pNew->cbFree -= static_cast<int32_t>(cbKey + cbValue);
-        pNew->nItems++;
-        SzHashIndexAdd(pNew, slot);
+    const int64_t cb = BlockSize(nNewSlots, cbPool);
+    if (cb < 0) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
     }
-    free(pOld);
-    *ppHash = pNew;
+
+    // The block is rebuilt in place: it grows where it lies (at the top of
+    // the heap, or by remapping), so a map that grows step by step does not
+    // leave a trail of freed blocks that the allocator hands back to the
+    // system and takes again. Slots and texts come back from a copy of the
+    // live pairs and the used pool, laid out exactly as in a fresh block
+    // (the pool behind its texts is not cleared, as after a clear).
+    const uintptr_t oldBase = reinterpret_cast<uintptr_t>(pOld);
+    SzHash *pHash = static_cast<SzHash *>(realloc(pOld, static_cast<size_t>(cb)));
+    if (!pHash) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    *ppHash = pHash;
+    // A moved block: its pointers follow it (the map stays whole even when
+    // the copy below cannot be made).
+    const uintptr_t newBase = reinterpret_cast<uintptr_t>(pHash);
+    if (newBase != oldBase) {
+        auto rebase = [&](char *&p) {
+            if (p) p = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(p) - oldBase + newBase);
+        };
+        for (int i = 0; i < pHash->nSlots; i++) {
+            rebase(pHash->slots[i].key);
+            rebase(pHash->slots[i].value);
+        }
+        rebase(pHash->pFree);
+    }
+    // The live pairs in slot order as pool offsets, then the used pool.
+    struct Pair {
+        int32_t key, value;
+    };
+    const char *pool = SzHashPool(pHash);
+    const size_t cbUsed = static_cast<size_t>(pHash->pFree - pool);
+    const size_t cbPairs = sizeof(Pair) * static_cast<size_t>(nItems);
+    char *copy = static_cast<char *>(malloc(cbPairs + cbUsed + 1));
+    if (!copy) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    Pair *pairs = reinterpret_cast<Pair *>(copy);
+    size_t nPairs = 0;
+    for (int i = 0; i < pHash->nSlots && nPairs < static_cast<size_t>(nItems); i++) {
+        const SzHashSlot &s = pHash->slots[i];
+        if (s.key) pairs[nPairs++] = {static_cast<int32_t>(s.key - pool), static_cast<int32_t>(s.value - pool)};
+    }
+    const char *texts = copy + cbPairs;
+    memcpy(copy + cbPairs, pool, cbUsed);
+
+    Shape(pHash, nNewSlots, cbPool, false);
+    Index *ix = IndexOf(pHash);
+    const uint32_t nNew = static_cast<uint32_t>(pHash->nSlots);
+    for (size_t i = 0; i < nPairs; i++) {
+        const char *key = texts + pairs[i].key;
+        const char *value = texts + pairs[i].value;
+        const size_t cchKey = strlen(key);
+        const size_t cbKey = cchKey + 1;
+        const size_t cbValue = strlen(value) + 1;
+        // The old block's keys are distinct: no lookup is needed.
+        const int start = static_cast<int>(SzHashKeySum(key, cchKey) % nNew);
+        int slot = NextFreeFrom(ix, pHash->nSlots, start);
+        if (slot < 0) slot = NextFreeFrom(ix, pHash->nSlots, 0);
+        SzHashSlot &d = pHash->slots[slot];
+        d.key = pHash->pFree;
+        d.value = d.key + cbKey;
+        if (value == key + cbKey) {
+            memcpy(d.key, key, cbKey + cbValue);  // the value right behind its key
+        } else {
+            memcpy(d.key, key, cbKey);
+            memcpy(d.value, value, cbValue);
+        }
+        pHash->pFree += cbKey + cbValue;
+        pHash->cbFree -= static_cast<int32_t>(cbKey + cbValue);
+        pHash->nItems++;
+        SzHashIndexAdd(pHash, slot, SzHashIndexHash(key, cchKey));
+    }
+    free(copy);
     return 0;
 }
 

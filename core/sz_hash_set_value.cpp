@@ -22,7 +22,8 @@ extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const cha
     const size_t cbValue = strlen(szValue) + 1;
     if (cbKey + cbValue > INT32_MAX / 2) return -1;
 
-    int slot = vemo::SzHashLookup(*ppHash, szKey);
+    const size_t hash = vemo::SzHashIndexHash(szKey, cbKey - 1);
+    int slot = vemo::SzHashLookup(*ppHash, szKey, hash);
     if (slot >= 0) {
         char *old = (*ppHash)->slots[slot].value;
         if (cbValue <= strlen(old) + 1) {
@@ -31,7 +32,7 @@ extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const cha
         }
         if (vemo::SzHashGrow(ppHash, static_cast<int64_t>(cbValue)) < 0) return -1;
         SzHash *pHash = *ppHash;
-        slot = vemo::SzHashChooseSlot(pHash, szKey);
+        slot = vemo::SzHashLookup(pHash, szKey, hash);  // its slot in the rebuilt block
         memcpy(pHash->pFree, szValue, cbValue);
         pHash->slots[slot].value = pHash->pFree;
         pHash->pFree += cbValue;
@@ -41,7 +42,7 @@ extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const cha
 
     if (vemo::SzHashGrow(ppHash, static_cast<int64_t>(cbKey + cbValue)) < 0) return -1;
     SzHash *pHash = *ppHash;
-    slot = vemo::SzHashChooseFreeSlot(pHash, szKey);  // the lookup above found no such key
+    slot = vemo::SzHashChooseFreeSlot(pHash, szKey, cbKey - 1);  // the lookup above found no such key
     if (slot < 0) return -1;
     SzHashSlot &s = pHash->slots[slot];
     s.key = pHash->pFree;
@@ -51,6 +52,6 @@ extern "C" int VLIBCSzHashSetValue(SzHash **ppHash, const char *szKey, const cha
     pHash->pFree += cbKey + cbValue;
     pHash->cbFree -= static_cast<int32_t>(cbKey + cbValue);
     pHash->nItems++;
-    vemo::SzHashIndexAdd(pHash, slot);
+    vemo::SzHashIndexAdd(pHash, slot, hash);
     return slot;
 }

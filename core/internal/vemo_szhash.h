@@ -16,6 +16,7 @@ namespace vemo {
 
 // The key's bytes read as consecutive 32-bit little-endian words (the last
 // 1 to 3 bytes zero-padded into one more word), added with wrap-around.
+uint32_t SzHashKeySum(const char *szKey, size_t cchKey);
 uint32_t SzHashKeySum(const char *szKey);
 
 inline int SzHashStart(const SzHash *pHash, const char *szKey)
@@ -43,8 +44,13 @@ SzHash *SzHashNew(int64_t nSlots, int64_t cbPool);
 // word. The slots stay the truth; the operations below keep the index in
 // step with every change they make to a slot's key.
 
-// The slot at nSlot has just received its key.
+// The index's own hash of a key of cchKey bytes (not the slot hash above):
+// a caller that looks a key up and then adds it hashes it once.
+size_t SzHashIndexHash(const char *szKey, size_t cchKey);
+
+// The slot at nSlot has just received its key (whose index hash is given).
 void SzHashIndexAdd(SzHash *pHash, int nSlot);
+void SzHashIndexAdd(SzHash *pHash, int nSlot, size_t hash);
 // The slot at nSlot is about to lose its key (call while the key is set).
 void SzHashIndexDrop(SzHash *pHash, int nSlot);
 // Every key of the map has just been set to NULL.
@@ -52,18 +58,16 @@ void SzHashIndexReset(SzHash *pHash);
 
 // The slot of a live key equal to szKey, or -1.
 int SzHashLookup(const SzHash *pHash, const char *szKey);
-
-// The slot where szKey is to be set: its live slot, else the first slot of
-// the walk whose key is NULL; -1 when there is none.
-int SzHashChooseSlot(const SzHash *pHash, const char *szKey);
+int SzHashLookup(const SzHash *pHash, const char *szKey, size_t hash);
 
 // The slot where a key known to be absent is to be set: the first slot of
 // its walk whose key is NULL; -1 when there is none.
 int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey);
+int SzHashChooseFreeSlot(const SzHash *pHash, const char *szKey, size_t cchKey);
 
 // Makes room for cbNeed more pool bytes and, when fewer than a quarter of
 // the slots are free, for more slots (rebuilding the block; *ppHash follows
-// it). 0, or -1 (0x0200, the old block kept).
+// it). 0, or -1 (0x0200, the map kept as it was).
 int SzHashGrow(SzHash **ppHash, int64_t cbNeed);
 
 }  // namespace vemo

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,10 +155,9 @@ TEST(SzHash, GrowthOfTableAndPool)
     // 24 keys: 8 of 31 slots were free before the last one, so no growth.
     EXPECT_EQ(h->nSlots, 31);
     EXPECT_EQ(h->cbPool, 512);
-    SzHash *before = h;
-    // The 25th key finds 7 of 31 free, below a quarter: 4 * 31 - 5 slots.
+    // The 25th key finds 7 of 31 free, below a quarter: 4 * 31 - 5 slots
+    // (the block may grow where it lies or move; h follows it).
     ASSERT_GE(VLIBCSzHashSetValue(&h, "k24", "v24"), 0);
-    EXPECT_NE(h, before);
     EXPECT_EQ(h->nSlots, 119);
     EXPECT_EQ(h->cbPool, 512);
     EXPECT_EQ(h->nItems, 25);
@@ -364,6 +364,47 @@ TEST(SzHash, CollidingKeysKeepTheirOrderAndBytesAcrossGrowth)
     EXPECT_EQ(dumps[1], "87 20 266 67 199\n" + slots87 + "78:5,14 79:23,32 \n" + pool87);
     EXPECT_EQ(dumps[2], "87 21 266 53 213\n" + slots87 + "62:199,208 78:5,14 79:23,32 \n" + pool87 + "aaaacccc|back|");
     VLIBCSzHashFree(h);
+}
+
+TEST(SzHash, GrowthWhereTheBlockLiesOrMovedGivesTheSameBlock)
+{
+    // The same sets, longer values and removals on two maps; behind the
+    // second one a small allocation is made after every step, so its block
+    // cannot grow where it lies and moves. Both blocks stay byte for byte
+    // those of a fresh rebuild: the same slots, the same pool offsets and
+    // texts.
+    SzHash *a = VLIBCSzHashAllocator(7, 48);
+    SzHash *b = VLIBCSzHashAllocator(7, 48);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::vector<std::unique_ptr<char[]>> blockers;
+    int moves = 0;
+    for (int i = 0; i < 600; i++) {
+        const std::string key = (i % 5 ? "key_" : "k") + std::to_string(i % 450);
+        const std::string value(static_cast<size_t>(i % 9), static_cast<char>('a' + i % 26));
+        ASSERT_GE(VLIBCSzHashSetValue(&a, key.c_str(), value.c_str()), 0);
+        const SzHash *before = b;
+        ASSERT_GE(VLIBCSzHashSetValue(&b, key.c_str(), value.c_str()), 0);
+        moves += b != before;
+        blockers.push_back(std::make_unique<char[]>(64));
+        if (i % 7 == 6) {
+            const std::string gone = "key_" + std::to_string(i / 2);
+            EXPECT_EQ(VLIBCSzHashRemoveKey(a, gone.c_str()) == nullptr,
+                      VLIBCSzHashRemoveKey(b, gone.c_str()) == nullptr);
+        }
+        ASSERT_EQ(Dump(a), Dump(b)) << "step " << i;
+    }
+    EXPECT_GT(moves, 0);
+    for (const SzHash *h : {a, b}) {
+        for (int i = 0; i < 450; i += 3) {
+            const std::string key = (i % 5 ? "key_" : "k") + std::to_string(i);
+            if (const char *v = VLIBCSzHashGetValue(h, key.c_str())) {
+                EXPECT_EQ(strlen(v), static_cast<size_t>(i % 9));
+            }
+        }
+    }
+    VLIBCSzHashFree(a);
+    VLIBCSzHashFree(b);
 }
 
 namespace {

@@ -1,0 +1,292 @@
+// The plain update on the simulated box against its raw work: the same data
+// decompressed, unpacked, copied and synced by the tools alone, measured in
+// the same sandbox on a box made the same way. Each run gets a fresh box
+// (made untimed by tools/simbox.d/box.sh --setup-only); the update runs as
+// the update service starts it. A last run under strace counts the child
+// commands the update starts.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_table.h"
+#include "sandbox.h"
+#include "update_bench.h"
+
+namespace {
+
+const char kVolume[] = "/volume1";
+const char kPatch[] = "/volume1/upd@te";
+const char kBigTgz[] = "/tmp/update-bench/hda1-80M.tgz";
+const char kPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
+struct Box {
+    const char *label;
+    bool big;  // the root archive unpacks to 80 MiB
+};
+
+struct Measure {
+    double seconds = -1;
+    double faults = 0;
+};
+
+// Runs argv (stdout to outFile when given, else /dev/null) and waits.
+int Run(const std::vector<std::string> &argv, const char *outFile = nullptr)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        int out = outFile ? open(outFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : null;
+        dup2(null, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char *> args;
+        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// fn in a child of its own: wall time and the minor faults of the child and
+// everything it waited for; seconds < 0 when it failed.
+Measure InChild(const std::function<int()> &fn)
+{
+    fflush(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    Measure m;
+    int status = 0;
+    struct rusage ru;
+    if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            m.seconds = s;
+            m.faults = static_cast<double>(ru.ru_minflt);
+        }
+    }
+    return m;
+}
+
+std::string ReadText(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+long long KiBOf(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? (st.st_size + 1023) / 1024 : -1;
+}
+
+// The 80 MiB root archive, once: the box's own root tree plus an 80 MiB
+// file (half of every 4 KiB block random, so it packs to about half).
+long long gBigExtractKiB = -1;
+
+bool MakeBigArchive()
+{
+    if (gBigExtractKiB > 0) return true;
+    const std::string dir = "/tmp/update-bench", tree = dir + "/tree", tar = dir + "/hda1.tar";
+    if (Run({"/bin/mkdir", "-p", tree + "/bin"}) != 0) return false;
+    if (Run({"/bin/sh", "-c", std::string("xz -cd ") + kPatch + "/hda1.tgz | tar -x -C " + tree}) != 0) return false;
+    std::vector<unsigned char> block(4096, 0);
+    unsigned x = 2463534242u;
+    FILE *fp = fopen((tree + "/bin/payload").c_str(), "we");
+    if (!fp) return false;
+    for (int i = 0; i < 80 * 256; i++) {
+        for (size_t k = 0; k < 2048; k++) block[k] = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 16);
+        fwrite(block.data(), 1, block.size(), fp);
+    }
+    if (fclose(fp) != 0) return false;
+    if (Run({"/bin/tar", "-C", tree, "-cf", tar, "etc.defaults", "bin", "sbin", "usr", "lib"}) != 0) return false;
+    if (Run({"/usr/bin/xz", "-c", "-1", "-T1", tar}, kBigTgz) != 0) return false;
+    gBigExtractKiB = KiBOf(tar.c_str());
+    Run({"/bin/rm", "-rf", tree, tar});
+    return gBigExtractKiB > 0;
+}
+
+// A fresh box; the big one carries the 80 MiB root archive.
+bool MakeBox(const std::string &boxBuild, const Box &box)
+{
+    std::vector<std::string> argv = {
+        "/bin/bash", VEMO_SOURCE_DIR "/tools/simbox.d/box.sh", "--build", boxBuild, "--setup-only", "--quiet"};
+    if (box.big) argv.insert(argv.end(), {"--volume-size", "400M", "--system-size", "160M"});
+    if (Run(argv) != 0) {
+        fprintf(stderr, "update case: the simulated box could not be made\n");
+        return false;
+    }
+    if (!box.big) return true;
+    if (!MakeBigArchive()) {
+        fprintf(stderr, "update case: the 80 MiB root archive could not be made\n");
+        return false;
+    }
+    const std::string version = std::string(kPatch) + "/VERSION";
+    // The line of the root archive's unpacked size (not those of the
+    // packages and the index database).
+    std::string text = std::regex_replace(ReadText(version), std::regex("(^|\n)extractsize=\"[0-9]+\""),
+                                          "$1extractsize=\"" + std::to_string(gBigExtractKiB) + "\"");
+    return Run({"/bin/cp", "-f", kBigTgz, std::string(kPatch) + "/hda1.tgz"}) == 0 && WriteText(version, text);
+}
+
+int RunUpdater(const char *straceLog)
+{
+    const std::string updater = std::string(kPatch) + "/updater";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir("/") != 0) _exit(127);
+        char *envp[] = {const_cast<char *>(kPath), nullptr};
+        if (straceLog) {
+            const char *argv[] = {"/usr/bin/strace", "-f",   "-qq", "-e", "trace=execve", "-o", straceLog,
+                                  updater.c_str(),   nullptr};
+            execve(argv[0], const_cast<char **>(argv), envp);
+        } else {
+            const char *argv[] = {updater.c_str(), nullptr};
+            execve(argv[0], const_cast<char **>(argv), envp);
+        }
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Flushes the file system holding path (what the update wrote there; a
+// sync() would flush every file system of the machine as well).
+void SyncFs(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    syncfs(fd);
+    close(fd);
+}
+
+// What the update stands for, done by the tools alone: the root archive
+// decompressed and its module taken out, the boot images backed up and
+// replaced on the boot medium, the images and the updater copied to the
+// system partition, and what was written synced.
+int RawWork()
+{
+    const std::string raw = std::string(kVolume) + "/raw", p = kPatch;
+    mkdir(raw.c_str(), 0755);
+    mkdir("/tmp/rawboot", 0755);
+    mkdir("/tmp/rawroot", 0755);
+    if (Run({"/usr/bin/xz", "-cd", p + "/hda1.tgz"}, (raw + "/VemoUpgrade.tar").c_str()) != 0) return 1;
+    if (Run({"/bin/tar", "-xf", raw + "/VemoUpgrade.tar", "-C", raw, "lib/modules/dm-mod.ko"}) != 0) return 2;
+    if (Run({"/bin/mount", "/dev/vemoboot2", "/tmp/rawboot"}) != 0) return 3;
+    int rc = Run({"/bin/cp", "-f", "/tmp/rawboot/zImage", "/tmp/rawboot/rd.bin", "/tmp/rawboot/vendor",
+                  "/tmp/rawboot/checksum.vemo", raw});
+    if (rc == 0)
+        rc = Run({"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/vendor", p + "/checksum.vemo", "/tmp/rawboot"});
+    SyncFs("/tmp/rawboot");
+    if (Run({"/bin/umount", "/tmp/rawboot"}) != 0 || rc != 0) return 4;
+    if (Run({"/bin/mount", "/dev/sda1", "/tmp/rawroot"}) != 0) return 5;
+    mkdir("/tmp/rawroot/.vemo", 0755);
+    mkdir("/tmp/rawroot/.vemo/patch", 0755);
+    rc = Run(
+        {"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/updater", p + "/VERSION", "/tmp/rawroot/.vemo/patch"});
+    SyncFs("/tmp/rawroot");
+    if (Run({"/bin/umount", "/tmp/rawroot"}) != 0 || rc != 0) return 6;
+    SyncFs(kVolume);
+    return 0;
+}
+
+// The execve calls of the run that succeeded, the updater's own excluded.
+int CountChildCommands(const char *log)
+{
+    std::ifstream in(log);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        if (line.find("execve(") != std::string::npos && line.find(") = 0") != std::string::npos) n++;
+    return n - 1;  // the start of the updater itself
+}
+
+int Cases(int repeats, const std::string &boxBuild)
+{
+    const Box boxes[] = {{"default box", false}, {"80 MiB root archive", true}};
+    for (const Box &box : boxes) {
+        std::vector<double> a, b, fa, fb;
+        for (int i = 0; i < repeats; i++) {
+            if (!MakeBox(boxBuild, box)) return 1;
+            Measure ours = InChild([] { return RunUpdater(nullptr) == 0 ? 0 : 1; });
+            if (!MakeBox(boxBuild, box)) return 1;
+            Measure peer = InChild(RawWork);
+            if (ours.seconds < 0 || peer.seconds < 0) {
+                fprintf(stderr, "update case (%s): the %s failed\n", box.label,
+                        ours.seconds < 0 ? "update" : "raw work");
+                return 1;
+            }
+            a.push_back(ours.seconds);
+            fa.push_back(ours.faults);
+            b.push_back(peer.seconds);
+            fb.push_back(peer.faults);
+        }
+        bench::PrintRow(std::string("update, ") + box.label + " (vs raw work)", bench::Median(a), bench::Median(b),
+                        bench::Median(fa), bench::Median(fb));
+    }
+    for (const Box &box : boxes) {
+        const char log[] = "/tmp/update-bench/execve.log";
+        if (access("/usr/bin/strace", X_OK) != 0) {
+            printf("update child commands: not counted (no strace)\n");
+            break;
+        }
+        if (!MakeBox(boxBuild, box)) return 1;
+        mkdir("/tmp/update-bench", 0755);
+        if (RunUpdater(log) != 0) {
+            fprintf(stderr, "update case (%s): the counted run failed\n", box.label);
+            return 1;
+        }
+        printf("update child commands, %s: %d\n", box.label, CountChildCommands(log));
+    }
+    return 0;
+}
+
+}  // namespace
+
+void UpdateCases(int repeats, const std::string &boxBuild)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string why;
+        if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR, boxBuild}, &why) || !vemo::sandbox::AddLoopDevices(&why)) {
+            printf("update case skipped: %s\n", why.c_str());
+            _exit(0);
+        }
+        const int rc = Cases(repeats, boxBuild);
+        fflush(nullptr);
+        _exit(rc);
+    }
+    int status;
+    if (pid > 0) waitpid(pid, &status, 0);
+}

@@ -1,0 +1,12 @@
+// The update case of the benchmark (update_bench.cpp).
+#ifndef VEMO_BENCH_UPDATE_BENCH_H
+#define VEMO_BENCH_UPDATE_BENCH_H
+
+#include <string>
+
+// The plain update of a simulated box made from the build in boxBuild (its
+// updater, sandbox and stand-in tools), on the default box and on one with
+// an 80 MiB root archive, against the raw work it stands for.
+void UpdateCases(int repeats, const std::string &boxBuild);
+
+#endif
