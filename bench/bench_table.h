@@ -5,8 +5,13 @@
 #define VEMO_BENCH_BENCH_TABLE_H
 
 #include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,32 @@ inline void PrintRow(const std::string &name, double ours, double peer, double o
     printf("%-40s %12.3f %12.3f %8.2f %10.0f %10.0f\n", name.c_str(), ours * 1e3, peer * 1e3,
            peer > 0 ? ours / peer : 0.0, oursFaults, peerFaults);
     fflush(stdout);
+}
+
+// What a run of fn in a child of its own cost: wall time, peak resident
+// memory and minor faults of the child and of everything it waited for;
+// seconds < 0 when fn did not end with 0.
+struct ChildRun {
+    double seconds = -1;
+    long peakKiB = -1;
+    double faults = 0;
+};
+
+inline ChildRun InChild(const std::function<int()> &fn)
+{
+    fflush(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    ChildRun m;
+    int status = 0;
+    struct rusage ru;
+    if (pid > 0 && wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        m.peakKiB = ru.ru_maxrss;
+        m.faults = static_cast<double>(ru.ru_minflt);
+    }
+    return m;
 }
 
 }  // namespace bench

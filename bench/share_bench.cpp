@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "sandbox.h"
 #include "share_bench.h"
 #include "vemo_share.h"
@@ -25,33 +26,14 @@
 
 namespace {
 
-struct Measure {
-    double ms = -1;
-    long peakKiB = -1;
-};
-
-// Runs fn in a child; its wall time and peak resident memory.
-Measure InChild(const std::function<int()> &fn)
-{
-    fflush(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) _exit(fn());
-    Measure m;
-    int status = 0;
-    struct rusage ru;
-    if (pid > 0 && wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        m.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        m.peakKiB = ru.ru_maxrss;
-    }
-    return m;
-}
+using Measure = bench::ChildRun;
+using bench::InChild;
 
 Measure Median(int repeats, const std::function<int()> &fn)
 {
     std::vector<Measure> all;
     for (int i = 0; i < repeats; ++i) all.push_back(InChild(fn));
-    std::sort(all.begin(), all.end(), [](const Measure &a, const Measure &b) { return a.ms < b.ms; });
+    std::sort(all.begin(), all.end(), [](const Measure &a, const Measure &b) { return a.seconds < b.seconds; });
     return all[all.size() / 2];
 }
 
@@ -104,7 +86,8 @@ std::string SmbConf(size_t n)
 
 void Row(const char *what, size_t n, const Measure &m)
 {
-    printf("%-30s %7zu %10.1f %9.2f %10ld\n", what, n, m.ms, n ? m.ms * 1e3 / static_cast<double>(n) : 0.0, m.peakKiB);
+    printf("%-30s %7zu %10.1f %9.2f %10ld\n", what, n, m.seconds * 1e3,
+           n ? m.seconds * 1e6 / static_cast<double>(n) : 0.0, m.peakKiB);
 }
 
 int Cases(int repeats)

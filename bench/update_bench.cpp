@@ -37,10 +37,7 @@ struct Box {
     bool big;  // the root archive unpacks to 80 MiB
 };
 
-struct Measure {
-    double seconds = -1;
-    double faults = 0;
-};
+using Measure = bench::ChildRun;
 
 // Runs argv (stdout to outFile when given, else /dev/null) and waits.
 int Run(const std::vector<std::string> &argv, const char *outFile = nullptr)
@@ -63,26 +60,7 @@ int Run(const std::vector<std::string> &argv, const char *outFile = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// fn in a child of its own: wall time and the minor faults of the child and
-// everything it waited for; seconds < 0 when it failed.
-Measure InChild(const std::function<int()> &fn)
-{
-    fflush(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) _exit(fn());
-    Measure m;
-    int status = 0;
-    struct rusage ru;
-    if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            m.seconds = s;
-            m.faults = static_cast<double>(ru.ru_minflt);
-        }
-    }
-    return m;
-}
+using bench::InChild;
 
 std::string ReadText(const std::string &path)
 {
