@@ -39,13 +39,7 @@ void InstallPlugins()
     }
 }
 
-std::vector<std::string> PluginLines()
-{
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(kPluginLog).value_or(""));
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+std::vector<std::string> PluginLines() { return FileLines(kPluginLog); }
 
 // The [global] pairs of smb.conf as written ("\tkey=value" lines).
 std::set<std::string> GlobalPairs()

@@ -38,20 +38,7 @@ void InstallPlugin()
               0755);
 }
 
-std::vector<std::string> PluginLines()
-{
-    std::vector<std::string> out;
-    std::string all = ReadFile(kPluginLog).value_or(""), line;
-    for (char c : all) {
-        if (c == '\n') {
-            out.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return out;
-}
+std::vector<std::string> PluginLines() { return FileLines(kPluginLog); }
 
 // A request record over strings the test owns.
 struct Request {

@@ -131,6 +131,14 @@ std::optional<std::string> ReadFile(const std::string &path)
     return ss.str();
 }
 
+std::vector<std::string> FileLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(path).value_or(""));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 bool Exists(const std::string &path)
 {
     struct stat st;

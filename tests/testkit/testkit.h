@@ -33,6 +33,8 @@ bool SandboxReady();
 // replaced. ReadFile of a missing file gives std::nullopt.
 void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
 std::optional<std::string> ReadFile(const std::string &path);
+// The lines of a file, without their '\n'; none for a missing file.
+std::vector<std::string> FileLines(const std::string &path);
 
 // Standard output of a shell command line (for checking what the product
 // wrote, e.g. with a Debian tool); *status gets pclose's status when given.
