@@ -123,6 +123,36 @@ TEST(Sandbox, OwnProcessNamespace)
     EXPECT_TRUE(WIFEXITED(st));
 }
 
+TEST(Sandbox, OtherUserHasNoRootRights)
+{
+    WriteFile("/etc/victim", "root's\n");
+    ASSERT_EQ(chmod("/etc/victim", 0644), 0);
+    ASSERT_EQ(mkdir("/tmp/shared", 01777), 0);
+    ASSERT_EQ(chmod("/tmp/shared", 01777), 0);
+    int st = RunAsUser(kOtherUid, kOtherGid, [] {
+        if (getuid() != kOtherUid || geteuid() != kOtherUid || getegid() != kOtherGid) return 2;
+        if (open("/etc/victim", O_WRONLY) >= 0 || errno != EACCES) return 3;
+        return symlink("/etc/victim", "/tmp/shared/planted") == 0 ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    struct stat lst;
+    ASSERT_EQ(lstat("/tmp/shared/planted", &lst), 0);
+    EXPECT_EQ(lst.st_uid, kOtherUid);
+
+    // The racing side keeps going until it is stopped.
+    UserLoop loop(kOtherUid, kOtherGid, [] {
+        unlink("/tmp/shared/racer");
+        (void)!symlink("/etc/victim", "/tmp/shared/racer");
+    });
+    ASSERT_TRUE(loop.Ready());
+    bool seen = false;
+    for (int i = 0; i < 2000 && !seen; ++i) seen = lstat("/tmp/shared/racer", &lst) == 0 && lst.st_uid == kOtherUid;
+    loop.Stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ReadFile("/etc/victim").value(), "root's\n");
+}
+
 VEMO_TEST_FIXED_CLOCK();
 
 TEST(FixedClock, FreezesTheWallClockOfTheProcessAndItsChildren)

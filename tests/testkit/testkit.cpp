@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <syslog.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -577,6 +578,50 @@ int RunInChild(const std::function<int()> &fn)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+int DropToUser(uid_t uid, gid_t gid)
+{
+    if (setgroups(0, nullptr) != 0) return -1;
+    if (setresgid(gid, gid, gid) != 0) return -1;
+    if (setresuid(uid, uid, uid) != 0) return -1;
+    return 0;
+}
+
+int RunAsUser(uid_t uid, gid_t gid, const std::function<int()> &fn)
+{
+    return RunInChild([&] { return DropToUser(uid, gid) == 0 ? fn() : 126; });
+}
+
+UserLoop::UserLoop(uid_t uid, gid_t gid, const std::function<void()> &step)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << strerror(errno);
+        return;
+    }
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(ready[0]);
+        char ok = DropToUser(uid, gid) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        close(ready[1]);
+        if (ok != 'y') _exit(126);
+        for (;;) step();
+    }
+    close(ready[1]);
+    char ok = 0;
+    if (pid_ > 0 && read(ready[0], &ok, 1) == 1) ready_ = ok == 'y';
+    close(ready[0]);
+}
+
+void UserLoop::Stop()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 }  // namespace vemo::test

@@ -235,6 +235,37 @@ private:
 // The child ends with _exit(fn()).
 int RunInChild(const std::function<int()> &fn);
 
+// The local user the attack tests act as: a uid and gid that own nothing on
+// the box, as a user who logs in over SSH would.
+constexpr uid_t kOtherUid = 1000;
+constexpr gid_t kOtherGid = 1000;
+
+// Drops the calling process to uid and gid, with no supplementary groups;
+// 0, or -1 with errno. Meant for a forked child: there is no way back.
+int DropToUser(uid_t uid, gid_t gid);
+
+// Runs fn in a forked child as uid and gid and returns its wait status; a
+// child that could not drop its rights exits 126 without running fn.
+int RunAsUser(uid_t uid, gid_t gid, const std::function<int()> &fn);
+
+// A forked child that, as uid and gid, runs step again and again until Stop()
+// or the end of the object (it is then killed and reaped): the other side of
+// a race that a test runs against the product. The constructor returns once
+// the child has dropped its rights; Ready() tells whether it could.
+class UserLoop {
+public:
+    UserLoop(uid_t uid, gid_t gid, const std::function<void()> &step);
+    ~UserLoop() { Stop(); }
+    UserLoop(const UserLoop &) = delete;
+    UserLoop &operator=(const UserLoop &) = delete;
+    bool Ready() const { return ready_; }
+    void Stop();
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
 }  // namespace vemo::test
 
 #endif
