@@ -16,6 +16,7 @@
 #include "updater/boot/flash/updt_flash.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
+#include "updater/updt_run_lock.h"
 #include "updater/updt_stages.h"
 #include "updater/analyse/updt_version.h"
 #include "updater/boot/usb/vemo_boot.h"
@@ -367,6 +368,16 @@ int PlainUpdate(UpdtRun &run, const char *argv0)
 
 int main(int argc, char **argv)
 {
+    // Before anything is read or written: a second updater leaves the
+    // first one's boot medium, staged files and reports alone.
+    pid_t holder = 0;
+    int locked = UPDTRunLockTake(&holder);
+    if (locked <= 0) {
+        if (locked == 0) VEMO_LOG("another updater (pid %d) is running: this one stops", static_cast<int>(holder));
+        else VEMO_LOG("fail to take the updater lock %s [%m]", UPDT_RUN_LOCK_FILE);
+        return UPDT_ERR_BOOT_MEDIA;
+    }
+
     UpdtRun run;
     run.opt.blUsbBoot = manutil_is_usb_boot() != 0;
 
