@@ -306,6 +306,29 @@ TEST(FlashRoad, RerunCompletesAnInterruptedBlockShifting)
     EXPECT_EQ(dir[3], (FisEntry{"vendor", 14 * B, B, 2048}));
 }
 
+namespace {
+
+// A rerun on a flash whose partition `damaged` does not match its FIS entry,
+// with the dumps of an earlier run in the backup folder, fails to write the
+// ramdisk: it rolls back from those dumps to the flash of `before`, and the
+// folder goes.
+void ExpectRerunRestoresTheKeptBackup(const std::string &damaged, const Snapshot &before)
+{
+    SetFaults("mtd2", 0, 3);
+    SyslogCapture log;
+    EXPECT_EQ(Update().status, 20);
+    EXPECT_TRUE(log.Contains("the partition [" + damaged + "] does not match its FIS entry: the backup in " + kPatch +
+                             "/b@ckup is kept"))
+        << log.Joined();
+    EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
+    Snapshot after = Take();
+    for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
+    EXPECT_EQ(after.layout, before.layout);
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+}
+
+}  // namespace
+
 TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
 {
     const uint32_t B = kBlock;
@@ -343,17 +366,7 @@ TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
 
         // The rerun fails to write the ramdisk: the flash is put back as
         // the first run found it.
-        SetFaults("mtd2", 0, 3);
-        SyslogCapture log;
-        EXPECT_EQ(Update().status, 20);
-        EXPECT_TRUE(log.Contains("the partition [zImage] does not match its FIS entry: the backup in " + kPatch +
-                                 "/b@ckup is kept"))
-            << log.Joined();
-        EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
-        Snapshot after = Take();
-        for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
-        EXPECT_EQ(after.layout, before.layout);
-        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+        ExpectRerunRestoresTheKeptBackup("zImage", before);
     }
 
     // A whole flash is dumped afresh: a leftover folder is not taken for
@@ -437,18 +450,7 @@ TEST(FlashRoad, ABackupIsKeptUntilTheFlashIsWhole)
 
     // A rerun that fails again restores the flash from the kept dumps, as
     // the first run found it; then the backup goes.
-    SetFaults("mtd2", 0, 3);
-    {
-        SyslogCapture log;
-        EXPECT_EQ(Update().status, 20);
-        EXPECT_TRUE(log.Contains("the partition [rd.gz] does not match its FIS entry: the backup in " + kPatch +
-                                 "/b@ckup is kept"))
-            << log.Joined();
-        EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
-        Snapshot after = Take();
-        for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
-        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
-    }
+    ExpectRerunRestoresTheKeptBackup("rd.gz", before);
     // And one without faults ends with the new images.
     SyslogCapture log;
     ASSERT_EQ(Update().status, 0) << log.Joined();
