@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/mtd_driver_buffer.h"
@@ -15,6 +16,7 @@
 #include "updater/boot/flash/updt_flash.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
+#include "updater/updt_run_lock.h"
 #include "updater/updt_stages.h"
 #include "updater/analyse/updt_version.h"
 #include "updater/boot/usb/vemo_boot.h"
@@ -284,16 +286,33 @@ bool RollbackCheckFollows(const UpdtRun &run)
 // Rollback check and removal of the flash backup folder. The flash
 // partitions go back to their dumps after a failure (not in a group
 // update); the USB boot device has put its images back in its own stage.
+// The folder goes only when the flash is whole, every planned partition new
+// or every one old again: otherwise its dumps are what a rerun restores
+// from, and the advice names it.
 void RollbackCheck(UpdtRun &run)
 {
-    if (run.code != UPDT_OK && !run.opt.blGroup && !run.opt.blUsbBoot && !run.fis.empty()) {
+    const bool flash = !run.opt.blUsbBoot;
+    bool whole = run.code == UPDT_OK || !flash;
+    if (!whole && !run.opt.blGroup && !run.fis.empty()) {
         // The geometry the dumps were made under.
         const std::vector<VEMOMTDFISRecord> &old =
             run.backup.blFlashDumps && !run.backup.flashRecords.empty() ? run.backup.flashRecords : run.fis;
-        if (UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) != 0) VEMO_LOG("UPDTRollBack() fail");
+        whole = UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) == 0;
+        if (!whole) VEMO_LOG("UPDTRollBack() fail");
     }
     char backup[UPDT_PATCH_DIR_SIZE + sizeof kBackupDir + 1];
     snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kBackupDir);
+    struct stat st;
+    if (!whole && lstat(backup, &st) == 0) {
+        VEMO_LOG("the flash is neither old nor new: its backup %s is kept", backup);
+        char advice[sizeof backup + 160];
+        snprintf(advice, sizeof advice,
+                 "The flash holds neither the old nor the new system. Its backup is kept in %s: please "
+                 "upgrade again before the system restarts.",
+                 backup);
+        UPDTSetExtraMessage(advice);
+        return;
+    }
     int status = VLIBCProcExec("/bin/rm", "-rf", backup, (char *)NULL);
     if (status != 0) VEMO_LOG("fail to remove %s [%d]", backup, status);
 }
@@ -349,6 +368,16 @@ int PlainUpdate(UpdtRun &run, const char *argv0)
 
 int main(int argc, char **argv)
 {
+    // Before anything is read or written: a second updater leaves the
+    // first one's boot medium, staged files and reports alone.
+    pid_t holder = 0;
+    int locked = UPDTRunLockTake(&holder);
+    if (locked <= 0) {
+        if (locked == 0) VEMO_LOG("another updater (pid %d) is running: this one stops", static_cast<int>(holder));
+        else VEMO_LOG("fail to take the updater lock %s [%m]", UPDT_RUN_LOCK_FILE);
+        return UPDT_ERR_BOOT_MEDIA;
+    }
+
     UpdtRun run;
     run.opt.blUsbBoot = manutil_is_usb_boot() != 0;
 

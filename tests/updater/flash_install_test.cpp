@@ -1,9 +1,13 @@
 // The flash installer's parts on the emulated flash: the plan, the block
 // shifting, the copy and verification, and a rollback that goes on after a
 // partition that cannot be restored.
+#include <sys/stat.h>
+
 #include <array>
+#include <sstream>
 
 #include "flash_box.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "updater/boot/flash/updt_flash.h"
 #include "updater/updt_globals.h"
 #include "updater_fixture.h"
@@ -184,6 +188,111 @@ TEST_F(FlashInstall, PlansThatCannotBeMade)
     EXPECT_TRUE(log.Contains("get idx of partition 3 [vendor] fail")) << log.Joined();
     EXPECT_EQ(UPDTInitPatchInfo(&plan_, nullptr, 6), -1);
     EXPECT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), 0), -1);
+}
+
+namespace {
+
+// The checksum.vemo line of a patch file, as the box's tools make it.
+std::string ChecksumLine(const std::string &name)
+{
+    std::string path = std::string(kPatch) + "/" + name;
+    std::istringstream out(vemo::test::ShellOutput("/usr/bin/cksum -o 3 '" + path + "'"));
+    std::string checksum;
+    long long size = 0;
+    out >> checksum >> size;
+    int position = static_cast<int>(size / 2 + size), sum = 0;
+    size_t probed = 0;
+    EXPECT_EQ(VEMOChecksumFileProbe(path.c_str(), &position, &sum, &probed), 0) << name;
+    return checksum + " " + std::to_string(size) + " " + name + " " + std::to_string(size / 2 + size) + " " +
+           std::to_string(sum) + "\n";
+}
+
+}  // namespace
+
+TEST_F(FlashInstall, ImagesThatMustNotBeWrittenFailThePlan)
+{
+    vemo::test::InstallStandin("cksum", "/usr/bin/cksum");
+    const std::string patch = kPatch;
+    const std::string zImage = Pattern(3 * kBlock, 1), rdBin = Pattern(4 * kBlock + 9, 2);
+    auto goodPatch = [&] {
+        vemo::test::RemoveTree(patch);
+        WriteFile(patch + "/zImage", zImage);
+        WriteFile(patch + "/rd.bin", rdBin);
+        WriteFile(patch + "/checksum.vemo", ChecksumLine("zImage") + ChecksumLine("rd.bin"));
+    };
+    std::vector<VEMOMTDFISRecord> recs = Records();
+    const int n = static_cast<int>(recs.size());
+
+    // Images that match their lines are planned.
+    goodPatch();
+    ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), n), 0);
+    EXPECT_EQ(Row("zImage").datalen, zImage.size());
+    EXPECT_EQ(Row("rd.gz").datalen, rdBin.size());
+
+    auto link = [&](const char *target, const char *name) {
+        unlink((patch + "/" + name).c_str());
+        ASSERT_EQ(symlink(target, (patch + "/" + name).c_str()), 0);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+        std::string logged;
+    } cases[] = {
+        {"zImage a link to /etc/passwd", [&] { link("/etc/passwd", "zImage"); },
+         "[/tmp/patch/zImage] of the patch is no regular file: it is not written"},
+        {"zImage a link inside the patch", [&] { link("rd.bin", "zImage"); },
+         "[/tmp/patch/zImage] of the patch is no regular file: it is not written"},
+        {"rd.bin a folder",
+         [&] {
+             unlink((patch + "/rd.bin").c_str());
+             vemo::test::MakeDirs(patch + "/rd.bin");
+         },
+         "[/tmp/patch/rd.bin] of the patch is no regular file: it is not written"},
+        {"rd.bin a fifo",
+         [&] {
+             unlink((patch + "/rd.bin").c_str());
+             ASSERT_EQ(mkfifo((patch + "/rd.bin").c_str(), 0644), 0);
+         },
+         "[/tmp/patch/rd.bin] of the patch is no regular file: it is not written"},
+        {"rd.bin empty, without a line",
+         [&] {
+             WriteFile(patch + "/rd.bin", "");
+             WriteFile(patch + "/checksum.vemo", ChecksumLine("zImage"));
+         },
+         "[/tmp/patch/rd.bin] of the patch has 0 bytes: it is not written"},
+        {"rd.bin cut short", [&] { WriteFile(patch + "/rd.bin", rdBin.substr(0, kBlock)); },
+         "[/tmp/patch/rd.bin] does not match the patch's checksum.vemo (0x"},
+        {"rd.bin with another first byte",
+         [&] {
+             std::string changed = rdBin;
+             changed[0] = static_cast<char>(changed[0] ^ 1);
+             WriteFile(patch + "/rd.bin", changed);
+         },
+         "[/tmp/patch/rd.bin] does not match the patch's checksum.vemo (0x3800)"},
+        {"checksum.vemo a link",
+         [&] {
+             WriteFile("/tmp/list", ReadFile(patch + "/checksum.vemo").value_or(""));
+             link("/tmp/list", "checksum.vemo");
+         },
+         "[/tmp/patch/zImage] does not match the patch's checksum.vemo (0x0900)"},
+        {"vendor larger than its fixed partition", [&] { WriteFile(patch + "/vendor", Pattern(kBlock + 1, 3)); },
+         "[vendor] of 65537 bytes does not fit the partition [vendor] of 65536 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        goodPatch();
+        c.damage();
+        SyslogCapture log;
+        EXPECT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), n), -1);
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Joined();
+    }
+
+    // A boot loader that the running build does not take is not looked at.
+    goodPatch();
+    link("/etc/passwd", "RedBoot.msys");
+    SetBuild("3799");
+    ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), n), 0);
+    EXPECT_EQ(Row("RedBoot").fneedupdate, 0);
 }
 
 TEST(FlashBlockShifting, DonorsAndShifts)

@@ -182,8 +182,10 @@ TEST(FlashRoad, FailedWritesRollEverythingBack)
     }
 
     // No partition can give the blocks: nothing is written, the planned
-    // partitions are rewritten from their dumps.
+    // partitions are rewritten from their dumps. (The ramdisks written here
+    // are not those of the patch's checksum list: it goes.)
     Restore(before);
+    vemo::test::RemoveTree(kPatch + "/checksum.vemo");
     WriteFile(kPatch + "/rd.bin", Pattern(11 * kBlock, 3));
     {
         SyslogCapture log;
@@ -248,14 +250,16 @@ TEST(FlashRoad, BootImagesOnlyAndGroupUpdate)
         EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
     }
 
-    // ... and never rolls back.
+    // ... and never rolls back. The moved rd.gz partition's old bytes stay
+    // in the backup folder: the flash is neither old nor new.
     Restore(before, "mtd1", 0, 3);
     SyslogCapture log;
     EXPECT_EQ(Update({"-g"}).status, 20);
     EXPECT_EQ(Progress(), "P:-20:      ");
     EXPECT_FALSE(log.Contains("skip recoverying"));
     EXPECT_NE(ReadFile("/dev/mtd1").value(), before.files["/dev/mtd1"]);
-    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    EXPECT_EQ(vemo::test::ListDir(kPatch + "/b@ckup"), std::vector<std::string>{"mtd_rd.gz"});
+    EXPECT_NE(Advice().find(kPatch + "/b@ckup"), std::string::npos) << Advice();
 }
 
 namespace {
@@ -302,6 +306,29 @@ TEST(FlashRoad, RerunCompletesAnInterruptedBlockShifting)
     EXPECT_EQ(dir[3], (FisEntry{"vendor", 14 * B, B, 2048}));
 }
 
+namespace {
+
+// A rerun on a flash whose partition `damaged` does not match its FIS entry,
+// with the dumps of an earlier run in the backup folder, fails to write the
+// ramdisk: it rolls back from those dumps to the flash of `before`, and the
+// folder goes.
+void ExpectRerunRestoresTheKeptBackup(const std::string &damaged, const Snapshot &before)
+{
+    SetFaults("mtd2", 0, 3);
+    SyslogCapture log;
+    EXPECT_EQ(Update().status, 20);
+    EXPECT_TRUE(log.Contains("the partition [" + damaged + "] does not match its FIS entry: the backup in " + kPatch +
+                             "/b@ckup is kept"))
+        << log.Joined();
+    EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
+    Snapshot after = Take();
+    for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
+    EXPECT_EQ(after.layout, before.layout);
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+}
+
+}  // namespace
+
 TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
 {
     const uint32_t B = kBlock;
@@ -339,17 +366,7 @@ TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
 
         // The rerun fails to write the ramdisk: the flash is put back as
         // the first run found it.
-        SetFaults("mtd2", 0, 3);
-        SyslogCapture log;
-        EXPECT_EQ(Update().status, 20);
-        EXPECT_TRUE(log.Contains("the partition [zImage] does not match its FIS entry: the backup in " + kPatch +
-                                 "/b@ckup is kept"))
-            << log.Joined();
-        EXPECT_FALSE(log.Contains("UPDTRollBack() fail")) << log.Joined();
-        Snapshot after = Take();
-        for (const auto &[dev, bytes] : before.files) EXPECT_TRUE(after.files[dev] == bytes) << dev;
-        EXPECT_EQ(after.layout, before.layout);
-        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+        ExpectRerunRestoresTheKeptBackup("zImage", before);
     }
 
     // A whole flash is dumped afresh: a leftover folder is not taken for
@@ -362,4 +379,117 @@ TEST(FlashRoad, RerunAfterADamagedWriteRollsBackToTheFirstBackup)
     EXPECT_EQ(Update().status, 20);
     EXPECT_FALSE(log.Contains("does not match its FIS entry")) << log.Joined();
     EXPECT_TRUE(Take().files == before.files);
+}
+
+TEST(FlashRoad, BadPatchImagesAreRefusedBeforeTheFlashIsTouched)
+{
+    SetUpBox();
+    Snapshot before = Take();
+    const std::string rd = New("rd.bin"), z = New("zImage");
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+        const char *logged;
+    } cases[] = {
+        // Its line in the patch's checksum.vemo lists the whole image.
+        {"truncated rd.bin", [&] { WriteFile(kPatch + "/rd.bin", rd.substr(0, rd.size() / 2)); },
+         "[/volume1/upd@te/rd.bin] does not match the patch's checksum.vemo (0x"},
+        {"zImage a link to /etc/passwd",
+         [&] {
+             unlink((kPatch + "/zImage").c_str());
+             ASSERT_EQ(symlink("/etc/passwd", (kPatch + "/zImage").c_str()), 0);
+         },
+         "[/volume1/upd@te/zImage] of the patch is no regular file: it is not written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(before);
+        WriteFile(kPatch + "/rd.bin", rd);
+        unlink((kPatch + "/zImage").c_str());
+        WriteFile(kPatch + "/zImage", z);
+        c.damage();
+        SyslogCapture log;
+        EXPECT_EQ(Update().status, 19);
+        EXPECT_EQ(Progress(), "P:-19:      ");
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Joined();
+        EXPECT_TRUE(log.Contains("fail to initialize patch info ")) << log.Joined();
+        // Not a byte of the flash changed; nothing was dumped or staged.
+        EXPECT_TRUE(Take() == before);
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+        EXPECT_FALSE(Exists("/volume1/VemoUpgrade.tar"));
+    }
+}
+
+TEST(FlashRoad, ABackupIsKeptUntilTheFlashIsWhole)
+{
+    SetUpBox({"--write-fault", "mtd2"});
+    Snapshot before = Take();
+    // The rollback's own copy of rd.gz fails as well.
+    ASSERT_EQ(vemo::RunCommand({"/bin/cp", "/bin/dd", "/tmp/real-dd"}), 0);
+    vemo::test::FakeToolOptions failing;
+    failing.shell = "case \"$1\" in if=*/b@ckup/mtd_rd.gz) exit 1 ;; esac\nexec /tmp/real-dd \"$@\"";
+    vemo::test::InstallFakeTool("/bin/dd", failing);
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Update().status, 20);
+        EXPECT_TRUE(log.Contains("UPDTRollBack() fail")) << log.Joined();
+        EXPECT_TRUE(log.Contains("the flash is neither old nor new: its backup " + kPatch + "/b@ckup is kept"))
+            << log.Joined();
+    }
+    // rd.gz is left erased; the dumps of every partition stay, and the
+    // advice names them.
+    EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding("", 6 * kBlock));
+    EXPECT_EQ(ReadFile("/dev/mtd1").value(), before.files["/dev/mtd1"]);
+    const char *names[] = {"RedBoot", "zImage", "rd.gz", "vendor", "RedBoot Config", "FIS Directory"};
+    for (int i = 0; i < 6; i++)
+        EXPECT_TRUE(ReadFile(kPatch + "/b@ckup/mtd_" + names[i]) == before.files["/dev/mtd" + std::to_string(i)])
+            << names[i];
+    EXPECT_EQ(Advice(), "extramsg=\"The flash holds neither the old nor the new system. Its backup is kept in " +
+                            kPatch + "/b@ckup: please upgrade again before the system restarts.\"\n");
+    ASSERT_EQ(vemo::RunCommand({"/bin/cp", "/tmp/real-dd", "/bin/dd"}), 0);
+
+    // A rerun that fails again restores the flash from the kept dumps, as
+    // the first run found it; then the backup goes.
+    ExpectRerunRestoresTheKeptBackup("rd.gz", before);
+    // And one without faults ends with the new images.
+    SyslogCapture log;
+    ASSERT_EQ(Update().status, 0) << log.Joined();
+    EXPECT_EQ(ReadFile("/dev/mtd1").value(), Holding(New("zImage"), 6 * kBlock));
+    EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(New("rd.bin"), 6 * kBlock));
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+}
+
+TEST(FlashRoad, ADamagedRootArchiveIsNotMovedAndTheFlashGoesBack)
+{
+    // Too little room to decompress: the archive would be moved as it is.
+    SetUpBox({"--volume-free", "4M"});
+    Snapshot before = Take();
+    std::string hda1 = ReadFile(kPatch + "/hda1.tgz").value();
+    WriteFile(kPatch + "/hda1.tgz", hda1.substr(0, hda1.size() - 100));
+    SyslogCapture log;
+    EXPECT_EQ(Update().status, 26);
+    EXPECT_EQ(Progress(), "C:-26:      ");
+    EXPECT_TRUE(log.Contains("Require ")) << log.Joined();
+    EXPECT_TRUE(log.Contains("/volume1/upd@te/hda1.tgz is damaged: it is not staged")) << log.Joined();
+    EXPECT_TRUE(Take() == before);
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    for (const char *name : {"VemoUpgrade.tar", "VemoUpgrade.tar.gz", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"})
+        EXPECT_FALSE(Exists(std::string("/volume1/") + name)) << name;
+    for (const char *name : {"hda1.tgz", "packages", "indexdb.tgz"}) EXPECT_TRUE(Exists(kPatch + "/" + name)) << name;
+}
+
+TEST(FlashRoad, OneUpdaterAtATime)
+{
+    SetUpBox();
+    RunResult first = SecondUpdaterWhileTheFirstRuns(kPatch);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(Progress().substr(0, 4), "R:0:");
+    EXPECT_EQ(UpdateLogEvents().back(), "Congratulation!! The update has been completed!!");
+    EXPECT_EQ(ReadFile("/dev/mtd1").value(), Holding(New("zImage"), 6 * kBlock));
+    EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(New("rd.bin"), 6 * kBlock));
+    // The first one's staged set is whole.
+    EXPECT_TRUE(Exists("/volume1/VemoUpgrade.tar"));
+    EXPECT_FALSE(vemo::test::ListDir("/volume1/VemoUpgradePackages").empty());
+    EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
+    EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
 }

@@ -213,3 +213,121 @@ TEST_F(NextBootStaging, ASecondRunKeepsWhatTheFirstStaged)
     EXPECT_EQ(Stage(huge, 1), UPDT_ERR_STAGING);
     EXPECT_EQ(ListDir(kVolume), (std::vector<std::string>{"VemoUpgradeIndexdb.tgz", "VemoUpgradePackages"}));
 }
+
+namespace {
+
+// The patch's three items as MakePatch writes them, and a second package.
+std::map<std::string, std::string> PatchSet()
+{
+    std::map<std::string, std::string> set;
+    for (const char *name : {"hda1.tgz", "indexdb.tgz"}) set[name] = ReadFile(kPatch + "/" + name).value_or("<none>");
+    for (const std::string &p : ListDir(kPatch + "/packages"))
+        set["packages/" + p] = ReadFile(kPatch + "/packages/" + p).value_or("");
+    return set;
+}
+
+}  // namespace
+
+TEST_F(NextBootStaging, AFailedMoveIsPutBackWhereverTheCommandLeftIt)
+{
+    UPDTPatchVersion huge = {};
+    huge.extractsize = 1LL << 40;  // the archive is moved as well
+    ASSERT_EQ(vemo::RunCommand({"/bin/cp", "/bin/mv", "/tmp/real-mv"}), 0);
+    struct Case {
+        const char *what;
+        std::string shell;  // the fake mv; "$2" is the source, "$3" the target
+    } cases[] = {
+        {"packages moved, then a failure", "/tmp/real-mv \"$@\" || exit 1\ncase \"$2\" in */packages) exit 1 ;; esac"},
+        {"indexdb.tgz moved, then a failure",
+         "/tmp/real-mv \"$@\" || exit 1\ncase \"$2\" in */indexdb.tgz) exit 1 ;; esac"},
+        {"hda1.tgz moved, then a failure", "/tmp/real-mv \"$@\" || exit 1\ncase \"$2\" in */hda1.tgz) exit 1 ;; esac"},
+        // A move to another file system: copied whole, then the source's
+        // removal cut short.
+        {"packages copied, the source half removed",
+         "case \"$2\" in */packages) cp -a \"$2\" \"$3\"; rm \"$2/Note.package\"; exit 1 ;; esac\n"
+         "exec /tmp/real-mv \"$@\""},
+        // ... or the copy cut short.
+        {"packages half copied",
+         "case \"$2\" in */packages) mkdir \"$3\"; head -c 3 \"$2/Big.package\" >\"$3/Big.package\"; exit 1 ;; esac\n"
+         "exec /tmp/real-mv \"$@\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        WriteFile(kPatch + "/packages/Big.package", std::string(100000, 'b'));
+        std::map<std::string, std::string> patch = PatchSet();
+        vemo::test::FakeToolOptions fake;
+        fake.shell = c.shell;
+        vemo::test::InstallFakeTool("/bin/mv", fake);
+        SyslogCapture log;
+        EXPECT_EQ(Stage(huge), UPDT_ERR_STAGING);
+        EXPECT_TRUE(HasText(log, "Fail to move/extract hda1 and packages!!")) << log.Joined();
+        // Everything is back in the patch, whole; nothing is left staged.
+        EXPECT_EQ(PatchSet(), patch);
+        EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
+        ASSERT_EQ(vemo::RunCommand({"/bin/cp", "/tmp/real-mv", "/bin/mv"}), 0);
+    }
+}
+
+TEST_F(NextBootStaging, AnArchiveIsTestedBeforeItIsMoved)
+{
+    UPDTPatchVersion huge = {};
+    huge.extractsize = 1LL << 40;
+    for (const std::string &damaged : {tgz_.substr(0, tgz_.size() - 64), std::string("not an xz stream")}) {
+        SCOPED_TRACE(damaged.size());
+        Reset();
+        WriteFile(kPatch + "/hda1.tgz", damaged);
+        SyslogCapture log;
+        EXPECT_EQ(Stage(huge), UPDT_ERR_STAGING);
+        EXPECT_TRUE(HasText(log, "/tmp/patch/hda1.tgz is damaged: it is not staged")) << log.Joined();
+        EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz"), damaged);
+        EXPECT_EQ(ListDir(kPatch), (std::vector<std::string>{"hda1.tgz", "indexdb.tgz", "packages"}));
+    }
+}
+
+TEST_F(NextBootStaging, NothingOutsideThePatchIsStaged)
+{
+    UPDTPatchVersion huge = {};
+    huge.extractsize = 1LL << 40;
+    // A whole archive outside the patch.
+    WriteFile("/tmp/elsewhere/hda1.tgz", tgz_);
+    struct Case {
+        const char *item;
+        const char *target;
+        int forceDecompress;
+    } cases[] = {
+        {"packages", "/etc", 0},
+        {"indexdb.tgz", "/etc/passwd", 0},
+        {"hda1.tgz", "/tmp/elsewhere/hda1.tgz", 0},
+        {"hda1.tgz", "/tmp/elsewhere/hda1.tgz", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.forceDecompress ? " -x" : ""));
+        vemo::test::RemoveTree(kPatch);
+        Reset();
+        // What an earlier run staged stays as it is.
+        WriteFile(kVolume + "/VemoUpgrade.tar.gz", "earlier root");
+        WriteFile(kVolume + "/VemoUpgradeIndexdb.tgz", "earlier index");
+        std::string link = kPatch + "/" + c.item;
+        vemo::test::RemoveTree(link);
+        ASSERT_EQ(symlink(c.target, link.c_str()), 0);
+        SyslogCapture log;
+        EXPECT_EQ(Stage(huge, c.forceDecompress), UPDT_ERR_STAGING);
+        EXPECT_TRUE(HasText(log, link + " in the patch is a symbolic link: it is not staged")) << log.Joined();
+        EXPECT_EQ(ListDir(kVolume), (std::vector<std::string>{"VemoUpgrade.tar.gz", "VemoUpgradeIndexdb.tgz"}));
+        EXPECT_EQ(ReadFile(kVolume + "/VemoUpgrade.tar.gz"), "earlier root");
+        EXPECT_EQ(ReadFile(kVolume + "/VemoUpgradeIndexdb.tgz"), "earlier index");
+        EXPECT_TRUE(Exists(kPatch + "/hda1.tgz"));
+    }
+    EXPECT_EQ(ReadFile("/tmp/elsewhere/hda1.tgz"), tgz_);
+
+    // A link inside the packages folder is staged as the link it is.
+    vemo::test::RemoveTree(kPatch);
+    Reset();
+    ASSERT_EQ(symlink("/etc", (kPatch + "/packages/conf").c_str()), 0);
+    ASSERT_EQ(Stage(huge), UPDT_OK);
+    char target[64] = {};
+    ASSERT_GT(readlink((kVolume + "/VemoUpgradePackages/conf").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/etc");
+}

@@ -68,7 +68,13 @@ TEST(PatchSizes, StagingWithHugeSizesMovesTheArchive)
     snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kPatchDir);
     snprintf(gszVolume, sizeof gszVolume, "%s", kVolume.c_str());
     vemo::test::MountTmpfs(kVolume, 16 << 20);
-    WriteFile(std::string(kPatchDir) + "/hda1.tgz", "archive\n");
+    // An xz stream (the archive is tested before it is moved).
+    std::string archive, plain = "archive\n";
+    vemo::RunOptions xz;
+    xz.input = &plain;
+    xz.output = &archive;
+    ASSERT_EQ(vemo::RunCommand({"/usr/bin/xz", "-c"}, xz), 0);
+    WriteFile(std::string(kPatchDir) + "/hda1.tgz", archive);
 
     // Added up without care, these three come to a need of 1 kilobyte.
     UPDTPatchVersion patch = {};
@@ -79,7 +85,7 @@ TEST(PatchSizes, StagingWithHugeSizesMovesTheArchive)
     run.patch = patch;
     SyslogCapture log;
     ASSERT_EQ(UPDTStageNextBoot(run), UPDT_OK);
-    EXPECT_EQ(vemo::test::ReadFile(kVolume + "/VemoUpgrade.tar.gz"), "archive\n");
+    EXPECT_EQ(vemo::test::ReadFile(kVolume + "/VemoUpgrade.tar.gz"), archive);
     EXPECT_FALSE(Exists(kVolume + "/VemoUpgrade.tar"));
     EXPECT_TRUE(log.Contains("Move hda1.tgz to VemoUpgrade.tar.gz")) << log.Joined();
 }

@@ -4,6 +4,7 @@
 #define VEMO_TESTS_UPDATER_FIXTURE_H
 
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -64,12 +67,14 @@ struct RunResult {
 
 inline std::string UpdaterBinary() { return vemo::test::BinaryDir() + "/updater"; }
 
-// Runs `program` (the build's updater by default) with argv[0] = `argv0`
-// (the program's path by default) and `args`, PATH set to `path` when given;
-// `inChild` runs in the child just before the program starts.
-inline RunResult RunUpdater(const std::vector<std::string> &args, const std::string &program = "",
-                            const std::string &argv0 = "", const std::string &path = "",
-                            const std::function<void()> &inChild = {})
+// Starts `program` (the build's updater by default) with argv[0] = `argv0`
+// (the program's path by default) and `args`, PATH set to `path` when
+// given, standard output to `outFile`; `inChild` runs in the child just
+// before the program starts. Its pid, or -1.
+inline pid_t StartUpdater(const std::vector<std::string> &args, const std::string &program = "",
+                          const std::string &argv0 = "", const std::string &path = "",
+                          const std::function<void()> &inChild = {},
+                          const std::string &outFile = "/tmp/.updater-test.out")
 {
     std::string prog = program.empty() ? UpdaterBinary() : program;
     std::string name = argv0.empty() ? prog : argv0;
@@ -80,24 +85,96 @@ inline RunResult RunUpdater(const std::vector<std::string> &args, const std::str
     argv.push_back(nullptr);
     std::string pathEnv = "PATH=" + (path.empty() ? std::string("/usr/sbin:/usr/bin:/sbin:/bin") : path);
     char *envp[] = {const_cast<char *>(pathEnv.c_str()), nullptr};
-    const char *outFile = "/tmp/.updater-test.out";
-    unlink(outFile);
+    unlink(outFile.c_str());
 
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = open(outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) dup2(fd, 1);
         if (inChild) inChild();
         // argv[0] may be a bare name, as when a shell found the program in PATH.
         execve(prog.c_str(), argv.data(), envp);
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for an updater of StartUpdater. With `timeoutSeconds` one that has
+// not ended by then is killed (status -1).
+inline RunResult WaitUpdater(pid_t pid, const std::string &outFile = "/tmp/.updater-test.out", int timeoutSeconds = 0)
+{
     RunResult r;
+    if (pid < 0) return r;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+    pid_t w = 0;
+    for (int i = 0; timeoutSeconds > 0 && i < timeoutSeconds * 20 && w == 0; i++) {
+        w = waitpid(pid, &status, WNOHANG);
+        if (w == 0) usleep(50000);
+    }
+    if (w == 0 && timeoutSeconds > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return r;
+    }
+    if (w == 0 && waitpid(pid, &status, 0) != pid) return r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = ReadFile(outFile).value_or("");
+    return r;
+}
+
+// Runs an updater as StartUpdater starts it and waits for it.
+inline RunResult RunUpdater(const std::vector<std::string> &args, const std::string &program = "",
+                            const std::string &argv0 = "", const std::string &path = "",
+                            const std::function<void()> &inChild = {})
+{
+    return WaitUpdater(StartUpdater(args, program, argv0, path, inChild));
+}
+
+// Two updaters of the patch in `patch` (its own updater), the second
+// started while the first runs: the first is held at P 0 by a boot-loader
+// script that waits for a gate. Before that, an updater killed at that
+// point shows that a dead holder's lock is no obstacle. Expects the second
+// to stop at once with 21 and to leave the reports as the first had them;
+// then opens the gate and returns what the first ended with.
+inline RunResult SecondUpdaterWhileTheFirstRuns(const std::string &patch)
+{
+    const std::string waiting = "/tmp/.first-updater-waits", gate = "/tmp/.first-updater-may-go";
+    WriteFile(patch + "/uboot_do_upd.sh", "touch " + waiting + "\nwhile [ ! -e " + gate + " ]; do sleep 0.05; done\n",
+              0755);
+    auto heldAtTheGate = [&](pid_t pid) {
+        for (int i = 0; i < 600 && !vemo::test::Exists(waiting); i++) {
+            if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+            usleep(50000);
+        }
+        return vemo::test::Exists(waiting);
+    };
+    unlink(waiting.c_str());
+    unlink(gate.c_str());
+    pid_t killed = StartUpdater({}, patch + "/updater");
+    EXPECT_TRUE(heldAtTheGate(killed));
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+
+    unlink(waiting.c_str());
+    pid_t first = StartUpdater({}, patch + "/updater");
+    if (!heldAtTheGate(first)) {
+        ADD_FAILURE() << "the first updater did not get to its boot-loader script";
+        return WaitUpdater(first, "/tmp/.updater-test.out", 1);
+    }
+    const char *reports[] = {"/tmp/update.progress", "/var/log/vemoupdate.log", "/tmp/update.message"};
+    std::vector<std::optional<std::string>> before;
+    for (const char *f : reports) before.push_back(ReadFile(f));
+
+    RunResult second = WaitUpdater(StartUpdater({}, patch + "/updater", "", "", {}, "/tmp/.second-updater.out"),
+                                   "/tmp/.second-updater.out", 20);
+    EXPECT_EQ(second.status, 21);
+    for (size_t i = 0; i < std::size(reports); i++) EXPECT_EQ(ReadFile(reports[i]), before[i]) << reports[i];
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first updater must still run";
+
+    WriteFile(gate, "");
+    RunResult r = WaitUpdater(first, "/tmp/.updater-test.out", 300);
+    unlink((patch + "/uboot_do_upd.sh").c_str());
     return r;
 }
 

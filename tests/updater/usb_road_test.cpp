@@ -262,6 +262,12 @@ TEST(UsbRoad, AnalyseAndStagingFailuresLeaveTheOldBootDevice)
 {
     ExpectFailures({
         {{"--corrupt-hda1"}, 26, "C:-26:      ", "Fail to move/extract hda1 and packages!!", true},
+        // Too little room to decompress: the damaged archive is tested, not moved.
+        {{"--corrupt-hda1", "--volume-free", "4M"},
+         26,
+         "C:-26:      ",
+         "/volume1/upd@te/hda1.tgz is damaged: it is not staged",
+         true},
         {{"--patch-build", "3700"}, 10, "A:-10:      ", "orgBuildNumber = 3700, newBuildNumber=3700", false},
         {{"--volume-free", "300K"}, 16, "A:-16:      ", "CheckPackageSize, err=-1", false},
     });
@@ -566,4 +572,27 @@ TEST(UsbRoad, ASecondRunBeforeTheRebootKeepsTheStagedSet)
         EXPECT_EQ(staged(), first);
         ExpectBootDeviceReleased();
     }
+}
+
+TEST(UsbRoad, OneUpdaterAtATime)
+{
+    Box box = RunBox({"--setup-only"});
+    ASSERT_EQ(box.status, 0) << box.out;
+    RunResult first = SecondUpdaterWhileTheFirstRuns(kPatch);
+    EXPECT_EQ(first.status, 0) << SyslogText();
+    EXPECT_TRUE(Logged("another updater (pid ")) << SyslogText();
+    EXPECT_EQ(Progress(), "R:0:        ");
+    EXPECT_EQ(UpdateLogEvents().back(), "Congratulation!! The update has been completed!!");
+    ExpectBootDeviceReleased();
+    {
+        ReadOnly boot = BootDevice();
+        for (const char *name : {"zImage", "rd.bin", "vendor"})
+            EXPECT_EQ(Header(boot / name), Image(name, 3800)) << name;
+    }
+    // The first one's staged set and backup are whole.
+    EXPECT_EQ(vemo::test::ReadFile("/volume1/VemoUpgrade.tar"), vemo::test::ReadFile(kBoxDir + "/hda1.tar"));
+    EXPECT_EQ(ListDir("/volume1/VemoUpgradePackages"),
+              (std::vector<std::string>{"AudioHall.package", "PhotoHall.package"}));
+    EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
+    EXPECT_EQ(Header("/volume1/vemob@ckup/zImage"), Image("zImage", 3700));
 }

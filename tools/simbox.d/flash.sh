@@ -141,6 +141,12 @@ model_patch_images() {
     if ((!FLASH_NO_RAMDISK)); then box_image "$dir/rd.bin" rd.bin "$PATCH_BUILD" "$ramdisk"; fi
     if ((FLASH_WITH_VENDOR)); then box_image "$dir/vendor" vendor "$PATCH_BUILD" 3000; fi
     if ((FLASH_WITH_BOOTLOADER)); then box_image "$dir/RedBoot.msys" RedBoot "$PATCH_BUILD" 100000; fi
+    # The patch's list of its images, checked before the flash is touched.
+    local names=() n
+    for n in RedBoot.msys zImage rd.bin vendor; do
+        if [[ -e "$dir/$n" ]]; then names+=("$n"); fi
+    done
+    if ((${#names[@]})); then box_checksum_list "$dir" "${names[@]}" >"$dir/checksum.vemo"; fi
 }
 
 model_report() {

@@ -1,6 +1,7 @@
 // UPDTStageNextBoot: stages what the next boot installs on the update
 // volume: the root file system (hda1.tgz, decompressed to VemoUpgrade.tar
 // or moved as VemoUpgrade.tar.gz), the packages and the index database.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
@@ -34,11 +37,14 @@ const char kGroupInstallMarker[] = "/tmp/lock.grinst";
 // Room kept free on the volume beyond the unpacked sizes, in kilobytes.
 const long long kReserveKB = 10240;
 
-// The files of one staging and what this run moved onto the volume.
+// The files of one staging and what this run did with them on the volume.
 struct Staging {
     std::string tar, tgz, packages, indexdb;      // on the volume
     std::string srcTgz, srcPackages, srcIndexdb;  // in the patch directory
-    bool movedTgz = false, movedPackages = false, movedIndexdb = false;
+    // A move was started: whatever the command said, the item may be on
+    // the volume now, in the patch, or (cut short) in both.
+    bool movingTgz = false, movingPackages = false, movingIndexdb = false;
+    bool madeTar = false;  // the decompression created VemoUpgrade.tar
     // The staged items this run replaces (the patch holds their sources).
     bool replacesRoot = false, replacesPackages = false, replacesIndexdb = false;
 };
@@ -82,29 +88,93 @@ bool RemoveReplaced(const Staging &s)
 
 bool Move(const std::string &from, const std::string &to) { return Run({"/bin/mv", "-f", from, to}) == 0; }
 
-// After a failure: what was moved goes back into the patch (a later run
-// needs it), what was made is removed; what an earlier run staged and this
-// run did not replace stays.
+// Collects the entries under the folder `staged` (paths relative to it,
+// from `rel` on) that the folder `source` lacks; a missing folder counts as
+// one entry. false when a folder cannot be read.
+bool MissingInSource(const std::string &staged, const std::string &source, const std::string &rel,
+                     std::vector<std::string> *pMissing)
+{
+    struct DirClose {
+        void operator()(DIR *d) const { closedir(d); }
+    };
+    std::unique_ptr<DIR, DirClose> dir(opendir((staged + rel).c_str()));
+    if (!dir) return false;
+    while (struct dirent *e = readdir(dir.get())) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = rel + "/" + name;
+        struct stat inPatch, onVolume;
+        if (lstat((source + path).c_str(), &inPatch) != 0) {
+            pMissing->push_back(path);
+        } else if (S_ISDIR(inPatch.st_mode) && lstat((staged + path).c_str(), &onVolume) == 0 &&
+                   S_ISDIR(onVolume.st_mode) && !MissingInSource(staged, source, path, pMissing)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts back an item whose move was started. Only in the patch: it never
+// left. Only on the volume: it was moved, it goes back. In both (a move
+// across file systems cut short): a file in the patch is whole (the source
+// goes only after the copy is done); a folder gets back what it lacks from
+// the volume's copy, whose files are whole wherever the patch's are gone.
+// The volume's copy then goes: this run made it.
+void PutBack(const std::string &staged, const std::string &source, bool folder)
+{
+    if (!Exists(staged)) return;
+    if (!Exists(source)) {
+        if (!Move(staged, source)) VEMO_LOG("fail to move %s back to %s", staged.c_str(), source.c_str());
+        return;
+    }
+    if (folder) {
+        std::vector<std::string> missing;
+        bool ok = MissingInSource(staged, source, "", &missing);
+        for (size_t i = 0; ok && i < missing.size(); i++)
+            ok = Run({"/bin/cp", "-a", staged + missing[i], source + missing[i]}) == 0;
+        if (!ok) {
+            VEMO_LOG("fail to copy %s back to %s: both are kept", staged.c_str(), source.c_str());
+            return;
+        }
+    }
+    Remove(staged, folder);
+}
+
+// After a failure: what this run moved goes back into the patch (a later
+// run needs it) and what it made is removed; what an earlier run staged and
+// this run did not replace stays.
 int CleanUp(Staging &s)
 {
-    struct Back {
-        bool moved;
-        const std::string *staged, *source;
-    } back[] = {{s.movedTgz, &s.tgz, &s.srcTgz},
-                {s.movedPackages, &s.packages, &s.srcPackages},
-                {s.movedIndexdb, &s.indexdb, &s.srcIndexdb}};
-    for (const Back &b : back) {
-        if (b.moved && !Move(*b.staged, *b.source))
-            VEMO_LOG("fail to move %s back to %s", b.staged->c_str(), b.source->c_str());
-    }
-    if (s.replacesRoot) {
-        Remove(s.tar, false);
-        Remove(s.tgz, false);
-    }
-    if (s.replacesPackages) Remove(s.packages, true);
-    if (s.replacesIndexdb) Remove(s.indexdb, false);
+    if (s.movingTgz) PutBack(s.tgz, s.srcTgz, false);
+    if (s.movingPackages) PutBack(s.packages, s.srcPackages, true);
+    if (s.movingIndexdb) PutBack(s.indexdb, s.srcIndexdb, false);
+    if (s.madeTar) Remove(s.tar, false);
     VEMO_LOG("Fail to move/extract hda1 and packages!!");
     return UPDT_ERR_STAGING;
+}
+
+// What the patch holds of one item to stage: a regular file, or a folder
+// for the packages. A link (or anything else) is refused: what it names
+// lies outside the patch. false when refused (logged).
+bool SourceUsable(const std::string &path, bool folder)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return true;  // absent: nothing to stage
+    if (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) return true;
+    VEMO_LOG("%s in the patch is %s: it is not staged", path.c_str(),
+             S_ISLNK(st.st_mode) ? "a symbolic link" : (folder ? "no folder" : "no regular file"));
+    return false;
+}
+
+// Tests the archive before it is moved: the decompression of a damaged one
+// fails, its move would not.
+bool ArchiveWhole(const Staging &s)
+{
+    std::vector<std::string> test = {kXz, "-t", s.srcTgz};
+    if (Run(test) == 0) return true;
+    VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(test).c_str());
+    VEMO_LOG("%s is damaged: it is not staged", s.srcTgz.c_str());
+    return false;
 }
 
 // Whether the volume has room for the unpacked archive.
@@ -172,6 +242,7 @@ bool Decompress(Staging &s, long long extractKB)
         VEMO_LOG("VLIBCProcFork fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
         return false;
     }
+    s.madeTar = true;
     if (pid == 0) {
         VLIBCFileLockCloseAll();
         int fd = -1;
@@ -235,6 +306,8 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
     s.srcPackages = PathIn(gszPatchDir, "packages");
     s.srcIndexdb = PathIn(gszPatchDir, "indexdb.tgz");
 
+    if (!SourceUsable(s.srcTgz, false) || !SourceUsable(s.srcPackages, true) || !SourceUsable(s.srcIndexdb, false))
+        return CleanUp(s);
     s.replacesRoot = Exists(s.srcTgz);
     s.replacesPackages = Exists(s.srcPackages);
     s.replacesIndexdb = Exists(s.srcIndexdb);
@@ -245,13 +318,14 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
         if (decompress) {
             if (!Decompress(s, patch.extractsize) || !GroupInstallTools(s)) return CleanUp(s);
         } else {
+            if (!ArchiveWhole(s)) return CleanUp(s);
             VEMO_LOG("Move hda1.tgz to VemoUpgrade.tar.gz");
             std::vector<std::string> mv = {"/bin/mv", "-f", s.srcTgz, s.tgz};
+            s.movingTgz = true;
             if (Run(mv) != 0) {
                 VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(mv).c_str());
                 return CleanUp(s);
             }
-            s.movedTgz = true;
         }
         UPDTSetProgress(UPDT_STAGE_CONFIG, 70);
     }
@@ -259,18 +333,18 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
     // A next boot with a new root and without its packages or index
     // database would be broken: a failed move fails the staging.
     if (s.replacesPackages) {
+        s.movingPackages = true;
         if (!Move(s.srcPackages, s.packages)) {
             VEMO_LOG("mv packages to %s/VemoUpgradePackages fail.", gszVolume);
             return CleanUp(s);
         }
-        s.movedPackages = true;
     }
     if (s.replacesIndexdb) {
+        s.movingIndexdb = true;
         if (!Move(s.srcIndexdb, s.indexdb)) {
             VEMO_LOG("mv indexdb.tgz to %s/VemoUpgradeIndexdb.tgz fail.", gszVolume);
             return CleanUp(s);
         }
-        s.movedIndexdb = true;
     }
     return UPDT_OK;
 }

@@ -1,5 +1,5 @@
-// Helpers of the checksum-file verifier: the words of a line, numbers, and
-// the tool line of the file under test.
+// Helpers of the checksum-file verifier: the words of a line, numbers, the
+// tool line of the file under test, and the check of one entry line.
 #ifndef VEMO_UPDATER_CHECKSUM_TEXT_H
 #define VEMO_UPDATER_CHECKSUM_TEXT_H
 
@@ -61,6 +61,18 @@ inline bool ParseNumber(const std::string &word, long long *out)
     *out = v;
     return true;
 }
+
+// Sums of the entries, kept as 32-bit words (the totals line's form).
+struct Sums {
+    uint32_t size = 0, position = 0, sample = 0;
+};
+
+// Checks the file that one entry line lists in `dir` (checksum, size and
+// sample) and adds its values to *sums. 0 or a code.
+int CheckEntry(const std::string &dir, const char *line, Sums *sums);
+
+// The name field of an entry line; false when the line has none.
+bool EntryName(const char *line, std::string *pName);
 
 }  // namespace vemo::checksum
 

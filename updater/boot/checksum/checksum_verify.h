@@ -7,6 +7,7 @@
 //   int VEMOChecksumVerify(const char *szDir, int blStrict);
 //   int VEMOChecksumFileProbe(const char *szPath, int *pPosition, int *pSum, size_t *pSize);
 //   int VEMOChecksumCompareCksum(const char *szChecksum, const char *szSize);
+//   int VEMOChecksumVerifyFile(const char *szDir, const char *szName, int *pListed);
 #ifndef VEMO_UPDATER_CHECKSUM_VERIFY_H
 #define VEMO_UPDATER_CHECKSUM_VERIFY_H
 
@@ -51,6 +52,14 @@ int VEMOChecksumFileProbe(const char *szPath, int *pPosition, int *pSum, size_t 
 // checked last in this process with the two texts. 0 or a code
 // (VEMO_CKSUM_ERR_OPEN when no tool line was produced yet).
 int VEMOChecksumCompareCksum(const char *szChecksum, const char *szSize);
+
+// Checks the one file `szName` of szDir against its entry line in
+// szDir/checksum.vemo (the first line that names it), as VEMOChecksumVerify
+// checks an entry. *pListed becomes 1 when the list has such a line; a
+// directory without a list, or a list without the name, leaves it 0 and
+// answers 0. A list that is no regular file (a link is not followed) or
+// cannot be read gives VEMO_CKSUM_ERR_OPEN or VEMO_CKSUM_ERR_READ.
+int VEMOChecksumVerifyFile(const char *szDir, const char *szName, int *pListed);
 
 #ifdef __cplusplus
 }

@@ -20,7 +20,7 @@ extern "C" int UPDTCopyFile(const char *szImage, const char *szDevice, size_t cb
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY, VEMO_HERE);
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY | O_NOFOLLOW, VEMO_HERE);
         if (!in.valid()) return -1;
         vemo::UniqueFd out = vemo::flash::OpenLogged(kLogName, szDevice, O_WRONLY, VEMO_HERE);
         if (!out.valid()) return -1;

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "platform/byte_range.h"
 #include "private/vemo_io.h"
+#include "updater/boot/checksum/checksum_verify.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
 #include "updater/updt_run.h"
@@ -45,6 +47,34 @@ std::string DumpPath(const char *recordName)
 std::string RecordName(const VEMOMTDFISRecord &rec)
 {
     return std::string(rec.name, strnlen(rec.name, sizeof rec.name));
+}
+
+PatchImage CheckPatchImage(const char *logName, const char *file, uint32_t *pLength)
+{
+    std::string path = PatchFile(file);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return PatchImage::kAbsent;
+    // Opened as it is: a link in its place would write whatever it names.
+    vemo::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] of the patch is no regular file: it is not written", logName, __LINE__,
+                     path.c_str());
+        return PatchImage::kBad;
+    }
+    if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] of the patch has %lld bytes: it is not written", logName, __LINE__,
+                     path.c_str(), static_cast<long long>(st.st_size));
+        return PatchImage::kBad;
+    }
+    int listed = 0;
+    int rc = VEMOChecksumVerifyFile(gszPatchDir[0] ? gszPatchDir : ".", file, &listed);
+    if (rc != VEMO_CKSUM_OK) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] does not match the patch's %s (0x%04X): it is not written", logName,
+                     __LINE__, path.c_str(), VEMO_CHECKSUM_FILE, rc);
+        return PatchImage::kBad;
+    }
+    *pLength = static_cast<uint32_t>(st.st_size);
+    return PatchImage::kGood;
 }
 
 const char *FisDevice() { return gszDevMtdPartition[0] ? gszDevMtdPartition : UPDT_FLASH_FIS_DEVICE; }

@@ -43,6 +43,20 @@ std::string DumpPath(const char *recordName);
 // The record's name, at most 16 characters.
 std::string RecordName(const VEMOMTDFISRecord &rec);
 
+// What the patch directory holds of a row's image file.
+enum class PatchImage {
+    kAbsent,  // no such name in the patch directory
+    kGood,    // an image to write
+    kBad      // something that must not be written (logged)
+};
+
+// Checks the image `file` of the patch directory before any partition is
+// touched: a regular file (a link is not followed), neither empty nor of
+// 4 GiB or more, and, where the patch's checksum.vemo has a line for it,
+// matching that line. *pLength gets its length. Logs a bad image as a line
+// of `logName`.
+PatchImage CheckPatchImage(const char *logName, const char *file, uint32_t *pLength);
+
 // The FIS directory device: gszDevMtdPartition, else "/dev/mtd5".
 const char *FisDevice();
 

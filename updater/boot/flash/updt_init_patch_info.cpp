@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include "private/vemo_number.h"
 #include "updater/boot/flash/updt_flash_internal.h"
@@ -91,10 +90,12 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         row.size = VEMOMTDFISValue(rec.size);
         row.delta = 0;
 
-        std::string file = row.file ? PatchFile(row.file) : std::string();
-        struct stat st = {};
+        // Every image to write is checked here, before the backup and the
+        // first erase: a bad one fails the plan and the flash stays as it is.
+        uint32_t length = 0;
+        PatchImage image = row.file ? CheckPatchImage(kLogName, row.file, &length) : PatchImage::kAbsent;
         bool update = false;
-        if (!row.file || stat(file.c_str(), &st) != 0) {
+        if (image == PatchImage::kAbsent) {
             VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__,
                          row.file ? row.file : "");
         } else if (strcmp(row.file, "RedBoot.msys") == 0) {
@@ -102,16 +103,21 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         } else {
             update = true;
         }
-        // An image of 4 GiB or more can never fit a partition.
-        if (update && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__,
-                         -1);
+        if (update && image == PatchImage::kBad) {
+            VEMO_SET_ERR(VLIBERR_BAD_DATA);
+            return -1;
+        }
+        // A partition that is never moved or resized takes no more than it has.
+        if (update && UPDTIsFixedPartition(row.part) && length > row.size) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] of %u bytes does not fit the partition [%s] of %u bytes", kLogName,
+                         __LINE__, row.file, length, row.part, row.size);
+            VEMO_SET_ERR(VLIBERR_BAD_DATA);
             return -1;
         }
 
         uint32_t nblock = 0;
         if (update) {
-            row.datalen = static_cast<uint32_t>(st.st_size);
+            row.datalen = length;
             nblock = BlocksOf(row.datalen);
             row.balance = static_cast<int32_t>(row.size / gEraseBlockSize) - static_cast<int32_t>(nblock);
             row.fneedupdate = 1;

@@ -22,7 +22,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t 
         return -1;
     }
     return vemo::Guarded(-1, [&]() -> int {
-        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY, VEMO_HERE);
+        vemo::UniqueFd in = vemo::flash::OpenLogged(kLogName, szImage, O_RDONLY | O_NOFOLLOW, VEMO_HERE);
         if (!in.valid()) return -1;
         vemo::UniqueFd dev = vemo::flash::OpenLogged(kLogName, szDevice, O_RDONLY, VEMO_HERE);
         if (!dev.valid()) return -1;
