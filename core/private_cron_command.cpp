@@ -11,16 +11,6 @@ namespace {
 // weekday, user.
 constexpr int kFieldsBeforeCommand = 6;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The line without its line end ("\n", and a "\r" before it).
-std::string_view WithoutLineEnd(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 }  // namespace
 
 std::string_view CommandField(std::string_view line)

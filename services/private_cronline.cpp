@@ -26,16 +26,6 @@ namespace {
 // The longest pid file text that is read.
 constexpr size_t kPidTextMax = 32;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The line without its line end ("\n", and a "\r" before it).
-std::string_view WithoutLineEnd(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 // The pid in the text: decimal digits with optional blanks and one line end
 // around them; 0 for any other text.
 pid_t ParsePid(std::string_view text)

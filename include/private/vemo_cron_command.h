@@ -8,6 +8,17 @@
 
 namespace vemo::cron {
 
+// A blank between the fields of a crontab line.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line without its line end ("\n", and a "\r" before it).
+inline std::string_view WithoutLineEnd(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 // The command field of a schedule line: the text after the six time and
 // user fields (runs of blanks separate them), without the line end. Empty
 // for a comment line or a line with fewer fields.
