@@ -98,9 +98,13 @@ int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int blEaDir, in
  * stream) a two-entry one holding only FinderInfo and the resource fork
  * (mode 1; mode 0 also checks the destination's name), or copies it with
  * "/bin/cp -f" (mode 2; mode 3 with the name check). A fork that is the
- * placeholder text counts as none. 0 (also for a missing or empty source),
- * -1 (bad arguments, version 1 or another version, a failed plain copy),
- * -2 (open), -5 (entry count other than 2 or 13, read or write), -9
+ * placeholder text counts as none; one the source lacks is written empty.
+ * The new file replaces the destination only when whole: a source that
+ * ends inside an entry or holds one of the two entries twice is not
+ * converted and the destination stays as it was. 0 (also for a missing or
+ * empty source), -1 (bad arguments, version 1 or another version, a failed
+ * plain copy), -2 (open), -5 (entry count other than 2 or 13, a source cut
+ * short or with a repeated entry, read or write), -9
  * (ENOSPC), -13 (EIO), -14 (mode), -32 (a "._Icon\r" name), -33 (a
  * FAT-reserved character in the name). */
 int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);

@@ -168,10 +168,11 @@ typedef struct {
     char szTag[20];      /* dnsmasq tag */
 } NET_DHCP_SERVER_CONF;
 
-/* Reads up to four numbers of a dotted IPv4 text (C literals: decimal,
- * octal with 0, hexadecimal with 0x) into `values`. How many were read; 4
- * on success (0x1000 otherwise, except for a text ending at the third
- * dot). */
+/* Reads up to four numbers of a dotted IPv4 text into `values`: each as
+ * inet_pton reads it (decimal digits only, no leading zero, at most 255;
+ * no sign, blank or line end anywhere). How many were read; 4 on success,
+ * exactly when inet_pton takes the text (0x1000 otherwise, except for a
+ * text ending at the third dot). */
 int net_sep_ip(const char *szText, unsigned int values[4]);
 
 /* 1 for a host address (first number 1..223 but not 127, the others

@@ -94,11 +94,11 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
                 VEMO_LOG("Init hash from task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
                 ret = -1;
             } else {
-                const int set = VLIBCFileSetSection(tmp, section.c_str(), nullptr, hash, nullptr);
+                const int set = VLIBCFileSetSection(tmp, section.c_str(), nullptr, hash, VEMO_SCHED_PAIR_FORMAT);
                 if (set < 0) {
                     VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), tmp, VEMO_ERR_ARGS);
                     ret = -1;
-                } else if (set == 0 && VLIBCFileAddSection(tmp, section.c_str(), hash, nullptr) < 0) {
+                } else if (set == 0 && VLIBCFileAddSection(tmp, section.c_str(), hash, VEMO_SCHED_PAIR_FORMAT) < 0) {
                     VEMO_LOG("Add section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), tmp, VEMO_ERR_ARGS);
                     ret = -1;
                 }

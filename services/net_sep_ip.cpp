@@ -1,9 +1,28 @@
 // net_sep_ip: the numbers of a dotted IPv4 text.
-#include <stdlib.h>
-#include <string.h>
-
 #include "private/vemo_log.h"
 #include "vemo_net.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One number as inet_pton reads it: decimal digits only, no leading zero,
+// at most 255. Where the number ends, or NULL when there is none. No sign,
+// blank or line end is skipped: what the check takes is what a daemon's
+// own parser reads.
+const char *ReadNumber(const char *p, unsigned int &value)
+{
+    if (!IsDigit(*p) || (*p == '0' && IsDigit(p[1]))) return nullptr;
+    unsigned int n = 0;
+    for (; IsDigit(*p); p++) {
+        n = n * 10 + static_cast<unsigned int>(*p - '0');
+        if (n > 255) return nullptr;
+    }
+    value = n;
+    return p;
+}
+
+}  // namespace
 
 extern "C" int net_sep_ip(const char *szText, unsigned int values[4])
 {
@@ -11,29 +30,24 @@ extern "C" int net_sep_ip(const char *szText, unsigned int values[4])
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    char buf[32];
-    size_t len = strnlen(szText, sizeof buf - 1);
-    memcpy(buf, szText, len);
-    buf[len] = '\0';
-
-    char *p = buf;
+    const char *p = szText;
     for (int i = 0; i < 3; i++) {
-        char *end = nullptr;
-        long n = strtol(p, &end, 0);
-        if (end == p || *end != '.' || end[1] == '.') {
+        unsigned int n = 0;
+        const char *end = ReadNumber(p, n);
+        if (!end || *end != '.' || end[1] == '.') {
             VEMO_SET_ERR(VLIBERR_BAD_IP);
             return i;
         }
-        values[i] = static_cast<unsigned int>(n);
+        values[i] = n;
         p = end + 1;
     }
     if (*p == '\0') return 3;
-    char *end = nullptr;
-    long n = strtol(p, &end, 0);
-    if (end == p || *end != '\0') {
+    unsigned int n = 0;
+    const char *end = ReadNumber(p, n);
+    if (!end || *end != '\0') {
         VEMO_SET_ERR(VLIBERR_BAD_IP);
         return 3;
     }
-    values[3] = static_cast<unsigned int>(n);
+    values[3] = n;
     return 4;
 }

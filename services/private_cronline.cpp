@@ -23,22 +23,8 @@
 namespace vemo::cron {
 namespace {
 
-// The fields before the command: minute, hour, day of month, month,
-// weekday, user.
-constexpr int kFieldsBeforeCommand = 6;
-
 // The longest pid file text that is read.
 constexpr size_t kPidTextMax = 32;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The line without its line end ("\n", and a "\r" before it).
-std::string_view WithoutLineEnd(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
 
 // The pid in the text: decimal digits with optional blanks and one line end
 // around them; 0 for any other text.
@@ -60,32 +46,6 @@ pid_t ParsePid(std::string_view text)
 }
 
 }  // namespace
-
-std::string_view CommandField(std::string_view line)
-{
-    if (IsCommentLine(line)) return {};
-    line = WithoutLineEnd(line);
-    size_t i = 0;
-    for (int field = 0; field < kFieldsBeforeCommand; field++) {
-        while (i < line.size() && IsBlank(line[i])) i++;
-        if (i >= line.size()) return {};
-        while (i < line.size() && !IsBlank(line[i])) i++;
-    }
-    while (i < line.size() && IsBlank(line[i])) i++;
-    return line.substr(i);
-}
-
-bool CommandMatches(std::string_view line, std::string_view key)
-{
-    // The command field begins after the blanks that end the user field, so
-    // blanks before a command (as a caller may have written it) are no part
-    // of what it is compared with.
-    while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
-    if (key.empty()) return false;
-    std::string_view command = CommandField(line);
-    if (command.size() < key.size() || command.compare(0, key.size(), key) != 0) return false;
-    return command.size() == key.size() || IsBlank(command[key.size()]);
-}
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 

@@ -2,6 +2,7 @@
 // resource fork) from an AppleDouble source, or copies it as it is.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_io.h"
 #include "private/vemo_run.h"
 #include "vemo_copy.h"
 #include "vemo_ea.h"
@@ -31,35 +33,80 @@ int WriteErrorCode(int err) { return err == ENOSPC ? -9 : err == EIO ? -13 : -5;
 
 bool ReadAt(int fd, void *buf, size_t len, off_t at)
 {
-    ssize_t n = pread(fd, buf, len, at);
+    ssize_t n = vemo::PreadFull(fd, buf, len, at);
     return n == static_cast<ssize_t>(len);
 }
 
+bool WriteAt(int fd, const void *buf, size_t len, off_t at, const char *dst, int *code)
+{
+    if (vemo::PwriteFull(fd, buf, len, at)) return true;
+    int err = errno;
+    VEMO_LOG("(%s) failed to write to %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(err));
+    *code = WriteErrorCode(err);
+    return false;
+}
+
 // Copies `len` bytes from `from` in the source to `to` in the destination.
-// 0, or a negative code.
+// The source must hold them all: one that ends early was cut short (an
+// interrupted copy) and is not converted. 0, or a negative code.
 int CopyRegion(int in, int out, off_t from, off_t to, uint32_t len, const char *src, const char *dst)
 {
     std::vector<char> buf(kChunk);
     while (len > 0) {
         size_t want = len < kChunk ? len : kChunk;
         ssize_t got = pread(in, buf.data(), want, from);
-        if (got < 0) {
-            VEMO_LOG("(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", "EACopyAdoubleV2", src, -1,
-                     static_cast<int>(want), strerror(errno));
-            return errno == EIO ? -13 : -5;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            VEMO_LOG("(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n", "EACopyAdoubleV2", src,
+                     static_cast<int>(got), static_cast<int>(want), got < 0 ? strerror(errno) : "end of file");
+            return got < 0 && errno == EIO ? -13 : -5;
         }
-        if (got == 0) break;
-        if (pwrite(out, buf.data(), static_cast<size_t>(got), to) != got) {
-            int err = errno;
-            VEMO_LOG("(%s) failed to write %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(err));
-            return WriteErrorCode(err);
-        }
+        int code = 0;
+        if (!WriteAt(out, buf.data(), static_cast<size_t>(got), to, dst, &code)) return code;
         from += got;
         to += got;
         len -= static_cast<uint32_t>(got);
     }
     return 0;
 }
+
+// One entry of the source that the conversion carries.
+struct Carried {
+    uint32_t id;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool present = false;
+};
+
+// The new file is written under a temporary name beside the destination
+// and takes its name only when whole: a failed conversion leaves the old
+// companion as it was.
+class TempBeside {
+public:
+    explicit TempBeside(const char *dst) : path_(std::string(dst) + ".XXXXXX")
+    {
+        fd_.reset(mkostemp(path_.data(), O_CLOEXEC));
+    }
+    ~TempBeside()
+    {
+        if (fd_.valid()) unlink(path_.c_str());
+    }
+    TempBeside(const TempBeside &) = delete;
+    TempBeside &operator=(const TempBeside &) = delete;
+    int fd() const { return fd_.get(); }
+    const char *path() const { return path_.c_str(); }
+    // Flushes the file and renames it over `dst`; false with errno set.
+    bool Commit(const char *dst)
+    {
+        if (fsync(fd_.get()) != 0 || rename(path_.c_str(), dst) != 0) return false;
+        fd_.reset();
+        return true;
+    }
+
+private:
+    std::string path_;
+    vemo::UniqueFd fd_;
+};
 
 int Convert(const char *src, const char *dst)
 {
@@ -75,6 +122,7 @@ int Convert(const char *src, const char *dst)
     }
     struct stat st;
     if (fstat(in.get(), &st) != 0 || st.st_size == 0) return 0;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
     unsigned char header[kHeader];
     if (!ReadAt(in.get(), header, kHeader, 0)) {
         VEMO_LOG("failed to read %s, reason=%s.\n", src, strerror(errno));
@@ -88,62 +136,79 @@ int Convert(const char *src, const char *dst)
     if (version != kVersion2) return -1;
     uint16_t count = Load16(header + 24);
 
-    vemo::UniqueFd out(open(dst, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
-    if (!out.valid()) {
-        VEMO_LOG("(%s) failed to open %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(errno));
-        return -2;
-    }
-    auto fail = [&](int code) {
-        out.reset();
-        unlink(dst);
-        return code;
-    };
-    Store32(header + 4, kVersion2);
-    Store16(header + 24, 2);
-    if (pwrite(out.get(), header, kHeader, 0) != static_cast<ssize_t>(kHeader)) {
-        int err = errno;
-        VEMO_LOG("(%s) failed to write to %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(err));
-        return fail(WriteErrorCode(err));
-    }
-    uint32_t finderAt = kFinderInfoAt, forkAt = kForkAt, forkLen = 0;
-    off_t descAt = kHeader;
+    // The whole entry table first: the destination is written only from a
+    // source that can be converted whole.
+    Carried finder{EAS_ENTRY_ID_FINDERINFO}, rsrc{EAS_ENTRY_ID_RESOURCE};
+    std::vector<Carried *> order;
     for (uint16_t i = 0; i < count; ++i) {
         unsigned char d[12];
         if (!ReadAt(in.get(), d, sizeof d, static_cast<off_t>(kHeader + 12u * i))) {
             VEMO_LOG("(%s) failed to read, reason=%s.\n", "EAGetEntriesBuf", strerror(errno));
-            return fail(-5);
+            return -5;
         }
         uint32_t id = Load32(d);
         if (id != EAS_ENTRY_ID_FINDERINFO && id != EAS_ENTRY_ID_RESOURCE) continue;
-        if (count != 2 && count != 13) return fail(-5);
-        uint32_t offset = Load32(d + 4), length = Load32(d + 8);
+        if (count != 2 && count != 13) return -5;
+        Carried &e = id == EAS_ENTRY_ID_FINDERINFO ? finder : rsrc;
+        if (e.present) {
+            // Two forks or two FinderInfos: which one is meant cannot be told.
+            VEMO_LOG("%s holds entry %u twice, not converted", src, id);
+            return -5;
+        }
+        e.present = true;
+        e.offset = Load32(d + 4);
+        e.length = id == EAS_ENTRY_ID_FINDERINFO ? EAS_FINDERINFO_SIZE : Load32(d + 8);
+        order.push_back(&e);
+    }
+    if (rsrc.present && rsrc.length > 62) {
+        char blank[sizeof kBlankFork - 1];
+        if (ReadAt(in.get(), blank, sizeof blank, static_cast<off_t>(rsrc.offset) + 16) &&
+            memcmp(blank, kBlankFork, sizeof blank) == 0)
+            rsrc.length = 0;
+    }
+    for (const Carried *e : order) {
+        if (static_cast<uint64_t>(e->offset) + e->length > size) {
+            VEMO_LOG("%s ends inside its entry %u (cut short?), not converted", src, e->id);
+            return -5;
+        }
+    }
+    // The written file always holds both entries (the product's streams
+    // have exactly two): an entry the source lacks is written empty.
+    for (Carried *e : {&finder, &rsrc})
+        if (!e->present) order.push_back(e);
+
+    TempBeside out(dst);
+    if (out.fd() < 0) {
+        VEMO_LOG("(%s) failed to open %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(errno));
+        return -2;
+    }
+    Store32(header + 4, kVersion2);
+    Store16(header + 24, static_cast<uint16_t>(order.size()));
+    int code = 0;
+    if (!WriteAt(out.fd(), header, kHeader, 0, dst, &code)) return code;
+    off_t descAt = kHeader;
+    for (const Carried *e : order) {
         unsigned char w[12];
-        Store32(w, id);
-        if (id == EAS_ENTRY_ID_FINDERINFO) {
-            finderAt = offset;
-            Store32(w + 4, kFinderInfoAt);
-            Store32(w + 8, EAS_FINDERINFO_SIZE);
-        } else {
-            forkAt = offset;
-            forkLen = length;
-            char blank[sizeof kBlankFork - 1];
-            if (length > 62 && ReadAt(in.get(), blank, sizeof blank, static_cast<off_t>(offset) + 16) &&
-                memcmp(blank, kBlankFork, sizeof blank) == 0)
-                forkLen = 0;
-            Store32(w + 4, kForkAt);
-            Store32(w + 8, forkLen);
-        }
-        if (pwrite(out.get(), w, sizeof w, descAt) != static_cast<ssize_t>(sizeof w)) {
-            int err = errno;
-            VEMO_LOG("(%s) failed to write to %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(err));
-            return fail(WriteErrorCode(err));
-        }
+        Store32(w, e->id);
+        Store32(w + 4, e->id == EAS_ENTRY_ID_FINDERINFO ? kFinderInfoAt : kForkAt);
+        Store32(w + 8, e->id == EAS_ENTRY_ID_FINDERINFO ? EAS_FINDERINFO_SIZE : e->length);
+        if (!WriteAt(out.fd(), w, sizeof w, descAt, dst, &code)) return code;
         descAt += 12;
     }
-    int rc = CopyRegion(in.get(), out.get(), finderAt, kFinderInfoAt, EAS_FINDERINFO_SIZE, src, dst);
-    if (rc == 0) rc = CopyRegion(in.get(), out.get(), forkAt, kForkAt, forkLen, src, dst);
-    if (rc != 0) return fail(rc);
-    if (fchmod(out.get(), 0777) != 0) return fail(-14);
+    if (finder.present) {
+        code = CopyRegion(in.get(), out.fd(), finder.offset, kFinderInfoAt, EAS_FINDERINFO_SIZE, src, dst);
+    } else {
+        const unsigned char zeros[EAS_FINDERINFO_SIZE] = {};
+        if (!WriteAt(out.fd(), zeros, sizeof zeros, kFinderInfoAt, dst, &code)) return code;
+    }
+    if (code == 0 && rsrc.present) code = CopyRegion(in.get(), out.fd(), rsrc.offset, kForkAt, rsrc.length, src, dst);
+    if (code != 0) return code;
+    if (fchmod(out.fd(), 0777) != 0) return -14;
+    if (!out.Commit(dst)) {
+        int err = errno;
+        VEMO_LOG("(%s) failed to write to %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(err));
+        return WriteErrorCode(err);
+    }
     return 0;
 }
 

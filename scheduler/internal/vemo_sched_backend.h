@@ -16,6 +16,10 @@
 #define VEMO_SCHED_WORK_PATH "/tmp/scheduled_tasks"
 #define VEMO_SCHED_STORE_TEMPLATE "/tmp/scheduled_tasks.tmp.XXXXXX"
 #define VEMO_SCHED_RUNNER "/tmp/vemoschedtask"
+// The pair lines of the store. Every value is quoted: the reader trims
+// blanks and one pair of surrounding quotes, so a value that begins or ends
+// with either reads back byte for byte only inside quotes of its own.
+#define VEMO_SCHED_PAIR_FORMAT "%s=\"%s\"\n"
 // Decides, when a power-off time comes, whether the box may power off.
 #define VEMO_POWEROFF_CHECK "/usr/vemo/bin/vemo_poweroff_feasible_check"
 

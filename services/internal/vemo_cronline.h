@@ -6,18 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "private/vemo_cron_command.h"
 #include "vemo_crontab.h"
 
 namespace vemo::cron {
-
-// The command field of a schedule line: the text after the six time and
-// user fields (runs of blanks separate them), without the line end. Empty
-// for a comment line or a line with fewer fields.
-std::string_view CommandField(std::string_view line);
-
-// True when the line's command field is `key`, or begins with `key`
-// followed by a blank. Blanks before the key are not compared.
-bool CommandMatches(std::string_view line, std::string_view key);
 
 // True when the text holds a carriage return or a line feed.
 bool HasLineBreak(std::string_view text);

@@ -137,7 +137,7 @@ TEST(SchedBackend, TasksBecomeExactCrontabLinesInIdOrder)
     // Both copies are the same root-only file; the command is in Base64.
     std::string work = ReadFile(kWork).value_or("");
     EXPECT_EQ(work, ReadFile(kStore).value_or("x"));
-    EXPECT_NE(work.find("cmd=ZWNobyAnYSBiJwo="), std::string::npos) << work;
+    EXPECT_NE(work.find("cmd=\"ZWNobyAnYSBiJwo=\"\n"), std::string::npos) << work;
     struct stat st;
     ASSERT_EQ(stat(kStore, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -233,6 +233,39 @@ TEST(SchedBackend, AMissingWorkingCopyIsSeededFromThePersistentOne)
     long next = 0;
     ASSERT_EQ(vemoschedule_next_id(&next), 0);
     EXPECT_EQ(next, 4);
+}
+
+TEST(SchedBackend, StoredTextsReadBackByteForByte)
+{
+    ASSERT_TRUE(SandboxReady());
+    EmptySystem();
+    // The reader trims blanks and one pair of surrounding quotes: every text
+    // the writer stores must come back as it went in.
+    const char *texts[] = {
+        "\"#smart:smart_desc_quick_sel#\"",
+        "\"",
+        "a\"",
+        "\"\"",
+        " leading and trailing blanks \t",
+        "\"quoted\" and more",
+        "plain",
+    };
+    for (const char *text : texts) {
+        Task task;
+        VEMOSchedTaskSetName(task.t, text);
+        VEMOSchedTaskSetAction(task.t, text);
+        VEMOSchedTaskSetAppArgs(task.t, text);
+        ASSERT_EQ(VEMOSchedTaskSave(task.t), 0) << text;
+        for (bool fromStore : {false, true}) {
+            // Also when the working copy is seeded again from the store.
+            if (fromStore) unlink(kWork);
+            Task back;
+            ASSERT_EQ(VEMOSchedTaskLoad(task.t->id, back.t), 0) << text;
+            EXPECT_STREQ(back.t->szName, text);
+            EXPECT_STREQ(back.t->szAction, text);
+            EXPECT_STREQ(back.t->szAppArgs, text);
+        }
+    }
 }
 
 TEST(SchedBackend, SyncSignalsCrondThroughItsPidFile)

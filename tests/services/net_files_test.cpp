@@ -1,6 +1,7 @@
 // The network configuration files: IPv4 text checks, the DNS list and
 // mode with /etc/resolv.conf from each source, interface files, and the
 // DHCP-server files checked with dnsmasq itself.
+#include <arpa/inet.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,14 +48,36 @@ mode_t Mode(const char *path)
 
 TEST(NetIPv4, TextChecks)
 {
+    // Four decimal numbers and nothing else, as inet_pton reads them: a
+    // sign, a blank, a line end or another base is what a daemon's parser
+    // refuses after the check has passed it.
     struct Sep {
         const char *text;
         int count, code;
         unsigned first;
     } seps[] = {
-        {"010.1.2.3", 4, 0, 8},   {"0x0a.0.0.1", 4, 0, 10}, {"1.2.3.", 3, 0, 1},
-        {"1..2.3", 0, 0x1000, 0}, {"1.2..3", 1, 0x1000, 1}, {"1.2.3.4x", 3, 0x1000, 1},
-        {"1.2.3", 2, 0x1000, 1},  {"", 0, 0x1000, 0},       {"192.168.1.1", 4, 0, 192},
+        {"192.168.1.1", 4, 0, 192},
+        {"0.0.0.0", 4, 0, 0},
+        {"255.255.255.255", 4, 0, 255},
+        {"1.2.3.", 3, 0, 1},
+        {"1..2.3", 0, 0x1000, 0},
+        {"1.2..3", 1, 0x1000, 1},
+        {"1.2.3.4x", 3, 0x1000, 1},
+        {"1.2.3", 2, 0x1000, 1},
+        {"", 0, 0x1000, 0},
+        {"192.168.1.\n1", 3, 0x1000, 192},
+        {"192.168.1.1\n", 3, 0x1000, 192},
+        {"192.168.\t1.1", 2, 0x1000, 192},
+        {" 192.168.1.1", 0, 0x1000, 0},
+        {"192.168.1. 1", 3, 0x1000, 192},
+        {"+192.168.1.1", 0, 0x1000, 0},
+        {"192.168.1.-0", 3, 0x1000, 192},
+        {"192.168.+1.1", 2, 0x1000, 192},
+        {"0xC0.0xA8.1.1", 0, 0x1000, 0},
+        {"192.168.1.0x1", 3, 0x1000, 192},
+        {"010.1.2.3", 0, 0x1000, 0},
+        {"1.2.3.256", 3, 0x1000, 1},
+        {"4294967297.1.1.1", 0, 0x1000, 0},
     };
     for (const Sep &s : seps) {
         unsigned v[4] = {0, 0, 0, 0};
@@ -64,6 +87,8 @@ TEST(NetIPv4, TextChecks)
         if (s.count > 0) {
             EXPECT_EQ(v[0], s.first) << s.text;
         }
+        unsigned char bin[4];
+        EXPECT_EQ(net_sep_ip(s.text, v) == 4, inet_pton(AF_INET, s.text, bin) == 1) << s.text;
     }
     struct Addr {
         const char *text;
@@ -85,12 +110,14 @@ TEST(NetIPv4, TextChecks)
         EXPECT_EQ(net_cal_mask(m.v), m.prefix) << m.v[0] << "." << m.v[1] << "." << m.v[2] << "." << m.v[3];
         EXPECT_EQ(VLIBCErrorStateCode(), m.code);
     }
-    char mask[20] = "255.255.255.0x0";
+    char mask[20] = "255.255.255.0";
     EXPECT_EQ(net_is_ip_mask(mask), 1);
     EXPECT_STREQ(mask, "255.255.255.0");
-    char holes[20] = "255.0.255.0", zero[20] = "0.0.0.0";
+    char holes[20] = "255.0.255.0", zero[20] = "0.0.0.0", hex[20] = "255.255.255.0x0", blank[20] = "255.255.255.\n0";
     EXPECT_EQ(net_is_ip_mask(holes), 0);
     EXPECT_EQ(net_is_ip_mask(zero), 0);
+    EXPECT_EQ(net_is_ip_mask(hex), 0);
+    EXPECT_EQ(net_is_ip_mask(blank), 0);
     EXPECT_EQ(net_ip_family_get("1.2.3.4"), 2);
     EXPECT_EQ(net_ip_family_get("fe80::1"), 10);
     EXPECT_EQ(net_ip_family_get("box"), 0);
@@ -249,6 +276,11 @@ TEST(NetIfcfg, RefusedNamesTypesAndAddresses)
         {1, "eth1", "", {1, 1, "10.0.0.1;reboot", "255.255.255.0"}},
         {1, "eth1", "", {1, 1, "10.0.0.1", "255.0.255.0"}},
         {1, "eth1", "", {1, 1, "10.0.0.1", "255.255.0\nX=$(id)"}},
+        {1, "eth1", "", {1, 1, "192.168.1.\n5", "255.255.255.0"}},
+        {1, "eth1", "", {1, 1, "192.168.1.\t5", "255.255.255.0"}},
+        {1, "eth1", "", {1, 1, "+192.168.1.5", "255.255.255.0"}},
+        {1, "eth1", "", {1, 1, "0xC0.0xA8.1.5", "255.255.255.0"}},
+        {1, "eth1", "", {1, 1, "192.168.1.5", "255.255.255.-0"}},
     };
     for (const Case &c : cases) {
         NET_BRIDGE_CONF br;
@@ -352,7 +384,7 @@ TEST(NetDhcpServer, FilesAndDnsmasqAcceptsThem)
 
     strcpy(c.szDomain, "corp.example");
     strcpy(c.szDns2, "8.8.8.8");
-    strcpy(c.szMask, "255.255.255.0x0");
+    strcpy(c.szMask, "255.255.255.0");
     ASSERT_EQ(net_set_dhcp_server_config_files(&c, 1), 1);
     EXPECT_EQ(ReadFile(conf).value(),
               "interface=eth0\n"
@@ -392,6 +424,14 @@ TEST(NetDhcpServer, RefusedFieldsChangeNoFile)
         {"start", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szStart, "1.2.3.4\nx=1"); }},
         {"end", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szEnd, "300.1.1.1"); }},
         {"router", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szRouter, "router"); }},
+        {"router line end", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szRouter, "192.168.10.\n1"); }},
+        {"router tab", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szRouter, "192.168.10.\t1"); }},
+        {"router sign", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szRouter, "+192.168.10.1"); }},
+        {"router minus zero", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szRouter, "192.168.10.-0"); }},
+        {"router hex", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szRouter, "0xC0.0xA8.10.1"); }},
+        {"start octal", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szStart, "192.168.10.0100"); }},
+        {"dns1 blank", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szDns1, " 192.168.10.1"); }},
+        {"mask hex", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szMask, "255.255.255.0x0"); }},
         {"dns1", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szDns1, ""); }},
         {"dns2", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szDns2, "1.1.1.1,2.2.2.2"); }},
         {"mask", [](NET_DHCP_SERVER_CONF &c) { strcpy(c.szMask, "255.0.255.0"); }},

@@ -4,10 +4,12 @@
 // logs, the time-zone collection and results that differ between runs.
 #include <sqlite3.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "updater/migration/config_update_steps.h"
 #include "vemo_sched.h"
 #include "vemo_win_advconf.h"
+#include "vlibc_encoding.h"
 #include "vlibc_file.h"
 
 using namespace vemo::test;
@@ -269,32 +272,149 @@ TEST(BackupSchedules, TaskCommandsAreRewrittenForStoredIdsOnly)
     EXPECT_NE(Content("/usr/vemo/etc/scheduled_tasks"), store);
 }
 
+// ---- DDNS passwords ----------------------------------------------------------
+
+// A DDNS file of four-digit PINs, every twentieth of 0000 to 9999. Many of
+// them read as scrambled texts, yet all are in the clear.
+std::vector<std::string> Pins()
+{
+    std::vector<std::string> pins;
+    for (int i = 0; i < 10000; i += 20) {
+        char pin[8];
+        snprintf(pin, sizeof pin, "%04d", i);
+        pins.push_back(pin);
+    }
+    return pins;
+}
+
+TEST(DDNSPasswdCrypt, EveryPasswordOfAFileNotYetRecordedIsScrambledOnce)
+{
+    ASSERT_TRUE(SandboxReady());
+    const std::vector<std::string> pins = Pins();
+    std::string conf;
+    for (const auto &p : pins) conf += "[pin" + p + "]\n\tusername=me\n\tpasswd=" + p + "\n";
+    struct Case {
+        const char *what;
+        const char *record;  // the done record before the run; NULL: none
+        int result;
+        bool scrambled;
+    } cases[] = {
+        {"not yet recorded", nullptr, 0, true},
+        {"recorded", "ddns_passwd_crypt=yes\n", 0, false},
+        {"recorded with a failure", "ddns_passwd_crypt=failed\n", -1, false},
+        {"another step recorded", "disk_warning_percent_disk=yes\n", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("/etc/ddns.conf", conf, 0600);
+        unlink("/etc/config_update.done");
+        if (c.record) WriteFile("/etc/config_update.done", c.record);
+        EXPECT_EQ(UpdateDDNSPasswdCrypt(), c.result);
+        if (!c.scrambled) {
+            EXPECT_EQ(Content("/etc/ddns.conf"), conf);
+            continue;
+        }
+        for (const auto &p : pins) {
+            const std::string stored = SectionValue("/etc/ddns.conf", ("pin" + p).c_str(), "passwd");
+            char plain[64] = {};
+            ASSERT_NE(VLIBCryptSzDecrypt(stored.c_str(), plain, sizeof plain), nullptr) << p << " " << stored;
+            EXPECT_EQ(std::string(plain), p) << stored;
+            EXPECT_NE(stored, p);
+        }
+        EXPECT_EQ(SectionValue("/etc/ddns.conf", "pin0020", "username"), "me");
+        struct stat st;
+        ASSERT_EQ(stat("/etc/ddns.conf", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        // No copy is left behind, and a second run changes nothing.
+        for (const auto &n : ListDir("/etc")) EXPECT_FALSE(n.starts_with("ddns.conf.")) << n;
+        const std::string once = Content("/etc/ddns.conf");
+        EXPECT_EQ(UpdateDDNSPasswdCrypt(), 0);
+        EXPECT_EQ(Content("/etc/ddns.conf"), once);
+    }
+
+    // A record that is there but cannot be read: what is done is not known,
+    // so nothing is touched.
+    WriteFile("/etc/ddns.conf", conf, 0600);
+    unlink("/etc/config_update.done");
+    MakeDirs("/etc/config_update.done");
+    EXPECT_EQ(UpdateDDNSPasswdCrypt(), -1);
+    EXPECT_EQ(Content("/etc/ddns.conf"), conf);
+    RemoveTree("/etc/config_update.done");
+}
+
+// ---- Mail server backup -----------------------------------------------------
+
+TEST(MailServerBackup, TheFirstCopyIsKeptAndAPartialOneReplaced)
+{
+    ASSERT_TRUE(SandboxReady());
+    const std::string old = "/usr/vemo/etc/packages/MailServer/OldConf/";
+    RemoveTree(old);
+    WriteFile("/usr/vemo/mailhall/etc/main.cf", "myhostname = box\n");
+    WriteFile("/usr/vemo/mailhall/etc/aliases", "root: admin\n");
+    unlink("/usr/vemo/mailhall/etc/master.cf");
+    unlink("/usr/vemo/mailhall/etc/dovecot.conf");
+    EXPECT_EQ(UpdateBackupMailServerConf(), 0);
+    EXPECT_EQ(Content(old + "main.cf"), "myhostname = box\n");
+
+    // The mail package has converted the files since; a second run of the
+    // same upgrade keeps the old build's copies. A copy a power cut left
+    // half-made under its temporary name is made again.
+    WriteFile("/usr/vemo/mailhall/etc/main.cf", "converted\n");
+    WriteFile("/usr/vemo/mailhall/etc/aliases", "converted\n");
+    WriteFile("/usr/vemo/mailhall/etc/dovecot.conf", "protocols = imap\n");
+    WriteFile(old + "dovecot.conf.part", "proto");
+    SyslogCapture log;
+    EXPECT_EQ(UpdateBackupMailServerConf(), 0);
+    EXPECT_EQ(Content(old + "main.cf"), "myhostname = box\n");
+    EXPECT_EQ(Content(old + "aliases"), "root: admin\n");
+    EXPECT_EQ(Content(old + "dovecot.conf"), "protocols = imap\n");
+    EXPECT_EQ(ListDir(old), (std::vector<std::string>{"aliases", "dovecot.conf", "main.cf"}));
+    EXPECT_FALSE(log.Contains("backup")) << log.Joined();
+}
+
 // ---- S.M.A.R.T. tasks -----------------------------------------------------
 
-TEST(SmartTasks, OldScheduleFileBecomesTasks)
+// The lines of /etc/crontab but those of scheduled tasks.
+std::string OldScheduleLines()
+{
+    std::istringstream in(Content("/etc/crontab"));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("/tmp/vemoschedtask") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+TEST(SmartTasks, OldScheduleFileBecomesTasksAndSkippedLinesKeepTheirSchedules)
 {
     ASSERT_TRUE(SandboxReady());
     EmptyScheduler(
         "0\t2\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sda\n"
         "0\t3\t*\t*\t1\troot\t/usr/vemo/bin/smartctl -t long /dev/sdb\n"
         "5\t1\t*\t*\t*\troot\t/bin/true\n"
+        "0\t1\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sdd\n"
         "0\t4\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t long /dev/sdc\n");
     WriteFile("/usr/vemo/etc/smarttasks.info",
               "sda\tquick\t7f\t2:15\n"
               "sdb;reboot\tquick\t7f\t2:15\n"
               "sdb\textend\t2\t23:05\n"
-              "short line\n"
+              "sdd\tquick\tzz\t1:00\n"
               "sdg\tquick\t41\t0:00\n");
     // sda-sdd internal, sdg eSATA.
     WriteFile("/etc.defaults/vemoinfo.conf",
               "internalportcfg=\"0xf\"\nesataportcfg=\"0x40\"\nusbportcfg=\"0x30000\"\n");
     SyslogCapture log;
     ASSERT_EQ(UpdateSmartTasks(), 0);
-    EXPECT_FALSE(Exists("/usr/vemo/etc/smarttasks.info"));
-    EXPECT_EQ(Content("/etc/crontab").find("smartctl"), std::string::npos) << Content("/etc/crontab");
-    EXPECT_NE(Content("/etc/crontab").find("/bin/true"), std::string::npos);
+    // The skipped lines stay in the old file, and their disks keep their
+    // crontab lines (sdd's; sdc's, which no converted line is for, too);
+    // the lines of disks whose tests became tasks go.
+    EXPECT_EQ(Content("/usr/vemo/etc/smarttasks.info"), "sdb;reboot\tquick\t7f\t2:15\nsdd\tquick\tzz\t1:00\n");
+    EXPECT_EQ(OldScheduleLines(),
+              "SHELL=/bin/sh\n"
+              "5\t1\t*\t*\t*\troot\t/bin/true\n"
+              "0\t1\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t short /dev/sdd\n"
+              "0\t4\t*\t*\t*\troot\t/usr/vemo/bin/smartctl -t long /dev/sdc\n");
 
-    // Three tasks, in file order; the refused and the short line are
+    // Three tasks, in file order; the refused and the unreadable line are
     // skipped.
     Task first, second, third, none;
     ASSERT_EQ(VEMOSchedTaskLoad(1, first.t), 0);
@@ -311,8 +431,8 @@ TEST(SmartTasks, OldScheduleFileBecomesTasks)
     EXPECT_EQ(daily, 1);
     EXPECT_STREQ(first.t->szName, "Test on disk 1");
     EXPECT_STREQ(first.t->szCmd, "/usr/vemo/bin/vemo_smart_test --type=quick --disk=sel sda");
-    // The store reads the quoted action text back without its quotes.
-    EXPECT_STREQ(first.t->szAction, "#smart:smart_desc_quick_sel#");
+    // The action text keeps its quotes through the store.
+    EXPECT_STREQ(first.t->szAction, "\"#smart:smart_desc_quick_sel#\"");
     EXPECT_STREQ(first.t->szAppArgs, "{\"selected_disks\":\"sda\",\"test_range\":\"sel\",\"test_style\":\"quick\"}");
     EXPECT_EQ(first.t->runHour, 2u);
     EXPECT_EQ(first.t->runMin, 15u);
@@ -322,14 +442,24 @@ TEST(SmartTasks, OldScheduleFileBecomesTasks)
     VEMOSchedTaskIsWeekly(&weekly, second.t);
     EXPECT_EQ(weekly, 1);
     EXPECT_STREQ(second.t->szWeek, "0100000");
-    EXPECT_STREQ(second.t->szAction, "#smart:smart_desc_extend_sel#");
+    EXPECT_STREQ(second.t->szAction, "\"#smart:smart_desc_extend_sel#\"");
     EXPECT_EQ(second.t->runHour, 23u);
     EXPECT_EQ(second.t->runMin, 5u);
 
-    // Done once: nothing is left to move.
-    const std::string store = Content("/usr/vemo/etc/scheduled_tasks");
+    // Again: the skipped lines are skipped again, nothing else changes.
+    const std::string store = Content("/usr/vemo/etc/scheduled_tasks"), crontab = Content("/etc/crontab"),
+                      info = Content("/usr/vemo/etc/smarttasks.info");
     EXPECT_EQ(UpdateSmartTasks(), 0);
     EXPECT_EQ(Content("/usr/vemo/etc/scheduled_tasks"), store);
+    EXPECT_EQ(Content("/etc/crontab"), crontab);
+    EXPECT_EQ(Content("/usr/vemo/etc/smarttasks.info"), info);
+
+    // Without a skipped line every old schedule goes, and the old file too.
+    WriteFile("/usr/vemo/etc/smarttasks.info", "sdb\tquick\t7f\t1:00\n");
+    EXPECT_EQ(UpdateSmartTasks(), 0);
+    EXPECT_FALSE(Exists("/usr/vemo/etc/smarttasks.info"));
+    EXPECT_EQ(Content("/etc/crontab").find("smartctl"), std::string::npos) << Content("/etc/crontab");
+    EXPECT_NE(Content("/etc/crontab").find("/bin/true"), std::string::npos);
 }
 
 // ---- Folder-based backups ---------------------------------------------------
@@ -475,12 +605,63 @@ TEST(LogConvert, RecordsBecomeLinesInTimeOrder)
     EXPECT_EQ(Content("/var/log/vemolog/vemoconn.log"), lineB + lineC + lineA);
     EXPECT_EQ(Content("/var/log/vemolog/vemobackup.log"), "");
     EXPECT_EQ(Content("/var/log/vemolog/vemocopy.log"), "");
-    for (const char *n : {"vemosys", "vemoconn", "vemobackup", "vemocopy"})
+    for (const char *n : {"vemosys", "vemoconn", "vemobackup"})
         EXPECT_FALSE(Exists(std::string("/var/log/") + n + ".log")) << n;
+    // A header that points outside the file: nothing could be read, the old
+    // file is kept.
+    EXPECT_TRUE(Exists("/var/log/vemocopy.log"));
 
     // Again: no old file is left, the text logs stay.
     EXPECT_EQ(UpdateLogConvert(), 0);
     EXPECT_EQ(Content("/var/log/vemolog/vemosys.log"), lineA + lineB);
+}
+
+TEST(LogConvert, AFileCutShortGivesItsReadableRecordsAndIsKept)
+{
+    ASSERT_TRUE(SandboxReady());
+    EventTexts();
+    // Forty records in time order.
+    std::string area;
+    std::vector<std::pair<size_t, std::string>> records;  // end offset in the file, line
+    for (uint32_t i = 0; i < 40; i++) {
+        const std::string who = "user" + std::to_string(i);
+        area += Record(1, 60 * i, 0x11100001, {"", who, "x", "", "", ""});
+        char when[32];
+        snprintf(when, sizeof when, "1970/01/01 %02u:%02u:00", (60 * i) / 3600, (60 * i) / 60 % 60);
+        records.push_back({16 + area.size(), std::string("info\t") + when + "\t" + who + ":\tTest x\n"});
+    }
+    const std::string whole = OldLog(16, 16 + static_cast<int32_t>(area.size()), area);
+    struct Case {
+        const char *what;
+        size_t cut;  // bytes cut from the end
+        bool kept;
+    } cases[] = {
+        {"whole", 0, false},
+        {"cut 400 bytes short", 400, true},
+        {"cut inside the first record", whole.size() - 20, true},
+        {"only the header left", whole.size() - 16, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/var/log/vemolog");
+        const std::string old = whole.substr(0, whole.size() - c.cut);
+        WriteFile("/var/log/vemosys.log", old);
+        SyslogCapture log;
+        ASSERT_EQ(UpdateLogConvert(), 0);
+        std::string want;
+        for (const auto &[end, line] : records)
+            if (end <= old.size()) want += line;
+        EXPECT_EQ(Content("/var/log/vemolog/vemosys.log"), want);
+        EXPECT_EQ(Exists("/var/log/vemosys.log"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(Content("/var/log/vemosys.log"), old);
+            EXPECT_TRUE(log.Contains("[/var/log/vemosys.log] kept: not every record could be read")) << log.Joined();
+            // Again: the same records, the old file still kept.
+            ASSERT_EQ(UpdateLogConvert(), 0);
+            EXPECT_EQ(Content("/var/log/vemolog/vemosys.log"), want);
+            EXPECT_EQ(Content("/var/log/vemosys.log"), old);
+        }
+    }
 }
 
 TEST(LogConvert, NoOldFileOnlyMakesTheFolder)

@@ -1,4 +1,7 @@
 // The record of migration work that the files cannot show as done.
+#include <errno.h>
+#include <unistd.h>
+
 #include "private/vemo_log.h"
 #include "updater/migration/migrate_helpers.h"
 #include "vlibc_file.h"
@@ -7,9 +10,23 @@ namespace vemo::migrate {
 
 bool DoneRecorded(const char *szKey) { return VLIBCFileCheckKeyValue(kDoneRecord, szKey, "yes", 0) == 1; }
 
-bool RecordDone(const char *szKey)
+bool DoneValue(const char *szKey, std::string &value)
 {
-    if (VLIBCFileSetKeyValue(kDoneRecord, szKey, "yes", nullptr) < 0) {
+    value.clear();
+    if (access(kDoneRecord, F_OK) != 0 && errno == ENOENT) return true;
+    char szValue[64] = {};
+    int got = VLIBCFileGetKeyValue(kDoneRecord, szKey, szValue, sizeof szValue, 0);
+    if (got < 0) {
+        VEMO_LOG("Failed to get key %s from file %s." VEMO_ERR_FMT, szKey, kDoneRecord, VEMO_ERR_ARGS);
+        return false;
+    }
+    if (got > 0) value = szValue;
+    return true;
+}
+
+bool RecordDone(const char *szKey, const char *szValue)
+{
+    if (VLIBCFileSetKeyValue(kDoneRecord, szKey, szValue, nullptr) < 0) {
         VEMO_LOG("Failed to Set key %s to file %s." VEMO_ERR_FMT, szKey, kDoneRecord, VEMO_ERR_ARGS);
         return false;
     }

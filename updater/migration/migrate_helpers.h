@@ -47,8 +47,13 @@ inline constexpr char kDoneRecord[] = "/etc/config_update.done";
 
 // True when the record names the key.
 bool DoneRecorded(const char *szKey);
-// Adds the key to the record; false when it could not be written.
-bool RecordDone(const char *szKey);
+// The value the record holds for the key into `value` ("" when none).
+// False, logged, when the record is there but cannot be read: what is done
+// is then not known.
+bool DoneValue(const char *szKey, std::string &value);
+// Adds the key to the record (with its value, "yes" unless a step keeps
+// more than done or not); false when it could not be written.
+bool RecordDone(const char *szKey, const char *szValue = "yes");
 
 // The DDNS section names of the provider DNSPod: the name old builds used
 // and the one the new build uses (also the value of its key provider).
@@ -79,11 +84,6 @@ bool RescrambleOld(const std::string &stored, const char *szKey, const char *szF
 // `pos`) when it cannot be made.
 bool ScrambleClear(const std::string &plain, const char *szKey, const char *szFile, std::string &scrambled,
                    const SourcePos &pos);
-
-// True when the text is already in the current scrambled form: a complete
-// base64 text, written as the encoder writes it, whose bytes unscramble to
-// a printable UTF-8 text. A clear text passes this only by rare chance.
-bool LooksScrambled(const std::string &text);
 
 }  // namespace vemo::migrate
 

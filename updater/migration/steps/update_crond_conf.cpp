@@ -1,4 +1,7 @@
 // UpdateCrondConf: drops two obsolete lines from /etc/crontab.
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "private/vemo_guarded.h"
@@ -11,23 +14,30 @@
 extern "C" int UpdateCrondConf(void)
 {
     return vemo::Guarded(0, [] {
-        int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
-            bool dropped = false;
-            std::string line;
-            while (s.ReadLine(line)) {
-                if (line.find("vacuumdb") != std::string::npos ||
-                    line.find("/bin/rm -f /var/log/*.html") != std::string::npos) {
-                    dropped = true;
-                    continue;
+        int result = 0;
+        struct stat st;
+        // Only a missing crontab has nothing to drop: one that cannot be
+        // read (a folder, a read error) is a failure.
+        if (stat(VEMO_CRONTAB_PATH, &st) == 0 || errno != ENOENT) {
+            int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
+                bool dropped = false;
+                std::string line;
+                while (s.ReadLine(line)) {
+                    if (line.find("vacuumdb") != std::string::npos ||
+                        line.find("/bin/rm -f /var/log/*.html") != std::string::npos) {
+                        dropped = true;
+                        continue;
+                    }
+                    s.Write(line);
                 }
-                s.Write(line);
+                return dropped ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
+            });
+            if (r < 0) {
+                VEMO_LOG("Failed to remove vacuumdb and \"rm -f /var/log/*.html\" from crontab.");
+                result = -1;
             }
-            return dropped ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
-        });
-        // A missing crontab has nothing to drop.
-        if (r < 0 && VLIBCErrorStateCode() != VLIBERR_OPEN)
-            VEMO_LOG("Failed to remove vacuumdb and \"rm -f /var/log/*.html\" from crontab.");
+        }
         VEMO_LOG("%s", "UpdateCrondConf");
-        return 0;
+        return result;
     });
 }

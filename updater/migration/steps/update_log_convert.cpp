@@ -20,7 +20,8 @@
 namespace {
 
 constexpr char kNewDir[] = "/var/log/vemolog";
-constexpr long kRecordArea = 16;
+// Offsets are 64-bit: the box is 32-bit and a log can pass 2 GiB.
+constexpr off_t kRecordArea = 16;
 
 uint16_t U16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const unsigned char *p)
@@ -39,10 +40,10 @@ struct Converter {
 
     // Reads and converts records from the current offset while their offset
     // is below `limit` (or, with limit < 0, up to the end of the data).
-    Stop Run(long limit)
+    Stop Run(off_t limit)
     {
         for (;;) {
-            long off = ftell(in);
+            off_t off = ftello(in);
             if (off < 0) return Stop::kDamage;
             if (limit >= 0 && off >= limit) return Stop::kLimit;
             unsigned char head[2];
@@ -57,8 +58,10 @@ struct Converter {
     }
 };
 
-// Converts one old file; false when the new file could not be written
-// whole (the old one is then kept).
+// Converts one old file. The old file is removed only when the new one
+// holds every record it had: one cut short by a power cut (its end past the
+// end of the file) or damaged on the way gives the records up to the first
+// that cannot be read, and the old file is kept beside them.
 bool ConvertFile(const std::string &oldPath, const std::string &newPath)
 {
     FILE *out = fopen(newPath.c_str(), "w+e");
@@ -72,15 +75,21 @@ bool ConvertFile(const std::string &oldPath, const std::string &newPath)
         fclose(out);
         return false;
     }
-    bool written = true;
+    bool written = true, whole = false;
     struct stat st;
     unsigned char hdr[16];
-    if (fstat(fileno(in), &st) == 0 && fread(hdr, 1, sizeof hdr, in) == sizeof hdr) {
-        const long size = static_cast<long>(st.st_size);
-        const long begin = static_cast<int32_t>(U32(hdr + 8)), end = static_cast<int32_t>(U32(hdr + 12));
-        // Offsets outside the record area are damage: no records.
-        if (begin >= kRecordArea && begin <= size && end >= kRecordArea && end <= size &&
-            fseek(in, begin, SEEK_SET) == 0) {
+    if (fstat(fileno(in), &st) != 0) {
+        VEMO_LOG("%s: stat failed: %m", oldPath.c_str());
+    } else if (st.st_size < kRecordArea) {
+        whole = true;  // no room for a record
+    } else if (fread(hdr, 1, sizeof hdr, in) != sizeof hdr) {
+        VEMO_LOG("%s: read failed: %m", oldPath.c_str());
+    } else {
+        const off_t size = st.st_size;
+        const off_t begin = static_cast<int32_t>(U32(hdr + 8)), end = static_cast<int32_t>(U32(hdr + 12));
+        // An end past the end of the file is a file cut short: its records
+        // are read up to where it stops.
+        if (begin >= kRecordArea && begin <= size && end >= kRecordArea && fseeko(in, begin, SEEK_SET) == 0) {
             Converter c{in, out, {}};
             Stop stop;
             if (begin <= end) {
@@ -88,11 +97,12 @@ bool ConvertFile(const std::string &oldPath, const std::string &newPath)
             } else {
                 stop = c.Run(-1);
                 if (stop == Stop::kEndOfData && end != kRecordArea) {
-                    stop = fseek(in, kRecordArea, SEEK_SET) == 0 ? c.Run(end) : Stop::kDamage;
+                    stop = fseeko(in, kRecordArea, SEEK_SET) == 0 ? c.Run(end) : Stop::kDamage;
                 }
             }
             if (stop == Stop::kWriteFailed) written = false;
             if (stop == Stop::kDamage) VEMO_LOG("%s: damaged record, converted up to it", oldPath.c_str());
+            whole = stop == Stop::kLimit || stop == Stop::kEndOfData;
         } else {
             VEMO_LOG("%s: damaged header, no records", oldPath.c_str());
         }
@@ -102,6 +112,10 @@ bool ConvertFile(const std::string &oldPath, const std::string &newPath)
     if (fclose(out) != 0) written = false;
     if (!written) {
         VEMO_LOG("write [%s] failed, [%s] kept", newPath.c_str(), oldPath.c_str());
+        return false;
+    }
+    if (!whole) {
+        VEMO_LOG("[%s] kept: not every record could be read", oldPath.c_str());
         return false;
     }
     unlink(oldPath.c_str());

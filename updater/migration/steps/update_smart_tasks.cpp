@@ -1,12 +1,18 @@
 // UpdateSmartTasks: turns the old S.M.A.R.T. test schedules into scheduled
 // tasks and removes their crontab lines.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "private/vemo_cron_command.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -123,6 +129,77 @@ bool SaveTask(VEMO_SCHED_TASK *t, const SmartLine &s)
     return true;
 }
 
+// The disk a line of the old file is for: its text up to the first tab
+// (a line that cannot be read may still name its disk).
+std::string DiskOf(const std::string &line)
+{
+    std::string disk = line.substr(0, line.find_first_of("\t\n"));
+    return disk.starts_with("/dev/") ? disk.substr(5) : disk;
+}
+
+// True when a word of the crontab command names the disk (as "sda" or
+// "/dev/sda").
+bool Names(std::string_view command, const std::string &disk)
+{
+    if (disk.empty()) return false;
+    size_t at = 0;
+    while (at < command.size()) {
+        size_t end = command.find_first_of(" \t", at);
+        if (end == std::string_view::npos) end = command.size();
+        std::string_view word = command.substr(at, end - at);
+        if (word.starts_with("/dev/")) word.remove_prefix(5);
+        if (word == disk) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+bool NamesAny(std::string_view command, const std::vector<std::string> &disks)
+{
+    for (const std::string &d : disks)
+        if (Names(command, d)) return true;
+    return false;
+}
+
+// Removes the old S.M.A.R.T. lines of /etc/crontab (crond untold) in one
+// rewrite. With lines of the old file skipped, a crontab line goes only
+// when it is for a disk whose tests became tasks and for no skipped one:
+// a skipped test keeps its schedule.
+bool RemoveOldLines(const std::vector<std::string> &converted, const std::vector<std::string> &skipped)
+{
+    struct stat st;
+    if (stat(VEMO_CRONTAB_PATH, &st) != 0 && errno == ENOENT) return true;
+    int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [&](vemo::RewriteStreams &s) {
+        bool dropped = false;
+        std::string line;
+        while (s.ReadLine(line)) {
+            if (vemo::cron::CommandMatches(line, kOldSmartCmd)) {
+                std::string_view command = vemo::cron::CommandField(line);
+                if (skipped.empty() || (NamesAny(command, converted) && !NamesAny(command, skipped))) {
+                    dropped = true;
+                    continue;
+                }
+            }
+            s.Write(line);
+        }
+        return dropped ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
+    });
+    if (r == 1) chmod(VEMO_CRONTAB_PATH, 0644);
+    return r >= 0;
+}
+
+// Keeps only the skipped lines (numbered from 1) in the old file.
+bool KeepSkippedLines(const std::set<int> &skipped)
+{
+    return vemo::RewriteFile(kSmartTasks, [&](vemo::RewriteStreams &s) {
+               std::string line;
+               int lineNo = 0;
+               while (s.ReadLine(line))
+                   if (skipped.count(++lineNo)) s.Write(line);
+               return static_cast<int>(skipped.size()) == lineNo ? vemo::REWRITE_DISCARD : vemo::REWRITE_COMMIT;
+           }) >= 0;
+}
+
 }  // namespace
 
 extern "C" int UpdateSmartTasks(void)
@@ -141,6 +218,8 @@ extern "C" int UpdateSmartTasks(void)
         }
         std::string line;
         int lineNo = 0;
+        std::set<int> skipped;
+        std::vector<std::string> convertedDisks, skippedDisks;
         for (;;) {
             if (VEMOSchedTaskLoad(-1, task.get()) < 0) {
                 VEMO_LOG("Load default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
@@ -151,18 +230,26 @@ extern "C" int UpdateSmartTasks(void)
             SmartLine s;
             if (!ParseLine(line, s)) {
                 VEMO_LOG("%s line %d is no test schedule, skipped", kSmartTasks, lineNo);
+                skipped.insert(lineNo);
+                skippedDisks.push_back(DiskOf(line));
                 continue;
             }
             if (!SaveTask(task.get(), s)) return fail();
+            convertedDisks.push_back(DiskOf(s.szDisk));
         }
-        VEMOSCHEDULE sched;
-        for (;;) {
-            memset(&sched, 0, sizeof sched);
-            if (VEMOScheduleGet(kOldSmartCmd, &sched) <= 0) break;
-            if (VEMOScheduleRemoveNoHup(kOldSmartCmd) < 0) break;
+        // The lines after a read error have no task yet.
+        if (ferror(fp.get())) {
+            VEMO_LOG("Failed to read %s line %d", kSmartTasks, lineNo + 1);
+            return fail();
         }
         fp.reset();
-        unlink(kSmartTasks);
+        if (!RemoveOldLines(convertedDisks, skippedDisks))
+            VEMO_LOG("Failed to remove %s in /etc/crontab." VEMO_ERR_FMT, kOldSmartCmd, VEMO_ERR_ARGS);
+        if (skipped.empty()) {
+            unlink(kSmartTasks);
+        } else if (!KeepSkippedLines(skipped)) {
+            VEMO_LOG("Failed to keep the skipped lines of %s" VEMO_ERR_FMT, kSmartTasks, VEMO_ERR_ARGS);
+        }
         return 0;
     });
 }
