@@ -147,7 +147,11 @@ TEST(Sandbox, OtherUserHasNoRootRights)
     });
     ASSERT_TRUE(loop.Ready());
     bool seen = false;
-    for (int i = 0; i < 2000 && !seen; ++i) seen = lstat("/tmp/shared/racer", &lst) == 0 && lst.st_uid == kOtherUid;
+    // Up to ten seconds: on a loaded machine the child may wait for a core.
+    for (int i = 0; i < 10000 && !seen; ++i) {
+        seen = lstat("/tmp/shared/racer", &lst) == 0 && lst.st_uid == kOtherUid;
+        if (!seen) usleep(1000);
+    }
     loop.Stop();
     EXPECT_TRUE(seen);
     EXPECT_EQ(ReadFile("/etc/victim").value(), "root's\n");
