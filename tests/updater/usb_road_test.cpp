@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "box_config.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
 #include "updater/boot/lock/boot_lock.h"
@@ -197,8 +198,11 @@ TEST(UsbRoad, PlainUpdateInstallsStagesAndCopies)
                       vemo::test::ReadFile(kPatch + "/" + name))
                 << name;
     }
-    // The build table ran; its placeholder steps fail and are only logged.
-    EXPECT_TRUE(Logged("faile to do config update"));
+    // The migration ran the rows that build 3700 needs on the box's
+    // configuration, and none failed.
+    EXPECT_TRUE(Logged("update config for version: 3798"));
+    EXPECT_FALSE(Logged("faile to do config update")) << SyslogText();
+    EXPECT_FALSE(Logged("failed to exec")) << SyslogText();
     EXPECT_TRUE(Logged("Skip bootloader update, no uboot_do_upd.sh exists"));
 }
 
@@ -329,7 +333,8 @@ TEST(UsbRoad, GroupUpdateAndBootImagesOnly)
     ASSERT_EQ(box.status, 0) << box.out;
     EXPECT_EQ(Progress(), "R:0:        ");
     ExpectNothingStaged();
-    EXPECT_TRUE(Logged("faile to do config update"));
+    EXPECT_TRUE(Logged("update config for version: 3798"));
+    EXPECT_FALSE(Logged("faile to do config update")) << SyslogText();
     {
         ReadOnly boot = BootDevice();
         EXPECT_EQ(Header(boot / "rd.bin"), Image("rd.bin", 3800));
@@ -560,10 +565,13 @@ TEST(UsbRoad, ASecondRunBeforeTheRebootKeepsTheStagedSet)
         };
         auto first = staged();
         EXPECT_EQ(first.size(), 5u);
+        // The migrated configuration stays as the first run left it.
+        const box_config::Files config = box_config::Take();
 
         RunResult r = RunUpdater({}, kPatch + "/updater");
         EXPECT_EQ(r.status, 0) << SyslogText();
         EXPECT_EQ(staged(), first);
+        EXPECT_EQ(box_config::Differences(config, box_config::Take()), (std::map<std::string, std::string>{}));
         ExpectBootDeviceReleased();
     }
 }
