@@ -33,26 +33,11 @@ namespace {
 const std::string kBoxDir = "/tmp/simbox";
 const std::string kPatch = "/volume1/upd@te";
 
-struct Box {
-    int status = -1;
-    std::string out;  // what the box printed (its report)
-};
-
-// Makes a fresh box (an earlier one of this process is taken down first)
-// and, unless --setup-only is among the arguments, runs the updater on it.
-Box RunBox(const std::vector<std::string> &args)
-{
-    vemo::test::AddLoopDevices();
-    std::vector<std::string> argv = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
-                                     vemo::test::BinaryDir(), "--quiet"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Box box;
-    vemo::RunOptions opt;
-    opt.output = &box.out;
-    opt.merge_stderr = true;
-    box.status = vemo::RunCommand(argv, opt);
-    return box;
-}
+// A fresh box (an earlier one of this process is taken down first), run
+// unless --setup-only is among the arguments; what it printed is its
+// report.
+using Box = box_config::BoxRun;
+Box RunBox(const std::vector<std::string> &args) { return box_config::MakeBox(args); }
 
 // A device of the box mounted read-only for the life of the object.
 class ReadOnly {
