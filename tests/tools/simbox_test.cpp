@@ -1,5 +1,7 @@
 // tools/simbox as users run it: it makes a sandbox of its own (nested in the
 // test's), builds the simulated box there and shows the update's run.
+#include <regex>
+
 #include "private/vemo_run.h"
 #include "testkit.h"
 
@@ -37,6 +39,23 @@ TEST(Simbox, ShowsAWholeUpdateOfTheBox)
     EXPECT_TRUE(Has(r, "  zImage         VOS zImage build 3800"));
     EXPECT_TRUE(Has(r, "  VemoUpgrade.tar "));
     EXPECT_TRUE(Has(r, "== system partition /dev/sda1: /.vemo/patch"));
+    // After the update log: the migration's rows from the runner's lines,
+    // then the configuration files the update changed, one line each.
+    const size_t log = r.out.find("== update log"), rows = r.out.find("== configuration migration"),
+                 files = r.out.find("== configuration files the update changed\n"), boot = r.out.find("== boot device");
+    EXPECT_TRUE(log < rows && rows < files && files < boot) << r.out;
+    EXPECT_TRUE(Has(r,
+                    "  old build 3700, small fix -1, event all\n"
+                    "  rows for every old build: none failed\n"
+                    "  rows for old builds up to theirs: 11 run (3716 3738 3736 3744 3763 3763 3767 3768 3790 "
+                    "3792 3798), none failed\n"
+                    "  every row succeeded\n"))
+        << r.out;
+    for (const char *line :
+         {R"(  /etc/ddns.conf +\+4 -4 lines\n)", R"(  /etc/hostname +new, 1 line\n)",
+          R"(  /var/log/vemosys.log +removed\n)", R"(  /var/log/vemolog/vemosys.log +new, 3 lines\n)",
+          R"(  /volume1/backup/task1/photo/2012/.MetaUpdate +new, empty\n)"})
+        EXPECT_TRUE(std::regex_search(r.out.substr(files, boot - files), std::regex(line))) << line;
     // Nothing of the box is left in this sandbox: it had its own.
     EXPECT_FALSE(vemo::test::Exists("/volume1/upd@te"));
 }
@@ -49,6 +68,9 @@ TEST(Simbox, FailedRunsShowTheirCodeAndDiagnostics)
     EXPECT_TRUE(Has(r, "last progress line: \"P:-21:      \""));
     EXPECT_TRUE(Has(r, "== diagnostics (syslog)"));
     EXPECT_TRUE(Has(r, "failed to verify images"));
+    // The old images came back before the migration: nothing changed.
+    EXPECT_TRUE(Has(r, "== configuration migration (the runner's lines in the syslog)\n  not run\n"));
+    EXPECT_TRUE(Has(r, "== configuration files the update changed\n  (none)\n"));
 
     r = Simbox({"--no-such-option"});
     EXPECT_EQ(r.status, 2);

@@ -105,6 +105,11 @@ TEST(FlashRoad, ImagesThatFit)
     EXPECT_TRUE(Exists("/volume1/VemoUpgrade.tar"));
     EXPECT_TRUE(log.Contains("number of partitions = [6]"));
     EXPECT_TRUE(log.Contains("UPDTDoPatch: skip updating [vendor]")) << log.Joined();
+    // The migration ran the rows that build 3700 needs on the box's
+    // configuration, and none failed.
+    EXPECT_TRUE(log.Contains("update config for version: 3798"));
+    EXPECT_FALSE(log.Contains("faile to do config update")) << log.Joined();
+    EXPECT_FALSE(log.Contains("failed to exec")) << log.Joined();
 }
 
 TEST(FlashRoad, BlockShifting)

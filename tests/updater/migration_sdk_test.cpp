@@ -270,6 +270,15 @@ TEST(BackupSchedules, TaskCommandsAreRewrittenForStoredIdsOnly)
     EXPECT_TRUE(log.Contains("Failed to load schedule."));
     EXPECT_TRUE(log.Contains("UpdateBackupSchedSetting() failed, network backup."));
     EXPECT_NE(Content("/usr/vemo/etc/scheduled_tasks"), store);
+
+    // Done once: a second run saves nothing, so the task line keeps its
+    // place before a line added after it.
+    WriteFile("/etc/crontab",
+              Content("/etc/crontab") + "0\t3\t*\t*\t0\troot\t/usr/vemo/sbin/vemoupgrade --fetch-all\n");
+    const std::string crontab = Content("/etc/crontab"), converted = Content("/usr/vemo/etc/scheduled_tasks");
+    EXPECT_EQ(UpdateAllBackupSchedSetting(), 0);
+    EXPECT_EQ(Content("/etc/crontab"), crontab);
+    EXPECT_EQ(Content("/usr/vemo/etc/scheduled_tasks"), converted);
 }
 
 // ---- DDNS passwords ----------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "box_config.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
 #include "updater/boot/lock/boot_lock.h"
@@ -32,26 +33,11 @@ namespace {
 const std::string kBoxDir = "/tmp/simbox";
 const std::string kPatch = "/volume1/upd@te";
 
-struct Box {
-    int status = -1;
-    std::string out;  // what the box printed (its report)
-};
-
-// Makes a fresh box (an earlier one of this process is taken down first)
-// and, unless --setup-only is among the arguments, runs the updater on it.
-Box RunBox(const std::vector<std::string> &args)
-{
-    vemo::test::AddLoopDevices();
-    std::vector<std::string> argv = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
-                                     vemo::test::BinaryDir(), "--quiet"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Box box;
-    vemo::RunOptions opt;
-    opt.output = &box.out;
-    opt.merge_stderr = true;
-    box.status = vemo::RunCommand(argv, opt);
-    return box;
-}
+// A fresh box (an earlier one of this process is taken down first), run
+// unless --setup-only is among the arguments; what it printed is its
+// report.
+using Box = box_config::BoxRun;
+Box RunBox(const std::vector<std::string> &args) { return box_config::MakeBox(args); }
 
 // A device of the box mounted read-only for the life of the object.
 class ReadOnly {
@@ -197,8 +183,11 @@ TEST(UsbRoad, PlainUpdateInstallsStagesAndCopies)
                       vemo::test::ReadFile(kPatch + "/" + name))
                 << name;
     }
-    // The build table ran; its placeholder steps fail and are only logged.
-    EXPECT_TRUE(Logged("faile to do config update"));
+    // The migration ran the rows that build 3700 needs on the box's
+    // configuration, and none failed.
+    EXPECT_TRUE(Logged("update config for version: 3798"));
+    EXPECT_FALSE(Logged("faile to do config update")) << SyslogText();
+    EXPECT_FALSE(Logged("failed to exec")) << SyslogText();
     EXPECT_TRUE(Logged("Skip bootloader update, no uboot_do_upd.sh exists"));
 }
 
@@ -335,7 +324,8 @@ TEST(UsbRoad, GroupUpdateAndBootImagesOnly)
     ASSERT_EQ(box.status, 0) << box.out;
     EXPECT_EQ(Progress(), "R:0:        ");
     ExpectNothingStaged();
-    EXPECT_TRUE(Logged("faile to do config update"));
+    EXPECT_TRUE(Logged("update config for version: 3798"));
+    EXPECT_FALSE(Logged("faile to do config update")) << SyslogText();
     {
         ReadOnly boot = BootDevice();
         EXPECT_EQ(Header(boot / "rd.bin"), Image("rd.bin", 3800));
@@ -566,10 +556,13 @@ TEST(UsbRoad, ASecondRunBeforeTheRebootKeepsTheStagedSet)
         };
         auto first = staged();
         EXPECT_EQ(first.size(), 5u);
+        // The migrated configuration stays as the first run left it.
+        const box_config::Files config = box_config::Take();
 
         RunResult r = RunUpdater({}, kPatch + "/updater");
         EXPECT_EQ(r.status, 0) << SyslogText();
         EXPECT_EQ(staged(), first);
+        EXPECT_EQ(box_config::Differences(config, box_config::Take()), (std::map<std::string, std::string>{}));
         ExpectBootDeviceReleased();
     }
 }

@@ -42,7 +42,8 @@
 #   model_report             prints what the boot medium holds after the run
 #
 # The common part makes everything else: the
-# system files, /initrd, the data volume, the system disk (/dev/hda, /dev/sda,
+# system files (with the configuration of the old build, config.sh), /initrd,
+# the data volume, the system disk (/dev/hda, /dev/sda,
 # /dev/sda1) and the rest of the patch (VERSION, hda1.tgz, packages,
 # indexdb.tgz, uboot_do_upd.sh, the updater).
 #
@@ -77,7 +78,9 @@ The box:
                         exit 16)
   --system-size SIZE    size of the system partition (default 64M; below
                         about 11M the analyse finds it too small: exit 16)
-  --system-build N      build number of the running system (default 3700)
+  --system-build N      build number of the running system (default 3700);
+                        its configuration is that of the build
+                        (tools/simbox.d/config/, see config.sh)
   --patch-build N       build number of the patch (default 3800; the
                         system's build or lower fails the analyse: exit 10)
   --patch-model ID      model id (unique) of the patch (default the box's;
@@ -164,6 +167,8 @@ done
 [[ "$MODEL" =~ ^[a-z0-9_]+$ && -f "$here/$MODEL.sh" ]] || { echo "simbox: no model '$MODEL' (tools/simbox.d/$MODEL.sh)" >&2; exit 2; }
 # shellcheck source=/dev/null
 source "$here/$MODEL.sh"
+# shellcheck source=/dev/null
+source "$here/config.sh"
 
 need_arg() { [[ $# -ge 2 && -n "$2" ]] || { echo "simbox: option $1 needs a value" >&2; exit 2; }; }
 while (($#)); do
@@ -330,6 +335,7 @@ teardown_previous() {
     kill_pidfile "$BOX_DIR/run/syslog.pid"
     rm -f /dev/hda /dev/sda /dev/sda1 /dev/sda2 /dev/log
     rm -f "${DATA_DISKS[@]/#//dev/}"
+    box_config_volume_space_remove "$VOLUME_MD"
     rm -rf "$BOX_DIR" /initrd /tmp/update.progress /tmp/update.message /var/log/vemoupdate.log \
         /tmp/lock.grinst /tmp/uboot_do_upd.ran
 }
@@ -376,11 +382,12 @@ write_version() { # FILE MAJOR MINOR BUILD [extract package indexdb unique]
 
 setup_system_files() {
     mkdir -p /etc.defaults /etc
-    # The box's shipped settings (the scramblers' keys ...).
+    # The configuration of the old build (config.sh), then the box's
+    # shipped settings (the scramblers' keys ...).
+    box_config_install "$SYSTEM_BUILD"
     cp -r "$here/../../config/." /
     write_version /etc.defaults/VERSION 4 2 "$SYSTEM_BUILD"
-    printf 'unique="%s"\nmaxdisks="4"\nsupportraid="no"\n' "$BOX_UNIQUE" >/etc.defaults/vemoinfo.conf
-    printf 'hostname="simbox"\n' >/etc/vemoinfo.conf
+    printf 'unique="%s"\nmaxdisks="4"\nsupportraid="no"\n' "$BOX_UNIQUE" >>/etc.defaults/vemoinfo.conf
     if ((NETWORK_INSTALL)); then rm -rf /initrd; else mkdir -p /initrd; fi
     if ((GROUP_INSTALL)); then : >/tmp/lock.grinst; fi
     mkdir -p /var/log /proc/sys/kernel
@@ -388,9 +395,17 @@ setup_system_files() {
     mount -t tmpfs -o size=1M,mode=0755 simbox-kernel /proc/sys/kernel
 }
 
+# The data volume: a tmpfs. Unless the space life makes its own, it is
+# known as the volume of a storage space (config.sh).
+VOLUME_MD=md2
 setup_volume() {
+    local source=simbox-volume1
     mkdir -p "$VOLUME"
-    mount -t tmpfs -o "size=$(bytes_of "$VOLUME_SIZE"),mode=0755" simbox-volume1 "$VOLUME"
+    if ((!SPACE_LIFE)); then
+        source=/dev/$VOLUME_MD
+        box_config_volume_space "$VOLUME_MD" "$VOLUME" "$(bytes_of "$VOLUME_SIZE")"
+    fi
+    mount -t tmpfs -o "size=$(bytes_of "$VOLUME_SIZE"),mode=0755" "$source" "$VOLUME"
 }
 
 # The system disk: partition 1 is the system partition (ext2), 2 and 3 are
@@ -503,8 +518,9 @@ setup_data_disks() {
         n=$((n + 1))
     done
     # A RAID box of five internal disks: sda (the system disk) to sde.
-    printf 'internalportcfg="0x1f"\nesataportcfg="0x0"\nusbportcfg="0x0"\n' >>/etc.defaults/vemoinfo.conf
-    sed -i -e 's/^maxdisks=.*/maxdisks="5"/' -e 's/^supportraid=.*/supportraid="yes"/' /etc.defaults/vemoinfo.conf
+    sed -i -e 's/^maxdisks=.*/maxdisks="5"/' -e 's/^supportraid=.*/supportraid="yes"/' \
+        -e 's/^internalportcfg=.*/internalportcfg="0x1f"/' -e 's/^esataportcfg=.*/esataportcfg="0x0"/' \
+        -e 's/^usbportcfg=.*/usbportcfg="0x0"/' /etc.defaults/vemoinfo.conf
     # Its system arrays: the root /dev/md0 on the system partition, the swap
     # /dev/md1 on partition 2 (0.90 superblocks, at the end of the member);
     # the disks that a space takes join them.
@@ -531,12 +547,14 @@ setup_box() {
     mkdir -p "$BOX_DIR/run" "$BOX_DIR/mnt"
     start_syslog
     install_standins
-    setup_system_files
     setup_volume
+    setup_system_files
     setup_system_disk
     if ((SPACE_LIFE)); then setup_data_disks; fi
     model_setup
     setup_patch
+    # What the configuration is before the run, for the report.
+    box_config_snapshot "$BOX_DIR/config.before"
 }
 
 # ---------------------------------------------------------------- the run
@@ -685,6 +703,7 @@ report() {
     fi
     echo "== update log (/var/log/vemoupdate.log)"
     sed 's/^/  /' /var/log/vemoupdate.log 2>/dev/null || echo "  (none)"
+    box_config_report "$BOX_DIR/config.before" "$BOX_DIR/syslog"
     model_report
     echo "== volume $VOLUME (staged for the next boot)"
     list_dir "$VOLUME"

@@ -13,6 +13,14 @@
 #       background process.
 # Both print nothing, write the background process's pid to PIDFILE and
 # return once it is ready.
+#   boxhelper.pl oldlog RECORDS FILE
+#       Writes FILE as an old build's binary ring log (little-endian: an
+#       8-byte header, the offsets of the oldest record and of the end of
+#       the newest, then the records from offset 16 on) of the records that
+#       RECORDS lists, one a line separated by tabs: level, time (UTC,
+#       "YYYY-MM-DD HH:MM:SS"), event id in hexadecimal, user (text 2) and
+#       up to four values of the event text's @1 to @4 (texts 3 to 6).
+#       Lines starting with '#' and empty lines are skipped.
 use strict;
 use warnings;
 use POSIX qw(setsid);
@@ -74,6 +82,32 @@ if ($cmd eq 'hold') {
             print $out "$msg\n";
         }
     });
+} elsif ($cmd eq 'oldlog') {
+    my ($records, $file) = @ARGV;
+    die "usage: $0 oldlog RECORDS FILE\n" unless defined $file;
+    require Time::Local;
+    open(my $in, '<', $records) or die "$records: $!\n";
+    my $area = '';
+    while (my $line = <$in>) {
+        chomp($line);
+        next if $line eq '' || $line =~ /^#/;
+        my ($level, $when, $event, @texts) = split(/\t/, $line, -1);
+        die "$records:$.: level, time, event and user expected\n" unless @texts >= 1 && @texts <= 5;
+        my ($y, $mo, $d, $h, $mi, $s) = $when =~ /^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)$/
+            or die "$records:$.: bad time '$when'\n";
+        die "$records:$.: bad event id '$event'\n" unless $event =~ /^[0-9A-Fa-f]{1,8}$/;
+        my $t = Time::Local::timegm($s, $mi, $h, $d, $mo - 1, $y);
+        # Text 1 is not used; texts 3 to 6 fill the placeholders.
+        my @all = ('', @texts, ('') x (5 - @texts));
+        my $body = pack('v V v v V v v v v', $level, $t, length($all[0]), length($all[1]), hex($event),
+                        map { length($_) } @all[2 .. 5]) . join('', @all);
+        $area .= pack('v', length($body) + 2) . $body;
+    }
+    close($in);
+    open(my $out, '>', $file) or die "$file: $!\n";
+    binmode($out);
+    print $out "\0" x 8, pack('V V', 16, 16 + length($area)), $area;
+    close($out) or die "$file: $!\n";
 } else {
-    die "usage: $0 hold PIDFILE LOOPDEV... | syslog PIDFILE SOCKET FILE\n";
+    die "usage: $0 hold PIDFILE LOOPDEV... | syslog PIDFILE SOCKET FILE | oldlog RECORDS FILE\n";
 }

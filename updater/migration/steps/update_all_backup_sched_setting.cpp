@@ -49,6 +49,14 @@ int UpdateBackupSchedSetting(const BackupKind &kind)
             VEMO_LOG("Failed to load schedule.");
             return -1;
         }
+        // A task set by an earlier run is not saved again: a save moves the
+        // task lines behind the crontab's other lines.
+        char szCmd[VEMO_SCHED_CMD_SIZE] = {};
+        int app = 0, same = 0;
+        if (VEMOSchedTaskGetCmd(szCmd, sizeof szCmd, task.get()) == 0 && cmd == szCmd &&
+            VEMOSchedTaskGetCanRunAppSameTime(&app, task.get()) == 0 && app == 1 &&
+            VEMOSchedTaskGetCanRunTaskSameTime(&same, task.get()) == 0 && same == 1)
+            continue;
         VEMOSchedTaskSetCmd(task.get(), cmd.c_str());
         VEMOSchedTaskSetCanRunAppSameTime(task.get(), 1);
         VEMOSchedTaskSetCanRunTaskSameTime(task.get(), 1);

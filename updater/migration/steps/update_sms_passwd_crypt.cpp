@@ -19,6 +19,8 @@ extern "C" int UpdateSMSPasswdCrypt(void)
             VEMO_LOG(MIGRATE_LOG_CANNOT_CONVERT, "passwd", kFile);
             return -1;
         }
+        // An empty password has no other form: the section stays as it is.
+        if (!szStored[0]) return 0;
         std::string current;
         if (!vemo::migrate::RescrambleOld(szStored, "passwd", kFile, current, VEMO_HERE)) return -1;
         if (VLIBCFileSetSectionValue(kFile, "vemosms", "passwd", current.c_str(), "%s=\"%s\"\n") < 0) {

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Start script of the AudioHall package.
+exit 0
