@@ -2,11 +2,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "updater/boot/usb/vemo_boot_files.h"
 #include "updater/boot/usb/vemo_boot_state.h"
@@ -15,8 +19,126 @@ namespace vemo::bootimg {
 
 namespace {
 
-// Blocks kept free beside the new files: directory and indirect blocks.
-constexpr uint64_t kRoomMargin = 64 * 1024;
+// Blocks kept free beside the planned files (the file system's own needs),
+// and per new name (a directory block it may add).
+constexpr uint64_t kSlackBlocks = 2;
+constexpr uint64_t kNameBlocks = 1;
+// ext2: twelve direct block numbers in the inode, then one single, double
+// and triple indirect block of 32-bit numbers.
+constexpr uint64_t kDirectBlocks = 12;
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+struct Room {
+    uint64_t blockSize = 0;
+    uint64_t freeBlocks = 0;
+};
+
+bool ReadRoom(Room *pRoom)
+{
+    struct statvfs st;
+    if (statvfs(VEMO_BOOT_MOUNT, &st) != 0 || st.f_frsize == 0) return false;
+    pRoom->blockSize = st.f_frsize;
+    // root may use the blocks the file system keeps for it.
+    pRoom->freeBlocks = geteuid() == 0 ? st.f_bfree : st.f_bavail;
+    return true;
+}
+
+// The blocks the boot partition's file `name` holds, and those its
+// replacement frees (none while another name links to them).
+void OldBlocks(const char *name, uint64_t blockSize, uint64_t *pHeld, uint64_t *pFreed)
+{
+    struct stat st;
+    *pHeld = *pFreed = 0;
+    if (lstat(BootFile(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    *pHeld = static_cast<uint64_t>(st.st_blocks) * 512 / blockSize;
+    if (st.st_nlink == 1) *pFreed = *pHeld;
+}
+
+uint64_t SizeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Copies `source` (cp -f) to the temporary name of `name` and syncs it.
+bool StageBeside(const std::string &source, const char *name)
+{
+    std::string temp = BootTemp(name);
+    std::vector<std::string> cp = {"/bin/cp", "-f", source, temp};
+    if (vemo::updt::Run(cp) != 0) {
+        VEMO_LOG("Cmd [%s] fail", vemo::updt::CommandText(cp).c_str());
+        unlink(temp.c_str());
+        return false;
+    }
+    // The data must be on the medium before the name points at it.
+    if (!SyncPath(temp)) {
+        int e = errno;
+        VEMO_LOG("fail to sync %s, errno = %d", temp.c_str(), e);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Renames the temporary of `name` over the file.
+bool Commit(const char *name)
+{
+    std::string temp = BootTemp(name), target = BootFile(name);
+    if (rename(temp.c_str(), target.c_str()) == 0) return true;
+    int e = errno;
+    VEMO_LOG("fail to rename %s to %s, errno = %d", temp.c_str(), target.c_str(), e);
+    unlink(temp.c_str());
+    return false;
+}
+
+// Copies the bytes [from, to) of `in` to the same places of `out`.
+bool CopyRange(int in, int out, uint64_t from, uint64_t to)
+{
+    char buf[64 * 1024];
+    for (uint64_t off = from; off < to;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, to - off));
+        ssize_t n = vemo::PreadFull(in, buf, want, static_cast<off_t>(off));
+        if (n != static_cast<ssize_t>(want)) {
+            if (n >= 0) errno = EIO;  // the source got shorter
+            return false;
+        }
+        if (!vemo::PwriteFull(out, buf, want, static_cast<off_t>(off))) return false;
+        off += want;
+    }
+    return true;
+}
+
+// Writes `source` over the boot partition's `name` in place (see the
+// header). False, logged, on failure.
+bool WriteInPlace(const std::string &source, const char *name)
+{
+    std::string target = BootFile(name);
+    vemo::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat sst, tst;
+    if (!in.valid() || fstat(in.get(), &sst) != 0 || !S_ISREG(sst.st_mode)) {
+        VEMO_LOG("fail to read %s [%m]", source.c_str());
+        return false;
+    }
+    vemo::UniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, sst.st_mode & 0777));
+    if (!out.valid() || fstat(out.get(), &tst) != 0 || !S_ISREG(tst.st_mode)) {
+        VEMO_LOG("fail to open %s [%m]", target.c_str());
+        return false;
+    }
+    const uint64_t newSize = static_cast<uint64_t>(sst.st_size), oldSize = static_cast<uint64_t>(tst.st_size);
+    // The blocks beyond the old end first: the old bytes stay whole until
+    // the new ones are known to fit.
+    if (newSize > oldSize && !(CopyRange(in.get(), out.get(), oldSize, newSize) && fsync(out.get()) == 0)) {
+        int e = errno;
+        if (ftruncate(out.get(), static_cast<off_t>(oldSize)) == 0) fsync(out.get());
+        VEMO_LOG("no room for %s on the boot partition, it is left as it was, errno = %d", target.c_str(), e);
+        return false;
+    }
+    bool ok = CopyRange(in.get(), out.get(), 0, std::min(oldSize, newSize)) &&
+              (newSize >= oldSize || ftruncate(out.get(), static_cast<off_t>(newSize)) == 0) && fsync(out.get()) == 0;
+    if (!ok) VEMO_LOG("fail to write %s in place [%m]", target.c_str());
+    return ok;
+}
 
 }  // namespace
 
@@ -39,47 +161,97 @@ void RemoveBootTemps(const std::vector<const char *> &names)
     for (const char *name : names) unlink(BootTemp(name).c_str());
 }
 
-bool BootHasRoom(uint64_t bytes)
+uint64_t BlocksFor(uint64_t bytes, uint64_t blockSize)
 {
-    struct statvfs st;
-    if (statvfs(VEMO_BOOT_MOUNT, &st) != 0) return false;
-    uint64_t avail = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-    return avail >= bytes + kRoomMargin;
+    if (blockSize < 4) return bytes;
+    const uint64_t data = CeilDiv(bytes, blockSize), per = blockSize / 4;
+    uint64_t meta = 0, rest = data > kDirectBlocks ? data - kDirectBlocks : 0;
+    if (rest > 0) {  // single indirect
+        meta += 1;
+        rest -= std::min(rest, per);
+    }
+    if (rest > 0) {  // double indirect
+        uint64_t part = std::min(rest, per * per);
+        meta += 1 + CeilDiv(part, per);
+        rest -= part;
+    }
+    if (rest > 0) meta += 1 + CeilDiv(rest, per * per) + CeilDiv(rest, per);  // triple indirect
+    return data + meta;
 }
 
-uint64_t FileSize(const std::string &path)
+bool PlanBootPuts(const std::vector<BootPut> &puts, BootPlan *pPlan)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
+    Room room;
+    if (!ReadRoom(&room)) {
+        VEMO_LOG("fail to read the room of the boot partition %s [%m]", VEMO_BOOT_MOUNT);
+        return false;
+    }
+    std::vector<uint64_t> need, held, freed;
+    uint64_t all = kSlackBlocks;
+    for (const BootPut &p : puts) {
+        need.push_back(BlocksFor(SizeOf(p.source), room.blockSize));
+        held.push_back(0);
+        freed.push_back(0);
+        OldBlocks(p.name, room.blockSize, &held.back(), &freed.back());
+        all += need.back() + kNameBlocks;
+    }
+    pPlan->ways.assign(puts.size(), BootWay::kBeside);
+    pPlan->together = room.freeBlocks >= all;
+    if (pPlan->together) return true;
 
-bool StageBootFile(const std::string &source, const char *name, bool viaTemp, std::string *pCommand)
-{
-    std::string target = viaTemp ? BootTemp(name) : BootFile(name);
-    std::vector<std::string> cp = {"/bin/cp", "-f", source, target};
-    *pCommand = vemo::updt::CommandText(cp);
-    if (vemo::updt::Run(cp) != 0) {
-        if (viaTemp) unlink(target.c_str());
-        return false;
+    uint64_t free = room.freeBlocks;
+    bool inPlace = false;
+    for (size_t i = 0; i < puts.size(); i++) {
+        if (free >= need[i] + kNameBlocks + kSlackBlocks) {
+            free = free - need[i] - kNameBlocks + freed[i];
+        } else if (free + held[i] >= need[i] + kSlackBlocks) {
+            pPlan->ways[i] = BootWay::kInPlace;
+            free = free + held[i] - need[i];
+            inPlace = true;
+        } else {
+            VEMO_LOG("the boot partition has no room for %s: %llu blocks of %llu bytes needed, %llu free", puts[i].name,
+                     static_cast<unsigned long long>(need[i]), static_cast<unsigned long long>(room.blockSize),
+                     static_cast<unsigned long long>(free + held[i]));
+            return false;
+        }
     }
-    // The data must be on the medium before the name points at it.
-    if (!SyncPath(target)) {
-        int e = errno;
-        VEMO_LOG("fail to sync %s, errno = %d", target.c_str(), e);
-        if (viaTemp) unlink(target.c_str());
-        return false;
-    }
+    if (inPlace) VEMO_LOG("the boot partition has no room for a second copy: the images are written in place");
     return true;
 }
 
-bool CommitBootFile(const char *name)
+bool PutBootFiles(const std::vector<BootPut> &puts, const BootPlan &plan, bool keepGoing,
+                  std::vector<const char *> *pFailed)
 {
-    std::string temp = BootTemp(name), target = BootFile(name);
-    if (rename(temp.c_str(), target.c_str()) == 0) return true;
-    int e = errno;
-    VEMO_LOG("fail to rename %s to %s, errno = %d", temp.c_str(), target.c_str(), e);
-    unlink(temp.c_str());
-    return false;
+    bool ok = true;
+    std::vector<bool> done(puts.size(), false);
+    if (plan.together) {
+        // Every file whole under its temporary name, then the names.
+        std::vector<bool> staged(puts.size(), false);
+        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+            staged[i] = StageBeside(puts[i].source, puts[i].name);
+            if (!staged[i]) ok = false;
+        }
+        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+            done[i] = staged[i] && Commit(puts[i].name);
+            if (!done[i]) ok = false;
+        }
+    } else {
+        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+            const BootPut &p = puts[i];
+            done[i] = plan.ways[i] == BootWay::kInPlace ? WriteInPlace(p.source, p.name)
+                                                        : StageBeside(p.source, p.name) && Commit(p.name);
+            if (!done[i]) ok = false;
+        }
+    }
+    if (!ok) {
+        std::vector<const char *> names;
+        for (size_t i = 0; i < puts.size(); i++) {
+            names.push_back(puts[i].name);
+            if (!done[i] && pFailed) pFailed->push_back(puts[i].name);
+        }
+        RemoveBootTemps(names);
+    }
+    return ok;
 }
 
 bool SyncBootPartition()
