@@ -616,8 +616,10 @@ std::vector<std::string> Words(const std::string &text)
 void ExpectNewBootDevice()
 {
     ReadOnly boot = BootDevice();
+    // Compared whole, shown by their header lines.
     for (const char *name : {"zImage", "rd.bin", "vendor"})
-        EXPECT_EQ(vemo::test::ReadFile(boot / name), vemo::test::ReadFile(kPatch + "/" + name)) << name;
+        EXPECT_TRUE(vemo::test::ReadFile(boot / name) == vemo::test::ReadFile(kPatch + "/" + name))
+            << name << ": " << Header(boot / name);
     EXPECT_EQ(EntryLines(boot / "checksum.vemo"), EntryLines(kPatch + "/checksum.vemo"));
     EXPECT_EQ(VEMOChecksumVerifyDir("/tmp/inspect/boot"), 0);
 }

@@ -452,7 +452,9 @@ kill_at() {
 }
 
 FAILED=0
-mapfile -t POINTS < <(reference_run)
+# A box that cannot be made or a run without a kill that fails ends the test.
+reference_run >"$WORK/points" || exit $?
+mapfile -t POINTS <"$WORK/points"
 if ((MAX > 0 && ${#POINTS[@]} > MAX)); then
     # Spread over the whole run.
     picked=()
