@@ -44,6 +44,7 @@
 #   --sample        one rerun per point, without a reboot and after one in
 #                   turn (the full matrix runs both at every point)
 #   --max N         at most N points
+#   --points LIST   only these points (numbers as printed, comma-separated)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -53,6 +54,7 @@ MODE=progress
 EVERY=0
 SAMPLE=0
 MAX=0
+ONLY=""
 BOX_ARGS=()
 while (($#)); do
     case "$1" in
@@ -63,14 +65,16 @@ while (($#)); do
     --every) MODE=every; EVERY=$2; shift 2 ;;
     --sample) SAMPLE=1; shift ;;
     --max) MAX=$2; shift 2 ;;
+    --points) ONLY=$2; shift 2 ;;
     --) shift; BOX_ARGS=("$@"); break ;;
-    -h | --help) sed -n '2,40p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "killtest: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [[ -n "$BUILD" && -x "$BUILD/updater" ]] || { echo "killtest: --build BUILD_DIR with an updater is required" >&2; exit 2; }
 [[ "$MODEL" == usb || "$MODEL" == flash ]] || { echo "killtest: --model usb|flash" >&2; exit 2; }
-[[ "$EVERY" =~ ^[0-9]+$ && "$MAX" =~ ^[0-9]+$ ]] || { echo "killtest: numbers expected" >&2; exit 2; }
+[[ "$EVERY" =~ ^[0-9]+$ && "$MAX" =~ ^[0-9]+$ && "$ONLY" =~ ^([0-9]+(,[0-9]+)*)?$ ]] ||
+    { echo "killtest: numbers expected" >&2; exit 2; }
 [[ "$MODE" != every || "$EVERY" -gt 0 ]] || { echo "killtest: --every needs milliseconds" >&2; exit 2; }
 grep -q '^vemo-root / overlay ' /proc/mounts || { echo "killtest: runs only inside the sandbox (tools/dev killtest)" >&2; exit 2; }
 command -v strace >/dev/null || { echo "killtest: needs strace" >&2; exit 2; }
@@ -461,6 +465,7 @@ if ((MAX > 0 && ${#POINTS[@]} > MAX)); then
     for ((i = 0; i < MAX; i++)); do picked+=("${POINTS[i * ${#POINTS[@]} / MAX]}"); done
     POINTS=("${picked[@]}")
 fi
+if [[ -n "$ONLY" ]]; then IFS=, read -r -a POINTS <<<"$ONLY"; fi
 what=$MODE
 if [[ "$MODE" == every ]]; then what="every $EVERY ms"; fi
 echo "== kill-point test: model $MODEL, ${#POINTS[@]} points ($what)"
@@ -511,6 +516,10 @@ for point in "${POINTS[@]}"; do
         if [[ "$rc" != 0 ]]; then
             bad=1
             sed 's/^/    /' "$BOX_DIR/syslog" | tail -n 15 >"$WORK/last-failure.log" || true
+            # What the power cut had left of the file system.
+            if [[ "$MODEL" == usb ]]; then
+                e2fsck -fn "$WORK/cut.img" 2>&1 | sed 's/^/    cut: /' >>"$WORK/last-failure.log" || true
+            fi
         elif [[ "$astate" != new ]]; then
             bad=1
             result[$variant]="$rc:$astate"

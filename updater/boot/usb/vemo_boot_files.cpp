@@ -61,35 +61,32 @@ uint64_t SizeOf(const std::string &path)
     return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Copies `source` (cp -f) to the temporary name of `name` and syncs it.
-bool StageBeside(const std::string &source, const char *name)
+// The name the old file of `name` keeps while its successor's name is
+// switched (".<name>.old").
+std::string OldName(const char *name) { return BootFile(("." + std::string(name) + ".old").c_str()); }
+
+// Makes `path` a new empty file, its inode and its name on the medium
+// before any data: a power cut leaves no file with data and without a name,
+// which e2fsck -p would not repair.
+vemo::UniqueFd CreateOnMedium(const std::string &path, mode_t mode)
 {
-    std::string temp = BootTemp(name);
-    std::vector<std::string> cp = {"/bin/cp", "-f", source, temp};
-    if (vemo::updt::Run(cp) != 0) {
-        VEMO_LOG("Cmd [%s] fail", vemo::updt::CommandText(cp).c_str());
-        unlink(temp.c_str());
-        return false;
-    }
-    // The data must be on the medium before the name points at it.
-    if (!SyncPath(temp)) {
-        int e = errno;
-        VEMO_LOG("fail to sync %s, errno = %d", temp.c_str(), e);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    vemo::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.valid() && (fsync(fd.get()) != 0 || !SyncPath(VEMO_BOOT_MOUNT))) fd.reset();
+    return fd;
 }
 
-// Renames the temporary of `name` over the file.
-bool Commit(const char *name)
+// Removes the boot partition's file `path` so that no power cut leaves its
+// data without a name: its last name goes only once it is empty on the
+// medium.
+void DropFromMedium(const std::string &path)
 {
-    std::string temp = BootTemp(name), target = BootFile(name);
-    if (rename(temp.c_str(), target.c_str()) == 0) return true;
-    int e = errno;
-    VEMO_LOG("fail to rename %s to %s, errno = %d", temp.c_str(), target.c_str(), e);
-    unlink(temp.c_str());
-    return false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        vemo::UniqueFd fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.valid() && ftruncate(fd.get(), 0) == 0) fsync(fd.get());
+    }
+    unlink(path.c_str());
 }
 
 // Copies the bytes [from, to) of `in` to the same places of `out`.
@@ -109,6 +106,58 @@ bool CopyRange(int in, int out, uint64_t from, uint64_t to)
     return true;
 }
 
+// Copies `source` to the temporary name of `name`, synced.
+bool StageBeside(const std::string &source, const char *name)
+{
+    std::string temp = BootTemp(name);
+    DropFromMedium(temp);
+    vemo::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!in.valid() || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VEMO_LOG("fail to read %s [%m]", source.c_str());
+        return false;
+    }
+    vemo::UniqueFd out = CreateOnMedium(temp, st.st_mode & 0777);
+    // The data must be on the medium before the name points at it.
+    bool ok =
+        out.valid() && CopyRange(in.get(), out.get(), 0, static_cast<uint64_t>(st.st_size)) && fsync(out.get()) == 0;
+    if (!ok) {
+        int e = errno;
+        VEMO_LOG("fail to write %s, errno = %d", temp.c_str(), e);
+        out.reset();
+        DropFromMedium(temp);
+    }
+    return ok;
+}
+
+// Points `name` at its temporary. The old file keeps a second name until
+// the switch is on the medium, so that a power cut never leaves it
+// without one (see Retire).
+bool Switch(const char *name)
+{
+    std::string temp = BootTemp(name), target = BootFile(name), old = OldName(name);
+    DropFromMedium(old);
+    if (link(target.c_str(), old.c_str()) != 0 && errno != ENOENT) {
+        int e = errno;
+        VEMO_LOG("fail to link %s to %s, errno = %d", target.c_str(), old.c_str(), e);
+        DropFromMedium(temp);
+        return false;
+    }
+    if (rename(temp.c_str(), target.c_str()) == 0) return true;
+    int e = errno;
+    VEMO_LOG("fail to rename %s to %s, errno = %d", temp.c_str(), target.c_str(), e);
+    unlink(old.c_str());
+    DropFromMedium(temp);
+    return false;
+}
+
+// Once the switched names are on the medium: the old files go.
+void Retire(const std::vector<const char *> &names)
+{
+    SyncPath(VEMO_BOOT_MOUNT);
+    for (const char *name : names) DropFromMedium(OldName(name));
+}
+
 // Writes `source` over the boot partition's `name` in place (see the
 // header). False, logged, on failure.
 bool WriteInPlace(const std::string &source, const char *name)
@@ -120,7 +169,8 @@ bool WriteInPlace(const std::string &source, const char *name)
         VEMO_LOG("fail to read %s [%m]", source.c_str());
         return false;
     }
-    vemo::UniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, sst.st_mode & 0777));
+    vemo::UniqueFd out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!out.valid() && errno == ENOENT) out = CreateOnMedium(target, sst.st_mode & 0777);
     if (!out.valid() || fstat(out.get(), &tst) != 0 || !S_ISREG(tst.st_mode)) {
         VEMO_LOG("fail to open %s [%m]", target.c_str());
         return false;
@@ -158,8 +208,13 @@ std::string BootTemp(const char *name) { return BootFile(("." + std::string(name
 
 void RemoveBootTemps(const std::vector<const char *> &names)
 {
-    for (const char *name : names) unlink(BootTemp(name).c_str());
+    for (const char *name : names) {
+        DropFromMedium(BootTemp(name));
+        DropFromMedium(OldName(name));
+    }
 }
+
+void RemoveBootFile(const char *name) { DropFromMedium(BootFile(name)); }
 
 uint64_t BlocksFor(uint64_t bytes, uint64_t blockSize)
 {
@@ -231,15 +286,23 @@ bool PutBootFiles(const std::vector<BootPut> &puts, const BootPlan &plan, bool k
             staged[i] = StageBeside(puts[i].source, puts[i].name);
             if (!staged[i]) ok = false;
         }
+        std::vector<const char *> switched;
         for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
-            done[i] = staged[i] && Commit(puts[i].name);
-            if (!done[i]) ok = false;
+            done[i] = staged[i] && Switch(puts[i].name);
+            if (done[i]) switched.push_back(puts[i].name);
+            else ok = false;
         }
+        Retire(switched);
     } else {
         for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
             const BootPut &p = puts[i];
-            done[i] = plan.ways[i] == BootWay::kInPlace ? WriteInPlace(p.source, p.name)
-                                                        : StageBeside(p.source, p.name) && Commit(p.name);
+            if (plan.ways[i] == BootWay::kInPlace) {
+                done[i] = WriteInPlace(p.source, p.name);
+            } else {
+                // Its old blocks are free before the next file.
+                done[i] = StageBeside(p.source, p.name) && Switch(p.name);
+                if (done[i]) Retire({p.name});
+            }
             if (!done[i]) ok = false;
         }
     }

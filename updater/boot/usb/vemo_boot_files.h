@@ -6,7 +6,12 @@
 // (the partition was checked before it was mounted), with what each
 // replaced file frees once its name points at the new one. With room for
 // every file beside the old ones, each goes to a temporary name, is synced,
-// and the names are switched when all of them are whole. With less, the
+// and the names are switched when all of them are whole. The partition is
+// ext2, without a journal: whatever a power cut leaves of the order in
+// which the kernel wrote its blocks must be for e2fsck -p to repair, so a
+// new file's name is on the medium before its data, and a file's data
+// leaves the medium before its last name (a replaced file keeps a second
+// name until the switch is on the medium). With less, the
 // files go one at a time, each beside its old one while the room allows it
 // (the rename frees the old blocks for the next file), else in place: the
 // blocks the new bytes need beyond the old file's end are taken first,
@@ -33,9 +38,13 @@ bool SyncFileSystem(const std::string &path);
 // The temporary name of `name` on the boot partition (".<name>.tmp").
 std::string BootTemp(const char *name);
 
-// Removes the temporaries of `names` that a killed run left on the boot
-// partition.
+// Removes the temporaries (and the old files' second names) of `names`
+// that a killed run left on the boot partition.
 void RemoveBootTemps(const std::vector<const char *> &names);
+
+// Removes the boot partition's file `name`, emptied on the medium first
+// (a file with data and without a name is an error that e2fsck -p leaves).
+void RemoveBootFile(const char *name);
 
 // One file to put on the boot partition: its new bytes and its name there.
 struct BootPut {

@@ -1,6 +1,7 @@
 // VEMOBootRestoreImages: puts the boot partition back as the last backup of
 // this process found it.
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "private/vemo_log.h"
@@ -25,16 +26,19 @@ extern "C" int VEMOBootRestoreImages(const UpdtPlan *pPlan, const UpdtBackup *pB
         if (pPlan->rows[i].fneedupdate != 1) continue;
         if (pBackup->rowSaved[i] == UpdtSaved::kSaved) {
             puts.push_back({BackupFile(name), name});
-        } else if (pBackup->rowSaved[i] == UpdtSaved::kAbsent && unlink(BootFile(name).c_str()) != 0 &&
-                   errno != ENOENT) {
-            VEMO_LOG("Restore [%s] fail, remove it from vemoboot", name);
-            result = -1;
+        } else if (pBackup->rowSaved[i] == UpdtSaved::kAbsent) {
+            RemoveBootFile(name);
+            struct stat st;
+            if (lstat(BootFile(name).c_str(), &st) == 0) {
+                VEMO_LOG("Restore [%s] fail, remove it from vemoboot", name);
+                result = -1;
+            }
         }
     }
     // The list last, once the images it names are back.
     if (pBackup->checksumSaved == UpdtSaved::kSaved)
         puts.push_back({BackupFile(VEMO_BOOT_CHECKSUM_FILE), VEMO_BOOT_CHECKSUM_FILE});
-    else if (pBackup->checksumSaved == UpdtSaved::kAbsent) unlink(BootFile(VEMO_BOOT_CHECKSUM_FILE).c_str());
+    else if (pBackup->checksumSaved == UpdtSaved::kAbsent) RemoveBootFile(VEMO_BOOT_CHECKSUM_FILE);
 
     BootPlan plan;
     // Without the room the plan wants, each file is still tried in place:
