@@ -8,7 +8,9 @@
 #include "updater/boot/lock/boot_lock.h"
 #include "updater/boot/patch_info.h"
 #include "updater/updt_globals.h"
+#include "private/vemo_run.h"
 #include "updater/boot/usb/vemo_boot.h"
+#include "updater/boot/usb/vemo_boot_files.h"
 #include "updater_fixture.h"
 
 using namespace updt_test;
@@ -210,4 +212,33 @@ TEST(UpdtReplaceChecksumLine, ReplacesTheMatchingLines)
     EXPECT_EQ(ListDir("/tmp/lists"), std::vector<std::string>{"src"});
     EXPECT_EQ(UPDTReplaceChecksumLine(nullptr, dst.c_str(), "x"), -1);
     EXPECT_TRUE(HasText(log, "Bad parameter"));
+}
+
+// The room the plan counts for a file is the room ext2 gives it: data and
+// indirect blocks, for block sizes of 1K and 4K, at the sizes where a new
+// indirect block begins.
+TEST(BootFiles, PlannedBlocksAreTheBlocksExt2Takes)
+{
+    vemo::test::AddLoopDevices();
+    for (uint64_t bs : {1024u, 4096u}) {
+        SCOPED_TRACE(bs);
+        const std::string image = "/var/tmp/blocks.img", dir = "/tmp/ext2";
+        WriteFile(image, "");
+        ASSERT_EQ(truncate(image.c_str(), 32 << 20), 0);
+        ASSERT_EQ(vemo::RunCommand({"/usr/sbin/mkfs.ext2", "-q", "-F", "-b", std::to_string(bs), image}), 0);
+        vemo::test::LoopDevice loop(image);
+        ASSERT_TRUE(loop.Ok());
+        vemo::test::MakeDirs(dir);
+        ASSERT_EQ(mount(loop.Path().c_str(), dir.c_str(), "ext2", 0, nullptr), 0) << loop.Path();
+        const uint64_t per = bs / 4, single = 12 + per;
+        for (uint64_t size : {uint64_t{0}, uint64_t{1}, 12 * bs, 12 * bs + 1, single * bs, single * bs + 1,
+                              (single + per) * bs + 1, uint64_t{620000}, uint64_t{20} << 20}) {
+            SCOPED_TRACE(size);
+            WriteFile(dir + "/f", std::string(size, 'x'));
+            struct stat st;
+            ASSERT_EQ(stat((dir + "/f").c_str(), &st), 0);
+            EXPECT_EQ(vemo::bootimg::BlocksFor(size, bs), static_cast<uint64_t>(st.st_blocks) * 512 / bs);
+        }
+        ASSERT_EQ(umount(dir.c_str()), 0);
+    }
 }

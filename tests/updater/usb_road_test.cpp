@@ -4,9 +4,11 @@
 // last progress line, update log, advice) and what the box holds afterwards
 // (boot device, volume, system partition, boot lock).
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/sem.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "box_config.h"
@@ -588,4 +592,155 @@ TEST(UsbRoad, OneUpdaterAtATime)
               (std::vector<std::string>{"AudioHall.package", "PhotoHall.package"}));
     EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
     EXPECT_EQ(Header("/volume1/vemob@ckup/zImage"), Image("zImage", 3700));
+}
+
+namespace {
+
+// A command's standard output (and error); its status in *pStatus.
+std::string Output(const std::vector<std::string> &argv, int *pStatus = nullptr)
+{
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    opt.merge_stderr = true;
+    int status = vemo::RunCommand(argv, opt);
+    if (pStatus) *pStatus = status;
+    return out;
+}
+
+// Runs debugfs's commands on the boot partition, writable.
+void DebugFs(const std::vector<std::string> &commands)
+{
+    std::string script;
+    for (const std::string &c : commands) script += c + "\n";
+    WriteFile("/tmp/debugfs.cmds", script);
+    int status = -1;
+    std::string out = Output({"/sbin/debugfs", "-w", "-f", "/tmp/debugfs.cmds", "/dev/vemoboot2"}, &status);
+    ASSERT_EQ(status, 0) << out;
+}
+
+// The boot partition as e2fsck -fn finds it: "" when without errors.
+std::string BootFsErrors()
+{
+    int status = -1;
+    std::string out = Output({"/sbin/e2fsck", "-fn", "/dev/vemoboot2"}, &status);
+    return status == 0 ? "" : out;
+}
+
+std::vector<std::string> Words(const std::string &text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+void ExpectNewBootDevice()
+{
+    ReadOnly boot = BootDevice();
+    // Compared whole, shown by their header lines.
+    for (const char *name : {"zImage", "rd.bin", "vendor"})
+        EXPECT_TRUE(vemo::test::ReadFile(boot / name) == vemo::test::ReadFile(kPatch + "/" + name))
+            << name << ": " << Header(boot / name);
+    EXPECT_EQ(EntryLines(boot / "checksum.vemo"), EntryLines(kPatch + "/checksum.vemo"));
+    EXPECT_EQ(VEMOChecksumVerifyDir("/tmp/inspect/boot"), 0);
+}
+
+}  // namespace
+
+// A power cut while the boot partition was mounted leaves its bitmaps and
+// free counts as they were last written: blocks of live images counted
+// free, freed blocks counted used. The partition is checked before it is
+// written, as the box's boot checks it.
+TEST(UsbRoad, StaleBitmapsAreRepairedBeforeTheImagesAreWritten)
+{
+    Box box = RunBox({"--setup-only"});
+    ASSERT_EQ(box.status, 0) << box.out;
+    std::string stats = Output({"/sbin/dumpe2fs", "-h", "/dev/vemoboot2"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(stats, m, std::regex(R"(Block count:\s+(\d+))"))) << stats;
+    std::vector<std::string> commands = {"setb 1 " + std::to_string(std::stoul(m[1]) - 1)};
+    for (const std::string &block : Words(Output({"/sbin/debugfs", "-R", "blocks /zImage", "/dev/vemoboot2"})))
+        commands.push_back("freeb " + block);
+    // Not cleanly unmounted, as the kernel leaves it while it is mounted.
+    commands.push_back("ssv state 0");
+    DebugFs(commands);
+
+    RunResult r = RunUpdater({}, kPatch + "/updater");
+    EXPECT_EQ(r.status, 0) << SyslogText();
+    EXPECT_TRUE(Logged("the boot partition /dev/vemoboot2 was repaired by /sbin/e2fsck")) << SyslogText();
+    ExpectNewBootDevice();
+    EXPECT_EQ(BootFsErrors(), "");
+    ExpectBootDeviceReleased();
+}
+
+TEST(UsbRoad, UnrepairableBootPartitionStopsBeforeAnythingIsWritten)
+{
+    Box box = RunBox({"--setup-only"});
+    ASSERT_EQ(box.status, 0) << box.out;
+    // A block number beyond the partition: e2fsck -p leaves that to a person.
+    DebugFs({"sif /zImage block[0] 4000000", "ssv state 0"});
+
+    RunResult r = RunUpdater({}, kPatch + "/updater");
+    EXPECT_EQ(r.status, 21);
+    EXPECT_EQ(Progress(), "P:-21:      ");
+    EXPECT_TRUE(Logged("the boot partition /dev/vemoboot2 has errors that /sbin/e2fsck -p cannot repair (exit 4)"))
+        << SyslogText();
+    EXPECT_TRUE(Logged("fail to unlock boot partition"));
+    EXPECT_FALSE(Exists("/volume1/vemob@ckup"));
+    ExpectNothingStaged();
+    ExpectBootDeviceReleased();
+    ReadOnly boot = BootDevice();
+    EXPECT_EQ(Header(boot / "rd.bin"), Image("rd.bin", 3700));
+    EXPECT_EQ(Header(boot / "vendor"), Image("vendor", 3700));
+    // The old list, with its totals line.
+    EXPECT_NE(vemo::test::ReadFile(boot / "checksum.vemo").value_or("").find("#Vemocksum"), std::string::npos);
+}
+
+// Without the room for a second copy each image is written in place, and
+// only when its new bytes fit.
+TEST(UsbRoad, NearlyFullBootPartitionTakesTheImagesInPlace)
+{
+    const struct {
+        const char *free;
+        int code;
+        std::string logged;
+    } cases[] = {
+        {"100K", 0, "the boot partition has no room for a second copy: the images are written in place"},
+        {"8K", 16, "the boot partition has no room for zImage: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.free);
+        Box box = RunBox({"--boot-free", c.free});
+        EXPECT_EQ(box.status, c.code) << box.out;
+        EXPECT_NE(SyslogText().find(c.logged), std::string::npos) << SyslogText();
+        if (c.code == 0) ExpectNewBootDevice();
+        else ExpectOldBootDevice();
+        EXPECT_EQ(BootFsErrors(), "");
+        ExpectBootDeviceReleased();
+    }
+}
+
+// A write that fails half-way (here: at a file-size limit between the old
+// and the new rd.bin) leaves the old images, with room for a second copy
+// and without: what was written in place comes back from the backup.
+TEST(UsbRoad, AFailedWriteLeavesTheOldImages)
+{
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--setup-only"}, std::vector<std::string>{"--setup-only", "--boot-free", "100K"}}) {
+        SCOPED_TRACE(args.size() == 1 ? "room" : "in place");
+        Box box = RunBox(args);
+        ASSERT_EQ(box.status, 0) << box.out;
+        RunResult r = RunUpdater({}, kPatch + "/updater", "", "", [] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {610000, 610000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(r.status, 16);
+        EXPECT_TRUE(Logged("fail to install patch.")) << SyslogText();
+        EXPECT_FALSE(Logged("Restore ["));
+        ExpectOldBootDevice();
+        EXPECT_EQ(BootFsErrors(), "");
+        ExpectBootDeviceReleased();
+    }
 }

@@ -3,25 +3,33 @@
 # box, kills the updater (with everything it started) at one point, looks at
 # the boot medium twice, as the running system sees it and as a power cut at
 # that moment would leave it, and runs the updater again, without a reboot
-# and after a simulated one. One line per point:
+# and after the reboot that follows a power cut. One line per point:
 #
 #   point      where the kill fell (the last progress line at that moment)
 #   cut        the power-cut view: old, new, mixed (whole images of both
-#              builds), broken; "boot"/"noboot" whether it can boot
+#              builds), broken; "boot"/"noboot" whether it can boot; on USB
+#              "clean"/"fsck" whether e2fsck -fn finds it without errors
 #   running    the running view, the same words
 #   rerun      the exit code of the updater run again without a reboot
-#   reboot     the exit code of the updater run again after a simulated reboot
+#   reboot     the exit code of the updater run again after the power-cut
+#              reboot
 #
 # The power-cut view of the USB boot device is a copy of the loop device's
-# backing file (what reached the device), checked with e2fsck -fn and read
-# with debugfs; the flash emulation keeps no cache, so both views of the
-# flash are its partition files and FIS directory.
+# backing file taken at the kill, without a sync (what had reached the
+# device: the file system's unwritten bitmaps and counts are lost), checked
+# with e2fsck -fn and read with debugfs; the power-cut reboot puts that copy
+# back as the boot partition. The flash emulation keeps no cache, so both
+# views of the flash are its partition files and FIS directory; its reboot
+# lays the partitions out again from the FIS directory on the flash, as the
+# kernel does at boot.
 #
 # The exit status is 1 when a point leaves the medium broken (on the flash:
 # outside the write window of a partition, P 60 to P 99, where an image is
-# erased and written in place and a power cut leaves it broken by design),
-# when a rerun fails, or when a successful rerun leaves anything but the new
-# images. It runs inside the sandbox (tools/dev killtest makes one).
+# erased and written in place and a power cut leaves it broken by design;
+# on USB: outside P 40 of a run that writes its images in place, for want
+# of room for a second copy), when a rerun fails, or when a successful
+# rerun leaves anything but the new images (on USB: or a file system with
+# errors). It runs inside the sandbox (tools/dev killtest makes one).
 #
 #   killtest.sh --build BUILD_DIR [--model usb|flash]
 #               [--at-progress | --every MS | --at-writes]
@@ -36,6 +44,7 @@
 #   --sample        one rerun per point, without a reboot and after one in
 #                   turn (the full matrix runs both at every point)
 #   --max N         at most N points
+#   --points LIST   only these points (numbers as printed, comma-separated)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -45,6 +54,7 @@ MODE=progress
 EVERY=0
 SAMPLE=0
 MAX=0
+ONLY=""
 BOX_ARGS=()
 while (($#)); do
     case "$1" in
@@ -55,14 +65,16 @@ while (($#)); do
     --every) MODE=every; EVERY=$2; shift 2 ;;
     --sample) SAMPLE=1; shift ;;
     --max) MAX=$2; shift 2 ;;
+    --points) ONLY=$2; shift 2 ;;
     --) shift; BOX_ARGS=("$@"); break ;;
-    -h | --help) sed -n '2,40p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "killtest: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [[ -n "$BUILD" && -x "$BUILD/updater" ]] || { echo "killtest: --build BUILD_DIR with an updater is required" >&2; exit 2; }
 [[ "$MODEL" == usb || "$MODEL" == flash ]] || { echo "killtest: --model usb|flash" >&2; exit 2; }
-[[ "$EVERY" =~ ^[0-9]+$ && "$MAX" =~ ^[0-9]+$ ]] || { echo "killtest: numbers expected" >&2; exit 2; }
+[[ "$EVERY" =~ ^[0-9]+$ && "$MAX" =~ ^[0-9]+$ && "$ONLY" =~ ^([0-9]+(,[0-9]+)*)?$ ]] ||
+    { echo "killtest: numbers expected" >&2; exit 2; }
 [[ "$MODE" != every || "$EVERY" -gt 0 ]] || { echo "killtest: --every needs milliseconds" >&2; exit 2; }
 grep -q '^vemo-root / overlay ' /proc/mounts || { echo "killtest: runs only inside the sandbox (tools/dev killtest)" >&2; exit 2; }
 command -v strace >/dev/null || { echo "killtest: needs strace" >&2; exit 2; }
@@ -115,7 +127,8 @@ new_box() {
 }
 
 restore_box() {
-    reboot_box
+    sync
+    clear_runtime
     rm -f /var/log/vemoupdate.log /tmp/uboot_do_upd.ran
     : >"$BOX_DIR/syslog"
     if [[ "$MODEL" == usb ]]; then
@@ -157,16 +170,102 @@ run_plain() { # the updater once more, to its end; prints its exit code
 }
 
 # What a reboot undoes: the mounts of the dead run, the install-flag count,
-# the semaphores and the run-time files; the media keep what they hold.
-reboot_box() {
-    sync
+# the semaphores and the run-time files.
+clear_runtime() {
     local m
     for m in /tmp/bootmnt /tmpRoot; do
-        while mountpoint -q "$m"; do umount -l "$m" || break; done
+        while mountpoint -q "$m"; do umount "$m" 2>/dev/null || umount -l "$m" || break; done
     done
     if [[ -e /proc/sys/kernel/vemo_install_flag ]]; then printf '0\n' >/proc/sys/kernel/vemo_install_flag; fi
     ipcrm -a 2>/dev/null || true
     rm -f /var/run/vemo_boot_lock.holder /tmp/update.progress /tmp/update.message
+}
+
+# The power cut and the reboot after it: the boot medium holds what had
+# reached it at the kill (USB: the copy of the boot partition's backing
+# file taken then, $WORK/cut.img; whatever the dead run's mount flushed
+# since is thrown away), the flash's partitions are laid out again from its
+# FIS directory, as the kernel does at boot.
+power_cut_reboot() {
+    clear_runtime
+    if [[ "$MODEL" == usb ]]; then
+        cp --sparse=always "$WORK/cut.img" "$BOX_DIR/boot.img"
+        blockdev --flushbufs /dev/vemoboot2
+    else
+        flash_relayout
+    fi
+}
+
+# The flash as a boot lays it out: the flash's bytes (the partition files
+# over their ranges, the image beside them for the rest), and the partitions
+# mtd0, mtd1, ... in the order of their FIS records' flash addresses, each
+# at its record's place and size, locked, with the fault counters the
+# partition of that name had.
+flash_relayout() {
+    perl -e '
+        use strict;
+        my $conf = "/dev/mtd-flash.conf";
+        open(my $c, "<", $conf) or die "$conf: $!\n";
+        my (@head, %part, @order, $flashsize);
+        while (my $l = <$c>) {
+            if ($l =~ /^part\s+(\S+)\s+(\S+)\s+(\S+)(?:\s+(\S+))?(?:\s+(\S+))?(?:\s+(\S+))?(?:\s+(\S+))?/) {
+                my $num = sub { my $v = shift // 0; $v =~ /^0x/i ? hex($v) : $v + 0 };
+                $part{$1} = { start => $num->($2), size => $num->($3), ef => $num->($6), wf => $num->($7) };
+                push(@order, $1);
+            } else {
+                push(@head, $l);
+                $flashsize = $1 if $l =~ /^flashsize\s+(\d+)/;
+            }
+        }
+        close($c);
+        my $img = "/dev/mtd-flash.img";
+        my $flash = "\xFF" x $flashsize;
+        if (open(my $f, "<", $img)) { binmode($f); local $/; my $b = <$f>; substr($flash, 0, length($b), $b); }
+        for my $n (@order) {
+            my $p = $part{$n};
+            next unless $p->{size};
+            open(my $f, "<", "/dev/$n") or next;
+            binmode($f);
+            read($f, my $b, $p->{size});
+            $b .= "\xFF" x ($p->{size} - length($b));
+            substr($flash, $p->{start}, $p->{size}, $b);
+        }
+        # The FIS directory: its partition holds a record naming itself.
+        my @recs;
+        for my $n (@order) {
+            my $p = $part{$n};
+            my $dir = substr($flash, $p->{start}, $p->{size});
+            my @r;
+            for (my $o = 0; $o + 256 <= length($dir); $o += 256) {
+                my $r = substr($dir, $o, 256);
+                last if substr($r, 0, 1) eq "\xFF";
+                my ($name, $base, undef, $size) = unpack("Z16 V V V", $r);
+                push(@r, [$name, $base, $size]);
+            }
+            if (grep { $_->[0] eq "FIS directory" || $_->[0] eq "FIS Directory" } @r) { @recs = @r; last; }
+        }
+        die "no FIS directory on the flash\n" unless @recs;
+        @recs = sort { $a->[1] <=> $b->[1] } grep { $_->[2] > 0 && $_->[1] + $_->[2] <= $flashsize } @recs;
+        open(my $o, ">", "$conf.new") or die "$conf.new: $!\n";
+        print $o @head;
+        my $i = 0;
+        for my $n (@order) {
+            my $p = $part{$n};
+            my ($base, $size) = $i < @recs ? ($recs[$i][1], $recs[$i][2]) : (0, 0);
+            $i++;
+            printf $o "part %s 0x%08X 0x%08X 0x0 1 %d %d\n", $n, $base, $size, $p->{ef}, $p->{wf};
+            open(my $f, ">", "/dev/$n") or die "/dev/$n: $!\n";
+            binmode($f);
+            print $f substr($flash, $base, $size);
+            close($f);
+        }
+        close($o);
+        rename("$conf.new", $conf) or die "$conf: $!\n";
+        open(my $f, ">", $img) or die "$img: $!\n";
+        binmode($f);
+        print $f $flash;
+        close($f);
+    '
 }
 
 # ---------------------------------------------------------------- views
@@ -233,12 +332,11 @@ running_view() { # DIR: the medium as the running system sees it
     fi
 }
 
-cut_view() { # DIR: what a power cut now would leave; prints the e2fsck word
+cut_view() { # DIR: what a power cut left ($WORK/cut.img); prints the e2fsck word
     local dir=$1 n
     rm -rf "$dir"
     mkdir -p "$dir"
     if [[ "$MODEL" == flash ]]; then flash_extract "$dir"; echo "-"; return; fi
-    cp --sparse=always "$BOX_DIR/boot.img" "$WORK/cut.img"
     local fsck=clean
     e2fsck -fn "$WORK/cut.img" >"$WORK/fsck.log" 2>&1 || fsck=fsck
     for n in zImage rd.bin vendor checksum.vemo; do
@@ -358,13 +456,16 @@ kill_at() {
 }
 
 FAILED=0
-mapfile -t POINTS < <(reference_run)
+# A box that cannot be made or a run without a kill that fails ends the test.
+reference_run >"$WORK/points" || exit $?
+mapfile -t POINTS <"$WORK/points"
 if ((MAX > 0 && ${#POINTS[@]} > MAX)); then
     # Spread over the whole run.
     picked=()
     for ((i = 0; i < MAX; i++)); do picked+=("${POINTS[i * ${#POINTS[@]} / MAX]}"); done
     POINTS=("${picked[@]}")
 fi
+if [[ -n "$ONLY" ]]; then IFS=, read -r -a POINTS <<<"$ONLY"; fi
 what=$MODE
 if [[ "$MODE" == every ]]; then what="every $EVERY ms"; fi
 echo "== kill-point test: model $MODEL, ${#POINTS[@]} points ($what)"
@@ -382,6 +483,8 @@ for point in "${POINTS[@]}"; do
     for variant in "${variants[@]}"; do
         new_box
         if ! kill_at "$point"; then where="(ended)"; break; fi
+        # What a power cut now would leave on the USB boot device.
+        if [[ "$MODEL" == usb ]]; then cp --sparse=always "$BOX_DIR/boot.img" "$WORK/cut.img"; fi
         where=$(progress_now)
         where=${where:--}
         if [[ -z "$cut" ]]; then
@@ -396,10 +499,16 @@ for point in "${POINTS[@]}"; do
             if [[ "$MODEL" == flash && "$where" =~ ^P:([0-9]+): ]] && ((BASH_REMATCH[1] >= 60 && BASH_REMATCH[1] < 100)); then
                 window=1
             fi
+            # A USB boot partition without the room for a second copy gets
+            # its images in place, between P 40 and P 60.
+            if [[ "$MODEL" == usb && "$where" =~ ^P:40: ]] &&
+                grep -q 'the images are written in place' "$BOX_DIR/syslog"; then
+                window=1
+            fi
             if [[ "$cstate" == broken || "$rstate" == broken ]] && ((!window)); then bad=1; fi
             if [[ "$cstate" == broken || "$rstate" == broken ]] && ((window)); then cut="$cut(window)"; fi
         fi
-        if [[ "$variant" == reboot ]]; then reboot_box; fi
+        if [[ "$variant" == reboot ]]; then power_cut_reboot; fi
         rc=$(run_plain)
         running_view "$WORK/after"
         read -r astate _ < <(classify "$WORK/after")
@@ -407,9 +516,18 @@ for point in "${POINTS[@]}"; do
         if [[ "$rc" != 0 ]]; then
             bad=1
             sed 's/^/    /' "$BOX_DIR/syslog" | tail -n 15 >"$WORK/last-failure.log" || true
+            # What the power cut had left of the file system.
+            if [[ "$MODEL" == usb ]]; then
+                e2fsck -fn "$WORK/cut.img" 2>&1 | sed 's/^/    cut: /' >>"$WORK/last-failure.log" || true
+            fi
         elif [[ "$astate" != new ]]; then
             bad=1
             result[$variant]="$rc:$astate"
+        elif [[ "$MODEL" == usb ]] && ! e2fsck -fn /dev/vemoboot2 >"$WORK/fsck.log" 2>&1; then
+            # The finished run leaves a file system without errors.
+            bad=1
+            result[$variant]="$rc:fsck"
+            sed 's/^/    /' "$WORK/fsck.log" >"$WORK/last-failure.log"
         fi
     done
     if [[ "$where" == "(ended)" ]]; then continue; fi

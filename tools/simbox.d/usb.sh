@@ -10,6 +10,7 @@ USB_NO_VENDOR=0
 USB_NO_ZIMAGE=0
 USB_OLD_WITHOUT_VENDOR=0
 USB_BOOT_BUSY=0
+USB_BOOT_FREE=""
 USB_BOOT_SIZE=8M
 
 MODEL_HELP=$(cat <<'HELP'
@@ -25,6 +26,11 @@ The USB boot device (--model usb):
   --old-without-vendor  the boot device holds no vendor file before the run
   --boot-busy           the boot partition is mounted at /tmp/bootmnt already
                         (exit 21)
+  --boot-free SIZE      fill the boot partition (file simbox.filler) until
+                        about SIZE stays free: with less than the new images
+                        need beside the old ones (try 100K) each image is
+                        written in place; with less than the images grow by
+                        (try 8K) the install fails (exit 16)
 HELP
 )
 
@@ -36,6 +42,12 @@ model_option() {
     --no-zimage) USB_NO_ZIMAGE=1 ;;
     --old-without-vendor) USB_OLD_WITHOUT_VENDOR=1 ;;
     --boot-busy) USB_BOOT_BUSY=1 ;;
+    --boot-free)
+        [[ $# -ge 2 && "$2" =~ ^[0-9]+[KM]?$ ]] || { echo "simbox: $1 needs a size (100K)" >&2; return 1; }
+        USB_BOOT_FREE=$2
+        MODEL_USED=2
+        return 0
+        ;;
     *) return 1 ;;
     esac
     MODEL_USED=1
@@ -77,6 +89,13 @@ model_setup() {
     usb_images "$mnt" "$SYSTEM_BUILD" 1 $((!USB_OLD_WITHOUT_VENDOR)) 0
     mapfile -t names < <(usb_present "$mnt")
     box_checksum_list "$mnt" "${names[@]}" >"$mnt/checksum.vemo"
+    if [[ -n "$USB_BOOT_FREE" ]]; then
+        local avail want
+        # As root sees it: the blocks kept for root are room too.
+        avail=$(($(stat -f -c '%f * %S' "$mnt")))
+        want=$(bytes_of "$USB_BOOT_FREE")
+        if ((avail > want)); then head -c $((avail - want)) /dev/zero >"$mnt/simbox.filler" 2>/dev/null || true; fi
+    fi
     umount "$mnt"
 
     printf '1\n' >/proc/sys/kernel/vemo_dyn_module

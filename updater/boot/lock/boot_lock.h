@@ -42,9 +42,10 @@ int VEMOBootSemSignal(void);
 int VEMOBootRelease(void);
 
 // op 1: waits for the boot semaphore, raises the install-flag count on a
-// USB-boot box and mounts `szDevice` (NULL: VEMO_BOOT_DEVICE) at
-// VEMO_BOOT_MOUNT as ext2 or vfat. 0 when mounted; -1 (nothing held, nothing
-// mounted) when the lock, the count, the mount point or the mount failed.
+// USB-boot box, checks an ext2 `szDevice` (NULL: VEMO_BOOT_DEVICE) with
+// e2fsck -p (boot_fs_check.h) and mounts it at VEMO_BOOT_MOUNT as ext2 or
+// vfat. 0 when mounted; -1 (nothing held, nothing mounted) when the lock,
+// the count, the mount point, the check or the mount failed.
 // Any other op: unmounts VEMO_BOOT_MOUNT and releases; always 0.
 int VEMOBootLock(const char *szDevice, int op);
 

@@ -11,6 +11,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "updater/boot/lock/boot_fs_check.h"
 #include "updater/boot/lock/boot_lock.h"
 #include "updater/boot/lock/boot_lock_holder.h"
 #include "updater/boot/lock/boot_lock_state.h"
@@ -89,6 +90,11 @@ int Take(const char *szDevice)
         !S_ISDIR(st.st_mode) || st.st_uid != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to mkdir.", __FILE_NAME__, __LINE__);
         VEMO_SET_ERR(VLIBERR_MKDIR);
+        VEMOBootRelease();
+        return -1;
+    }
+    // Checked as the box's boot checks it, before anything can be written.
+    if (!vemo::bootlock::CheckBootFileSystem(szDevice)) {
         VEMOBootRelease();
         return -1;
     }

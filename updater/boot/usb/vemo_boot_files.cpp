@@ -2,11 +2,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "private/vemo_fd.h"
+#include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "updater/boot/usb/vemo_boot_files.h"
 #include "updater/boot/usb/vemo_boot_state.h"
@@ -15,8 +19,176 @@ namespace vemo::bootimg {
 
 namespace {
 
-// Blocks kept free beside the new files: directory and indirect blocks.
-constexpr uint64_t kRoomMargin = 64 * 1024;
+// Blocks kept free beside the planned files (the file system's own needs),
+// and per new name (a directory block it may add).
+constexpr uint64_t kSlackBlocks = 2;
+constexpr uint64_t kNameBlocks = 1;
+// ext2: twelve direct block numbers in the inode, then one single, double
+// and triple indirect block of 32-bit numbers.
+constexpr uint64_t kDirectBlocks = 12;
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+struct Room {
+    uint64_t blockSize = 0;
+    uint64_t freeBlocks = 0;
+};
+
+bool ReadRoom(Room *pRoom)
+{
+    struct statvfs st;
+    if (statvfs(VEMO_BOOT_MOUNT, &st) != 0 || st.f_frsize == 0) return false;
+    pRoom->blockSize = st.f_frsize;
+    // root may use the blocks the file system keeps for it.
+    pRoom->freeBlocks = geteuid() == 0 ? st.f_bfree : st.f_bavail;
+    return true;
+}
+
+// The blocks the boot partition's file `name` holds, and those its
+// replacement frees (none while another name links to them).
+void OldBlocks(const char *name, uint64_t blockSize, uint64_t *pHeld, uint64_t *pFreed)
+{
+    struct stat st;
+    *pHeld = *pFreed = 0;
+    if (lstat(BootFile(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    *pHeld = static_cast<uint64_t>(st.st_blocks) * 512 / blockSize;
+    if (st.st_nlink == 1) *pFreed = *pHeld;
+}
+
+uint64_t SizeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The name the old file of `name` keeps while its successor's name is
+// switched (".<name>.old").
+std::string OldName(const char *name) { return BootFile(("." + std::string(name) + ".old").c_str()); }
+
+// Makes `path` a new empty file, its inode and its name on the medium
+// before any data: a power cut leaves no file with data and without a name,
+// which e2fsck -p would not repair.
+vemo::UniqueFd CreateOnMedium(const std::string &path, mode_t mode)
+{
+    vemo::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.valid() && (fsync(fd.get()) != 0 || !SyncPath(VEMO_BOOT_MOUNT))) fd.reset();
+    return fd;
+}
+
+// Removes the boot partition's file `path` so that no power cut leaves its
+// data without a name: its last name goes only once it is empty on the
+// medium.
+void DropFromMedium(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        vemo::UniqueFd fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.valid() && ftruncate(fd.get(), 0) == 0) fsync(fd.get());
+    }
+    unlink(path.c_str());
+}
+
+// Copies the bytes [from, to) of `in` to the same places of `out`.
+bool CopyRange(int in, int out, uint64_t from, uint64_t to)
+{
+    char buf[64 * 1024];
+    for (uint64_t off = from; off < to;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, to - off));
+        ssize_t n = vemo::PreadFull(in, buf, want, static_cast<off_t>(off));
+        if (n != static_cast<ssize_t>(want)) {
+            if (n >= 0) errno = EIO;  // the source got shorter
+            return false;
+        }
+        if (!vemo::PwriteFull(out, buf, want, static_cast<off_t>(off))) return false;
+        off += want;
+    }
+    return true;
+}
+
+// Copies `source` to the temporary name of `name`, synced.
+bool StageBeside(const std::string &source, const char *name)
+{
+    std::string temp = BootTemp(name);
+    DropFromMedium(temp);
+    vemo::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!in.valid() || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VEMO_LOG("fail to read %s [%m]", source.c_str());
+        return false;
+    }
+    vemo::UniqueFd out = CreateOnMedium(temp, st.st_mode & 0777);
+    // The data must be on the medium before the name points at it.
+    bool ok =
+        out.valid() && CopyRange(in.get(), out.get(), 0, static_cast<uint64_t>(st.st_size)) && fsync(out.get()) == 0;
+    if (!ok) {
+        int e = errno;
+        VEMO_LOG("fail to write %s, errno = %d", temp.c_str(), e);
+        out.reset();
+        DropFromMedium(temp);
+    }
+    return ok;
+}
+
+// Points `name` at its temporary. The old file keeps a second name until
+// the switch is on the medium, so that a power cut never leaves it
+// without one (see Retire).
+bool Switch(const char *name)
+{
+    std::string temp = BootTemp(name), target = BootFile(name), old = OldName(name);
+    DropFromMedium(old);
+    if (link(target.c_str(), old.c_str()) != 0 && errno != ENOENT) {
+        int e = errno;
+        VEMO_LOG("fail to link %s to %s, errno = %d", target.c_str(), old.c_str(), e);
+        DropFromMedium(temp);
+        return false;
+    }
+    if (rename(temp.c_str(), target.c_str()) == 0) return true;
+    int e = errno;
+    VEMO_LOG("fail to rename %s to %s, errno = %d", temp.c_str(), target.c_str(), e);
+    unlink(old.c_str());
+    DropFromMedium(temp);
+    return false;
+}
+
+// Once the switched names are on the medium: the old files go.
+void Retire(const std::vector<const char *> &names)
+{
+    SyncPath(VEMO_BOOT_MOUNT);
+    for (const char *name : names) DropFromMedium(OldName(name));
+}
+
+// Writes `source` over the boot partition's `name` in place (see the
+// header). False, logged, on failure.
+bool WriteInPlace(const std::string &source, const char *name)
+{
+    std::string target = BootFile(name);
+    vemo::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat sst, tst;
+    if (!in.valid() || fstat(in.get(), &sst) != 0 || !S_ISREG(sst.st_mode)) {
+        VEMO_LOG("fail to read %s [%m]", source.c_str());
+        return false;
+    }
+    vemo::UniqueFd out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!out.valid() && errno == ENOENT) out = CreateOnMedium(target, sst.st_mode & 0777);
+    if (!out.valid() || fstat(out.get(), &tst) != 0 || !S_ISREG(tst.st_mode)) {
+        VEMO_LOG("fail to open %s [%m]", target.c_str());
+        return false;
+    }
+    const uint64_t newSize = static_cast<uint64_t>(sst.st_size), oldSize = static_cast<uint64_t>(tst.st_size);
+    // The blocks beyond the old end first: the old bytes stay whole until
+    // the new ones are known to fit.
+    if (newSize > oldSize && !(CopyRange(in.get(), out.get(), oldSize, newSize) && fsync(out.get()) == 0)) {
+        int e = errno;
+        if (ftruncate(out.get(), static_cast<off_t>(oldSize)) == 0) fsync(out.get());
+        VEMO_LOG("no room for %s on the boot partition, it is left as it was, errno = %d", target.c_str(), e);
+        return false;
+    }
+    bool ok = CopyRange(in.get(), out.get(), 0, std::min(oldSize, newSize)) &&
+              (newSize >= oldSize || ftruncate(out.get(), static_cast<off_t>(newSize)) == 0) && fsync(out.get()) == 0;
+    if (!ok) VEMO_LOG("fail to write %s in place [%m]", target.c_str());
+    return ok;
+}
 
 }  // namespace
 
@@ -36,50 +208,113 @@ std::string BootTemp(const char *name) { return BootFile(("." + std::string(name
 
 void RemoveBootTemps(const std::vector<const char *> &names)
 {
-    for (const char *name : names) unlink(BootTemp(name).c_str());
+    for (const char *name : names) {
+        DropFromMedium(BootTemp(name));
+        DropFromMedium(OldName(name));
+    }
 }
 
-bool BootHasRoom(uint64_t bytes)
+void RemoveBootFile(const char *name) { DropFromMedium(BootFile(name)); }
+
+uint64_t BlocksFor(uint64_t bytes, uint64_t blockSize)
 {
-    struct statvfs st;
-    if (statvfs(VEMO_BOOT_MOUNT, &st) != 0) return false;
-    uint64_t avail = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-    return avail >= bytes + kRoomMargin;
+    if (blockSize < 4) return bytes;
+    const uint64_t data = CeilDiv(bytes, blockSize), per = blockSize / 4;
+    uint64_t meta = 0, rest = data > kDirectBlocks ? data - kDirectBlocks : 0;
+    if (rest > 0) {  // single indirect
+        meta += 1;
+        rest -= std::min(rest, per);
+    }
+    if (rest > 0) {  // double indirect
+        uint64_t part = std::min(rest, per * per);
+        meta += 1 + CeilDiv(part, per);
+        rest -= part;
+    }
+    if (rest > 0) meta += 1 + CeilDiv(rest, per * per) + CeilDiv(rest, per);  // triple indirect
+    return data + meta;
 }
 
-uint64_t FileSize(const std::string &path)
+bool PlanBootPuts(const std::vector<BootPut> &puts, BootPlan *pPlan)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-bool StageBootFile(const std::string &source, const char *name, bool viaTemp, std::string *pCommand)
-{
-    std::string target = viaTemp ? BootTemp(name) : BootFile(name);
-    std::vector<std::string> cp = {"/bin/cp", "-f", source, target};
-    *pCommand = vemo::updt::CommandText(cp);
-    if (vemo::updt::Run(cp) != 0) {
-        if (viaTemp) unlink(target.c_str());
+    Room room;
+    if (!ReadRoom(&room)) {
+        VEMO_LOG("fail to read the room of the boot partition %s [%m]", VEMO_BOOT_MOUNT);
         return false;
     }
-    // The data must be on the medium before the name points at it.
-    if (!SyncPath(target)) {
-        int e = errno;
-        VEMO_LOG("fail to sync %s, errno = %d", target.c_str(), e);
-        if (viaTemp) unlink(target.c_str());
-        return false;
+    std::vector<uint64_t> need, held, freed;
+    uint64_t all = kSlackBlocks;
+    for (const BootPut &p : puts) {
+        need.push_back(BlocksFor(SizeOf(p.source), room.blockSize));
+        held.push_back(0);
+        freed.push_back(0);
+        OldBlocks(p.name, room.blockSize, &held.back(), &freed.back());
+        all += need.back() + kNameBlocks;
     }
+    pPlan->ways.assign(puts.size(), BootWay::kBeside);
+    pPlan->together = room.freeBlocks >= all;
+    if (pPlan->together) return true;
+
+    uint64_t free = room.freeBlocks;
+    bool inPlace = false;
+    for (size_t i = 0; i < puts.size(); i++) {
+        if (free >= need[i] + kNameBlocks + kSlackBlocks) {
+            free = free - need[i] - kNameBlocks + freed[i];
+        } else if (free + held[i] >= need[i] + kSlackBlocks) {
+            pPlan->ways[i] = BootWay::kInPlace;
+            free = free + held[i] - need[i];
+            inPlace = true;
+        } else {
+            VEMO_LOG("the boot partition has no room for %s: %llu blocks of %llu bytes needed, %llu free", puts[i].name,
+                     static_cast<unsigned long long>(need[i]), static_cast<unsigned long long>(room.blockSize),
+                     static_cast<unsigned long long>(free + held[i]));
+            return false;
+        }
+    }
+    if (inPlace) VEMO_LOG("the boot partition has no room for a second copy: the images are written in place");
     return true;
 }
 
-bool CommitBootFile(const char *name)
+bool PutBootFiles(const std::vector<BootPut> &puts, const BootPlan &plan, bool keepGoing,
+                  std::vector<const char *> *pFailed)
 {
-    std::string temp = BootTemp(name), target = BootFile(name);
-    if (rename(temp.c_str(), target.c_str()) == 0) return true;
-    int e = errno;
-    VEMO_LOG("fail to rename %s to %s, errno = %d", temp.c_str(), target.c_str(), e);
-    unlink(temp.c_str());
-    return false;
+    bool ok = true;
+    std::vector<bool> done(puts.size(), false);
+    if (plan.together) {
+        // Every file whole under its temporary name, then the names.
+        std::vector<bool> staged(puts.size(), false);
+        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+            staged[i] = StageBeside(puts[i].source, puts[i].name);
+            if (!staged[i]) ok = false;
+        }
+        std::vector<const char *> switched;
+        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+            done[i] = staged[i] && Switch(puts[i].name);
+            if (done[i]) switched.push_back(puts[i].name);
+            else ok = false;
+        }
+        Retire(switched);
+    } else {
+        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+            const BootPut &p = puts[i];
+            if (plan.ways[i] == BootWay::kInPlace) {
+                done[i] = WriteInPlace(p.source, p.name);
+            } else {
+                // Its old blocks are free before the next file.
+                done[i] = StageBeside(p.source, p.name) && Switch(p.name);
+                if (done[i]) Retire({p.name});
+            }
+            if (!done[i]) ok = false;
+        }
+    }
+    if (!ok) {
+        std::vector<const char *> names;
+        for (size_t i = 0; i < puts.size(); i++) {
+            names.push_back(puts[i].name);
+            if (!done[i] && pFailed) pFailed->push_back(puts[i].name);
+        }
+        RemoveBootTemps(names);
+    }
+    return ok;
 }
 
 bool SyncBootPartition()

@@ -64,21 +64,6 @@ bool LinesNaming(const std::string &list, const char *name, std::string *out)
     return !failed && !out->empty();
 }
 
-// Puts the checksum list `lines` on the boot partition: through its
-// temporary name when there is room, else in place; synced either way.
-bool PutChecksumList(const std::string &lines, bool viaTemp)
-{
-    using namespace vemo::bootimg;
-    std::string scratch = WriteScratch(lines);
-    std::string command = vemo::updt::CommandText(
-        {"/bin/cp", "-f", scratch, viaTemp ? BootTemp(VEMO_BOOT_CHECKSUM_FILE) : BootFile(VEMO_BOOT_CHECKSUM_FILE)});
-    bool ok = !scratch.empty() && StageBootFile(scratch, VEMO_BOOT_CHECKSUM_FILE, viaTemp, &command) &&
-              (!viaTemp || CommitBootFile(VEMO_BOOT_CHECKSUM_FILE));
-    if (!scratch.empty()) unlink(scratch.c_str());
-    if (!ok) VEMO_LOG("Cmd [%s] fail, ret = %d [%m]", command.c_str(), -1);
-    return ok;
-}
-
 }  // namespace
 
 extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
@@ -103,7 +88,6 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
     std::vector<const PATCHINFO *> rows;
     // The lines of the installed images, in table order.
     std::string lines;
-    uint64_t bytes = 0;
     for (int i = 0; i < pPlan->nRows; i++) {
         const PATCHINFO &row = pPlan->rows[i];
         if (row.fneedupdate != 1 || strcmp(row.file, VEMO_BOOT_CHECKSUM_FILE) == 0) continue;
@@ -117,39 +101,32 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
         }
         rows.push_back(&row);
         names.push_back(row.file);
-        bytes += FileSize(PatchFile(row.file));
     }
 
     // What a killed run left under the temporary names only takes room.
     RemoveBootTemps(names);
-    // Every new image goes to its temporary name first and is synced; the
-    // names are switched only when all of them are whole on the medium, so
-    // that a power cut leaves either file whole. Without the room for that
-    // the images are written in place.
-    const bool viaTemp = BootHasRoom(bytes + lines.size());
-    if (!viaTemp) VEMO_LOG("the boot partition has no room for a second copy: the images are written in place");
-    int result = 0;
-    for (const PATCHINFO *row : rows) {
-        std::string command;
-        if (!StageBootFile(PatchFile(row->file), row->file, viaTemp, &command)) {
-            VEMO_LOG("fail to install patch.");
-            result = -1;
-            break;
+    // The images, then (unless only the boot images are installed) the
+    // checksum list, once the images it names are on the medium.
+    std::vector<BootPut> puts;
+    for (const PATCHINFO *row : rows) puts.push_back({PatchFile(row->file), row->file});
+    std::string scratch;
+    if (!blBootOnly) {
+        scratch = WriteScratch(lines);
+        if (scratch.empty()) {
+            VEMO_LOG("fail to write the checksum list of the boot partition [%m]");
+            return -1;
         }
+        puts.push_back({scratch, VEMO_BOOT_CHECKSUM_FILE});
     }
-    for (const PATCHINFO *row : rows) {
-        if (result == 0 && viaTemp && !CommitBootFile(row->file)) {
-            VEMO_LOG("fail to install patch.");
-            result = -1;
-        }
-    }
-    if (result != 0) {
-        RemoveBootTemps(names);
+    BootPlan plan;
+    bool ok = PlanBootPuts(puts, &plan) && PutBootFiles(puts, plan, false);
+    if (!scratch.empty()) unlink(scratch.c_str());
+    if (!ok) {
+        VEMO_LOG("fail to install patch.");
         SyncBootPartition();
-        return result;
+        return -1;
     }
 
-    // The checksum list last, once the images it names are on the medium.
     // Boot images only: the lines of the installed images, and only when
     // patch and system have the same build.
     if (blBootOnly) {
@@ -162,9 +139,6 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
             }
         }
         if (patch.buildnumber == sys.buildnumber && !SyncPath(bootList)) VEMO_LOG("fail to sync %s", bootList.c_str());
-    } else if (!PutChecksumList(lines, viaTemp)) {
-        SyncBootPartition();
-        return -1;
     }
     // Everything on the medium before the run goes on.
     return SyncBootPartition() ? 0 : -1;
