@@ -14,18 +14,23 @@ using namespace vemo::test;
 
 namespace {
 
-struct timespec Ts(time_t sec, long nsec = 0)
+VEMOTimeSpec Ts(int64_t sec, int64_t nsec = 0) { return VEMOTimeSpec{sec, nsec}; }
+
+// The same time in the record's fields, and in the C library's.
+VEMOStatTime Rt(int32_t sec) { return VEMOStatTime{sec, 0}; }
+struct timespec Native(const VEMOTimeSpec &t)
 {
     struct timespec ts;
-    ts.tv_sec = sec;
-    ts.tv_nsec = nsec;
+    ts.tv_sec = static_cast<time_t>(t.tv_sec);
+    ts.tv_nsec = static_cast<long>(t.tv_nsec);
     return ts;
 }
 
-void ExpectTs(const struct timespec &got, const struct timespec &want, const char *what)
+template <class Got>
+void ExpectTs(const Got &got, const VEMOTimeSpec &want, const char *what)
 {
-    EXPECT_EQ(got.tv_sec, want.tv_sec) << what;
-    EXPECT_EQ(got.tv_nsec, want.tv_nsec) << what;
+    EXPECT_EQ(static_cast<int64_t>(got.tv_sec), want.tv_sec) << what;
+    EXPECT_EQ(static_cast<int64_t>(got.tv_nsec), want.tv_nsec) << what;
 }
 
 bool HasBirthTime(const std::string &path)
@@ -53,7 +58,7 @@ TEST(Stat, CreationTimeFromFileSystem)
     struct statx sx;
     ASSERT_EQ(statx(AT_FDCWD, f.c_str(), 0, STATX_BTIME, &sx), 0);
     // Later ordinary times must not hide the birth time.
-    struct timespec later[2] = {Ts(sx.stx_btime.tv_sec + 1000), Ts(sx.stx_btime.tv_sec + 2000)};
+    struct timespec later[2] = {Native(Ts(sx.stx_btime.tv_sec + 1000)), Native(Ts(sx.stx_btime.tv_sec + 2000))};
     ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), later, 0), 0);
 
     VEMOStat st = {};
@@ -63,7 +68,7 @@ TEST(Stat, CreationTimeFromFileSystem)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mtime, later[1].tv_sec);
 
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), nullptr, 0, &ts), 0);
     ExpectTs(ts, Ts(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec), "CrtimeGet");
 }
@@ -79,8 +84,8 @@ TEST(Stat, FallbackToEarliestTime)
 
     struct Case {
         const char *name;
-        struct timespec atime, mtime;
-        struct timespec want;  // the change time (now) is later than all of these
+        VEMOTimeSpec atime, mtime;
+        VEMOTimeSpec want;  // the change time (now) is later than all of these
     } cases[] = {
         {"access earliest", Ts(1000, 5), Ts(2000), Ts(1000, 5)},
         {"modification earliest", Ts(3000), Ts(2000, 7), Ts(2000, 7)},
@@ -88,7 +93,7 @@ TEST(Stat, FallbackToEarliestTime)
         {"access at 0 is no time", Ts(0), Ts(5000), Ts(5000)},
     };
     for (const Case &c : cases) {
-        struct timespec t[2] = {c.atime, c.mtime};
+        struct timespec t[2] = {Native(c.atime), Native(c.mtime)};
         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), t, 0), 0) << c.name;
 
         VEMOStat st = {};
@@ -102,17 +107,17 @@ TEST(Stat, FallbackToEarliestTime)
         EXPECT_EQ(only.st_size, 0) << c.name;
         EXPECT_EQ(only.st_mode, 0u) << c.name;
 
-        struct timespec ts = {};
+        VEMOTimeSpec ts = {};
         ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &st, 0, &ts), 0) << c.name;
         ExpectTs(ts, c.want, c.name);
     }
 
     // The record given to VLIBCFileCrtimeGet supplies the fallback.
     VEMOStat given = {};
-    given.st_atim = Ts(42);
-    given.st_mtim = Ts(43);
-    given.st_ctim = Ts(44);
-    struct timespec ts = {};
+    given.st_atim = Rt(42);
+    given.st_mtim = Rt(43);
+    given.st_ctim = Rt(44);
+    VEMOTimeSpec ts = {};
     ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &given, 0, &ts), 0);
     ExpectTs(ts, Ts(42), "given record");
 }
@@ -121,7 +126,7 @@ TEST(Stat, SetCreationTimeIsReadBack)
 {
     const std::string f = "/tmp/stamped";
     WriteFile(f, "x");
-    struct timespec times[3] = {Ts(1600000000, 1), Ts(1600000500, 2), Ts(1500000000, 123456789)};
+    VEMOTimeSpec times[3] = {Ts(1600000000, 1), Ts(1600000500, 2), Ts(1500000000, 123456789)};
     ASSERT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, times), 0);
 
     VEMOStat st = {};
@@ -144,7 +149,7 @@ TEST(Stat, SetCreationTimeIsReadBack)
     VEMOStat theLink = {};
     EXPECT_EQ(VLIBCFileLStat("/tmp/link", VEMOST_STAT, &theLink), 0);
     EXPECT_TRUE(S_ISLNK(theLink.st_mode));
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     EXPECT_EQ(VLIBCFileCrtimeGet("/tmp/link", nullptr, 0, &ts), 0);
     ExpectTs(ts, times[2], "CrtimeGet");
 
@@ -215,7 +220,7 @@ TEST(Stat, CaselessLookup)
     VEMOStat rel = {};
     EXPECT_EQ(VLIBCFileStatCaseless("album ONE/track.mp3", VEMOST_STAT, &rel), 0);
     EXPECT_EQ(rel.st_size, 3);
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 1, &ts), 0);
     EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 0, &ts), -1);
 }
@@ -257,31 +262,31 @@ TEST(Stat, BadArguments)
 {
     SyslogCapture log;
     VEMOStat st = {};
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     struct Case {
         const char *name;
-        int (*call)(VEMOStat *, struct timespec *);
+        int (*call)(VEMOStat *, VEMOTimeSpec *);
         int code;
     } cases[] = {
-        {"stat NULL path", [](VEMOStat *s, struct timespec *) { return VLIBCFileStat(nullptr, 1, s); }, 0x0D00},
-        {"stat NULL record", [](VEMOStat *, struct timespec *) { return VLIBCFileStat("/tmp", 1, nullptr); }, 0x0D00},
+        {"stat NULL path", [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileStat(nullptr, 1, s); }, 0x0D00},
+        {"stat NULL record", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileStat("/tmp", 1, nullptr); }, 0x0D00},
         {"stat with caseless",
-         [](VEMOStat *s, struct timespec *) { return VLIBCFileStat("/tmp", VEMOST_IS_CASELESS | 1, s); }, 0x0D00},
+         [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileStat("/tmp", VEMOST_IS_CASELESS | 1, s); }, 0x0D00},
         {"lstat with caseless",
-         [](VEMOStat *s, struct timespec *) { return VLIBCFileLStat("/tmp", VEMOST_IS_CASELESS, s); }, 0x0D00},
-        {"caseless NULL path", [](VEMOStat *s, struct timespec *) { return VLIBCFileLStatCaseless(nullptr, 1, s); },
+         [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileLStat("/tmp", VEMOST_IS_CASELESS, s); }, 0x0D00},
+        {"caseless NULL path", [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileLStatCaseless(nullptr, 1, s); },
          0x0D00},
-        {"fstat negative fd", [](VEMOStat *s, struct timespec *) { return VLIBCFileFStat(-1, 1, s); }, 0x0D00},
+        {"fstat negative fd", [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileFStat(-1, 1, s); }, 0x0D00},
         {"fstat with caseless",
-         [](VEMOStat *s, struct timespec *) { return VLIBCFileFStat(0, VEMOST_IS_CASELESS | 1, s); }, 0xD900},
+         [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileFStat(0, VEMOST_IS_CASELESS | 1, s); }, 0xD900},
         {"crtime NULL result",
-         [](VEMOStat *, struct timespec *) { return VLIBCFileCrtimeGet("/tmp", nullptr, 0, nullptr); }, 0x0D00},
+         [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileCrtimeGet("/tmp", nullptr, 0, nullptr); }, 0x0D00},
         {"crtime missing file",
-         [](VEMOStat *, struct timespec *t) { return VLIBCFileCrtimeGet("/tmp/none", nullptr, 0, t); }, 0x0A00},
-        {"utime NULL path", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime(nullptr, 1, nullptr); }, 0x0D00},
+         [](VEMOStat *, VEMOTimeSpec *t) { return VLIBCFileCrtimeGet("/tmp/none", nullptr, 0, t); }, 0x0A00},
+        {"utime NULL path", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime(nullptr, 1, nullptr); }, 0x0D00},
         {"utime creation without times",
-         [](VEMOStat *, struct timespec *) { return VLIBCFileUTime("/tmp", 2, nullptr); }, 0x0D00},
-        {"utime missing file", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime("/tmp/none", 1, nullptr); },
+         [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp", 2, nullptr); }, 0x0D00},
+        {"utime missing file", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp/none", 1, nullptr); },
          0x8100},
     };
     for (const Case &c : cases) {
@@ -302,7 +307,7 @@ TEST(Stat, SetTimesNotPermitted)
     SyslogCapture log;
     int status = RunInChild([&] {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 10;
-        struct timespec t[3] = {Ts(1), Ts(2), Ts(3)};
+        VEMOTimeSpec t[3] = {Ts(1), Ts(2), Ts(3)};
         VLIBCErrorStateSetCode(0);
         if (VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_LOG, t) != -1) return 11;
         if (VLIBCErrorStateCode() != 0xD900) return 12;

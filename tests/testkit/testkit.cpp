@@ -65,6 +65,15 @@ std::string ShellOutput(const std::string &cmd, int *status)
 
 std::string SourceDir() { return VEMO_SOURCE_DIR; }
 std::string BinaryDir() { return VEMO_BINARY_DIR; }
+
+std::vector<std::string> SharedLibraryCompiler()
+{
+#if defined(__i386__)
+    return {"g++", "-m32", "-march=i686", "-shared", "-fPIC"};
+#else
+    return {"g++", "-shared", "-fPIC"};
+#endif
+}
 bool SandboxReady() { return vemo::sandbox::InSandbox(); }
 
 namespace {

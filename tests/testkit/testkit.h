@@ -25,6 +25,11 @@ namespace vemo::test {
 std::string SourceDir();
 std::string BinaryDir();
 
+// The compiler command that builds a shared library for the target of this
+// test program (a fake library the product loads): "g++ -shared -fPIC",
+// with -m32 in the i386 build.
+std::vector<std::string> SharedLibraryCompiler();
+
 // True when this process runs inside the sandbox. Without it main() skips
 // every test case with the reason (they never run unsandboxed).
 bool SandboxReady();
