@@ -1,7 +1,9 @@
 #include <errno.h>
+#include <stddef.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -120,6 +122,81 @@ TEST(Stat, FallbackToEarliestTime)
     VEMOTimeSpec ts = {};
     ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &given, 0, &ts), 0);
     ExpectTs(ts, Ts(42), "given record");
+}
+
+// The record is the storage kernel's 116 bytes in every build: the 32-bit
+// x86 stat64 record, the creation time at 96, the further words from 104.
+TEST(Stat, RecordHasTheKernelsLayout)
+{
+    EXPECT_EQ(sizeof(VEMOStat), 116u);
+    const struct {
+        const char *field;
+        size_t offset, want;
+    } fields[] = {
+        {"st_dev", offsetof(VEMOStat, st_dev), 0},         {"__st_ino", offsetof(VEMOStat, __st_ino), 12},
+        {"st_mode", offsetof(VEMOStat, st_mode), 16},      {"st_nlink", offsetof(VEMOStat, st_nlink), 20},
+        {"st_uid", offsetof(VEMOStat, st_uid), 24},        {"st_gid", offsetof(VEMOStat, st_gid), 28},
+        {"st_rdev", offsetof(VEMOStat, st_rdev), 32},      {"st_size", offsetof(VEMOStat, st_size), 44},
+        {"st_blksize", offsetof(VEMOStat, st_blksize), 52}, {"st_blocks", offsetof(VEMOStat, st_blocks), 56},
+        {"st_atim", offsetof(VEMOStat, st_atim), 64},      {"st_mtim", offsetof(VEMOStat, st_mtim), 72},
+        {"st_ctim", offsetof(VEMOStat, st_ctim), 80},      {"st_ino", offsetof(VEMOStat, st_ino), 88},
+        {"st_crtim", offsetof(VEMOStat, st_crtim), 96},    {"st_extra0", offsetof(VEMOStat, st_extra0), 104},
+        {"st_smbattr", offsetof(VEMOStat, st_smbattr), 108}, {"st_extra2", offsetof(VEMOStat, st_extra2), 112},
+    };
+    for (const auto &f : fields) EXPECT_EQ(f.offset, f.want) << f.field;
+}
+
+// Sizes past 4 GiB read whole; a time the record's 32-bit seconds cannot
+// hold fails with EOVERFLOW (as the C library's stat of a 32-bit time_t
+// does) instead of reading back wrapped, and is not set as a creation time.
+TEST(Stat, LargeSizesAndTimesPast2038)
+{
+    const std::string f = "/tmp/large";
+    WriteFile(f, "");
+    ASSERT_EQ(truncate(f.c_str(), (off_t(5) << 30) + 1), 0);
+    VEMOStat st = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &st), 0);
+    EXPECT_EQ(st.st_size, (int64_t(5) << 30) + 1);
+
+    struct statx sx;
+    ASSERT_EQ(statx(AT_FDCWD, f.c_str(), 0, STATX_INO, &sx), 0);
+    EXPECT_EQ(st.st_ino, sx.stx_ino);
+    EXPECT_EQ(st.__st_ino, static_cast<uint32_t>(sx.stx_ino));
+
+    // 2040-01-01 as the modification time (set below the product: a 32-bit
+    // time_t cannot hand it to utimensat).
+    const int64_t y2040 = 2208988800LL;
+    VEMOTimeSpec later[3] = {Ts(1600000000), Ts(y2040), Ts(1500000000)};
+    VLIBCErrorStateSetCode(0);
+    if (sizeof(time_t) == 4) {
+        EXPECT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME, later), -1);
+        EXPECT_EQ(errno, EOVERFLOW);
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x8100);
+        struct __attribute__((packed)) {
+            int64_t sec;
+            int64_t nsec;
+        } raw[2] = {{1600000000, 0}, {y2040, 0}};
+        ASSERT_EQ(syscall(412 /* utimensat_time64 */, AT_FDCWD, f.c_str(), raw, 0), 0);
+    } else {
+        ASSERT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME, later), 0);
+    }
+    VEMOStat past = {};
+    VLIBCErrorStateSetCode(0);
+    errno = 0;
+    EXPECT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &past), -1);
+    EXPECT_EQ(errno, EOVERFLOW);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
+    EXPECT_EQ(past.st_size, 0) << "the record is left as it was";
+    // What the call did not ask for still reads.
+    VEMOStat extra = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_EXTRA, &extra), 0);
+
+    VEMOTimeSpec cr[3] = {Ts(0), Ts(0), Ts(y2040)};
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_CRTIME, cr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x8100);
+    char raw[16];
+    EXPECT_EQ(getxattr(f.c_str(), VEMO_XATTR_CRTIME, raw, sizeof raw), -1) << "nothing stored";
 }
 
 TEST(Stat, SetCreationTimeIsReadBack)
