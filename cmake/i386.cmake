@@ -15,9 +15,7 @@ set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT "-m32 -march=i686")
 set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+# (The compile flags reach every link line too.)
 
 # Libraries and pkg-config files of the i386 architecture only; headers are
 # shared by both architectures (Multi-Arch "same" packages), except those of
