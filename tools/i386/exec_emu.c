@@ -8,7 +8,8 @@
  * the preload entry of this library ("$LIB" in its path picks the
  * architecture); both are read once at load time. The emulator itself runs
  * without a preload; the program it runs gets this library back, ahead of
- * whatever the caller preloads (the fixed clock of the tests). */
+ * whatever the caller preloads (the fixed clock of the tests), and so does a
+ * program started with an environment made afresh. */
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -69,10 +70,12 @@ static int lookup(const char *file, char *out, size_t size)
 }
 
 struct emu_call {
+    const char *file; /* what to execute: the emulator, or the program */
     char **argv;
     char **envp;
     char *preload;
-    char *set_env;
+    char *emulator_env;
+    char *preload_env;
     char *path;
 };
 
@@ -81,21 +84,38 @@ static void emu_free(struct emu_call *c)
     free(c->argv);
     free(c->envp);
     free(c->preload);
-    free(c->set_env);
+    free(c->emulator_env);
+    free(c->preload_env);
     free(c->path);
 }
 
-/* The emulator's argument vector and environment for running `path` with
- * `argv` and `envp`: argv[0] kept, the caller's preloads moved behind this
- * library's into the program's environment. 0 when the program is not an
- * i386 one (or this library has no emulator), -1 without memory. */
+static char *joined(const char *a, const char *b, const char *sep, const char *c)
+{
+    char *out = malloc(strlen(a) + strlen(b) + strlen(sep) + strlen(c) + 1);
+    if (out) {
+        strcpy(out, a);
+        strcat(out, b);
+        strcat(out, sep);
+        strcat(out, c);
+    }
+    return out;
+}
+
+/* How to run `path` with `argv` and `envp` so that the hand-over goes on in
+ * it: an i386 program under the emulator (argv[0] kept; this library
+ * preloaded into the program, the emulator itself without it), any other
+ * program as asked, with this library's settings and preload added to an
+ * environment that lacks them (a caller that builds a child's environment
+ * afresh). 0 when this library has no emulator (the call goes through
+ * untouched), 1 with `c` filled, -1 without memory. */
 static int emu_prepare(const char *path, char *const argv[], char *const envp[], struct emu_call *c)
 {
     memset(c, 0, sizeof *c);
-    if (!g_emulator[0] || !is_i386(path)) return 0;
+    if (!g_emulator[0]) return 0;
+    int emulate = is_i386(path);
     /* The emulator's own /proc/self/exe is not the program's. */
     char real[MAX_NAME];
-    if (strncmp(path, "/proc/", 6) == 0) {
+    if (emulate && strncmp(path, "/proc/", 6) == 0) {
         ssize_t n = readlink(path, real, sizeof real - 1);
         if (n > 0) {
             real[n] = 0;
@@ -107,39 +127,40 @@ static int emu_prepare(const char *path, char *const argv[], char *const envp[],
     while (envp && envp[envc]) envc++;
     const char *theirs = "";
     c->argv = calloc(argc + 10, sizeof(char *));
-    c->envp = calloc(envc + 1, sizeof(char *));
-    if (!c->argv || !c->envp) goto fail;
+    c->envp = calloc(envc + 4, sizeof(char *));
+    c->path = strdup(path);
+    if (!c->argv || !c->envp || !c->path) goto fail;
     size_t k = 0;
     for (size_t i = 0; i < envc; i++) {
         if (strncmp(envp[i], "LD_PRELOAD=", 11) == 0) theirs = envp[i] + 11;
-        else c->envp[k++] = envp[i];
+        else if (strncmp(envp[i], "VEMO_I386_EMULATOR=", 19) && strncmp(envp[i], "VEMO_I386_PRELOAD=", 18))
+            c->envp[k++] = envp[i];
     }
-    c->preload = malloc(strlen(g_preload) + strlen(theirs) + 32);
-    c->set_env = malloc(strlen(g_emulator) + strlen(g_preload) + 64);
-    if (!c->preload || !c->set_env) goto fail;
-    strcpy(c->preload, "LD_PRELOAD=");
-    strcat(c->preload, g_preload);
-    if (*theirs && !strstr(theirs, g_preload)) {
-        strcat(c->preload, ":");
-        strcat(c->preload, theirs);
-    } else if (*theirs) {
-        strcpy(c->preload + 11, theirs);
-    }
-    strcpy(c->set_env, "VEMO_I386_PRELOAD=");
-    strcat(c->set_env, g_preload);
+    if (!*theirs) c->preload = joined("LD_PRELOAD=", g_preload, "", "");
+    else if (strstr(theirs, g_preload)) c->preload = joined("LD_PRELOAD=", theirs, "", "");
+    else c->preload = joined("LD_PRELOAD=", g_preload, ":", theirs);
+    c->emulator_env = joined("VEMO_I386_EMULATOR=", g_emulator, "", "");
+    c->preload_env = joined("VEMO_I386_PRELOAD=", g_preload, "", "");
+    if (!c->preload || !c->emulator_env || !c->preload_env) goto fail;
+    c->envp[k++] = c->emulator_env;
+    c->envp[k++] = c->preload_env;
     size_t a = 0;
-    c->argv[a++] = g_emulator;
-    c->argv[a++] = "-0";
-    c->argv[a++] = argc ? argv[0] : (char *)path;
-    c->argv[a++] = "-E";
-    c->argv[a++] = c->preload;
-    c->argv[a++] = "-E";
-    c->argv[a++] = c->set_env;
-    c->path = strdup(path);
-    if (!c->path) goto fail;
-    c->argv[a++] = c->path;
-    for (size_t i = 1; i < argc; i++) c->argv[a++] = argv[i];
+    if (emulate) {
+        c->file = g_emulator;
+        c->argv[a++] = g_emulator;
+        c->argv[a++] = "-0";
+        c->argv[a++] = argc ? argv[0] : c->path;
+        c->argv[a++] = "-E";
+        c->argv[a++] = c->preload;
+        c->argv[a++] = c->path;
+        for (size_t i = 1; i < argc; i++) c->argv[a++] = argv[i];
+    } else {
+        c->file = c->path;
+        c->envp[k++] = c->preload;
+        for (size_t i = 0; i < argc; i++) c->argv[a++] = argv[i];
+    }
     c->argv[a] = NULL;
+    c->envp[k] = NULL;
     return 1;
 fail:
     emu_free(c);
@@ -157,7 +178,7 @@ int execve(const char *path, char *const argv[], char *const envp[])
         return -1;
     }
     if (r == 0) return REAL(execve)(path, argv, envp);
-    REAL(execve)(c.argv[0], c.argv, c.envp);
+    REAL(execve)(c.file, c.argv, c.envp);
     int err = errno;
     emu_free(&c);
     errno = err;
@@ -169,7 +190,7 @@ int execv(const char *path, char *const argv[]) { return execve(path, argv, envi
 int execvpe(const char *file, char *const argv[], char *const envp[])
 {
     char path[MAX_NAME];
-    if (g_emulator[0] && lookup(file, path, sizeof path) && is_i386(path)) return execve(path, argv, envp);
+    if (g_emulator[0] && lookup(file, path, sizeof path)) return execve(path, argv, envp);
     return REAL(execvpe)(file, argv, envp);
 }
 
@@ -227,7 +248,7 @@ int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *
     int r = emu_prepare(path, argv, envp, &c);
     if (r < 0) return ENOMEM;
     if (r == 0) return REAL(posix_spawn)(pid, path, fa, attr, argv, envp);
-    r = REAL(posix_spawn)(pid, c.argv[0], fa, attr, c.argv, c.envp);
+    r = REAL(posix_spawn)(pid, c.file, fa, attr, c.argv, c.envp);
     emu_free(&c);
     return r;
 }
@@ -236,7 +257,6 @@ int posix_spawnp(pid_t *pid, const char *file, const posix_spawn_file_actions_t 
                  char *const argv[], char *const envp[])
 {
     char path[MAX_NAME];
-    if (g_emulator[0] && lookup(file, path, sizeof path) && is_i386(path))
-        return posix_spawn(pid, path, fa, attr, argv, envp);
+    if (g_emulator[0] && lookup(file, path, sizeof path)) return posix_spawn(pid, path, fa, attr, argv, envp);
     return REAL(posix_spawnp)(pid, file, fa, attr, argv, envp);
 }
