@@ -18,7 +18,7 @@ namespace {
 const std::string kImage = "/tmp/image";
 
 // Runs argv with its output (and errors) in *out; the exit status.
-int Run(const std::vector<std::string> &argv, std::string *out)
+int RunTool(const std::vector<std::string> &argv, std::string *out)
 {
     vemo::RunOptions opt;
     opt.output = out;
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
 TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
 {
     std::string out;
-    ASSERT_EQ(Run({"/usr/bin/env", "DESTDIR=" + kImage, "cmake", "--install", BinaryDir()}, &out), 0) << out;
+    ASSERT_EQ(RunTool({"/usr/bin/env", "DESTDIR=" + kImage, "cmake", "--install", BinaryDir()}, &out), 0) << out;
 #if defined(__i386__)
     const std::string arch = "i386-linux-gnu";
     const std::vector<std::string> cc = {"gcc", "-m32", "-march=i686"};
@@ -81,7 +81,7 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
 
     // A caller of the SDK built from the installed tree alone.
     std::string flags;
-    ASSERT_EQ(Run({"/usr/bin/env", "PKG_CONFIG_PATH=" + lib + "/pkgconfig",
+    ASSERT_EQ(RunTool({"/usr/bin/env", "PKG_CONFIG_PATH=" + lib + "/pkgconfig",
                    "PKG_CONFIG_LIBDIR=/usr/lib/" + arch + "/pkgconfig:/usr/share/pkgconfig", "pkg-config", "--cflags",
                    "--libs", "vemosdk"},
                   &flags),
@@ -97,7 +97,7 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
         argv.push_back(flags.substr(at, end - at));
         at = end;
     }
-    ASSERT_EQ(Run(argv, &out), 0) << out;
+    ASSERT_EQ(RunTool(argv, &out), 0) << out;
 
     // A file past 4 GiB with a creation time older than its other times.
     WriteFile("/tmp/data", "");
@@ -105,7 +105,7 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
     VEMOTimeSpec times[3] = {{2000000000, 0}, {2000000000, 0}, {1500000000, 0}};
     ASSERT_EQ(VLIBCFileUTime("/tmp/data", VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, times), 0);
     out.clear();
-    ASSERT_EQ(Run({"/tmp/caller", "/tmp/data", "/tmp/none"}, &out), 0) << out;
+    ASSERT_EQ(RunTool({"/tmp/caller", "/tmp/data", "/tmp/none"}, &out), 0) << out;
     EXPECT_EQ(out, "record 116 crtime@96 extra@104 size 5368709121 crtime 1500000000 mtime 2000000000 pointer " +
                        std::to_string(sizeof(void *)) + "\nmissing -1 0x0A00\n");
 }
