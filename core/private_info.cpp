@@ -23,8 +23,8 @@ int InfoCachedCapability(const char *key, InfoCapabilityCache *cache)
 bool InfoTmpPath(const char *key, char *out, size_t size, size_t reserve)
 {
     size_t len = strlen(key);
-    if (len == 0 || strchr(key, '/') || !strcmp(key, ".") || !strcmp(key, "..") ||
-        reserve >= size || size - reserve < sizeof "/tmp/" || len > size - reserve - sizeof "/tmp/") {
+    if (len == 0 || strchr(key, '/') || !strcmp(key, ".") || !strcmp(key, "..") || reserve >= size ||
+        size - reserve < sizeof "/tmp/" || len > size - reserve - sizeof "/tmp/") {
         VEMO_LOG("refused cache key [%s]", key);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return false;

@@ -133,14 +133,14 @@ TEST(Stat, RecordHasTheKernelsLayout)
         const char *field;
         size_t offset, want;
     } fields[] = {
-        {"st_dev", offsetof(VEMOStat, st_dev), 0},         {"__st_ino", offsetof(VEMOStat, __st_ino), 12},
-        {"st_mode", offsetof(VEMOStat, st_mode), 16},      {"st_nlink", offsetof(VEMOStat, st_nlink), 20},
-        {"st_uid", offsetof(VEMOStat, st_uid), 24},        {"st_gid", offsetof(VEMOStat, st_gid), 28},
-        {"st_rdev", offsetof(VEMOStat, st_rdev), 32},      {"st_size", offsetof(VEMOStat, st_size), 44},
-        {"st_blksize", offsetof(VEMOStat, st_blksize), 52}, {"st_blocks", offsetof(VEMOStat, st_blocks), 56},
-        {"st_atim", offsetof(VEMOStat, st_atim), 64},      {"st_mtim", offsetof(VEMOStat, st_mtim), 72},
-        {"st_ctim", offsetof(VEMOStat, st_ctim), 80},      {"st_ino", offsetof(VEMOStat, st_ino), 88},
-        {"st_crtim", offsetof(VEMOStat, st_crtim), 96},    {"st_extra0", offsetof(VEMOStat, st_extra0), 104},
+        {"st_dev", offsetof(VEMOStat, st_dev), 0},           {"__st_ino", offsetof(VEMOStat, __st_ino), 12},
+        {"st_mode", offsetof(VEMOStat, st_mode), 16},        {"st_nlink", offsetof(VEMOStat, st_nlink), 20},
+        {"st_uid", offsetof(VEMOStat, st_uid), 24},          {"st_gid", offsetof(VEMOStat, st_gid), 28},
+        {"st_rdev", offsetof(VEMOStat, st_rdev), 32},        {"st_size", offsetof(VEMOStat, st_size), 44},
+        {"st_blksize", offsetof(VEMOStat, st_blksize), 52},  {"st_blocks", offsetof(VEMOStat, st_blocks), 56},
+        {"st_atim", offsetof(VEMOStat, st_atim), 64},        {"st_mtim", offsetof(VEMOStat, st_mtim), 72},
+        {"st_ctim", offsetof(VEMOStat, st_ctim), 80},        {"st_ino", offsetof(VEMOStat, st_ino), 88},
+        {"st_crtim", offsetof(VEMOStat, st_crtim), 96},      {"st_extra0", offsetof(VEMOStat, st_extra0), 104},
         {"st_smbattr", offsetof(VEMOStat, st_smbattr), 108}, {"st_extra2", offsetof(VEMOStat, st_extra2), 112},
     };
     for (const auto &f : fields) EXPECT_EQ(f.offset, f.want) << f.field;
@@ -361,8 +361,8 @@ TEST(Stat, BadArguments)
         {"crtime missing file",
          [](VEMOStat *, VEMOTimeSpec *t) { return VLIBCFileCrtimeGet("/tmp/none", nullptr, 0, t); }, 0x0A00},
         {"utime NULL path", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime(nullptr, 1, nullptr); }, 0x0D00},
-        {"utime creation without times",
-         [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp", 2, nullptr); }, 0x0D00},
+        {"utime creation without times", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp", 2, nullptr); },
+         0x0D00},
         {"utime missing file", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp/none", 1, nullptr); },
          0x8100},
     };

@@ -29,7 +29,8 @@ void PreloadFixedClock(char **argv)
     if (!vemo::test::FixedClockWanted() || vemo::test::FixedClockAvailable() || !*VEMO_FAKETIME_LIBRARY) return;
     // Behind what is preloaded already (the i386 build's exec hand-over).
     const char *preload = getenv("LD_PRELOAD");
-    std::string wanted = preload && *preload ? std::string(preload) + ":" + VEMO_FAKETIME_LIBRARY : VEMO_FAKETIME_LIBRARY;
+    std::string wanted =
+        preload && *preload ? std::string(preload) + ":" + VEMO_FAKETIME_LIBRARY : VEMO_FAKETIME_LIBRARY;
     setenv("LD_PRELOAD", wanted.c_str(), 1);
     setenv("FAKETIME_TIMESTAMP_FILE", "/run/vemo_faketime", 1);
     setenv("FAKETIME_FMT", "%s", 1);

@@ -72,9 +72,9 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
     const std::string prefix = std::filesystem::path(lib).parent_path().filename() == "lib"
                                    ? std::filesystem::path(lib).parent_path().parent_path().string()
                                    : std::filesystem::path(lib).parent_path().string();
-    for (const std::string &path : {prefix + "/bin/updater", prefix + "/include/vemo/vlibc_stat.h",
-                                    prefix + "/include/vemo/vemo_share.h", lib + "/libvemocore.a",
-                                    lib + "/pkgconfig/vemosdk.pc"})
+    for (const std::string &path :
+         {prefix + "/bin/updater", prefix + "/include/vemo/vlibc_stat.h", prefix + "/include/vemo/vemo_share.h",
+          lib + "/libvemocore.a", lib + "/pkgconfig/vemosdk.pc"})
         EXPECT_TRUE(Exists(path)) << path;
     // The helpers of the SDK's own folders are not part of it.
     EXPECT_FALSE(Exists(prefix + "/include/vemo/private"));
@@ -82,9 +82,9 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
     // A caller of the SDK built from the installed tree alone.
     std::string flags;
     ASSERT_EQ(RunTool({"/usr/bin/env", "PKG_CONFIG_PATH=" + lib + "/pkgconfig",
-                   "PKG_CONFIG_LIBDIR=/usr/lib/" + arch + "/pkgconfig:/usr/share/pkgconfig", "pkg-config", "--cflags",
-                   "--libs", "vemosdk"},
-                  &flags),
+                       "PKG_CONFIG_LIBDIR=/usr/lib/" + arch + "/pkgconfig:/usr/share/pkgconfig", "pkg-config",
+                       "--cflags", "--libs", "vemosdk"},
+                      &flags),
               0)
         << flags;
     EXPECT_NE(flags.find("-lvemosdk"), std::string::npos) << flags;

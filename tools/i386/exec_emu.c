@@ -197,20 +197,20 @@ int execvpe(const char *file, char *const argv[], char *const envp[])
 int execvp(const char *file, char *const argv[]) { return execvpe(file, argv, environ); }
 
 /* The list forms, gathered into a vector. */
-#define GATHER(first, ap, args, extra)                                  \
-    size_t n_ = 1;                                                      \
-    va_start(ap, first);                                                \
-    while (va_arg(ap, char *)) n_++;                                    \
-    va_end(ap);                                                         \
-    char **args = calloc(n_ + 1, sizeof(char *));                       \
-    if (!args) {                                                        \
-        errno = ENOMEM;                                                 \
-        return -1;                                                      \
-    }                                                                   \
-    args[0] = (char *)first;                                            \
-    va_start(ap, first);                                                \
-    for (size_t i_ = 1; i_ <= n_; i_++) args[i_] = va_arg(ap, char *);  \
-    extra;                                                              \
+#define GATHER(first, ap, args, extra)                                 \
+    size_t n_ = 1;                                                     \
+    va_start(ap, first);                                               \
+    while (va_arg(ap, char *)) n_++;                                   \
+    va_end(ap);                                                        \
+    char **args = calloc(n_ + 1, sizeof(char *));                      \
+    if (!args) {                                                       \
+        errno = ENOMEM;                                                \
+        return -1;                                                     \
+    }                                                                  \
+    args[0] = (char *)first;                                           \
+    va_start(ap, first);                                               \
+    for (size_t i_ = 1; i_ <= n_; i_++) args[i_] = va_arg(ap, char *); \
+    extra;                                                             \
     va_end(ap)
 
 int execl(const char *path, const char *arg, ...)
