@@ -130,8 +130,17 @@ static int emu_prepare(const char *path, char *const argv[], char *const envp[],
     c->envp = calloc(envc + 4, sizeof(char *));
     c->path = strdup(path);
     if (!c->argv || !c->envp || !c->path) goto fail;
+    /* The fixed clock of the tests (libfaketime) shares its state with its
+     * children in memory laid out by its own architecture: a child of the
+     * other one makes its own. */
+#if defined(__i386__)
+    const int other_arch = !emulate;
+#else
+    const int other_arch = emulate;
+#endif
     size_t k = 0;
     for (size_t i = 0; i < envc; i++) {
+        if (other_arch && strncmp(envp[i], "FAKETIME_SHARED=", 16) == 0) continue;
         if (strncmp(envp[i], "LD_PRELOAD=", 11) == 0) theirs = envp[i] + 11;
         else if (strncmp(envp[i], "VEMO_I386_EMULATOR=", 19) && strncmp(envp[i], "VEMO_I386_PRELOAD=", 18))
             c->envp[k++] = envp[i];
