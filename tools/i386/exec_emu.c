@@ -130,9 +130,9 @@ static int emu_prepare(const char *path, char *const argv[], char *const envp[],
     c->envp = calloc(envc + 4, sizeof(char *));
     c->path = strdup(path);
     if (!c->argv || !c->envp || !c->path) goto fail;
-    /* The fixed clock of the tests (libfaketime) shares its state with its
-     * children in memory laid out by its own architecture: a child of the
-     * other one makes its own. */
+        /* The fixed clock of the tests (libfaketime) shares its state with its
+         * children in memory laid out by its own architecture: a child of the
+         * other one makes its own. */
 #if defined(__i386__)
     const int other_arch = !emulate;
 #else
