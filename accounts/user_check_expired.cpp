@@ -9,6 +9,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_clock.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "vemo_user.h"
@@ -37,10 +38,10 @@ extern "C" int user_check_expired(int expireDay)
     if (expireDay < 0) return 0;
     if (!SetZoneFromFile()) VEMO_LOG("Failed to set environment variable: TZ");
     tzset();
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
+    const int64_t now = vemo::NowSeconds();
+    struct tm local {};
+    vemo::LocalTime(now, &local);
     int64_t end =
         (static_cast<int64_t>(expireDay) + 1) * 86400 + timezone - (local.tm_isdst > 0 ? 1 : 0) * daylight * 3600;
-    return static_cast<int64_t>(now) >= end ? 1 : 0;
+    return now >= end ? 1 : 0;
 }

@@ -20,13 +20,17 @@ namespace {
 int AppendInPlace(FILE *fp, const char *szLine)
 {
     bool newline_first = false;
-    if (fseek(fp, 0, SEEK_END) != 0) {
+    if (fseeko(fp, 0, SEEK_END) != 0) {
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
-    long size = ftell(fp);
+    const off_t size = ftello(fp);
+    if (size < 0) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
     if (size > 0) {
-        if (fseek(fp, -1, SEEK_END) != 0) {
+        if (fseeko(fp, -1, SEEK_END) != 0) {
             VEMO_SET_ERR(VLIBERR_READ);
             return -1;
         }
@@ -37,7 +41,7 @@ int AppendInPlace(FILE *fp, const char *szLine)
         }
         newline_first = last != '\n';
     }
-    if (fseek(fp, 0, SEEK_END) != 0 || (newline_first && fputc('\n', fp) == EOF) || fprintf(fp, "%s\n", szLine) < 0 ||
+    if (fseeko(fp, 0, SEEK_END) != 0 || (newline_first && fputc('\n', fp) == EOF) || fprintf(fp, "%s\n", szLine) < 0 ||
         fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;

@@ -5,7 +5,7 @@
 #include "vemo_stat.h"
 #include "vlibc_stat.h"
 
-extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless, struct timespec *pTimeSpec)
+extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, int caseless, VEMOTimeSpec *pTimeSpec)
 {
     if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;
@@ -21,7 +21,8 @@ extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEMOStat *pSt, i
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }
-    if (vemo::CrtimeUnknown(st.st_crtim)) *pTimeSpec = vemo::EarliestTime(pSt ? *pSt : st);
-    else *pTimeSpec = st.st_crtim;
+    VEMOStatTime t = vemo::CrtimeUnknown(st.st_crtim) ? vemo::EarliestTime(pSt ? *pSt : st) : st.st_crtim;
+    pTimeSpec->tv_sec = t.tv_sec;
+    pTimeSpec->tv_nsec = t.tv_nsec;
     return 0;
 }

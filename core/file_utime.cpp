@@ -7,7 +7,20 @@
 #include "private/vemo_log.h"
 #include "vlibc_stat.h"
 
+namespace vemo {
 namespace {
+
+// The time in this build's time_t; false (EOVERFLOW) when it does not fit.
+bool ToTimespec(const VEMOTimeSpec &in, struct timespec *out)
+{
+    if (in.tv_sec != static_cast<time_t>(in.tv_sec) || in.tv_nsec != static_cast<long>(in.tv_nsec)) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    out->tv_sec = static_cast<time_t>(in.tv_sec);
+    out->tv_nsec = static_cast<long>(in.tv_nsec);
+    return true;
+}
 
 int MapErrno(int err)
 {
@@ -22,8 +35,9 @@ int MapErrno(int err)
 }
 
 }  // namespace
+}  // namespace vemo
 
-extern "C" int VLIBCFileUTime(const char *szFilePath, unsigned int flags, const struct timespec *pTime)
+extern "C" int VLIBCFileUTime(const char *szFilePath, unsigned int flags, const VEMOTimeSpec *pTime)
 {
     if (!VEMO_ARG_OK(((void *)0) != szFilePath, 0)) {
         return -1;
@@ -32,8 +46,10 @@ extern "C" int VLIBCFileUTime(const char *szFilePath, unsigned int flags, const 
         return -1;
     }
     if (flags & VEMO_UTIME_ATIME_MTIME) {
-        if (utimensat(AT_FDCWD, szFilePath, pTime, 0) != 0) {
-            int code = MapErrno(errno);
+        struct timespec times[2];
+        bool fit = !pTime || (vemo::ToTimespec(pTime[0], &times[0]) && vemo::ToTimespec(pTime[1], &times[1]));
+        if (!fit || utimensat(AT_FDCWD, szFilePath, pTime ? times : nullptr, 0) != 0) {
+            int code = vemo::MapErrno(errno);
             if (flags & VEMO_UTIME_LOG) VEMO_LOG("failed to __NR_utimensat [%s], err: %m", szFilePath);
             VEMO_SET_ERR(code);
             return -1;
@@ -41,7 +57,7 @@ extern "C" int VLIBCFileUTime(const char *szFilePath, unsigned int flags, const 
     }
     if (flags & VEMO_UTIME_CRTIME) {
         if (VEMOUtime(szFilePath, &pTime[2]) != 0) {
-            int code = MapErrno(errno);
+            int code = vemo::MapErrno(errno);
             if (flags & VEMO_UTIME_LOG) VEMO_LOG("failed to VEMOUtime [%s], err: %m", szFilePath);
             VEMO_SET_ERR(code);
             return -1;

@@ -7,6 +7,12 @@
 
 #include "vemo_bdb.h"
 
+// The native handle is laid out by the library: Debian's i386 libdb is built
+// with a 32-bit time_t, and a build of another width would find every member
+// after the handle's first time_t moved (the error callback set on the wrong
+// member aborts at the first message).
+static_assert(sizeof(void *) == 8 || sizeof(time_t) == 4, "the i386 build must use the library's 32-bit time_t");
+
 namespace vemo {
 namespace {
 

@@ -1,7 +1,6 @@
 // Helpers of the system information functions.
 #include "vemo_info.h"
 
-#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
@@ -24,13 +23,14 @@ int InfoCachedCapability(const char *key, InfoCapabilityCache *cache)
 bool InfoTmpPath(const char *key, char *out, size_t size, size_t reserve)
 {
     size_t len = strlen(key);
-    if (len == 0 || strchr(key, '/') || !strcmp(key, ".") || !strcmp(key, "..") ||
-        sizeof "/tmp/" - 1 + len + 1 + reserve > size) {
+    if (len == 0 || strchr(key, '/') || !strcmp(key, ".") || !strcmp(key, "..") || reserve >= size ||
+        size - reserve < sizeof "/tmp/" || len > size - reserve - sizeof "/tmp/") {
         VEMO_LOG("refused cache key [%s]", key);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return false;
     }
-    snprintf(out, size, "/tmp/%s", key);
+    memcpy(out, "/tmp/", sizeof "/tmp/" - 1);
+    memcpy(out + sizeof "/tmp/" - 1, key, len + 1);
     return true;
 }
 

@@ -21,7 +21,7 @@ int Call(XStatCall call, const char *path, int fd, unsigned int flags, VEMOStat 
 }
 
 // a before b (seconds first, then nanoseconds; signed).
-bool Before(const struct timespec &a, const struct timespec &b)
+bool Before(const VEMOStatTime &a, const VEMOStatTime &b)
 {
     if (a.tv_sec != b.tv_sec) return a.tv_sec < b.tv_sec;
     return a.tv_nsec < b.tv_nsec;
@@ -29,12 +29,12 @@ bool Before(const struct timespec &a, const struct timespec &b)
 
 }  // namespace
 
-bool CrtimeUnknown(const struct timespec &ts) { return ts.tv_sec == 0 || ts.tv_sec == -1; }
+bool CrtimeUnknown(const VEMOStatTime &ts) { return ts.tv_sec == 0 || ts.tv_sec == -1; }
 
-struct timespec EarliestTime(const VEMOStat &st)
+VEMOStatTime EarliestTime(const VEMOStat &st)
 {
-    struct timespec mc = Before(st.st_ctim, st.st_mtim) ? st.st_ctim : st.st_mtim;
-    struct timespec all = Before(st.st_atim, mc) ? st.st_atim : mc;
+    VEMOStatTime mc = Before(st.st_ctim, st.st_mtim) ? st.st_ctim : st.st_mtim;
+    VEMOStatTime all = Before(st.st_atim, mc) ? st.st_atim : mc;
     return CrtimeUnknown(all) ? mc : all;
 }
 

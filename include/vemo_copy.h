@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "vemo_abi.h"
 #include "vlibc_stat.h"
 
 #ifdef __cplusplus

@@ -5,6 +5,7 @@
 #ifndef VEMO_EVENTLOG_H
 #define VEMO_EVENTLOG_H
 
+#include <stdint.h>
 #include <time.h>
 
 #ifdef __cplusplus
@@ -63,9 +64,10 @@ int log_syslog_socket_write(int fd, const LOG_ENTRY *pEntry);
  * process-wide buffer, never NULL, possibly empty. */
 const char *log_user_name_get(void);
 
-/* t as local time "%Y/%m/%d %H:%M:%S" in a process-wide buffer that the
- * next call overwrites. */
-const char *log_time_str_get(time_t t);
+/* t (seconds since 1970, 64 bits for callers of any time width) as local
+ * time "%Y/%m/%d %H:%M:%S" in a process-wide buffer that the next call
+ * overwrites; empty when the time cannot be placed. */
+const char *log_time_str_get(int64_t t);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 
+#include "vemo_abi.h"
 #include "vemo_plugin.h"
 #include "vemo_share.h"
 

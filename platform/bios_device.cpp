@@ -86,17 +86,18 @@ struct StandInFile {
     }
 
     // The index of the first line "<word> <numbers...>" whose first numbers
-    // equal `match`, with all its numbers; -1 when none.
-    int Find(const char *word, const std::vector<long> &match, std::vector<long> *values) const
+    // equal `match`, with all its numbers; -1 when none. (64-bit numbers: a
+    // request code such as 0xC1344B13 does not fit a 32-bit long.)
+    int Find(const char *word, const std::vector<long long> &match, std::vector<long long> *values) const
     {
         for (size_t i = 0; i < lines.size(); i++) {
             std::istringstream fields(lines[i]);
             std::string key;
             if (!(fields >> key) || key != word) continue;
-            std::vector<long> nums;
+            std::vector<long long> nums;
             for (std::string tok; fields >> tok;) {
                 char *end = nullptr;
-                long n = strtol(tok.c_str(), &end, 0);
+                long long n = strtoll(tok.c_str(), &end, 0);
                 if (end == tok.c_str() || *end) break;
                 nums.push_back(n);
             }
@@ -114,11 +115,11 @@ struct StandInFile {
 // True when a "fail" line makes this call fail (its count is then lowered).
 bool TakeFailure(StandInFile &file, unsigned long request)
 {
-    std::vector<long> v;
-    const int at = file.Find("fail", {static_cast<long>(request)}, &v);
+    std::vector<long long> v;
+    const int at = file.Find("fail", {static_cast<long long>(request)}, &v);
     if (at < 0 || v[1] <= 0) return false;
     char line[64];
-    snprintf(line, sizeof line, "fail %#lx %ld", request, v[1] - 1);
+    snprintf(line, sizeof line, "fail %#lx %lld", request, v[1] - 1);
     file.lines[static_cast<size_t>(at)] = line;
     file.Store();
     return true;
@@ -138,7 +139,7 @@ int StandIn(int fd, unsigned long request, void *arg)
     StandInFile file{fd, {}};
     if (!file.Load()) return Fail(EIO);
     if (TakeFailure(file, request)) return Fail(EIO);
-    std::vector<long> v;
+    std::vector<long long> v;
     switch (request) {
     case kBiosEboxSupport: {
         if (!arg || file.Find("support", {}, &v) < 0) return Fail(ENOTTY);

@@ -53,7 +53,7 @@ int SetAttr(const Target &t, const char *name, const void *buf, size_t size)
 }
 
 // The stored creation time; false when none (or not of the stored size).
-bool StoredCrtime(const Target &t, struct timespec *ts)
+bool StoredCrtime(const Target &t, VEMOTimeSpec *ts)
 {
     unsigned char buf[kCrtimeSize + 1];
     ssize_t n = GetAttr(t, VEMO_XATTR_CRTIME, buf, sizeof buf);
@@ -61,8 +61,8 @@ bool StoredCrtime(const Target &t, struct timespec *ts)
     uint64_t sec = Load32(buf) | (static_cast<uint64_t>(Load32(buf + 4)) << 32);
     uint32_t nsec = Load32(buf + 8);
     if (nsec >= 1000000000u) return false;
-    ts->tv_sec = static_cast<time_t>(static_cast<int64_t>(sec));
-    ts->tv_nsec = static_cast<long>(nsec);
+    ts->tv_sec = static_cast<int64_t>(sec);
+    ts->tv_nsec = nsec;
     return true;
 }
 
@@ -82,13 +82,16 @@ int StoredSmbAttr(const Target &t, uint32_t *attr)
     return 1;
 }
 
-struct timespec FromStatx(const struct statx_timestamp &t)
+// A time into the record's 32-bit fields; false when the seconds do not fit.
+bool ToRecord(int64_t sec, int64_t nsec, VEMOStatTime *out)
 {
-    struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(t.tv_sec);
-    ts.tv_nsec = static_cast<long>(t.tv_nsec);
-    return ts;
+    if (sec != static_cast<int32_t>(sec)) return false;
+    out->tv_sec = static_cast<int32_t>(sec);
+    out->tv_nsec = static_cast<int32_t>(nsec);
+    return true;
 }
+
+bool ToRecord(const struct statx_timestamp &t, VEMOStatTime *out) { return ToRecord(t.tv_sec, t.tv_nsec, out); }
 
 int Fill(int dirfd, const char *path, int atflags, const Target &t, unsigned int flags, VEMOStat *st)
 {
@@ -99,24 +102,40 @@ int Fill(int dirfd, const char *path, int atflags, const Target &t, unsigned int
     struct statx sx;
     memset(&sx, 0, sizeof sx);
     if (statx(dirfd, path, atflags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
+    // As the C library's stat of a 32-bit time_t: a time (or size) the
+    // record cannot hold fails the call rather than reading back wrapped.
     if (flags & VEMOST_STAT) {
+        VEMOStatTime at, mt, ct;
+        if (sx.stx_size > static_cast<uint64_t>(INT64_MAX) || !ToRecord(sx.stx_atime, &at) ||
+            !ToRecord(sx.stx_mtime, &mt) || !ToRecord(sx.stx_ctime, &ct)) {
+            errno = EOVERFLOW;
+            return -1;
+        }
         st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        st->st_ino = static_cast<ino_t>(sx.stx_ino);
+        st->st_ino = sx.stx_ino;
+        st->__st_ino = static_cast<uint32_t>(sx.stx_ino);
         st->st_mode = sx.stx_mode;
         st->st_nlink = sx.stx_nlink;
         st->st_uid = sx.stx_uid;
         st->st_gid = sx.stx_gid;
         st->st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
-        st->st_size = static_cast<off_t>(sx.stx_size);
-        st->st_blksize = static_cast<blksize_t>(sx.stx_blksize);
-        st->st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
-        st->st_atim = FromStatx(sx.stx_atime);
-        st->st_mtim = FromStatx(sx.stx_mtime);
-        st->st_ctim = FromStatx(sx.stx_ctime);
+        st->st_size = static_cast<int64_t>(sx.stx_size);
+        st->st_blksize = sx.stx_blksize;
+        st->st_blocks = sx.stx_blocks;
+        st->st_atim = at;
+        st->st_mtim = mt;
+        st->st_ctim = ct;
     }
     if (flags & VEMOST_CRTIME) {
-        struct timespec ts = {0, 0};
-        if (!StoredCrtime(t, &ts) && (sx.stx_mask & STATX_BTIME)) ts = FromStatx(sx.stx_btime);
+        VEMOTimeSpec stored = {0, 0};
+        VEMOStatTime ts = {0, 0};
+        bool fit = true;
+        if (StoredCrtime(t, &stored)) fit = ToRecord(stored.tv_sec, stored.tv_nsec, &ts);
+        else if (sx.stx_mask & STATX_BTIME) fit = ToRecord(sx.stx_btime, &ts);
+        if (!fit) {
+            errno = EOVERFLOW;
+            return -1;
+        }
         st->st_crtim = ts;
     }
     if (flags & VEMOST_EXTRA) {
@@ -260,7 +279,7 @@ int VEMOXFStat(int fd, unsigned int flags, VEMOStat *st)
     return Fill(fd, "", AT_EMPTY_PATH, t, flags, st);
 }
 
-int VEMOUtime(const char *path, const struct timespec *crtime)
+int VEMOUtime(const char *path, const VEMOTimeSpec *crtime)
 {
     if (!path || !crtime) {
         errno = EFAULT;
@@ -270,8 +289,13 @@ int VEMOUtime(const char *path, const struct timespec *crtime)
         errno = EINVAL;
         return -1;
     }
+    // The record carries 32-bit seconds: a time it cannot hold is not kept.
+    if (crtime->tv_sec != static_cast<int32_t>(crtime->tv_sec)) {
+        errno = EOVERFLOW;
+        return -1;
+    }
     unsigned char buf[kCrtimeSize];
-    uint64_t sec = static_cast<uint64_t>(static_cast<int64_t>(crtime->tv_sec));
+    uint64_t sec = static_cast<uint64_t>(crtime->tv_sec);
     Store32(buf, static_cast<uint32_t>(sec));
     Store32(buf + 4, static_cast<uint32_t>(sec >> 32));
     Store32(buf + 8, static_cast<uint32_t>(crtime->tv_nsec));

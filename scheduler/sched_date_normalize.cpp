@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <time.h>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_log.h"
 #include "vemo_sched.h"
 
@@ -18,15 +19,14 @@ extern "C" int VEMOSchedDateNormalize(VEMO_SCHED_DATE *pDate)
     tm.tm_min = pDate->minute;
     tm.tm_sec = 0;
     tm.tm_isdst = -1;  // the zone decides whether summer time applies
-    errno = 0;
-    const time_t t = mktime(&tm);
-    if (t == static_cast<time_t>(-1) && errno != 0) {
+    int64_t t = 0;
+    if (!vemo::MakeTime(&tm, &t)) {
         VEMO_LOG("mktime failed. %m");
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;
     }
     struct tm out {};
-    if (!localtime_r(&t, &out)) {
+    if (!vemo::LocalTime(t, &out)) {
         VEMO_LOG("localtime failed. %m");
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;

@@ -1,15 +1,15 @@
 // VEMOSchedDateNow: the current local date and time.
 #include <time.h>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_log.h"
 #include "vemo_sched.h"
 
 extern "C" int VEMOSchedDateNow(VEMO_SCHED_DATE *pDate)
 {
     if (!VEMO_ARG_OK(((void *)0) != pDate, 0)) return -1;
-    const time_t now = time(nullptr);
     struct tm tm {};
-    if (!localtime_r(&now, &tm)) {
+    if (!vemo::LocalTime(vemo::NowSeconds(), &tm)) {
         VEMO_LOG("localtime failed. %m");
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;

@@ -96,7 +96,9 @@ void ApplySmbBits(int fd, uint32_t smbattr, const char *dst, int pri)
 
 void ApplyTimes(const char *dst, const VEMOStat &st)
 {
-    struct timespec times[3] = {st.st_atim, st.st_mtim, st.st_crtim};
+    VEMOTimeSpec times[3] = {{st.st_atim.tv_sec, st.st_atim.tv_nsec},
+                             {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+                             {st.st_crtim.tv_sec, st.st_crtim.tv_nsec}};
     uid_t saved = geteuid();
     bool raised = false;
     if (saved != 0) {

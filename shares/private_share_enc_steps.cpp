@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
@@ -130,7 +131,8 @@ std::string FindBackup(const char *szName, bool &dirOk)
 void NewBackup(const char *szName, const std::string &keyFile)
 {
     char szBackup[4096];
-    snprintf(szBackup, sizeof szBackup, "%s/%s@%ld", VEMO_SHARE_ENC_KEY_DIR, szName, static_cast<long>(time(nullptr)));
+    snprintf(szBackup, sizeof szBackup, "%s/%s@%lld", VEMO_SHARE_ENC_KEY_DIR, szName,
+             static_cast<long long>(vemo::NowSeconds()));
     RunQuiet({"/bin/cp", "-f", keyFile, szBackup});
 }
 

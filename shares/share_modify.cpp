@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_ea.h"
@@ -165,7 +166,7 @@ extern "C" int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOS
                 return -1;
             }
             forbidden = true;
-            bkpPath = oldPath + "_bkp" + std::to_string(static_cast<long>(time(nullptr)));
+            bkpPath = oldPath + "_bkp" + std::to_string(vemo::NowSeconds());
             if (rename(oldPath.c_str(), bkpPath.c_str()) != 0) {
                 const int err = errno;
                 VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), bkpPath.c_str());

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_guarded.h"
 #include "vemo_copy.h"
 #include "vemo_share.h"
@@ -35,7 +36,7 @@ extern "C" int VEMOShareMove2Tmp(const char *szPath, char *szOut, int cbOut)
                 return -1;
             }
         }
-        std::string staged = tmp + (szPath + strlen(vol.szRoot)) + "." + std::to_string(time(nullptr));
+        std::string staged = tmp + (szPath + strlen(vol.szRoot)) + "." + std::to_string(vemo::NowSeconds());
         if (rename(szPath, staged.c_str()) != 0) {
             VEMO_SET_ERR(errno == EROFS ? VLIBERR_READ_ONLY_FS : VLIBERR_MOVE_DATA);
             return -1;

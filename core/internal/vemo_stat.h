@@ -3,8 +3,6 @@
 #ifndef VEMO_PRIVATE_STAT_H
 #define VEMO_PRIVATE_STAT_H
 
-#include <time.h>
-
 #include "vlibc_stat.h"
 
 namespace vemo {
@@ -18,12 +16,12 @@ enum class XStatCall { kPath, kFd, kLink };
 int XStatRun(XStatCall call, const char *path, int fd, unsigned int flags, VEMOStat *st);
 
 // True when a creation time reads as unknown (seconds 0 or -1).
-bool CrtimeUnknown(const struct timespec &ts);
+bool CrtimeUnknown(const VEMOStatTime &ts);
 
 // The earlier of modification and change time, then the earlier of that and
 // the access time; when that one's seconds are 0 or -1, the earlier of
 // modification and change time.
-struct timespec EarliestTime(const VEMOStat &st);
+VEMOStatTime EarliestTime(const VEMOStat &st);
 
 }  // namespace vemo
 

@@ -90,6 +90,19 @@ TEST(UserExpiry, EndsAtTheLocalMidnightOfTheZone)
     EXPECT_TRUE(log.Contains("Failed to set environment variable: TZ"));
 }
 
+// Days whose end lies past what a 32-bit time_t holds, at the last second
+// it holds (2038-01-19 03:14:07 UTC).
+TEST(UserExpiry, DaysPast2038)
+{
+    WriteFile("/etc/TZ", "CST-8\n");
+    FreezeClock(2147483647LL);
+    const struct {
+        int day;
+        int expired;
+    } cases[] = {{24854, 1}, {24855, 0}, {24856, 0}, {30000, 0}, {2147483647, 0}};
+    for (const auto &c : cases) EXPECT_EQ(user_check_expired(c.day), c.expired) << c.day;
+}
+
 TEST(UserExpiry, ByName)
 {
     FreezeClock(kDay * 86400);

@@ -430,6 +430,7 @@ TEST(Bdb, PermissionDenied)
 TEST(Bdb, FailedCloseIsReported)
 {
     MountTmpfs("/mnt/small", 64 * 1024);
+    SyslogCapture log;
     BdbHandle *db = VLIBCBdbOpen("/mnt/small/full.db", O_RDWR | O_CREAT, 0);
     ASSERT_NE(db, nullptr);
     std::string value(1000, 'v');
@@ -439,4 +440,7 @@ TEST(Bdb, FailedCloseIsReported)
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VLIBCBdbClose(db), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x2900);
+    // The library's own report of the failed write went to syslog (and did
+    // not end the process).
+    EXPECT_TRUE(log.Contains("libdb: ")) << log.Joined();
 }

@@ -215,6 +215,30 @@ TEST(FileAddLine, InsertsPrependsAndAppends)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
 }
 
+// An append to a file past 4 GiB (sparse) still sees its last line lacks a
+// newline: offsets are 64 bits wide in the 32-bit build too.
+TEST(FileAddLine, AppendsToAFileLargerThan4GiB)
+{
+    const std::string big = "/tmp/big-lines";
+    const off_t size = (off_t(5) << 30) + 3;
+    {
+        FILE *fp = fopen(big.c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        ASSERT_EQ(fseeko(fp, size - 4, SEEK_SET), 0);
+        fputs("\nend", fp);
+        ASSERT_EQ(fclose(fp), 0);
+    }
+    EXPECT_EQ(VLIBCFileAddLine(big.c_str(), nullptr, "X", FILE_INSERT_AFTER), 1);
+    FILE *fp = fopen(big.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    char tail[8] = {};
+    ASSERT_EQ(fseeko(fp, size - 4, SEEK_SET), 0);
+    EXPECT_EQ(fread(tail, 1, 7, fp), 7u);
+    fclose(fp);
+    EXPECT_EQ(std::string(tail, 7), "\nend\nX\n");
+    unlink(big.c_str());
+}
+
 TEST(FileReadLines, PiecesWithNewlines)
 {
     std::string longline(2000, 'x');

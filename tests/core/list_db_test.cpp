@@ -68,6 +68,7 @@ TEST(ListDb, PackUnpackRoundTrip)
     ASSERT_GT(list->cbTotal, 512);
     std::string img = Image(list);
     ASSERT_EQ(img.size(), static_cast<size_t>(list->cbTotal));
+    ExpectGolden("list_image", img);
 
     // The header as stored: 32-bit little-endian fields and offsets.
     EXPECT_EQ(Le32(img, 0), static_cast<uint32_t>(list->cbTotal));

@@ -74,9 +74,12 @@ TEST(MResult, FailedGrowthLeavesTheCallersBlockValid)
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VLIBCMResultExpand(r, SIZE_MAX / 2), nullptr);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OUT_OF_MEMORY);
-    VLIBCErrorStateSetCode(0);
-    EXPECT_EQ(VLIBCMResultInit(r, 0xFFFFFFFFu, 0), nullptr);
-    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OUT_OF_MEMORY);
+    // Counts whose size passes 4 GiB (or wraps a 32-bit size_t) are refused.
+    for (unsigned int n : {0x3FFFFFFCu, 0x3FFFFFFFu, 0x40000000u, 0xFFFFFFFFu}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VLIBCMResultInit(r, n, 0), nullptr) << std::hex << n;
+        EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OUT_OF_MEMORY) << std::hex << n;
+    }
     // Still the caller's, unchanged.
     EXPECT_EQ(r->nItems, 5u);
     EXPECT_EQ(r->cbAlloc, 80);

@@ -463,8 +463,11 @@ TEST(ProcPs, CountsMatchesBeyondTheCapacityAndSkipsGrep)
         }
         sleepers.push_back(pid);
     }
-    usleep(200000);
+    // Until the children have started their program (slow under an emulator).
     int pids[2] = {-1, -1};
+    for (int i = 0; i < 100 && VLIBCPs(mark, pids, 1) < 3; i++) usleep(50000);
+    pids[0] = pids[1] = -1;
+    usleep(100000);
     EXPECT_EQ(VLIBCPs(mark, pids, 1), 3);  // "grep <mark>" is not one
     EXPECT_NE(std::find(sleepers.begin(), sleepers.end() - 1, pids[0]), sleepers.end() - 1);
     EXPECT_EQ(pids[1], -1);

@@ -1,7 +1,9 @@
 #include <errno.h>
+#include <stddef.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,18 +16,23 @@ using namespace vemo::test;
 
 namespace {
 
-struct timespec Ts(time_t sec, long nsec = 0)
+VEMOTimeSpec Ts(int64_t sec, int64_t nsec = 0) { return VEMOTimeSpec{sec, nsec}; }
+
+// The same time in the record's fields, and in the C library's.
+VEMOStatTime Rt(int32_t sec) { return VEMOStatTime{sec, 0}; }
+struct timespec Native(const VEMOTimeSpec &t)
 {
     struct timespec ts;
-    ts.tv_sec = sec;
-    ts.tv_nsec = nsec;
+    ts.tv_sec = static_cast<time_t>(t.tv_sec);
+    ts.tv_nsec = static_cast<long>(t.tv_nsec);
     return ts;
 }
 
-void ExpectTs(const struct timespec &got, const struct timespec &want, const char *what)
+template <class Got>
+void ExpectTs(const Got &got, const VEMOTimeSpec &want, const char *what)
 {
-    EXPECT_EQ(got.tv_sec, want.tv_sec) << what;
-    EXPECT_EQ(got.tv_nsec, want.tv_nsec) << what;
+    EXPECT_EQ(static_cast<int64_t>(got.tv_sec), want.tv_sec) << what;
+    EXPECT_EQ(static_cast<int64_t>(got.tv_nsec), want.tv_nsec) << what;
 }
 
 bool HasBirthTime(const std::string &path)
@@ -53,7 +60,7 @@ TEST(Stat, CreationTimeFromFileSystem)
     struct statx sx;
     ASSERT_EQ(statx(AT_FDCWD, f.c_str(), 0, STATX_BTIME, &sx), 0);
     // Later ordinary times must not hide the birth time.
-    struct timespec later[2] = {Ts(sx.stx_btime.tv_sec + 1000), Ts(sx.stx_btime.tv_sec + 2000)};
+    struct timespec later[2] = {Native(Ts(sx.stx_btime.tv_sec + 1000)), Native(Ts(sx.stx_btime.tv_sec + 2000))};
     ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), later, 0), 0);
 
     VEMOStat st = {};
@@ -63,7 +70,7 @@ TEST(Stat, CreationTimeFromFileSystem)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mtime, later[1].tv_sec);
 
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), nullptr, 0, &ts), 0);
     ExpectTs(ts, Ts(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec), "CrtimeGet");
 }
@@ -79,8 +86,8 @@ TEST(Stat, FallbackToEarliestTime)
 
     struct Case {
         const char *name;
-        struct timespec atime, mtime;
-        struct timespec want;  // the change time (now) is later than all of these
+        VEMOTimeSpec atime, mtime;
+        VEMOTimeSpec want;  // the change time (now) is later than all of these
     } cases[] = {
         {"access earliest", Ts(1000, 5), Ts(2000), Ts(1000, 5)},
         {"modification earliest", Ts(3000), Ts(2000, 7), Ts(2000, 7)},
@@ -88,7 +95,7 @@ TEST(Stat, FallbackToEarliestTime)
         {"access at 0 is no time", Ts(0), Ts(5000), Ts(5000)},
     };
     for (const Case &c : cases) {
-        struct timespec t[2] = {c.atime, c.mtime};
+        struct timespec t[2] = {Native(c.atime), Native(c.mtime)};
         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), t, 0), 0) << c.name;
 
         VEMOStat st = {};
@@ -102,26 +109,101 @@ TEST(Stat, FallbackToEarliestTime)
         EXPECT_EQ(only.st_size, 0) << c.name;
         EXPECT_EQ(only.st_mode, 0u) << c.name;
 
-        struct timespec ts = {};
+        VEMOTimeSpec ts = {};
         ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &st, 0, &ts), 0) << c.name;
         ExpectTs(ts, c.want, c.name);
     }
 
     // The record given to VLIBCFileCrtimeGet supplies the fallback.
     VEMOStat given = {};
-    given.st_atim = Ts(42);
-    given.st_mtim = Ts(43);
-    given.st_ctim = Ts(44);
-    struct timespec ts = {};
+    given.st_atim = Rt(42);
+    given.st_mtim = Rt(43);
+    given.st_ctim = Rt(44);
+    VEMOTimeSpec ts = {};
     ASSERT_EQ(VLIBCFileCrtimeGet(f.c_str(), &given, 0, &ts), 0);
     ExpectTs(ts, Ts(42), "given record");
+}
+
+// The record is the storage kernel's 116 bytes in every build: the 32-bit
+// x86 stat64 record, the creation time at 96, the further words from 104.
+TEST(Stat, RecordHasTheKernelsLayout)
+{
+    EXPECT_EQ(sizeof(VEMOStat), 116u);
+    const struct {
+        const char *field;
+        size_t offset, want;
+    } fields[] = {
+        {"st_dev", offsetof(VEMOStat, st_dev), 0},           {"__st_ino", offsetof(VEMOStat, __st_ino), 12},
+        {"st_mode", offsetof(VEMOStat, st_mode), 16},        {"st_nlink", offsetof(VEMOStat, st_nlink), 20},
+        {"st_uid", offsetof(VEMOStat, st_uid), 24},          {"st_gid", offsetof(VEMOStat, st_gid), 28},
+        {"st_rdev", offsetof(VEMOStat, st_rdev), 32},        {"st_size", offsetof(VEMOStat, st_size), 44},
+        {"st_blksize", offsetof(VEMOStat, st_blksize), 52},  {"st_blocks", offsetof(VEMOStat, st_blocks), 56},
+        {"st_atim", offsetof(VEMOStat, st_atim), 64},        {"st_mtim", offsetof(VEMOStat, st_mtim), 72},
+        {"st_ctim", offsetof(VEMOStat, st_ctim), 80},        {"st_ino", offsetof(VEMOStat, st_ino), 88},
+        {"st_crtim", offsetof(VEMOStat, st_crtim), 96},      {"st_extra0", offsetof(VEMOStat, st_extra0), 104},
+        {"st_smbattr", offsetof(VEMOStat, st_smbattr), 108}, {"st_extra2", offsetof(VEMOStat, st_extra2), 112},
+    };
+    for (const auto &f : fields) EXPECT_EQ(f.offset, f.want) << f.field;
+}
+
+// Sizes past 4 GiB read whole; a time the record's 32-bit seconds cannot
+// hold fails with EOVERFLOW (as the C library's stat of a 32-bit time_t
+// does) instead of reading back wrapped, and is not set as a creation time.
+TEST(Stat, LargeSizesAndTimesPast2038)
+{
+    const std::string f = "/tmp/large";
+    WriteFile(f, "");
+    ASSERT_EQ(truncate(f.c_str(), (off_t(5) << 30) + 1), 0);
+    VEMOStat st = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &st), 0);
+    EXPECT_EQ(st.st_size, (int64_t(5) << 30) + 1);
+
+    struct statx sx;
+    ASSERT_EQ(statx(AT_FDCWD, f.c_str(), 0, STATX_INO, &sx), 0);
+    EXPECT_EQ(st.st_ino, sx.stx_ino);
+    EXPECT_EQ(st.__st_ino, static_cast<uint32_t>(sx.stx_ino));
+
+    // 2040-01-01 as the modification time (set below the product: a 32-bit
+    // time_t cannot hand it to utimensat).
+    const int64_t y2040 = 2208988800LL;
+    VEMOTimeSpec later[3] = {Ts(1600000000), Ts(y2040), Ts(1500000000)};
+    VLIBCErrorStateSetCode(0);
+    if (sizeof(time_t) == 4) {
+        EXPECT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME, later), -1);
+        EXPECT_EQ(errno, EOVERFLOW);
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x8100);
+        struct __attribute__((packed)) {
+            int64_t sec;
+            int64_t nsec;
+        } raw[2] = {{1600000000, 0}, {y2040, 0}};
+        ASSERT_EQ(syscall(412 /* utimensat_time64 */, AT_FDCWD, f.c_str(), raw, 0), 0);
+    } else {
+        ASSERT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME, later), 0);
+    }
+    VEMOStat past = {};
+    VLIBCErrorStateSetCode(0);
+    errno = 0;
+    EXPECT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &past), -1);
+    EXPECT_EQ(errno, EOVERFLOW);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
+    EXPECT_EQ(past.st_size, 0) << "the record is left as it was";
+    // What the call did not ask for still reads.
+    VEMOStat extra = {};
+    ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_EXTRA, &extra), 0);
+
+    VEMOTimeSpec cr[3] = {Ts(0), Ts(0), Ts(y2040)};
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_CRTIME, cr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x8100);
+    char raw[16];
+    EXPECT_EQ(getxattr(f.c_str(), VEMO_XATTR_CRTIME, raw, sizeof raw), -1) << "nothing stored";
 }
 
 TEST(Stat, SetCreationTimeIsReadBack)
 {
     const std::string f = "/tmp/stamped";
     WriteFile(f, "x");
-    struct timespec times[3] = {Ts(1600000000, 1), Ts(1600000500, 2), Ts(1500000000, 123456789)};
+    VEMOTimeSpec times[3] = {Ts(1600000000, 1), Ts(1600000500, 2), Ts(1500000000, 123456789)};
     ASSERT_EQ(VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, times), 0);
 
     VEMOStat st = {};
@@ -144,7 +226,7 @@ TEST(Stat, SetCreationTimeIsReadBack)
     VEMOStat theLink = {};
     EXPECT_EQ(VLIBCFileLStat("/tmp/link", VEMOST_STAT, &theLink), 0);
     EXPECT_TRUE(S_ISLNK(theLink.st_mode));
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     EXPECT_EQ(VLIBCFileCrtimeGet("/tmp/link", nullptr, 0, &ts), 0);
     ExpectTs(ts, times[2], "CrtimeGet");
 
@@ -215,7 +297,7 @@ TEST(Stat, CaselessLookup)
     VEMOStat rel = {};
     EXPECT_EQ(VLIBCFileStatCaseless("album ONE/track.mp3", VEMOST_STAT, &rel), 0);
     EXPECT_EQ(rel.st_size, 3);
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 1, &ts), 0);
     EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 0, &ts), -1);
 }
@@ -257,31 +339,31 @@ TEST(Stat, BadArguments)
 {
     SyslogCapture log;
     VEMOStat st = {};
-    struct timespec ts = {};
+    VEMOTimeSpec ts = {};
     struct Case {
         const char *name;
-        int (*call)(VEMOStat *, struct timespec *);
+        int (*call)(VEMOStat *, VEMOTimeSpec *);
         int code;
     } cases[] = {
-        {"stat NULL path", [](VEMOStat *s, struct timespec *) { return VLIBCFileStat(nullptr, 1, s); }, 0x0D00},
-        {"stat NULL record", [](VEMOStat *, struct timespec *) { return VLIBCFileStat("/tmp", 1, nullptr); }, 0x0D00},
+        {"stat NULL path", [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileStat(nullptr, 1, s); }, 0x0D00},
+        {"stat NULL record", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileStat("/tmp", 1, nullptr); }, 0x0D00},
         {"stat with caseless",
-         [](VEMOStat *s, struct timespec *) { return VLIBCFileStat("/tmp", VEMOST_IS_CASELESS | 1, s); }, 0x0D00},
+         [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileStat("/tmp", VEMOST_IS_CASELESS | 1, s); }, 0x0D00},
         {"lstat with caseless",
-         [](VEMOStat *s, struct timespec *) { return VLIBCFileLStat("/tmp", VEMOST_IS_CASELESS, s); }, 0x0D00},
-        {"caseless NULL path", [](VEMOStat *s, struct timespec *) { return VLIBCFileLStatCaseless(nullptr, 1, s); },
+         [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileLStat("/tmp", VEMOST_IS_CASELESS, s); }, 0x0D00},
+        {"caseless NULL path", [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileLStatCaseless(nullptr, 1, s); },
          0x0D00},
-        {"fstat negative fd", [](VEMOStat *s, struct timespec *) { return VLIBCFileFStat(-1, 1, s); }, 0x0D00},
+        {"fstat negative fd", [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileFStat(-1, 1, s); }, 0x0D00},
         {"fstat with caseless",
-         [](VEMOStat *s, struct timespec *) { return VLIBCFileFStat(0, VEMOST_IS_CASELESS | 1, s); }, 0xD900},
+         [](VEMOStat *s, VEMOTimeSpec *) { return VLIBCFileFStat(0, VEMOST_IS_CASELESS | 1, s); }, 0xD900},
         {"crtime NULL result",
-         [](VEMOStat *, struct timespec *) { return VLIBCFileCrtimeGet("/tmp", nullptr, 0, nullptr); }, 0x0D00},
+         [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileCrtimeGet("/tmp", nullptr, 0, nullptr); }, 0x0D00},
         {"crtime missing file",
-         [](VEMOStat *, struct timespec *t) { return VLIBCFileCrtimeGet("/tmp/none", nullptr, 0, t); }, 0x0A00},
-        {"utime NULL path", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime(nullptr, 1, nullptr); }, 0x0D00},
-        {"utime creation without times",
-         [](VEMOStat *, struct timespec *) { return VLIBCFileUTime("/tmp", 2, nullptr); }, 0x0D00},
-        {"utime missing file", [](VEMOStat *, struct timespec *) { return VLIBCFileUTime("/tmp/none", 1, nullptr); },
+         [](VEMOStat *, VEMOTimeSpec *t) { return VLIBCFileCrtimeGet("/tmp/none", nullptr, 0, t); }, 0x0A00},
+        {"utime NULL path", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime(nullptr, 1, nullptr); }, 0x0D00},
+        {"utime creation without times", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp", 2, nullptr); },
+         0x0D00},
+        {"utime missing file", [](VEMOStat *, VEMOTimeSpec *) { return VLIBCFileUTime("/tmp/none", 1, nullptr); },
          0x8100},
     };
     for (const Case &c : cases) {
@@ -302,7 +384,7 @@ TEST(Stat, SetTimesNotPermitted)
     SyslogCapture log;
     int status = RunInChild([&] {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 10;
-        struct timespec t[3] = {Ts(1), Ts(2), Ts(3)};
+        VEMOTimeSpec t[3] = {Ts(1), Ts(2), Ts(3)};
         VLIBCErrorStateSetCode(0);
         if (VLIBCFileUTime(f.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_LOG, t) != -1) return 11;
         if (VLIBCErrorStateCode() != 0xD900) return 12;

@@ -1,4 +1,5 @@
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -351,16 +352,19 @@ TEST(CheckAndRealloc, Cases)
     }
     EXPECT_NE(p, nullptr);
 
-    // Out of memory: the old block is freed and the pointer is NULL.
+    // Out of memory: the old block is freed and the pointer is NULL. (Past
+    // PTRDIFF_MAX no allocator gives a block; half the address space is one
+    // a 32-bit process may well get.)
+    const size_t kTooMuch = static_cast<size_t>(PTRDIFF_MAX) + 1;
     SyslogCapture log;
     VLIBCErrorStateSetCode(0);
-    EXPECT_EQ(VLIBCCheckAndRealloc(&p, &cb, static_cast<size_t>(-1) / 2), -1);
+    EXPECT_EQ(VLIBCCheckAndRealloc(&p, &cb, kTooMuch), -1);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0200);
     EXPECT_TRUE(log.Contains("NULL != *ppData, cbNeed=[")) << log.Joined();
     VLIBCErrorStateSetCode(0);
     cb = 0;
-    EXPECT_EQ(VLIBCCheckAndRealloc(&p, &cb, static_cast<size_t>(-1) / 2), -1);
+    EXPECT_EQ(VLIBCCheckAndRealloc(&p, &cb, kTooMuch), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0200);
     EXPECT_TRUE(log.Contains("NULL == *ppData, NULL == malloc(")) << log.Joined();
 
@@ -371,5 +375,5 @@ TEST(CheckAndRealloc, Cases)
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(VLIBCReallocf(q, 0), nullptr);
     q = VLIBCReallocf(nullptr, 10);
-    EXPECT_EQ(VLIBCReallocf(q, static_cast<size_t>(-1) / 2), nullptr);
+    EXPECT_EQ(VLIBCReallocf(q, kTooMuch), nullptr);
 }

@@ -88,7 +88,7 @@ void BuildFakeLibrary(const std::vector<std::string> &defines = {})
 {
     WriteFile("/tmp/fakeha.cpp", kFakeLibrary);
     MakeDirs("/usr/vemo/vemoha/lib");
-    std::vector<std::string> argv = {"g++", "-shared", "-fPIC"};
+    std::vector<std::string> argv = SharedLibraryCompiler();
     for (const std::string &d : defines) argv.push_back("-D" + d);
     const std::string fresh = std::string(VEMO_HA_LIB_PATH) + ".new";
     argv.insert(argv.end(), {"-o", fresh, "/tmp/fakeha.cpp"});

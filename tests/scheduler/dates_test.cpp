@@ -102,6 +102,25 @@ TEST(SchedNextTrigger, EveryKindOfTaskUnderUtc)
     }
 }
 
+// The last hours a 32-bit time_t holds: the next runs lie past 2038.
+TEST(SchedNextTrigger, RunsPast2038)
+{
+    SetZone("UTC0");
+    const TriggerCase cases[] = {
+        {1, "1111111", 2012, 1, 1, 8, 0, 0, 0, "2038-01-19 03:00", "2038-01-19 08:00"},
+        {1, "1111111", 2012, 1, 1, 2, 0, 0, 0, "2038-01-19 03:00", "2038-01-20 02:00"},
+        {2, "0000001", 2012, 1, 1, 8, 0, 0, 0, "2038-01-19 03:00", "2038-01-23 08:00"},
+        {3, "1111111", 2013, 1, 31, 8, 0, 0, 0, "2038-01-19 03:00", "2038-01-31 08:00"},
+        {4, "1111111", 2012, 2, 29, 8, 0, 0, 0, "2038-01-19 03:00", "2038-03-01 08:00"},
+        {4, "1111111", 2012, 1, 1, 0, 5, 0, 0, "2038-01-19 03:00", "2039-01-01 00:05"},
+        {0, "1111111", 2040, 1, 1, 9, 30, 0, 0, "2038-01-19 03:00", "2040-01-01 09:30"},
+    };
+    for (const TriggerCase &c : cases) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.type) + " at " + c.now);
+        EXPECT_EQ(NextTrigger(c), c.expected);
+    }
+}
+
 TEST(SchedNextTrigger, SummerTimeLateEveningGivesTheNextDay)
 {
     SetZone("Europe/Berlin");

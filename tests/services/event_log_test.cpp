@@ -223,6 +223,8 @@ TEST(EventLog, TimeText)
     Prepare();
     EXPECT_STREQ(log_time_str_get(0), "1970/01/01 00:00:00");
     EXPECT_STREQ(log_time_str_get(kNow), "2023/11/14 22:13:20");
+    // Past 2038, whatever the caller's time_t.
+    EXPECT_STREQ(log_time_str_get(2208988800LL), "2040/01/01 00:00:00");
 }
 
 namespace {
@@ -252,12 +254,10 @@ void BuildFakeHa(int role, int send, int write)
     vemo::RunOptions opt;
     opt.output = &out;
     opt.merge_stderr = true;
-    ASSERT_EQ(
-        vemo::RunCommand({"g++", "-shared", "-fPIC", "-DROLE=" + std::to_string(role), "-DSEND=" + std::to_string(send),
-                          "-DWRITE=" + std::to_string(write), "-o", VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"},
-                         opt),
-        0)
-        << out;
+    std::vector<std::string> argv = vemo::test::SharedLibraryCompiler();
+    argv.insert(argv.end(), {"-DROLE=" + std::to_string(role), "-DSEND=" + std::to_string(send),
+                             "-DWRITE=" + std::to_string(write), "-o", VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"});
+    ASSERT_EQ(vemo::RunCommand(argv, opt), 0) << out;
     WriteFile("/etc.defaults/vemoinfo.conf", "support_ha=\"yes\"\n");
     WriteFile("/etc/vemoinfo.conf", "runha=\"yes\"\n");
 }

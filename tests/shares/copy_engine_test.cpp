@@ -372,13 +372,13 @@ TEST_F(CopyEngine, TimesCreationTimeAndSmbBitsFollow)
 {
     WriteFile(kVol1 + "/d/f", "f");
     for (const std::string &p : {kVol1 + "/d/f", kVol1 + "/d"}) {
-        struct timespec t[3] = {{1000000000, 0}, {1100000000, 0}, {900000000, 0}};
+        VEMOTimeSpec t[3] = {{1000000000, 0}, {1100000000, 0}, {900000000, 0}};
         ASSERT_EQ(VLIBCFileUTime(p.c_str(), VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, t), 0);
     }
     ASSERT_EQ(VEMOSmbAttrUpdatePath((kVol1 + "/d/f").c_str(), VEMO_SMB_HIDDEN | VEMO_SMB_SYSTEM, 0), 0);
     ASSERT_EQ(VEMOSmbAttrUpdatePath((kVol1 + "/d").c_str(), VEMO_SMB_ARCHIVE, 0), 0);
     // The times of the folder were set last, after its files were written.
-    struct timespec t[3] = {{1000000000, 0}, {1100000000, 0}, {900000000, 0}};
+    VEMOTimeSpec t[3] = {{1000000000, 0}, {1100000000, 0}, {900000000, 0}};
     ASSERT_EQ(VLIBCFileUTime((kVol1 + "/d").c_str(), VEMO_UTIME_ATIME_MTIME, t), 0);
     ASSERT_EQ(VEMOCopyDirectory((kVol1 + "/d").c_str(), (kVol2 + "/d").c_str(), nullptr), 0);
     struct Case {

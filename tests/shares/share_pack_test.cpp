@@ -65,6 +65,7 @@ TEST(SharePack, RoundTripIntoNewSmallAndLargeBlocks)
     VEMOSHARE *p = Make("Data", "/volume1/data", "my \"files\"", "u3,@g", "u1,u2", "@users");
     ASSERT_NE(p, nullptr);
     std::vector<unsigned char> v = Pack(p);
+    vemo::test::ExpectGolden("share_record", std::string(v.begin(), v.end()));
     VEMOSHARE *small = static_cast<VEMOSHARE *>(std::calloc(1, sizeof(VEMOSHARE)));
     small->cbAlloc = sizeof(VEMOSHARE);
     VEMOSHARE *large = static_cast<VEMOSHARE *>(std::calloc(1, 4096));

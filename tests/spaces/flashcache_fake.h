@@ -246,9 +246,9 @@ inline void Build(const std::vector<std::string> &leaveOut = {})
     }
     vemo::test::WriteFile("/tmp/fakefcache.cpp", source);
     const std::string fresh = std::string(VEMO_FLASHCACHE_LIB_PATH) + ".new";
-    std::vector<std::string> argv = {
-        "g++", "-std=c++17",         "-shared", "-fPIC", "-I" + vemo::test::SourceDir() + "/include", "-o",
-        fresh, "/tmp/fakefcache.cpp"};
+    std::vector<std::string> argv = vemo::test::SharedLibraryCompiler();
+    argv.insert(argv.end(),
+                {"-std=c++17", "-I" + vemo::test::SourceDir() + "/include", "-o", fresh, "/tmp/fakefcache.cpp"});
     std::string out;
     vemo::RunOptions opt;
     opt.output = &out;

@@ -12,6 +12,7 @@
 #include "vemo_pool_meta.h"
 #include "vlibc_error.h"
 
+using vemo::test::ExpectGolden;
 using vemo::test::ReadFile;
 using vemo::test::WriteFile;
 
@@ -80,6 +81,7 @@ TEST(PoolMeta, InsertIntoAnEmptyAreaWritesSlotAndHeader)
     WriteFile(kArea, Area(0, {}, 1, std::string(4096, 'x')));
     ASSERT_EQ(Insert("volume_1", "my volume"), 0);
     const std::string a = AreaNow();
+    ExpectGolden("pool_meta_area", a);
     EXPECT_EQ(a.substr(0, 64), Field("VEMOTRIX_POOL_META_SUPER_BLOCK", 64));
     EXPECT_EQ(a.substr(64, 8), BE(1) + BE(1));
     EXPECT_EQ(a.substr(72, 1024), Field("volume_1"));

@@ -98,6 +98,7 @@ TEST_F(SpaceBlock, Version5IsWrittenFieldByFieldAndReadsBackEqual)
     VLIBCSzListFree(disks);
 
     const std::string raw = BlockBytes("/dev/sdb");
+    vemo::test::ExpectGolden("space_block_v5", raw);
     const struct {
         size_t offset;
         std::string bytes;

@@ -381,7 +381,9 @@ TEST_F(SpacePlan, HaPartitionSizeReplacesALargerDiskSize)
     vemo::RunOptions opt;
     opt.output = &out;
     opt.merge_stderr = true;
-    ASSERT_EQ(vemo::RunCommand({"g++", "-shared", "-fPIC", "-o", VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"}, opt), 0) << out;
+    std::vector<std::string> argv = vemo::test::SharedLibraryCompiler();
+    argv.insert(argv.end(), {"-o", VEMO_HA_LIB_PATH, "/tmp/fakeha.cpp"});
+    ASSERT_EQ(vemo::RunCommand(argv, opt), 0) << out;
     vemo::test::WriteFile(VEMO_HA_RUNNING_FILE, "");
 
     SzList *list = List(disks);

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "sandbox.h"
 #include "testkit.h"
 
@@ -25,7 +27,11 @@ public:
 void PreloadFixedClock(char **argv)
 {
     if (!vemo::test::FixedClockWanted() || vemo::test::FixedClockAvailable() || !*VEMO_FAKETIME_LIBRARY) return;
-    setenv("LD_PRELOAD", VEMO_FAKETIME_LIBRARY, 1);
+    // Behind what is preloaded already (the i386 build's exec hand-over).
+    const char *preload = getenv("LD_PRELOAD");
+    std::string wanted =
+        preload && *preload ? std::string(preload) + ":" + VEMO_FAKETIME_LIBRARY : VEMO_FAKETIME_LIBRARY;
+    setenv("LD_PRELOAD", wanted.c_str(), 1);
     setenv("FAKETIME_TIMESTAMP_FILE", "/run/vemo_faketime", 1);
     setenv("FAKETIME_FMT", "%s", 1);
     setenv("FAKETIME_NO_CACHE", "1", 1);

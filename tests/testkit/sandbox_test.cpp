@@ -86,6 +86,31 @@ TEST(Sandbox, FakeToolRecordsArgumentsEnvironmentAndInput)
     EXPECT_EQ(tool.CommandLines(), (std::vector<std::string>{"-a b c "}));
 }
 
+// The build's own programs (the fake tool here) start from any caller: a
+// shell that finds them on PATH, a child whose environment is made afresh;
+// the name they were started by is kept (under qemu-user too, where the
+// i386 build's programs run through the exec hand-over).
+TEST(Sandbox, ProgramsOfTheBuildStartFromAnyCaller)
+{
+    FakeToolOptions fake;
+    fake.output = "ran\n";
+    auto tool = InstallFakeTool("/usr/bin/vemo-test-tool", fake);
+    const std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    std::string out;
+    vemo::RunOptions opt;
+    opt.env = &env;
+    opt.output = &out;
+    ASSERT_EQ(vemo::RunCommand({"/bin/sh", "-c", "vemo-test-tool once; exec vemo-test-tool twice"}, opt), 0);
+    EXPECT_EQ(out, "ran\nran\n");
+    auto calls = tool.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].argv, (std::vector<std::string>{"/usr/bin/vemo-test-tool", "twice"}));
+    out.clear();
+    opt.env = nullptr;
+    ASSERT_EQ(vemo::RunCommand({"vemo-test-tool", "by", "name"}, opt), 0);
+    EXPECT_EQ(out, "ran\n");
+}
+
 TEST(Sandbox, SyslogCaptureSeesLinesOfParentAndChildren)
 {
     SyslogCapture log;
@@ -113,8 +138,9 @@ TEST(Sandbox, OwnProcessNamespace)
     std::vector<std::string> pids;
     for (auto &n : ListDir("/proc"))
         if (n.find_first_not_of("0123456789") == std::string::npos) pids.push_back(n);
-    EXPECT_EQ(getpid(), 2);
-    EXPECT_EQ(pids, (std::vector<std::string>{"1", "2"}));
+    // (Under qemu-user the emulator's own start takes a pid or two first.)
+    EXPECT_GT(getpid(), 1);
+    EXPECT_EQ(pids, (std::vector<std::string>{"1", std::to_string(getpid())}));
     // An orphan is reaped by the namespace's init, not left to the machine.
     int st = RunInChild([] {
         if (fork() == 0) _exit(0);

@@ -65,6 +65,44 @@ std::string ShellOutput(const std::string &cmd, int *status)
 
 std::string SourceDir() { return VEMO_SOURCE_DIR; }
 std::string BinaryDir() { return VEMO_BINARY_DIR; }
+
+void ExpectGolden(const std::string &name, const std::string &bytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string dump;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        dump += kHex[c >> 4];
+        dump += kHex[c & 15];
+        dump += (i % 32 == 31 || i + 1 == bytes.size()) ? '\n' : ' ';
+    }
+    const std::string path = SourceDir() + "/tests/golden/" + name + ".hex";
+    const char *write = getenv("VEMO_GOLDEN_WRITE");
+    if (write && std::string(write) == "1") {
+        WriteFile(path, dump);
+        return;
+    }
+    std::optional<std::string> want = ReadFile(path);
+    ASSERT_TRUE(want.has_value()) << "no golden file " << path << " (VEMO_GOLDEN_WRITE=1 writes it)";
+    if (*want == dump) return;
+    // The first line that differs, with its offset.
+    size_t line = 0, at = 0;
+    while (at < dump.size() && at < want->size() && dump.compare(at, 96, *want, at, 96) == 0) {
+        at += 96;
+        line++;
+    }
+    ADD_FAILURE() << name << ": " << bytes.size() << " bytes differ from " << path << " from byte " << line * 32
+                  << "\n  got:  " << dump.substr(at, 95) << "\n  want: " << want->substr(at, 95);
+}
+
+std::vector<std::string> SharedLibraryCompiler()
+{
+#if defined(__i386__)
+    return {"g++", "-m32", "-march=i686", "-shared", "-fPIC"};
+#else
+    return {"g++", "-shared", "-fPIC"};
+#endif
+}
 bool SandboxReady() { return vemo::sandbox::InSandbox(); }
 
 namespace {

@@ -25,6 +25,17 @@ namespace vemo::test {
 std::string SourceDir();
 std::string BinaryDir();
 
+// The bytes of a stored or on-wire layout compared with its golden file,
+// tests/golden/<name>.hex (a hex dump, 32 bytes a line): one file that the
+// 64-bit and the 32-bit build must both write. With VEMO_GOLDEN_WRITE=1 in
+// the environment the file is written from `bytes` instead.
+void ExpectGolden(const std::string &name, const std::string &bytes);
+
+// The compiler command that builds a shared library for the target of this
+// test program (a fake library the product loads): "g++ -shared -fPIC",
+// with -m32 in the i386 build.
+std::vector<std::string> SharedLibraryCompiler();
+
 // True when this process runs inside the sandbox. Without it main() skips
 // every test case with the reason (they never run unsandboxed).
 bool SandboxReady();

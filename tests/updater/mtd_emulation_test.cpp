@@ -9,6 +9,7 @@
 
 using namespace flash_test;
 using namespace vemo::platform;
+using vemo::test::ExpectGolden;
 using vemo::test::ReadFile;
 using vemo::test::WriteFile;
 
@@ -168,6 +169,7 @@ TEST_F(MtdEmulation, FisEntryRewriteTouchesOnlyItsThreeFields)
     PutLe32(expected, 2 * 256 + 24, 0x80000);
     PutLe32(expected, 2 * 256 + 32, 0x12345);
     EXPECT_EQ(now, expected);
+    ExpectGolden("fis_directory", now.substr(0, 8 * 256));  // the records and the end marker
 
     // Names compare whole; a missing one is an error; a write fault counts.
     strcpy(e.name, "rd");

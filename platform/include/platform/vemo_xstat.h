@@ -47,7 +47,7 @@ int VEMOXFStat(int fd, unsigned int flags, VEMOStat *st);
 // 421: stat of the path itself (a final symbolic link is not followed).
 int VEMOXLStat(const char *path, unsigned int flags, VEMOStat *st);
 // 402: sets the creation time of path (links followed).
-int VEMOUtime(const char *path, const struct timespec *crtime);
+int VEMOUtime(const char *path, const VEMOTimeSpec *crtime);
 
 // The SMB attribute word of an open file (0 when none was ever set).
 int VEMOSmbAttrGet(int fd, uint32_t *attr);
