@@ -413,7 +413,8 @@ TEST(ShareConf, ARefusedListThatCannotBeCheckedStaysAsWritten)
 
     // The caches cannot be opened: no record.
     DropAccountCaches();
-    WriteAccounts("mallory:x:abc:100::/:/bin/sh\n");
+    WriteAccounts();
+    unlink("/etc/vemouser.conf");
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(FromPairs("data", {{"path", "/volume1/data"}}), nullptr);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OPEN);
