@@ -54,6 +54,11 @@ int ForEachSourceLine(const char *path, const char *read_fail, const std::functi
     return failed ? -1 : 0;
 }
 
+void SkipLine(const char *path, size_t number, const char *why)
+{
+    VEMO_LOG("%s line %zu skipped: %s (vemoerr=0x%04X)", path, number, why, VLIBCErrorStateCode());
+}
+
 bool UpperName(std::string_view text, size_t cap, std::string &out)
 {
     std::string in(text);

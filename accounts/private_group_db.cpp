@@ -26,15 +26,21 @@ constexpr size_t kLdapNameCap = 256;
 constexpr size_t kDescNameCap = 128;
 constexpr char kCurrentGid[] = "#CURRENT_GID";
 
-// The member list without the members written as groups ("@x"), which a
-// group cannot hold: each is dropped with a log line.
-std::string WithoutGroupMembers(std::string_view members, size_t number)
+// The member list without the members a group cannot hold, each dropped
+// with a log line: groups ("@x"), and names that cannot be upper-cased (not
+// UTF-8, too long), which no user of the cache has.
+std::string KeptMembers(std::string_view members, size_t number)
 {
     std::string kept;
     bool first = true;
     for (std::string_view m : SplitFields(members, ',')) {
         if (!m.empty() && m[0] == '@') {
             VEMO_LOG("%s line %zu: a group as a member is dropped", kGroup, number);
+            continue;
+        }
+        std::string upper;
+        if (!UpperName(m, kValidUserNameCap, upper)) {
+            VEMO_LOG("%s line %zu: a member that is not UTF-8 or too long is dropped", kGroup, number);
             continue;
         }
         if (!first) kept += ',';
@@ -53,21 +59,20 @@ int GroupLinesBuild(BdbHandle *name, BdbHandle *id, VEMO_USER_DB *users, FILE *f
         if (!line.empty() && line[0] == '#') return true;
         std::vector<std::string_view> f = SplitFields(line);
         if (f.size() < 4) return true;
+        // A line that cannot be taken costs its own group, not the cache.
         std::string upper;
         if (!UpperName(f[0], kNameCap, upper)) {
-            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", kGroup, number);
-            ret = -1;
-            return false;
+            SkipLine(kGroup, number, "the group name is not UTF-8 or too long");
+            return true;
         }
         uint64_t gid = 0;
         if (!ParseLeadingDecimal(f[2], UINT32_MAX, gid)) {
-            VEMO_LOG("%s format error, line %zu", kGroup, number);
             VEMO_SET_ERR(VLIBERR_BAD_DATA);
-            ret = -1;
-            return false;
+            SkipLine(kGroup, number, "the gid is not a number");
+            return true;
         }
         size_t head = f[0].size() + f[1].size() + f[2].size() + 3;
-        std::string members = WithoutGroupMembers(line.substr(head), number);
+        std::string members = KeptMembers(line.substr(head), number);
         if (VEMOUserGetValidUserList2(members.c_str(), &list, &cbList, nullptr, users) != 0) {
             VEMO_LOG("VEMOUserGetValidUserList2() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
             ret = -1;
@@ -112,11 +117,11 @@ int DescBuild(BdbHandle *desc)
                 return true;
             }
             std::string upper;
-            if (!UpperName(line.substr(0, colon), kDescNameCap, upper) ||
-                SetText(desc, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
-                return false;
+            if (!UpperName(line.substr(0, colon), kDescNameCap, upper)) {
+                SkipLine(kGroupDesc, number, "the group name is not UTF-8 or too long");
+                return true;
             }
-            return true;
+            return SetText(desc, std::string(upper.c_str(), upper.size() + 1), line) == 0;
         },
         VEMO_HERE);
 }

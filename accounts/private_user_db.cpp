@@ -43,14 +43,15 @@ int PasswdBuild(BdbHandle *name, BdbHandle *uid)
             if (f.size() < 4) return true;
             std::string upper;
             uint32_t id = 0;
+            // A line that cannot be taken costs its own user, not the cache.
             if (!UpperName(f[0], kNameCap, upper)) {
-                VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", kPasswd, number);
-                return false;
+                SkipLine(kPasswd, number, "the user name is not UTF-8 or too long");
+                return true;
             }
             if (!ReadId(f[2], id)) {
-                VEMO_LOG("%s format error, line %zu", kPasswd, number);
                 VEMO_SET_ERR(VLIBERR_BAD_DATA);
-                return false;
+                SkipLine(kPasswd, number, "the uid is not a number");
+                return true;
             }
             std::string key(upper.c_str(), upper.size() + 1);
             if (SetText(name, key, line) != 0 || SetText(uid, IdKey(id), upper) != 0) {
@@ -85,8 +86,8 @@ int GetLineBuild(BdbHandle *db, const char *path)
             }
             std::string upper;
             if (!UpperName(line.substr(0, colon), kNameCap, upper)) {
-                VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, %s line %zu", path, number);
-                return false;
+                SkipLine(path, number, "the user name is not UTF-8 or too long");
+                return true;
             }
             if (SetText(db, std::string(upper.c_str(), upper.size() + 1), line) != 0) {
                 return false;
@@ -101,8 +102,14 @@ int AppPrivBuild(BdbHandle *db)
     int ret = 0;
     return ForEachSourceLine(
         kAppPrivilege, nullptr,
-        [&](std::string_view line, size_t) {
+        [&](std::string_view line, size_t number) {
+            if (line.empty()) return true;
             std::vector<std::string_view> f = SplitFields(line);
+            std::string upper;
+            if (f[0].empty() || !UpperName(f[0], kNameCap, upper)) {
+                SkipLine(kAppPrivilege, number, "the user name is empty, not UTF-8 or too long");
+                return true;
+            }
             SzList *list = VLIBCSzListAlloc(SZLIST_MIN_SIZE);
             if (!list) {
                 ret = -1;

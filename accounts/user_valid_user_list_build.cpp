@@ -15,18 +15,13 @@
 #include "vemo_valid_user.h"
 #include "vlibc_string.h"
 
-namespace {
-
-constexpr size_t kNameCap = 493;
-
-}  // namespace
-
 extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
                                           VEMO_USER_DB *pUserDb)
 {
     if (!VEMO_ARG_OK(NULL != pszNames && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
     return vemo::Guarded(-1, [&] {
         using vemo::accounts::UpperName;
+        constexpr size_t kNameCap = vemo::accounts::kValidUserNameCap;
         std::vector<std::string> kept;
         std::set<std::string> seen;
         bool userStale = wins_bdb_is_need_to_rebuild(pUserDb->pName) == 1;

@@ -1,5 +1,6 @@
 // The share database against testparm on the same smb.conf: rebuild, dump,
-// enumeration and one get for 1 000, 10 000 and 20 000 shares, each timed
+// enumeration and one get (also of a file that must be verified first) for
+// 1 000, 10 000 and 20 000 shares, each timed
 // and its peak memory taken in a process of its own. Runs in the sandbox,
 // so the box's paths it writes are a throwaway copy.
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "sandbox.h"
 #include "share_bench.h"
 #include "vemo_share.h"
+#include "vlibc_bdb.h"
 #include "vlibc_error.h"
 #include "vlibc_szlist.h"
 
@@ -136,11 +138,35 @@ int Cases(int repeats)
             VEMOShareFree(p);
             return ret == 0 ? 0 : 1;
         });
+        // Another writer's time on the file: the clean mark no longer
+        // matches, so the open runs the library's verify over the whole file.
+        Measure getUnmarked = Median(repeats, [&middle] {
+            struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+            if (utimensat(AT_FDCWD, VEMO_SHARE_DB_PATH, now, 0) != 0) return 1;
+            VEMOSHARE *p = nullptr;
+            int ret = VEMOShareGet(middle.c_str(), &p);
+            VEMOShareFree(p);
+            return ret == 0 ? 0 : 1;
+        });
+        // The library's verify alone, ten times over the same open file (the
+        // "us/share" column is then microseconds a call).
+        Measure verify = Median(repeats, [] {
+            BdbHandle *db = VLIBCBdbOpen(VEMO_SHARE_DB_PATH, O_RDONLY, 0);
+            int ret = db ? 0 : 1;
+            for (int i = 0; ret == 0 && i < 10; ++i) {
+                struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+                if (utimensat(AT_FDCWD, VEMO_SHARE_DB_PATH, now, 0) != 0 || VLIBCBdbVerify(db) != 0) ret = 1;
+            }
+            if (db) VLIBCBdbClose(db);
+            return ret;
+        });
         Row("testparm -s", n, testparm);
         Row("VEMOShareDBRebuild", n, rebuild);
         Row("VEMOShareDBDump", n, dump);
         Row("VEMOShareEnum 0x307", n, enumAll);
         Row("VEMOShareGet (one)", 0, get);
+        Row("VEMOShareGet, file verified", 0, getUnmarked);
+        Row("VLIBCBdbVerify, 10 calls", 10, verify);
         fflush(stdout);
     }
     return 0;

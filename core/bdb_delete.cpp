@@ -12,6 +12,7 @@ extern "C" int VLIBCBdbDelete(BdbHandle *pDb, const void *pKey, size_t cbKey)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
+    vemo::BdbMarkChanging(pDb);
     DB *db = static_cast<DB *>(pDb->db);
     DBT key = {const_cast<void *>(pKey), cbKey};
     int r = db->del(db, &key, 0);

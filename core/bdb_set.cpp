@@ -14,6 +14,7 @@ extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
+    vemo::BdbMarkChanging(pDb);
     DB *db = static_cast<DB *>(pDb->db);
     std::vector<unsigned char> scrambled(cbData, 0);
     if (!vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled.data(), cbData)) return -1;

@@ -74,7 +74,8 @@ typedef struct {
 /* A new compact record (cbAlloc == cbUsed) copied from the template, whose
  * pointers may point anywhere; NULL on failure (0x0D00 missing template,
  * name or path, a negative fType, fBrowseable or ftpFlags, a text holding
- * CR or LF; 0x1200 a bad name; 0x9A00 a relative path; 0x0200). */
+ * CR or LF, a path ending in a backslash, blank or tab; 0x1200 a bad name;
+ * 0x9A00 a relative path; 0x0200). */
 VEMOSHARE *VEMOShareAlloc(const VEMOSHARE *pTemplate);
 /* Frees a record (NULL allowed). */
 void VEMOShareFree(VEMOSHARE *pShare);
@@ -120,7 +121,11 @@ void VEMOShareDBClose(VEMO_SHARE_DB *pShareDb);
  * for a share section, -1 for NULL (0x0D00). */
 int VEMOShareSectionTypeGet(const char *szSection);
 /* The share of that name (any case) into the caller's block *ppShare.
- * 0, or -1 (0x0D00; 0x1400 absent or unreadable). */
+ * 0, or -1 (0x0D00; 0x1400 absent; the read's code when the record cannot
+ * be read even from the share database rebuilt from smb.conf). The reads of
+ * this handle (get, existence check, walks, search by path) rebuild the
+ * share database once when they fail for any reason but an absent key, and
+ * then read the new file. */
 int VEMOShareDBGet(VEMO_SHARE_DB *pShareDb, const char *szName, VEMOSHARE **ppShare);
 /* Stores the record (checked again by VEMOShareAlloc) under its name; with
  * szOldName the old name's record is removed first, without it an existing
@@ -129,13 +134,13 @@ int VEMOShareDBSet(VEMO_SHARE_DB *pShareDb, const char *szOldName, const VEMOSHA
 /* Removes the share of that name. 0, or -1 (0x0D00; 0x2000 absent). */
 int VEMOShareDBDelete(VEMO_SHARE_DB *pShareDb, const char *szName);
 /* 1 when the upper-cased key of cbKey bytes (without its NUL) holds a share,
- * else 0 (0x1400 absent or unreadable). With szName of cbName bytes the
- * stored name is copied there (0 with it emptied when it does not fit,
- * 0x0100, or when the value is damaged, 0x4000). */
+ * else 0 (0x1400 absent; the read's code when it cannot be read). With
+ * szName of cbName bytes the stored name is copied there (0 with it emptied
+ * when it does not fit, 0x0100, or when the value is damaged, 0x4000). */
 int VEMOShareDBCheckExists(VEMO_SHARE_DB *pShareDb, const char *szKey, int cbKey, char *szName, int cbName);
 /* The next share of the handle's cursor into *ppShare; '#' records are
- * passed over and unreadable values logged and skipped. 0, or -1 (0xB500
- * after the last record). */
+ * passed over. 0, or -1 (0xB500 after the last record; 0x4000 for a value
+ * that cannot be read, logged, the cursor past it). */
 int VEMOShareDBCursorGet(VEMO_SHARE_DB *pShareDb, VEMOSHARE **ppShare);
 /* Attribute kinds of VEMOShareDBGetByAttrStr. */
 #define VEMO_SHARE_ATTR_PATH 1
@@ -164,9 +169,11 @@ int RemoveSameUsers(char *szUserList);
 #define VEMO_SHARE_SMB_CONF "/usr/vemo/etc/smb.conf"
 
 /* Opens the share database, building it from smb.conf when it is missing,
- * too small, not a safe file of this user, or older than smb.conf, and
- * reopening it when another process replaced it. NULL on failure (0x0900
- * when there is no database and none could be built). */
+ * too small, not a safe file of this user, damaged (VLIBCBdbVerify, or its
+ * bookkeeping records unreadable) or older than smb.conf, and reopening it
+ * when another process replaced it. NULL on failure (0x0900 when there is
+ * no database and none could be built, also when a damaged one could not be
+ * rebuilt). */
 VEMO_SHARE_DB *VEMOShareDBOpen(void);
 /* Opens the database file szPath into *ppShareDb (a handle already there
  * is closed and replaced). A file other than the share database that does
@@ -177,7 +184,9 @@ int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath);
  * the share database. 0, or -1 (the old database stays). */
 int VEMOShareDBRebuild(void);
 /* Rebuilds or reopens *ppShareDb as needed: 0 current, 1 rebuilt or
- * reopened (the handle now reads the new file), -1 failure. */
+ * reopened (the handle now reads the new file), -1 failure (when the file
+ * was found damaged and could not be rebuilt, the handle is closed and
+ * *ppShareDb is NULL). */
 int VEMOShareDBCheckAndRebuild(VEMO_SHARE_DB **ppShareDb);
 /* Fills the database from the smb.conf stream and stores the stream's
  * modification time as the sync time. A section with faults of its own is

@@ -70,6 +70,17 @@ int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const void *pDat
  * 0x2900, 0xB400). */
 int VLIBCBdbDelete(BdbHandle *pDb, const void *pKey, size_t cbKey);
 
+/* Whether the file the handle reads is a sound B-tree: a file carrying the
+ * wrapper's clean mark that still matches its size and modification time is
+ * taken as it is (the mark is set when this wrapper closes a file it changed,
+ * and when a file passes this check); any other is checked with the
+ * library's verify, which reads the whole file. Run it before reading a file
+ * that may have been damaged: the library can loop for ever in a damaged
+ * tree. 0 sound, or -1: 0xB100 damaged (logged with the file and the
+ * library's first complaint), 0x0900 or 0x0200 when it cannot be checked,
+ * 0x0D00. */
+int VLIBCBdbVerify(BdbHandle *pDb);
+
 /* Sets the cursor type (1 to 5). 0, or -1 (0x0D00). */
 int VLIBCBdbCursorSetType(BdbHandle *pDb, int type);
 /* Reads the record the cursor type names into the growing buffers (with

@@ -10,6 +10,14 @@ namespace {
 
 bool HasLineBreak(const char *sz) { return sz && std::strpbrk(sz, "\r\n") != nullptr; }
 
+// smb.conf readers join a line that ends in a backslash with the next one,
+// and the blanks at the end of a value are cut when it is read back.
+bool EndsBadly(const char *sz)
+{
+    size_t len = std::strlen(sz);
+    return len > 0 && std::strchr("\\ \t", sz[len - 1]) != nullptr;
+}
+
 size_t TextRoom(const char *sz) { return (sz && *sz) ? std::strlen(sz) + 1 : 0; }
 
 }  // namespace
@@ -28,6 +36,7 @@ extern "C" VEMOSHARE *VEMOShareAlloc(const VEMOSHARE *pTemplate)
         for (const char *sz : texts) lineBreak = lineBreak || HasLineBreak(sz);
         // A line break would add lines or sections to the files the record is written to.
         if (!VEMO_ARG_OK(!lineBreak, 0)) return nullptr;
+        if (!VEMO_ARG_OK(!EndsBadly(pTemplate->szPath), 0)) return nullptr;
         if (!BlVLIBIsShareName(pTemplate->szName)) {
             VEMO_SET_ERR(VLIBERR_BAD_SHARE_NAME);
             return nullptr;

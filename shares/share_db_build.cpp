@@ -35,6 +35,8 @@ struct Containers {
     }
 };
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 bool IsComment(const char *sz) { return sz[0] == ';' || sz[0] == '#'; }
 
 }  // namespace
@@ -71,7 +73,10 @@ extern "C" int VEMOShareDBBuild(FILE *fpConf, VEMO_SHARE_DB *pShareDb)
         };
 
         std::string line;
-        while (vemo::ReadLine(fpConf, line)) {
+        for (bool first = true; vemo::ReadLine(fpConf, line); first = false) {
+            // An editor's UTF-8 byte-order mark before the first line is no
+            // part of it ("[global]" is still the first section).
+            if (first && line.compare(0, sizeof kUtf8Bom - 1, kUtf8Bom) == 0) line.erase(0, sizeof kUtf8Bom - 1);
             if (VLIBCFileIsSectionLine(line.c_str(), line.size())) {
                 if (!storePending()) return -1;
                 c.Reset();

@@ -4,6 +4,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 #include "vemo_share_image.h"
 
 namespace img = vemo::share_image;
@@ -15,25 +16,33 @@ extern "C" int VEMOShareDBCheckExists(VEMO_SHARE_DB *pShareDb, const char *szKey
     if (szName && cbName > 0) szName[0] = '\0';
     void *pValue = nullptr;
     size_t cbValue = 0;
-    if (VLIBCBdbGet(pShareDb->pDb, szKey, static_cast<size_t>(cbKey) + 1, &pValue, &cbValue) < 0) {
-        VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
+    long pos = 0;
+    int found = vemo::ShareDbRead(pShareDb, "the existence check of a share", [&] {
+        int r = VLIBCBdbGet(pShareDb->pDb, szKey, static_cast<size_t>(cbKey) + 1, &pValue, &cbValue);
+        if (0 == r && szName && cbName > 0) {
+            pos = img::TextPos(static_cast<const unsigned char *>(pValue), cbValue, 0);
+            if (pos < 0) {
+                VEMO_SET_ERR(VLIBERR_BAD_DATA);
+                r = -1;
+            }
+        }
+        return r;
+    });
+    if (found < 0) {
+        // Only an absent key means no such share.
+        if (VLIBCErrorStateCode() == VLIBERR_NOT_FOUND) VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
+        VLIBCBdbDataFree(pValue);
         return 0;
     }
     int ret = 1;
     if (szName && cbName > 0) {
-        const auto *pIn = static_cast<const unsigned char *>(pValue);
-        long pos = img::TextPos(pIn, cbValue, 0);
-        if (pos < 0) {
-            VEMO_SET_ERR(VLIBERR_BAD_DATA);
+        const char *szStored = static_cast<const char *>(pValue) + pos;
+        size_t len = std::strlen(szStored);
+        if (len + 1 > static_cast<size_t>(cbName)) {
+            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
             ret = 0;
         } else {
-            size_t len = std::strlen(reinterpret_cast<const char *>(pIn) + pos);
-            if (len + 1 > static_cast<size_t>(cbName)) {
-                VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-                ret = 0;
-            } else {
-                std::memcpy(szName, pIn + pos, len + 1);
-            }
+            std::memcpy(szName, szStored, len + 1);
         }
     }
     VLIBCBdbDataFree(pValue);

@@ -12,15 +12,15 @@ extern "C" int VEMOShareDBCursorGet(VEMO_SHARE_DB *pShareDb, VEMOSHARE **ppShare
         void *pKey = nullptr, *pValue = nullptr;
         size_t cbKey = 0, cbValue = 0;
         int ret = -1;
-        for (;;) {
-            // Bookkeeping and reserved-section records ('#' keys) are passed over.
-            if (VLIBCBdbCursorGet(pShareDb->pDb, 1, &pKey, &cbKey, &pValue, &cbValue) < 0) break;
+        // Bookkeeping and reserved-section records ('#' keys) are passed over.
+        if (VLIBCBdbCursorGet(pShareDb->pDb, 1, &pKey, &cbKey, &pValue, &cbValue) == 0) {
             if (pShareDb->pDb->cursorType != BDB_CURSOR_NEXT) VLIBCBdbCursorSetType(pShareDb->pDb, BDB_CURSOR_NEXT);
-            if (VEMOShareDBUnPack(pValue, cbValue, ppShare) == 0) {
-                ret = 0;
-                break;
-            }
-            VEMO_LOG("unreadable share record [%.*s] skipped", static_cast<int>(cbKey), static_cast<char *>(pKey));
+            ret = VEMOShareDBUnPack(pValue, cbValue, ppShare) == 0 ? 0 : -1;
+            // A record that cannot be read is a fault of the file, which the
+            // walker may rebuild.
+            if (ret < 0)
+                VEMO_LOG("unreadable share record [%.*s], vemoerr=0x%04X", static_cast<int>(cbKey),
+                         static_cast<char *>(pKey), VLIBCErrorStateCode());
         }
         VLIBCBdbDataFree(pKey);
         VLIBCBdbDataFree(pValue);

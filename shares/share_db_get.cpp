@@ -4,6 +4,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 #include "vemo_share_key.h"
 
 extern "C" int VEMOShareDBGet(VEMO_SHARE_DB *pShareDb, const char *szName, VEMOSHARE **ppShare)
@@ -12,14 +13,18 @@ extern "C" int VEMOShareDBGet(VEMO_SHARE_DB *pShareDb, const char *szName, VEMOS
         if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb && NULL != szName && NULL != ppShare, 0)) return -1;
         vemo::ShareKey key;
         if (!vemo::ShareKeyMake(szName, key, VEMO_HERE)) return -1;
-        void *pValue = nullptr;
-        size_t cbValue = 0;
-        int ret = VLIBCBdbGet(pShareDb->pDb, key.sz, static_cast<size_t>(key.len) + 1, &pValue, &cbValue);
-        if (0 == ret) ret = VEMOShareDBUnPack(pValue, cbValue, ppShare);
-        VLIBCBdbDataFree(pValue);
+        int ret = vemo::ShareDbRead(pShareDb, "the read of a share", [&] {
+            void *pValue = nullptr;
+            size_t cbValue = 0;
+            int r = VLIBCBdbGet(pShareDb->pDb, key.sz, static_cast<size_t>(key.len) + 1, &pValue, &cbValue);
+            if (0 == r) r = VEMOShareDBUnPack(pValue, cbValue, ppShare);
+            VLIBCBdbDataFree(pValue);
+            return r;
+        });
         if (ret < 0) {
-            // Absent or unreadable: not a share of the database.
-            VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
+            // Only an absent key means no such share; a read that failed
+            // again after the rebuild keeps its own code.
+            if (VLIBCErrorStateCode() == VLIBERR_NOT_FOUND) VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
             return -1;
         }
         return 0;

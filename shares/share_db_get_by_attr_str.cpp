@@ -5,6 +5,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 
 namespace {
 
@@ -26,11 +27,13 @@ extern "C" int VEMOShareDBGetByAttrStr(VEMO_SHARE_DB *pShareDb, const char *szSh
         if (!VEMO_ARG_OK(NULL != ppShare, 0)) return -1;
         if (!VEMO_ARG_OK(VEMO_SHARE_ATTR_PATH == attrType, attrType)) return -1;
         if (!VEMO_ARG_OK(NULL != pShareDb->pDb, 0)) return -1;
-        if (VLIBCBdbCursorSetType(pShareDb->pDb, BDB_CURSOR_FIRST) < 0) return -1;
-        while (VEMOShareDBCursorGet(pShareDb, ppShare) == 0)
-            if (HoldsPath((*ppShare)->szPath, szShareAttr)) return 0;
-        if (VLIBCErrorStateCode() != VLIBERR_DB_END) return -1;
-        VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
-        return -1;
+        return vemo::ShareDbRead(pShareDb, "the search of a share by path", [&] {
+            if (VLIBCBdbCursorSetType(pShareDb->pDb, BDB_CURSOR_FIRST) < 0) return -1;
+            while (VEMOShareDBCursorGet(pShareDb, ppShare) == 0)
+                if (HoldsPath((*ppShare)->szPath, szShareAttr)) return 0;
+            if (VLIBCErrorStateCode() != VLIBERR_DB_END) return -1;
+            VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
+            return -1;
+        });
     });
 }

@@ -8,7 +8,9 @@ extern "C" VEMO_SHARE_DB *VEMOShareDBOpen(void)
         VEMO_SHARE_DB *pShareDb = nullptr;
         int ret = ShareDBOpenPath(&pShareDb, VEMO_SHARE_DB_PATH);
         if (ret < 0) return nullptr;
-        // A failed check leaves the handle on the file as it was.
+        // A failed check leaves the handle on the file as it was, unless the
+        // file was found at fault and could not be rebuilt: then there is no
+        // handle.
         if (0 == ret) VEMOShareDBCheckAndRebuild(&pShareDb);
         return pShareDb;
     });

@@ -105,7 +105,7 @@ extern "C" int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath)
             return -1;
         }
         struct stat st;
-        if (lstat(szPath, &st) == 0) vemo::ShareDbRemember(pShareDb, st);
+        if (lstat(szPath, &st) == 0) vemo::ShareDbRemember(pShareDb, st, isShareDb);
         VEMOShareDBClose(*ppShareDb);
         *ppShareDb = pShareDb;
         return ret;

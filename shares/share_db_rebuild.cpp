@@ -1,6 +1,7 @@
 // VEMOShareDBRebuild: builds a new share database from smb.conf and puts it
 // in place of the old one.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 
 extern "C" int VEMOShareDBRebuild(void)
 {
@@ -35,6 +37,9 @@ extern "C" int VEMOShareDBRebuild(void)
             VEMO_LOG("rename [%s] to [%s] failed, errno=%d/%m", tmp.c_str(), VEMO_SHARE_DB_PATH, err);
             VEMO_SET_ERR(EACCES == err ? VLIBERR_PERMISSION : VLIBERR_RENAME);
             ret = -1;
+        } else {
+            struct stat st;
+            if (lstat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
         }
         VEMOShareDBClose(pTmp);
         unlink(tmp.c_str());

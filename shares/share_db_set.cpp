@@ -6,6 +6,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 #include "vemo_share_image.h"
 #include "vemo_share_key.h"
 
@@ -21,14 +22,19 @@ extern "C" int VEMOShareDBSet(VEMO_SHARE_DB *pShareDb, const char *szOldName, co
             if (vemo::ShareKeyMake(szOldName, oldKey, VEMO_HERE))
                 VLIBCBdbDelete(pShareDb->pDb, oldKey.sz, static_cast<size_t>(oldKey.len) + 1);
         } else {
-            void *pValue = nullptr;
-            size_t cbValue = 0;
-            int found = VLIBCBdbGet(pShareDb->pDb, key.sz, static_cast<size_t>(key.len) + 1, &pValue, &cbValue);
-            VLIBCBdbDataFree(pValue);
+            int found = vemo::ShareDbRead(pShareDb, "the existence check of a share", [&] {
+                void *pValue = nullptr;
+                size_t cbValue = 0;
+                int r = VLIBCBdbGet(pShareDb->pDb, key.sz, static_cast<size_t>(key.len) + 1, &pValue, &cbValue);
+                VLIBCBdbDataFree(pValue);
+                return r;
+            });
             if (0 == found) {
                 VEMO_SET_ERR(VLIBERR_SHARE_EXISTS);
                 return -1;
             }
+            // A share that cannot be told absent is not made anew.
+            if (VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) return -1;
         }
         // A compact copy: the record is checked again before it is stored.
         VEMOSHARE *pCopy = VEMOShareAlloc(pShare);

@@ -29,6 +29,9 @@ inline constexpr char kLdapGroup[] = "/usr/vemo/etc/private/ldap_group";
 inline constexpr char kInfoConf[] = "/etc/vemoinfo.conf";
 inline constexpr char kLogSet[] = "/usr/vemo/bin/vemologset1";
 
+// The buffer a valid-user list upper-cases each of its names into.
+inline constexpr size_t kValidUserNameCap = 493;
+
 // Smallest size of a complete cache file.
 inline constexpr long long kMinCacheFileSize = 8192;
 
@@ -43,6 +46,10 @@ bool ForEachLine(FILE *fp, const std::function<bool(std::string_view line, size_
 // on a read error, then logging "<read_fail>. errno=..." when given.
 int ForEachSourceLine(const char *path, const char *read_fail,
                       const std::function<bool(std::string_view line, size_t number)> &fn, SourcePos pos);
+
+// Logs that line `number` of the source `path` is left out of a cache and
+// why (the line itself may hold a hash: never its text).
+void SkipLine(const char *path, size_t number, const char *why);
 
 // The UTF-8 upper-cased text into `out`, which must fit a buffer of `cap`
 // bytes with its NUL. False (0x8000, or the core's code) when it cannot be

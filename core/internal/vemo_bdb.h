@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 
 #include "vlibc_bdb.h"
 
@@ -31,6 +32,26 @@ int BdbSetInt32(BdbHandle *db, const void *key, size_t key_size, int32_t value);
 // Sends the library's own messages for this database to syslog (debug)
 // instead of standard error. `internal` is the 1.85 handle's internal field.
 void BdbRouteMessages(void *internal);
+
+// The descriptor of the handle's open file, or -1.
+int BdbFd(const BdbHandle *db);
+
+// The clean mark of a database file: an extended attribute holding the size
+// and modification time the file had when this wrapper last closed it after
+// changing it, or last found it sound with the library's verify. A file
+// whose size and time still match its mark has not been written since by
+// anything but this wrapper, so it need not be verified again.
+bool BdbMarkMatches(int fd, const struct stat &st);
+// Marks the file as it is now; false when the file system or the process
+// cannot keep the mark (the file is then verified at every check).
+bool BdbMarkSet(int fd);
+// Before the first change through a handle: the mark goes, so that a change
+// cut short (a kill, a power cut) leaves a file without one.
+void BdbMarkChanging(BdbHandle *db);
+// At close: a new descriptor of the file when the handle changed it, to
+// mark the file once the library has written it out; else -1. The handle is
+// forgotten either way.
+int BdbMarkTakeChanged(BdbHandle *db);
 
 }  // namespace vemo
 

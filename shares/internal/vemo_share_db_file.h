@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "vemo_share.h"
+#include "vlibc_error.h"
 
 namespace vemo {
 
@@ -25,10 +26,47 @@ inline bool ShareDbFileSafe(const char *szPath)
 // The file a handle was opened on, so that a handle whose file has been
 // replaced by another process's rebuild is told by the file's identity
 // (its own view of the deprecated mark may be a cached page).
-void ShareDbRemember(const VEMO_SHARE_DB *pShareDb, const struct stat &st);
+// `live`: opened on the share database's own path (not a rebuild file).
+void ShareDbRemember(const VEMO_SHARE_DB *pShareDb, const struct stat &st, bool live);
 void ShareDbForget(const VEMO_SHARE_DB *pShareDb);
 // True when the handle is known and the file now at the path is another.
 bool ShareDbReplaced(const VEMO_SHARE_DB *pShareDb, const struct stat &st);
+// The handle `to` reads the file `from` was opened on.
+void ShareDbTakeOver(const VEMO_SHARE_DB *to, const VEMO_SHARE_DB *from);
+// Whether the handle was opened on the share database's own path.
+bool ShareDbLive(const VEMO_SHARE_DB *pShareDb);
+// The file a rebuild of this process put in place last, and whether a file
+// is still that file as the rebuild left it.
+void ShareDbBuilt(const struct stat &st);
+bool ShareDbIsBuilt(const struct stat &st);
+
+// Whether a failed read of the database says the file is at fault: any code
+// but an absent key or share, memory, or the caller's own arguments.
+bool ShareDbReadFault(int code);
+
+// After a read through a handle of the share database (ShareDbLive) failed
+// with a fault of the file: rebuilds
+// the database from smb.conf, logging the file and the reason, and reopens
+// the handle on the new file (without a rebuild when another process has
+// replaced the file already). A file this process built itself is not
+// rebuilt again. True when the handle now reads a new file; false with the
+// error state of the failure.
+bool ShareDbRepair(VEMO_SHARE_DB *pShareDb, const char *what);
+
+// Runs the read fn() (below 0 on failure, the error state set); when it fails
+// with a fault of the file, the database is repaired once and the read run
+// again. fn's result; when the repair fails, the error state of the read.
+template <typename Fn>
+int ShareDbRead(VEMO_SHARE_DB *pShareDb, const char *what, Fn fn)
+{
+    int ret = fn();
+    if (ret >= 0 || !ShareDbReadFault(VLIBCErrorStateCode())) return ret;
+    const int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+    const char *file = VLIBCErrorStateFile();
+    if (ShareDbRepair(pShareDb, what)) return fn();
+    VLIBCErrorStateSet(code, file, line);
+    return ret;
+}
 
 }  // namespace vemo
 

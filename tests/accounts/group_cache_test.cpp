@@ -122,13 +122,61 @@ TEST(GroupCache, RebuildsOnADescriptionChangeAndFailsWithoutOne)
     EXPECT_EQ(group_db_open(), nullptr);
 }
 
-TEST(GroupCache, BadGidEndsTheBuild)
+// A line of /etc/group or /etc/group_desc that cannot be taken (a Latin-1
+// name, a name of 600 characters, a gid that is no number) costs that line
+// alone, logged by path and number; a member that cannot be taken costs
+// only that member. The rest builds, also over a cache that is there already
+// (the group removed in the same edit is gone).
+TEST(GroupCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
 {
-    Sources s;
-    s.group = "users:x:100:\nodd:x:xyz:\n";
-    WriteSources(s);
-    EXPECT_EQ(group_db_open(), nullptr);
-    EXPECT_FALSE(Exists(GroupCacheFile("name")));
+    const std::string latin1 = "caf\xe9", long600(600, 'g');
+    struct Case {
+        const char *path;
+        std::string Sources::*text;
+        std::string bad;
+        std::string hidden;  // a part of the line the log must not show
+    } cases[] = {
+        {"/etc/group", &Sources::group, latin1 + ":x:103:alice", latin1},
+        {"/etc/group", &Sources::group, long600 + ":x:103:alice", long600.substr(0, 40)},
+        {"/etc/group", &Sources::group, "odd:x:xyz:alice", "odd"},
+        {"/etc/group_desc", &Sources::groupDesc, latin1 + ":a description", latin1},
+        {"/etc/group_desc", &Sources::groupDesc, long600 + ":a description", long600.substr(0, 40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + ": " + c.bad.substr(0, 20));
+        for (const char *kind : kGroupKinds) unlink(GroupCacheFile(kind).c_str());
+        Sources before;
+        before.group = "users:x:100:alice\nold:x:104:\nstaff:x:101:alice,bob\n";
+        WriteSources(before);
+        VEMO_GROUP_DB *db = group_db_open();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(Value(db->pName, Key("OLD")), "old:x:104:");
+        group_db_close(db);
+
+        Sources after;
+        after.group = "users:x:100:alice\nstaff:x:101:alice,bob,j\xf6rg," + long600 + "\n";
+        after.groupDesc = "users:System default group\nstaff:The staff\n";
+        std::string &text = after.*c.text;
+        text.insert(text.find('\n') + 1, c.bad + "\n");
+        WriteSources(after);
+        Touch("/etc/group", 20);
+        Touch("/etc/group_desc", 30);
+        SyslogCapture log;
+        db = group_db_open();
+        ASSERT_NE(db, nullptr) << std::hex << VLIBCErrorStateCode();
+        EXPECT_EQ(Value(db->pName, Key("USERS")), "users:x:100:alice");
+        // The members that cannot be users are dropped, the group kept.
+        EXPECT_EQ(Value(db->pName, Key("STAFF")), "staff:x:101:alice,bob");
+        EXPECT_EQ(Value(db->pId, std::string("0000000000000101", 17)), "STAFF");
+        EXPECT_EQ(Value(db->pDesc, Key("STAFF")), "staff:The staff");
+        EXPECT_EQ(Value(db->pName, Key("OLD")), "<missing>");
+        group_db_close(db);
+        EXPECT_TRUE(log.Contains(std::string(c.path) + " line 2 skipped")) << log.Joined();
+        const std::string staffLine = c.text == &Sources::group ? "3" : "2";
+        EXPECT_TRUE(
+            log.Contains("/etc/group line " + staffLine + ": a member that is not UTF-8 or too long is dropped"));
+        EXPECT_FALSE(log.Contains(c.hidden)) << log.Joined();
+    }
 }
 
 TEST(GroupCache, LdapGroupsWhileBound)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "accounts_fixture.h"
 #include "testkit.h"
@@ -301,9 +302,8 @@ TEST(UserCache, AFailedBuildKeepsTheLiveFiles)
     ino_t before[6];
     for (int i = 0; i < 6; ++i) before[i] = Inode(UserCacheFile(kCacheKinds[i]));
 
-    Sources s;
-    s.passwd += "mallory:x:abc:100::/:/bin/sh\n";
-    WriteSources(s);
+    // A source that cannot be read fails the build.
+    unlink("/etc/vemouser.conf");
     EXPECT_EQ(VEMOUserDBRebuild(), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OPEN);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Inode(UserCacheFile(kCacheKinds[i])), before[i]) << kCacheKinds[i];
@@ -333,6 +333,83 @@ TEST(UserCache, SkipsShortLinesAndLogsBadOnesWithoutTheirText)
     ASSERT_EQ(user_smb_hash_get("Alice", lm, sizeof lm, nt, sizeof nt), 0);
     EXPECT_EQ(std::string(lm), "0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(std::string(nt), "FEDCBA9876543210FEDCBA9876543210");
+}
+
+// A line that cannot be taken (a Latin-1 name, names of 600 and 1200
+// characters, a uid that is no number), in any source, costs that line
+// alone: it is logged by path and number, never by its text, and the rest of
+// the file is cached, also when a cache is there already (the rebuild then
+// drops the user removed in the same edit).
+TEST(UserCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
+{
+    struct Source {
+        const char *path;
+        std::string Sources::*text;
+        BdbHandle *VEMO_USER_DB::*slot;
+        std::string alice, bob, tail;  // the good lines; what follows a bad name
+    } sources[] = {
+        {"/etc/passwd", &Sources::passwd, &VEMO_USER_DB::pName, "alice:x:1026:100::/:/bin/sh",
+         "bob:x:1027:100::/:/bin/sh", ":x:1030:100::/:/bin/sh"},
+        {"/etc/shadow", &Sources::shadow, &VEMO_USER_DB::pShadow,
+         "alice:$6$s$h:15000::::::", "bob:$6$t$k:15000:0:99999:7:::", ":$6$u$v:15000::::::"},
+        {"/etc/vemouser.conf", &Sources::userConf, &VEMO_USER_DB::pMisc, "alice:7:text", "bob:7:text", ":7:text"},
+        {"/usr/vemo/etc/private/smbpasswd", &Sources::smbPasswd, &VEMO_USER_DB::pSmb,
+         "alice:1026:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U          ]:LCT-5F000000:",
+         "bob:1027:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U          ]:LCT-5F000000:",
+         ":1030:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U          ]:LCT-5F000000:"},
+        {"/etc/vemoappprivilege.conf", &Sources::appPrivilege, &VEMO_USER_DB::pAppPrivilege, "alice:app", "bob:app",
+         ":app"},
+    };
+    const std::string latin1 = "j\xf6rg", long600(600, 'n'), long1200(1200, 'm');
+    struct Bad {
+        std::string line;
+        std::string hidden;  // a part of the line the log must not show
+    };
+    auto has = [](BdbHandle *db, const char *key) {
+        void *data = nullptr;
+        size_t size = 0;
+        bool found = VLIBCBdbGet(db, key, strlen(key) + 1, &data, &size) == 0;
+        VLIBCBdbDataFree(data);
+        return found;
+    };
+    for (const Source &src : sources) {
+        std::vector<Bad> bads = {{latin1 + src.tail, latin1},
+                                 {long600 + src.tail, long600.substr(0, 40)},
+                                 {long1200 + src.tail, long1200.substr(0, 40)}};
+        if (src.text == &Sources::passwd) bads.push_back({"mallory:x:abc:100::/:/bin/sh", "mallory"});
+        for (const Bad &bad : bads) {
+            SCOPED_TRACE(std::string(src.path) + ": " + bad.line.substr(0, 20));
+            for (const char *kind : kCacheKinds) unlink(UserCacheFile(kind).c_str());
+            Sources before;
+            before.passwd += "carol:x:1028:100::/:/bin/sh\n";
+            WriteSources(before);
+            VEMO_USER_DB *db = user_db_open();
+            ASSERT_NE(db, nullptr);
+            EXPECT_TRUE(has(db->pName, "CAROL"));
+            user_db_close(db);
+
+            // carol removed, the bad line written between alice and bob.
+            Sources after;
+            after.passwd = sources[0].alice + "\n" + sources[0].bob + "\n";
+            after.*src.text = src.alice + "\n" + bad.line + "\n" + src.bob + "\n";
+            WriteSources(after);
+            Touch("/etc/passwd", 20);
+            Touch(src.path, 30);
+            SyslogCapture log;
+            db = user_db_open();
+            ASSERT_NE(db, nullptr);
+            EXPECT_TRUE(has(db->*src.slot, "ALICE"));
+            EXPECT_TRUE(has(db->*src.slot, "BOB"));
+            EXPECT_FALSE(has(db->pName, "CAROL"));
+            user_db_close(db);
+            EXPECT_TRUE(log.Contains(std::string(src.path) + " line 2 skipped")) << log.Joined();
+            EXPECT_FALSE(log.Contains(bad.hidden)) << log.Joined();
+            VEMOUSER *user = nullptr;
+            ASSERT_EQ(user_get("bob", &user), 0);
+            EXPECT_EQ(user->uid, 1027u);
+            user_free(user);
+        }
+    }
 }
 
 TEST(UserSmbHash, ChecksItsBuffersFirst)

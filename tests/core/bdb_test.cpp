@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -443,4 +446,130 @@ TEST(Bdb, FailedCloseIsReported)
     // The library's own report of the failed write went to syslog (and did
     // not end the process).
     EXPECT_TRUE(log.Contains("libdb: ")) << log.Joined();
+}
+
+namespace {
+
+// A B-tree of n records closed by the wrapper; the library's page size.
+uint32_t MakeBtree(const char *path, int n)
+{
+    unlink(path);
+    BdbHandle *db = VLIBCBdbOpen(path, O_RDWR | O_CREAT, 0);
+    EXPECT_NE(db, nullptr);
+    if (!db) return 0;
+    for (int i = 0; i < n; i++) EXPECT_EQ(Set(db, "key-" + std::to_string(i), std::string(200, 'a' + i % 26)), 0);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+    std::string meta = ReadFile(path).value_or("").substr(20, 4);
+    uint32_t page = 0;
+    for (int i = 3; i >= 0 && meta.size() == 4; i--) page = page << 8 | static_cast<unsigned char>(meta[i]);
+    return page;
+}
+
+bool Marked(const char *path) { return getxattr(path, "trusted.vemo.bdb_clean", nullptr, 0) > 0; }
+
+}  // namespace
+
+// The check catches every damage another writer (or a power cut) left,
+// whatever the clean mark of the wrapper's own last close says; a sound file
+// passes and gets the mark.
+TEST(Bdb, VerifyFindsDamageWhateverTheFileSaysOfItself)
+{
+    struct Case {
+        const char *what;
+        std::function<void(int fd, off_t size, uint32_t page)> damage;
+        bool sound;
+    } cases[] = {
+        {"as the wrapper closed it", [](int, off_t, uint32_t) {}, true},
+        {"rewritten with its own bytes",
+         [](int fd, off_t, uint32_t page) {
+             std::string bytes(page, '\0');
+             ASSERT_EQ(pread(fd, bytes.data(), page, page), static_cast<ssize_t>(page));
+             ASSERT_EQ(pwrite(fd, bytes.data(), page, page), static_cast<ssize_t>(page));
+         },
+         true},
+        {"cut at a page boundary",
+         [](int fd, off_t size, uint32_t page) { ASSERT_EQ(ftruncate(fd, size / page / 2 * page), 0); }, false},
+        {"cut to two pages", [](int fd, off_t, uint32_t page) { ASSERT_EQ(ftruncate(fd, 2 * page), 0); }, false},
+        {"a page of zeros",
+         [](int fd, off_t size, uint32_t page) {
+             std::string zeros(page, '\0');
+             off_t at = size / page / 2 * page;
+             ASSERT_EQ(pwrite(fd, zeros.data(), page, at), static_cast<ssize_t>(page));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t page = MakeBtree(kDb, 400);
+        ASSERT_GE(page, 512u);
+        EXPECT_TRUE(Marked(kDb));
+        struct stat st;
+        ASSERT_EQ(stat(kDb, &st), 0);
+        int fd = open(kDb, O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        usleep(20000);  // the damage gets a time of its own
+        c.damage(fd, st.st_size, page);
+        close(fd);
+        BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR, 0);
+        ASSERT_NE(db, nullptr);
+        SyslogCapture log;
+        VLIBCErrorStateSetCode(0);
+        std::string err = StderrOf([&] { EXPECT_EQ(VLIBCBdbVerify(db), c.sound ? 0 : -1); });
+        EXPECT_EQ(err, "") << "the library's messages stay off standard error";
+        if (c.sound) {
+            EXPECT_TRUE(Marked(kDb));
+            EXPECT_EQ(Get(db, "key-399"), std::string(200, 'a' + 399 % 26));
+        } else {
+            EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_DB_OPEN);
+            EXPECT_TRUE(log.Contains(std::string("[") + kDb + "] is damaged: ")) << log.Joined();
+            // Nothing of the failed check is taken for sound later.
+            EXPECT_EQ(VLIBCBdbVerify(db), -1);
+        }
+        VLIBCBdbClose(db);
+    }
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCBdbVerify(nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+}
+
+// A writer that dies in the middle of its changes leaves a file without the
+// mark, so the next check reads it whole; no file gets a mark that another
+// user set.
+TEST(Bdb, OnlyACleanCloseOrAPassedCheckMarksAFile)
+{
+    MakeBtree(kDb, 50);
+    ASSERT_TRUE(Marked(kDb));
+    int status = RunInChild([] {
+        BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR, 0);
+        if (!db || Set(db, "key-new", "value") != 0) return 1;
+        _exit(Marked(kDb) ? 2 : 0);  // killed before its close
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(Marked(kDb));
+
+    // A reader's close changes nothing; a passed check marks the file.
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Get(db, "key-1"), std::string(200, 'b'));
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
+    EXPECT_FALSE(Marked(kDb));
+    db = VLIBCBdbOpen(kDb, O_RDWR, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(VLIBCBdbVerify(db), 0);
+    EXPECT_TRUE(Marked(kDb));
+    VLIBCBdbClose(db);
+
+    // The close of another user's change leaves no mark: only root can set
+    // one.
+    ASSERT_EQ(chmod(kDb, 0666), 0);
+    ASSERT_EQ(removexattr(kDb, "trusted.vemo.bdb_clean"), 0);
+    status = RunAsUser(kOtherUid, kOtherGid, [] {
+        BdbHandle *other = VLIBCBdbOpen(kDb, O_RDWR, 0);
+        if (!other || VLIBCBdbDelete(other, "key-2", 5) != 0) return 1;
+        return VLIBCBdbClose(other) == 0 ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(Marked(kDb));
 }

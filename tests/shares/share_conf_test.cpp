@@ -257,6 +257,34 @@ TEST(ShareConf, GoldenDumpTestparmAndReadBack)
     }
 }
 
+// An smb.conf that an editor saved with a UTF-8 byte-order mark: [global]
+// is still its first section, as testparm reads it, and the next dump
+// writes it back with its settings.
+TEST(ShareConf, AByteOrderMarkBeforeGlobalLosesNothing)
+{
+    WriteAccounts();
+    WriteSmbConf("\xEF\xBB\xBF[global]\n\tworkgroup = WG\n\tserver string = box\n" +
+                 Section("alpha", "/volume1/alpha"));
+    auto testparm = [] {
+        int status = -1;
+        std::string out = Shell(std::string("testparm -s ") + VEMO_SHARE_SMB_CONF + " 2>/dev/null", &status);
+        EXPECT_EQ(status, 0);
+        return out;
+    };
+    for (const char *want : {"\tworkgroup = WG\n", "\tserver string = box\n", "[alpha]\n"})
+        ASSERT_NE(testparm().find(want), std::string::npos) << want;
+
+    VEMO_SHARE_DB *db = VEMOShareDBOpen();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(VEMOShareDBDump(db), 0);
+    VEMOShareDBClose(db);
+    std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value_or("");
+    EXPECT_EQ(conf.rfind("[global]\n\tworkgroup = WG\n\tserver string = box\n[alpha]\n", 0), 0u) << conf;
+    std::string parsed = testparm();
+    for (const char *want : {"\tworkgroup = WG\n", "\tserver string = box\n", "[alpha]\n", "\tpath = /volume1/alpha\n"})
+        EXPECT_NE(parsed.find(want), std::string::npos) << want << "\n" << parsed;
+}
+
 TEST(ShareConf, DumpMergesListsAndWritesNothingOnFailure)
 {
     WriteAccounts();
@@ -385,7 +413,8 @@ TEST(ShareConf, ARefusedListThatCannotBeCheckedStaysAsWritten)
 
     // The caches cannot be opened: no record.
     DropAccountCaches();
-    WriteAccounts("mallory:x:abc:100::/:/bin/sh\n");
+    WriteAccounts();
+    unlink("/etc/vemouser.conf");
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(FromPairs("data", {{"path", "/volume1/data"}}), nullptr);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_OPEN);

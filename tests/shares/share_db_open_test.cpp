@@ -237,7 +237,8 @@ TEST(ShareDbOpen, CachesThatCannotBeOpenedKeepTheOldDatabase)
     ino_t built = Inode(kDb);
     // The user cache cannot be built any more.
     DropAccountCaches();
-    WriteAccounts("mallory:x:abc:100::/:/bin/sh\n");
+    WriteAccounts();
+    unlink("/etc/vemouser.conf");
     WriteSmbConf("[alpha]\n\tpath=/volume1/alpha\n[beta]\n\tpath=/volume1/beta\n");
     Touch(VEMO_SHARE_SMB_CONF, 20);
     VLIBCErrorStateSetCode(0);

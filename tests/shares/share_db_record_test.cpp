@@ -93,14 +93,15 @@ TEST(ShareDbRecord, CheckExistsCopiesTheStoredName)
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VEMOShareDBCheckExists(db, "PHOT", 4, name, sizeof name), 0);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_SHARE_NOT_FOUND);
-    // A damaged value (stored here directly) is no share.
+    // A damaged value (stored here directly) cannot be read, and is not
+    // taken for a share that is not there (only an absent key is).
     const char junk[] = "\0\0\0\0\x40\0\0\0";
     ASSERT_EQ(VLIBCBdbSet(db->pDb, "BROKEN", 7, junk, 8), 0);
     EXPECT_EQ(VEMOShareDBCheckExists(db, "BROKEN", 6, name, sizeof name), 0);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_DATA);
     VEMOSHARE *p = nullptr;
     EXPECT_EQ(VEMOShareDBGet(db, "broken", &p), -1);
-    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_SHARE_NOT_FOUND);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_DATA);
     VEMOShareDBClose(db);
 }
 
@@ -119,6 +120,11 @@ TEST(ShareDbRecord, CursorReadsSharesInKeyOrderSkippingOthers)
     db = OpenDb();
     std::vector<std::string> names;
     VEMOSHARE *p = nullptr;
+    while (VEMOShareDBCursorGet(db, &p) == 0) names.push_back(p->szName);
+    // A record that cannot be read stops the walk (its walkers rebuild the
+    // share database and walk again) rather than leaving a share out.
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_DATA);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta"}));
     while (VEMOShareDBCursorGet(db, &p) == 0) names.push_back(p->szName);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_DB_END);
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma"}));

@@ -83,6 +83,11 @@ TEST(ShareAlloc, RefusesBadTemplatesWithTheirCodes)
         {"a", "/v", "x\n[evil]", nullptr, 1, VLIBERR_BAD_PARAMETER},
         {"a", "/v\r", nullptr, nullptr, 1, VLIBERR_BAD_PARAMETER},
         {"a", "/v", nullptr, "u1,\nu2", 1, VLIBERR_BAD_PARAMETER},
+        // smb.conf readers join a line ending in a backslash with the next
+        // one and cut the blanks at its end.
+        {"a", "/volume1/back\\", nullptr, nullptr, 1, VLIBERR_BAD_PARAMETER},
+        {"a", "/volume1/back ", nullptr, nullptr, 1, VLIBERR_BAD_PARAMETER},
+        {"a", "/volume1/back\t", nullptr, nullptr, 1, VLIBERR_BAD_PARAMETER},
     };
     for (const Case &c : cases) {
         VEMOSHARE t = Template(c.name, c.path);
@@ -96,6 +101,13 @@ TEST(ShareAlloc, RefusesBadTemplatesWithTheirCodes)
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VEMOShareAlloc(nullptr), nullptr);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    // Inside a path both are plain characters.
+    for (const char *path : {"/volume1/a\\b", "/volume1/a b"}) {
+        VEMOSHARE t = Template("a", path);
+        VEMOSHARE *p = VEMOShareAlloc(&t);
+        EXPECT_NE(p, nullptr) << path;
+        VEMOShareFree(p);
+    }
 }
 
 TEST(ShareName, CharacterAndLengthRule)

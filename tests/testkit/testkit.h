@@ -245,6 +245,10 @@ private:
 // Runs fn in a forked child and returns its wait status (-1 on fork failure).
 // The child ends with _exit(fn()).
 int RunInChild(const std::function<int()> &fn);
+// The same with a deadline: a child still running after `seconds` is killed
+// and reaped, and the result is kChildTimedOut.
+constexpr int kChildTimedOut = -2;
+int RunInChildWithin(double seconds, const std::function<int()> &fn);
 
 // The local user the attack tests act as: a uid and gid that own nothing on
 // the box, as a user who logs in over SSH would.
