@@ -15,7 +15,6 @@
 #define VEMO_SCHED_STORE_PATH "/usr/vemo/etc/scheduled_tasks"
 #define VEMO_SCHED_WORK_PATH "/tmp/scheduled_tasks"
 #define VEMO_SCHED_STORE_TEMPLATE "/tmp/scheduled_tasks.tmp.XXXXXX"
-#define VEMO_SCHED_RUNNER "/tmp/vemoschedtask"
 // Decides, when a power-off time comes, whether the box may power off.
 #define VEMO_POWEROFF_CHECK "/usr/vemo/bin/vemo_poweroff_feasible_check"
 
