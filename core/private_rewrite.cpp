@@ -114,9 +114,10 @@ bool RewriteStreams::Write(std::string_view text)
 
 UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
 {
-    UniqueFd fd(open(path, (access & O_ACCMODE) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    const int err = errno;
+    // A link in a folder of root's alone is root's own doing, and followed.
     const bool shared = FolderOthersMayWrite(path);
+    UniqueFd fd(open(path, (access & O_ACCMODE) | (shared ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC));
+    const int err = errno;
     if (!fd.valid()) {
         if (err == ELOOP && shared) {
             VEMO_LOG("%s is a link, not read", path);
@@ -146,19 +147,8 @@ UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
 
 FILE *OpenTextFile(const char *path)
 {
-    UniqueFd fd;
     struct stat st;
-    if (FolderOthersMayWrite(path)) {
-        fd = OpenOldFile(path, O_RDONLY, &st);
-    } else {
-        fd.reset(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (fd.valid() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-            fd.reset();
-            errno = EINVAL;
-        }
-        int fl = fd.valid() ? fcntl(fd.get(), F_GETFL) : -1;
-        if (fl >= 0) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
-    }
+    UniqueFd fd = OpenOldFile(path, O_RDONLY, &st);
     if (!fd.valid()) return nullptr;
     FILE *fp = fdopen(fd.get(), "r");
     if (fp) fd.release();

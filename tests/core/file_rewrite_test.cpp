@@ -164,11 +164,9 @@ TEST(FileRewrite, OpenFailuresOtherThanMissingFileDoNotCreate)
     // must not be replaced or created.
     ASSERT_EQ(symlink("/etc/loop.conf", "/etc/loop.conf"), 0);
     WriteFile("/etc/plain", "x\n");
-    // Nor is a link to a file followed, or a FIFO opened so that it blocks.
-    WriteFile("/etc/real.conf", "a=0\n");
-    ASSERT_EQ(symlink("/etc/real.conf", "/etc/link.conf"), 0);
+    // Nor is a FIFO opened so that it blocks.
     ASSERT_EQ(mkfifo("/etc/fifo.conf", 0600), 0);
-    for (const char *path : {"/etc/loop.conf", "/etc/plain/box.conf", "/etc/link.conf", "/etc/fifo.conf"}) {
+    for (const char *path : {"/etc/loop.conf", "/etc/plain/box.conf", "/etc/fifo.conf"}) {
         SCOPED_TRACE(path);
         std::vector<std::pair<const char *, std::function<int()>>> calls = {
             {"SetKeyValue", [&] { return VLIBCFileSetKeyValue(path, "a", "1", nullptr); }},
@@ -194,9 +192,6 @@ TEST(FileRewrite, OpenFailuresOtherThanMissingFileDoNotCreate)
     struct stat st;
     ASSERT_EQ(lstat("/etc/loop.conf", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(lstat("/etc/link.conf", &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile("/etc/real.conf").value(), "a=0\n");
     ASSERT_EQ(lstat("/etc/fifo.conf", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(ReadFile("/etc/plain").value(), "x\n");
