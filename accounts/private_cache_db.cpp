@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "vemo_accounts.h"
 
@@ -81,8 +83,14 @@ int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool 
         return -1;
     }
     int dup = duplicates ? 1 : 0;
+    if (base == live_base) {
+        // The live files are in /tmp, where anyone may have put a file or a
+        // link first: only root's own are read, anything else is rebuilt.
+        UniqueFd fd = FixedFileOpenRead(path.c_str());
+        if (fd.valid() && (*slot = VLIBCBdbOpen(DescriptorPath(fd.get()).c_str(), O_RDWR, dup))) return 0;
+        return 1;
+    }
     if ((*slot = VLIBCBdbOpen(path.c_str(), O_RDWR, dup))) return 0;
-    if (base == live_base) return 1;
     BdbHandle *db = VLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, dup);
     if (!db) {
         VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", path.c_str(), VLIBCErrorStateCode());
@@ -201,8 +209,13 @@ int CheckAndRebuild(const CacheKind &kind, BdbHandle ***pHandles)
     for (const CacheFileSpec &f : kind.open_order) {
         std::string path = std::string(kind.live_base) + f.suffix;
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
+        if (lstat(path.c_str(), &st) != 0) {
             VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
+            rebuild = true;
+            break;
+        }
+        if (!FixedFileTrusted(st)) {
+            VEMO_LOG("%s is not root's own file, so rebuild db.", path.c_str());
             rebuild = true;
             break;
         }

@@ -1,7 +1,9 @@
 // Inserts a line before or after the line that matches a pattern, at the
 // top of the file, or appends it in place.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -59,9 +61,15 @@ extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const
             return -1;
         }
         std::string added = std::string(szLine) + "\n";
-        vemo::UniqueFile fp(fopen(szFile, "r+e"));
+        vemo::UniqueFile fp;
+        struct stat st;
+        vemo::UniqueFd fd = vemo::OpenOldFile(szFile, O_RDWR, &st);
+        if (fd.valid()) {
+            fp.reset(fdopen(fd.get(), "r+"));
+            if (fp) fd.release();
+        }
         if (!fp) {
-            if (errno != ENOENT) {
+            if (fd.valid() || errno != ENOENT) {
                 VEMO_SET_ERR(VLIBERR_OPEN);
                 return -1;
             }

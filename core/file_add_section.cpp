@@ -1,6 +1,10 @@
 // Appends a [section] with its pairs at the end of a file, in place,
 // unless the file already has it.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +14,33 @@
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
+
+namespace {
+
+// The file made with the blank line and the section.
+int AddToNewFile(const char *szFile, const char *szSection, const SzHash *pHash, const char *szFormat)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&text, &size);
+    if (!mem) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    const bool ok = fputs("\n", mem) != EOF && VLIBCSzHash2File(mem, szSection, pHash, szFormat) == 0;
+    const bool closed = fclose(mem) == 0;
+    const std::string content = text ? std::string(text, size) : std::string();
+    free(text);
+    if (!ok || !closed) {
+        if (VLIBCErrorStateCode() == VLIBERR_NONE) VEMO_SET_ERR(VLIBERR_WRITE);
+        return -1;
+    }
+    vemo::RewriteOptions options;
+    options.create_missing = true;
+    return vemo::RewriteFileContent(szFile, content, options) == 1 ? 1 : -1;
+}
+
+}  // namespace
 
 extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, const SzHash *pHash, const char *szFormat)
 {
@@ -23,11 +54,24 @@ extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, co
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "a+e"));
+        // Appended in place, but never through a link nor to a FIFO; where
+        // there is no file (or, in a folder others may write, none of
+        // root's), one is made with the section alone.
+        struct stat st;
+        vemo::UniqueFd fd = vemo::OpenOldFile(szFile, O_RDWR, &st);
+        if (!fd.valid()) {
+            if (errno != ENOENT) {
+                VEMO_SET_ERR(VLIBERR_OPEN);
+                return -1;
+            }
+            return AddToNewFile(szFile, szSection, pHash, szFormat);
+        }
+        vemo::UniqueFile fp(fdopen(fd.get(), "a+"));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;
         }
+        fd.release();
         std::string line;
         bool ends_line = false;  // an empty file gets a blank line first
         while (vemo::ReadLine(fp.get(), line)) {

@@ -36,7 +36,7 @@ extern "C" int VLIBCFileGetKeys(const char *szFile, const SzList *pKeys, SzHash 
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "re"));
+        vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;

@@ -17,7 +17,7 @@ extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char 
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "re"));
+        vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;

@@ -16,7 +16,7 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, Sz
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        vemo::UniqueFile fp(fopen(szFile, "re"));
+        vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
         if (!fp) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr mode_t kLockFileMode = 0600;
+
 // The directory must be our own: a real directory (no link), owned by root
 // and writable by nobody else, so that no one can swap lock files under us.
 bool LockDirSafe(const struct stat &st)
@@ -54,10 +56,17 @@ extern "C" int VLIBCFileLockCheckDir(void)
         return -1;
     }
 
+    // The lock files are root's alone: a user who could open one could hold
+    // its lock and stall every writer that takes it. (Every taker runs as
+    // root.) A file an older build made readable for all is narrowed.
     for (const vemo::FileLockEntry *row = vemo::g_fileLockTable; row->bit; row++) {
-        if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) continue;
+        if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) {
+            if ((st.st_mode & 077) != 0 && chmod(row->path, kLockFileMode) != 0)
+                VEMO_LOG("chmod(%s) failed, errno=%m", row->path);
+            continue;
+        }
         // O_NOFOLLOW: a link in place of a lock file is refused, not followed.
-        int fd = open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        int fd = open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kLockFileMode);
         if (fd < 0) {
             VEMO_LOG("Failed to create %s, errno=%m", row->path);
             VEMO_SET_ERR(VLIBERR_OPEN);

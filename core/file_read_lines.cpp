@@ -3,6 +3,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 
 extern "C" int VLIBCFileReadLines(const char *szFile, SzList **ppList)
@@ -11,7 +12,7 @@ extern "C" int VLIBCFileReadLines(const char *szFile, SzList **ppList)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(fopen(szFile, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 
@@ -111,6 +112,49 @@ bool RewriteStreams::Write(std::string_view text)
     return !write_failed;
 }
 
+UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
+{
+    // A link in a folder of root's alone is root's own doing, and followed.
+    const bool shared = FolderOthersMayWrite(path);
+    UniqueFd fd(open(path, (access & O_ACCMODE) | (shared ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC));
+    const int err = errno;
+    if (!fd.valid()) {
+        if (err == ELOOP && shared) {
+            VEMO_LOG("%s is a link, not read", path);
+            errno = ENOENT;
+        } else {
+            errno = err;
+        }
+        return fd;
+    }
+    if (fstat(fd.get(), st) != 0) {
+        errno = EIO;
+        return UniqueFd();
+    }
+    if (shared && !FixedFileTrusted(*st)) {
+        VEMO_LOG("%s is not root's own file, not read", path);
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    if (!S_ISREG(st->st_mode)) {
+        errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+        return UniqueFd();
+    }
+    int fl = fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE *OpenTextFile(const char *path)
+{
+    struct stat st;
+    UniqueFd fd = OpenOldFile(path, O_RDONLY, &st);
+    if (!fd.valid()) return nullptr;
+    FILE *fp = fdopen(fd.get(), "r");
+    if (fp) fd.release();
+    return fp;
+}
+
 namespace {
 
 int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &options)
@@ -120,32 +164,44 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
         return -1;
     }
 
-    UniqueFile in(fopen(path, "re"));
+    const bool shared = FolderOthersMayWrite(path);
+    struct stat st;
+    UniqueFile in;
+    int open_errno = 0;
+    {
+        UniqueFd fd = OpenOldFile(path, O_RDONLY, &st);
+        open_errno = errno;
+        if (fd.valid()) {
+            in.reset(fdopen(fd.get(), "r"));
+            if (!in) {
+                VEMO_SET_ERR(VLIBERR_OPEN);
+                return -1;
+            }
+            fd.release();
+        } else if (open_errno == EIO) {
+            VEMO_SET_ERR(VLIBERR_STAT);
+            return -1;
+        }
+    }
     bool set_owner = true;
     uid_t uid = 0;
     gid_t gid = 0;
     mode_t mode = 0;
     if (in) {
-        struct stat st;
-        if (fstat(fileno(in.get()), &st) != 0) {
-            VEMO_SET_ERR(VLIBERR_STAT);
-            return -1;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
         uid = st.st_uid;
         gid = st.st_gid;
         mode = st.st_mode;
-    } else if (errno == ENOENT && options.create_missing) {
+    } else if (open_errno == ENOENT && options.create_missing) {
         mode = options.create_mode;
         if (options.create_apply_umask) {
             mode_t mask = umask(0);
             umask(mask);
             mode &= ~mask;
         }
-        set_owner = options.create_real_ids;
+        // Where others may write, the new file is this process's own and
+        // theirs to read at most.
+        set_owner = options.create_real_ids && !shared;
+        if (shared) mode &= ~(S_IWGRP | S_IWOTH);
         uid = getuid();
         gid = getgid();
     } else {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_log.h"
 #include "private/vemo_run.h"
 
 namespace vemo {
@@ -83,6 +84,15 @@ pid_t Spawn(const std::vector<std::string> &argv, const RunOptions &opt, int in_
     return pid;
 }
 
+// Appends what was read, up to `limit` bytes in all; false when the text
+// would pass the limit (what fits is kept).
+bool Keep(std::string &into, const char *buf, size_t got, size_t limit)
+{
+    const size_t room = into.size() < limit ? limit - into.size() : 0;
+    into.append(buf, got < room ? got : room);
+    return got <= room;
+}
+
 }  // namespace
 
 int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
@@ -133,7 +143,7 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
         sigaction(SIGPIPE, &ign_pipe, &old_pipe);
     }
     long long deadline = opt.timeout_seconds > 0 ? NowMs() + opt.timeout_seconds * 1000LL : 0;
-    bool killed = false;
+    bool killed = false, overflow = false;
     int status = 0;
     for (;;) {
         struct pollfd p[3];
@@ -155,22 +165,27 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
         if (r < 0 && errno != EINTR) break;
         for (int i = 0; i < n && r > 0; i++) {
             if (!p[i].revents) continue;
-            if (p[i].fd == out_r.get()) {
+            if (p[i].fd == out_r.get() || p[i].fd == err_r.get()) {
+                UniqueFd &from = p[i].fd == out_r.get() ? out_r : err_r;
+                std::string *into = p[i].fd == out_r.get() ? opt.output : opt.error_output;
                 char buf[4096];
-                ssize_t got = read(out_r.get(), buf, sizeof buf);
-                if (got > 0) opt.output->append(buf, got);
-                else if (got == 0 || errno != EINTR) out_r.reset();
-            } else if (p[i].fd == err_r.get()) {
-                char buf[4096];
-                ssize_t got = read(err_r.get(), buf, sizeof buf);
-                if (got > 0) opt.error_output->append(buf, got);
-                else if (got == 0 || errno != EINTR) err_r.reset();
+                ssize_t got = read(from.get(), buf, sizeof buf);
+                if (got > 0 && !Keep(*into, buf, static_cast<size_t>(got), opt.output_limit)) {
+                    VEMO_LOG("%s wrote more than %zu bytes of output, ended", argv[0].c_str(), opt.output_limit);
+                    overflow = true;
+                    break;
+                }
+                if (got == 0 || (got < 0 && errno != EINTR)) from.reset();
             } else {
                 ssize_t put = write(in_w.get(), opt.input->data() + written, opt.input->size() - written);
                 if (put > 0) written += put;
                 if (put < 0 && errno != EAGAIN && errno != EINTR) in_w.reset();
                 if (written >= opt.input->size()) in_w.reset();
             }
+        }
+        if (overflow) {
+            killed = true;
+            break;
         }
     }
     in_w.reset();
@@ -196,7 +211,7 @@ int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt)
         kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (opt.timed_out) *opt.timed_out = true;
+        if (opt.timed_out && !overflow) *opt.timed_out = true;
     }
     sigaction(SIGCHLD, &old_chld, nullptr);
     if (killed || !WIFEXITED(status)) return -1;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "vemo_fsutil.h"
 #include "private/vemo_log.h"
 #include "vlibc_proc.h"
@@ -31,7 +32,8 @@ static int ExpandProgress(const char *szDevPath, float *pPercent)
             ++checks;
             continue;
         }
-        vemo::UniqueFile fp(fopen(path.c_str(), "re"));
+        // resize2fs writes it in /tmp: only root's own file is read.
+        vemo::UniqueFile fp(vemo::FixedFileFopenRead(path.c_str()));
         if (fp) {
             char szLine[8] = "";
             if (!fgets(szLine, sizeof(szLine), fp.get())) szLine[0] = '\0';

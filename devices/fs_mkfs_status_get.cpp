@@ -8,6 +8,7 @@
 #include <new>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "vemo_fsutil.h"
 #include "private/vemo_log.h"
 
@@ -18,7 +19,8 @@ static int MkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTota
         return -1;
     }
     std::string path = "/tmp/mkfs.progress." + vemo::FsProgressSuffix(szDevPath);
-    vemo::UniqueFile fp(fopen(path.c_str(), "re"));
+    // mkfs writes it in /tmp: only root's own file is read.
+    vemo::UniqueFile fp(vemo::FixedFileFopenRead(path.c_str()));
     if (!fp) {
         VEMO_SET_ERR(errno == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_OPEN);
         VEMO_LOG_PRI(LOG_DEBUG, "Failed to open file: %s , errno : %m", path.c_str());

@@ -3,25 +3,22 @@
 
 #include <fcntl.h>
 #include <string.h>
-#include <unistd.h>
 
+#include "private/vemo_fixed_file.h"
 #include "vlibc_file.h"
 
 namespace {
 
 // The marker that makes every later test answer no.
-void MarkNotRunning()
-{
-    int fd = open(VEMO_HA_NOT_RUNNING_FILE, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) close(fd);
-}
+void MarkNotRunning() { vemo::FixedFileOpenWrite(VEMO_HA_NOT_RUNNING_FILE, O_WRONLY, 0644); }
 
 }  // namespace
 
 extern "C" int ha_is_running(void)
 {
-    if (access(VEMO_HA_RUNNING_FILE, F_OK) == 0) return 1;
-    if (access(VEMO_HA_NOT_RUNNING_FILE, F_OK) == 0) return 0;
+    // The markers live in /tmp: only root's own files count.
+    if (vemo::FixedFileExists(VEMO_HA_RUNNING_FILE)) return 1;
+    if (vemo::FixedFileExists(VEMO_HA_NOT_RUNNING_FILE)) return 0;
     if (VLIBCFileCheckKeyValue("/etc.defaults/vemoinfo.conf", "support_ha", "yes", 0) != 1) {
         MarkNotRunning();
         return 0;

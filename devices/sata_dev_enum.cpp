@@ -2,6 +2,7 @@
 #include "vemo_ext_volume.h"
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_ext_disks.h"
@@ -10,7 +11,8 @@
 extern "C" int sata_dev_enum(void)
 {
     return vemo::Guarded(0, []() -> int {
-        vemo::UniqueFile fp(fopen(SATA_DEV_TABLE, "re"));
+        // The table lives in /tmp: only root's own file is read.
+        vemo::UniqueFile fp(vemo::FixedFileFopenRead(SATA_DEV_TABLE));
         if (!fp) return 0;
         int found = 0;
         const bool readOk = vemo::ForEachLine(fp.get(), [&](std::string_view line) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_ext_disks.h"
@@ -53,7 +54,8 @@ extern "C" int usb_dev_enum(int classMask, void *pBuf, int cbBuf, int *pcbNeeded
     return vemo::Guarded(-1, [&]() -> int {
         *pcbNeeded = 0;
         const char *szTable = (classMask & USB_DEV_CLASS_ESATA) ? SATA_DEV_TABLE : USB_DEV_TABLE;
-        vemo::UniqueFile fp(fopen(szTable, "re"));
+        // The tables live in /tmp: only root's own file is read.
+        vemo::UniqueFile fp(vemo::FixedFileFopenRead(szTable));
         if (!fp) return 0;
 
         const bool fill = pBuf != nullptr || cbBuf != 0;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 
@@ -26,7 +27,10 @@ extern "C" int VEMOUSBIGetNumByName(const char *szDevName, int *pBusNum, int *pD
         return -1;
     }
     char szValue[256] = "";
-    if (VLIBCFileGetKeyValue(USB_DEV_TABLE, szDevName, szValue, 255, 0) <= 0) {
+    // The table lives in /tmp: only root's own file is read.
+    vemo::UniqueFd table = vemo::FixedFileOpenRead(USB_DEV_TABLE);
+    if (!table.valid() ||
+        VLIBCFileGetKeyValue(vemo::DescriptorPath(table.get()).c_str(), szDevName, szValue, 255, 0) <= 0) {
         VEMO_LOGF("fail to get the value for key [%s]", szDevName);
         return -1;
     }

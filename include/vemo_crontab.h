@@ -24,6 +24,14 @@ extern "C" {
 #define VEMO_CRONTAB_PATH "/etc/crontab"
 #define VEMO_CROND_PID_PATH "/var/run/crond.pid"
 
+/* The task runner that the scheduled tasks' lines of /etc/crontab run as
+ * root: a root-owned program that the box's image installs. Older builds
+ * named it in /tmp, where any local user could put a program of their own
+ * first; a line whose command is that old runner is the system's own task
+ * line, and the writers of /etc/crontab give it the runner instead. */
+#define VEMO_SCHED_TASK_RUNNER "/usr/vemo/bin/vemoschedtask"
+#define VEMO_SCHED_TASK_RUNNER_OLD "/tmp/vemoschedtask"
+
 /* The weekday mask of every day. */
 #define VEMO_SCHEDULE_EVERY_DAY 0x7f
 /* The size of the command field. */

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
+#include "vemo_crontab.h"
 #include "vemo_sched_backend.h"
 #include "vlibc_file.h"
 
@@ -33,7 +35,7 @@ int SchedStoreSeed()
 {
     struct stat st;
     if (lstat(VEMO_SCHED_WORK_PATH, &st) == 0) {
-        if (S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 022) == 0) return 0;
+        if (FixedFileTrusted(st)) return 0;
         // Not a copy this system made: it does not count.
         if (unlink(VEMO_SCHED_WORK_PATH) != 0) {
             VEMO_LOG("Remove untrusted [%s] failed. %m", VEMO_SCHED_WORK_PATH);
@@ -119,7 +121,7 @@ std::string SchedTaskCronLine(const VEMO_SCHED_TASK *t)
     default:
         line += "*\t*\t*\t";
     }
-    line += "root\t" VEMO_SCHED_RUNNER " --run id=" + std::to_string(t->id) + "\n";
+    line += "root\t" VEMO_SCHED_TASK_RUNNER " --run id=" + std::to_string(t->id) + "\n";
     return line;
 }
 

@@ -22,7 +22,11 @@ extern "C" int vemoschedule_write_crontab(const VEMO_SCHED_TASK *pTaskList)
             [&](vemo::RewriteStreams &io) -> int {
                 std::string line;
                 while (io.ReadLine(line)) {
-                    if (line.find(VEMO_SCHED_RUNNER) != std::string::npos) continue;
+                    // The task lines, and those an older build wrote with
+                    // the runner in /tmp, are made anew below.
+                    if (line.find(VEMO_SCHED_TASK_RUNNER) != std::string::npos ||
+                        line.find(VEMO_SCHED_TASK_RUNNER_OLD) != std::string::npos)
+                        continue;
                     if (line.empty() || line.back() != '\n') line += '\n';  // never join a task line to it
                     io.Write(line);
                 }

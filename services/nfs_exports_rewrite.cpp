@@ -14,6 +14,15 @@
 
 namespace {
 
+// True when an entry's path is the key: equal without regard to case, or,
+// where that comparison cannot decide (a name that is not valid UTF-8),
+// equal byte for byte.
+bool SamePath(const char *szPath, const char *szKey)
+{
+    const int cmp = VLIBCUnicodeUTF8StrCaseCmp(szPath, szKey);
+    return cmp == 0 || (cmp == -2 && strcmp(szPath, szKey) == 0);
+}
+
 int Rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST *pRules)
 {
     if (!szFile || !*szFile || !szKey) {
@@ -50,7 +59,7 @@ int Rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST 
             bool samePath = havePrevious && previous == e->szPath;
             previous = e->szPath;
             havePrevious = true;
-            if (VLIBCUnicodeUTF8StrCaseCmp(e->szPath, szKey) == 0) continue;
+            if (SamePath(e->szPath, szKey)) continue;
             if (!samePath) ok = vemo::ExportsWritePath(text, e->szPath);
             if (ok) vemo::ExportsWriteClient(text, *e);
         }

@@ -47,6 +47,16 @@ pid_t ParsePid(std::string_view text)
 
 }  // namespace
 
+std::string WithTaskRunner(std::string line)
+{
+    constexpr std::string_view kOld = VEMO_SCHED_TASK_RUNNER_OLD;
+    const std::string_view command = CommandField(line);
+    if (command.substr(0, kOld.size()) != kOld || (command.size() > kOld.size() && !IsBlank(command[kOld.size()])))
+        return line;
+    line.replace(static_cast<size_t>(command.data() - line.data()), kOld.size(), VEMO_SCHED_TASK_RUNNER);
+    return line;
+}
+
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 bool IsBlankCommand(std::string_view text) { return text.find_first_not_of(" \t\v\f") == std::string_view::npos; }
@@ -79,7 +89,7 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
     // A missing file holds no line to remove.
     if (edit == Edit::kRemove && access(path, F_OK) != 0 && errno == ENOENT) return 0;
     Done planned = Done::kNothing;
-    const std::string added = std::string(line) + "\n";
+    const std::string added = WithTaskRunner(std::string(line)) + "\n";
     int ret = RewriteFile(path, [&](RewriteStreams &s) {
         std::vector<std::string> lines;
         std::string text;
@@ -87,7 +97,7 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
         while (s.ReadLine(text)) {
             if (match < 0 && edit != Edit::kAppend && CommandMatches(text, key))
                 match = static_cast<long>(lines.size());
-            lines.push_back(std::move(text));
+            lines.push_back(WithTaskRunner(std::move(text)));
         }
         if (s.read_failed) return REWRITE_FAIL;
         if (edit == Edit::kRemove && match < 0) return REWRITE_DISCARD;

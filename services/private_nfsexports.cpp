@@ -109,6 +109,9 @@ void ExportsWriteClient(std::string &out, const EXPORTENT &e)
 
 bool IsExportClient(const char *szClient)
 {
+    // An empty pattern would leave the options without a host, which the
+    // exports format reads as options for every host.
+    if (!*szClient) return false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szClient); *p; p++) {
         if (*p < 0x20 || *p == 0x7f || strchr(" \t()#\"\\", *p)) return false;
     }
@@ -117,7 +120,13 @@ bool IsExportClient(const char *szClient)
 
 bool ExportsWriteRules(std::string &out, const char *szPath, const VEMO_NFS_EXT_RULE *pRules)
 {
-    // Every rule is checked before anything is written.
+    // Every rule is checked before anything is written. An empty path would
+    // make the first client item read back as the path, exported to all.
+    if (!szPath || !*szPath) {
+        VEMO_LOG("Bad path: empty");
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return false;
+    }
     for (const VEMO_NFS_EXT_RULE *r = pRules; r; r = r->pNext) {
         size_t len = strnlen(r->szClient, sizeof r->szClient);
         if (len == sizeof r->szClient || !IsExportClient(r->szClient)) {

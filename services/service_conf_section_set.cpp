@@ -36,8 +36,10 @@ bool Valid(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *p
         return false;
     std::string_view file(pReq->szFileName, strnlen(pReq->szFileName, sizeof pReq->szFileName));
     std::string_view service(pReq->szServiceName, strnlen(pReq->szServiceName, sizeof pReq->szServiceName));
+    // A service name is handed to the router tool as an argument: one that
+    // begins with '-' would read as an option.
     if (file.empty() || file.size() == sizeof pReq->szFileName || service.empty() ||
-        service.size() == sizeof pReq->szServiceName)
+        service.size() == sizeof pReq->szServiceName || service.front() == '-')
         return false;
     if (file.find('/') != std::string_view::npos || file == "." || file == "..") return false;
     if (!pSection->pDstPorts || !pSection->szName[0] || !pSection->szDesc[0] || !pSection->szTitle[0]) return false;

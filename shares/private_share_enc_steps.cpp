@@ -16,6 +16,7 @@
 
 #include "private/vemo_clock.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -365,7 +366,9 @@ int ShareEncKeyExportSend(VEMO_SHARE_ENC_REQUEST &req)
 {
     if (!VEMO_ARG_OK('\0' != req.name[0], 0)) return -1;
     const std::string path = std::string(kExportKeyPrefix) + req.name;
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // The key waits under a fixed name in /tmp: only root's own file is
+    // sent, and the name is cleared whatever was there.
+    UniqueFd fd = vemo::FixedFileOpenRead(path.c_str());
     unlink(path.c_str());
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);

@@ -53,7 +53,7 @@ extern "C" int VEMOShareDBCheckAndRebuild(VEMO_SHARE_DB **ppShareDb)
         bool damaged = false;
         if (lstat(VEMO_SHARE_DB_PATH, &st) != 0) {
             VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", VEMO_SHARE_DB_PATH, std::strerror(errno));
-        } else if (!vemo::ShareDbFileSafe(st)) {
+        } else if (!vemo::FixedFileTrusted(st)) {
             VEMO_LOG("%s is not a private regular file, so rebuild db.", VEMO_SHARE_DB_PATH);
         } else if (st.st_size < kMinDbSize) {
             VEMO_LOG("st_size(%s)=%lld, so rebuild db.", VEMO_SHARE_DB_PATH, static_cast<long long>(st.st_size));

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
@@ -23,10 +25,7 @@ namespace {
 // with the file removed.
 BdbHandle *CreateAndBuild(const char *szPath)
 {
-    std::string dir(szPath);
-    dir.resize(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
-    struct stat dst;
-    const bool shared = lstat(dir.empty() ? "/" : dir.c_str(), &dst) != 0 || (dst.st_mode & (S_IWGRP | S_IWOTH));
+    const bool shared = vemo::FolderOthersMayWrite(szPath);
     if (unlink(szPath) != 0 && errno != ENOENT) {
         VEMO_LOG("unlink [%s] failed, errno=%d/%m", szPath, errno);
         VEMO_SET_ERR(VLIBERR_OPEN);
@@ -74,6 +73,15 @@ BdbHandle *CreateAndBuild(const char *szPath)
     return pDb;
 }
 
+// Opens the file when it is root's own (a file anyone else could have made
+// or changed is never read) and records what was opened in *st.
+BdbHandle *OpenTrusted(const char *szPath, struct stat *st)
+{
+    vemo::UniqueFd fd = vemo::FixedFileOpenRead(szPath);
+    if (!fd.valid() || fstat(fd.get(), st) != 0) return nullptr;
+    return VLIBCBdbOpen(vemo::DescriptorPath(fd.get()).c_str(), O_RDWR, 0);
+}
+
 }  // namespace
 
 extern "C" int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath)
@@ -87,14 +95,14 @@ extern "C" int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath)
         }
         const bool isShareDb = std::strcmp(szPath, VEMO_SHARE_DB_PATH) == 0;
         int ret = 0;
-        // A file anyone else could have made or changed is never read.
-        if (vemo::ShareDbFileSafe(szPath)) pShareDb->pDb = VLIBCBdbOpen(szPath, O_RDWR, 0);
+        struct stat st = {};
+        pShareDb->pDb = OpenTrusted(szPath, &st);
         if (!pShareDb->pDb && !isShareDb) {
             pShareDb->pDb = CreateAndBuild(szPath);
+            if (pShareDb->pDb && lstat(szPath, &st) != 0) st = {};
             ret = 1;
         } else if (!pShareDb->pDb) {
-            if (VEMOShareDBRebuild() == 0 && vemo::ShareDbFileSafe(szPath))
-                pShareDb->pDb = VLIBCBdbOpen(szPath, O_RDWR, 0);
+            if (VEMOShareDBRebuild() == 0) pShareDb->pDb = OpenTrusted(szPath, &st);
             if (!pShareDb->pDb) {
                 VEMO_LOG("share db is still not ready after rebuild");
                 VEMO_SET_ERR(VLIBERR_OPEN);
@@ -104,8 +112,7 @@ extern "C" int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath)
             std::free(pShareDb);
             return -1;
         }
-        struct stat st;
-        if (lstat(szPath, &st) == 0) vemo::ShareDbRemember(pShareDb, st, isShareDb);
+        if (st.st_ino != 0) vemo::ShareDbRemember(pShareDb, st, isShareDb);
         VEMOShareDBClose(*ppShareDb);
         *ppShareDb = pShareDb;
         return ret;

@@ -2,11 +2,11 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -35,8 +35,8 @@ extern "C" int snapshot_origin_space_remove(SPACE_INFO *pSpace)
 
 extern "C" int snapshot_origin_module_init(void)
 {
-    struct stat st;
-    if (lstat(SNAPSHOT_ORIGIN_INIT_MARKER, &st) == 0) return 0;
+    // The marker lives in /tmp: only root's own file counts.
+    if (vemo::FixedFileExists(SNAPSHOT_ORIGIN_INIT_MARKER)) return 0;
     glob_t found{};
     const bool ok = vemo::Guarded(false, [&] {
         bool removed = true;
@@ -49,9 +49,6 @@ extern "C" int snapshot_origin_module_init(void)
         return removed;
     });
     globfree(&found);
-    if (ok) {
-        int fd = open(SNAPSHOT_ORIGIN_INIT_MARKER, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
+    if (ok) vemo::FixedFileOpenWrite(SNAPSHOT_ORIGIN_INIT_MARKER, O_WRONLY, 0644);
     return 0;
 }

@@ -1,12 +1,12 @@
 // raid_add: adds a device to an array (a spare or a rebuild; linear grows).
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
@@ -17,15 +17,13 @@ namespace {
 
 constexpr const char *kAddLog = "/tmp/raid_add.log";
 
-// Replaces the add log with mdadm's output; a link or a file that cannot be
-// opened as ours is left alone.
+// Replaces the add log with mdadm's output. The log has a fixed name in
+// /tmp: whatever else is there (a link, a hard link to another file,
+// someone's own file) is removed and the log made anew.
 void WriteAddLog(const std::string &text)
 {
-    vemo::UniqueFd fd(open(kAddLog, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return;
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return;
-    if (fchmod(fd.get(), 0600) != 0 || ftruncate(fd.get(), 0) != 0) return;
+    vemo::UniqueFd fd = vemo::FixedFileOpenWrite(kAddLog, O_WRONLY | O_TRUNC, 0600);
+    if (!fd.valid()) return;
     if (!vemo::WriteFull(fd.get(), text.data(), text.size())) VEMO_LOG("Failed to write %s, errno=%m", kAddLog);
 }
 

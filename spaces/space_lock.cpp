@@ -18,18 +18,18 @@ namespace {
 
 using vemo::spaces::SemArg;
 
-// The key of the kind's lock file, made empty (0644) when it is missing.
-// -1 when it cannot be made.
+// The key of the kind's lock file, made empty (0600: root's alone) when it
+// is missing. -1 when it cannot be made.
 key_t LockKey(const char *path)
 {
     vemo::UniqueFd created;
     if (access(path, F_OK) != 0) {
-        created.reset(open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        created.reset(open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!created.valid()) {
             VEMO_LOG("failed to fopen(%s), errno=%m", path);
             return -1;
         }
-        fchmod(created.get(), 0644);
+        fchmod(created.get(), 0600);
     }
     key_t key = ftok(path, 0);
     if (key == -1) VEMO_LOG("failed to ftok(%s), errno=%m", path);

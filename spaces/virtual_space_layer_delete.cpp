@@ -3,12 +3,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "private/vemo_fixed_file.h"
 #include "vemo_vspace_table.h"
 #include "vlibc_file.h"
 
 extern "C" int virtual_space_layer_delete(const char *szKey, int blArchive)
 {
-    if (access(VSPACE_LAYER_STATUS_FILE, F_OK) != 0) return 0;
+    // Nothing to remove from a file that is not there, or not root's own.
+    if (!vemo::FixedFileExists(VSPACE_LAYER_STATUS_FILE)) return 0;
     FILE *holder = nullptr;
     if (virtual_space_layer_lock(LOCK_EX, &holder) != 0) return -1;
     int ret = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_vspace_table.h"
@@ -38,9 +39,9 @@ bool SpaceValue(const std::string &text, std::string &value)
 
 // Finds the first line whose SPACE is szSpacePath: its key and entry.
 // 1 found, 0 not found, -1 the file cannot be read.
-int FindBySpace(const char *szFile, const char *szSpacePath, std::string &key, std::string &entry)
+int FindBySpace(int fd, const char *szFile, const char *szSpacePath, std::string &key, std::string &entry)
 {
-    vemo::UniqueFile fp(fopen(szFile, "re"));
+    vemo::UniqueFile fp(fdopen(dup(fd), "r"));
     if (!fp) {
         VEMO_LOG("failed to fopen [%s], errno=%m", szFile);
         VEMO_SET_ERR(VLIBERR_OPEN);
@@ -81,10 +82,18 @@ extern "C" int virtual_space_layer_get(const char *szFile, const VSPACE_LAYER_QU
         return -1;
     }
     const int ret = vemo::Guarded(-1, [&]() -> int {
+        // The status file lives in /tmp: a file that is not root's own is
+        // no status file.
+        vemo::UniqueFd fd = vemo::FixedFileOpenRead(szFile);
+        if (!fd.valid()) {
+            VEMO_SET_ERR(VLIBERR_NOT_FOUND);
+            return -1;
+        }
         std::string key, entry;
         if (pQuery->szKey) {
             std::vector<char> value(kMaxEntry + 1);
-            const int got = VLIBCFileGetKeyValue(szFile, pQuery->szKey, value.data(), value.size(), 0);
+            const int got = VLIBCFileGetKeyValue(vemo::DescriptorPath(fd.get()).c_str(), pQuery->szKey, value.data(),
+                                                 value.size(), 0);
             if (got < 0 && VLIBCErrorStateCode() == VLIBERR_OPEN) {
                 VEMO_SET_ERR(VLIBERR_NOT_FOUND);
                 return -1;
@@ -100,7 +109,7 @@ extern "C" int virtual_space_layer_get(const char *szFile, const VSPACE_LAYER_QU
             key = pQuery->szKey;
             entry = value.data();
         } else {
-            const int found = FindBySpace(szFile, pQuery->szSpacePath, key, entry);
+            const int found = FindBySpace(fd.get(), szFile, pQuery->szSpacePath, key, entry);
             if (found < 0) return -1;
             if (found == 0) {
                 VEMO_SET_ERR(VLIBERR_NOT_FOUND);

@@ -2,31 +2,23 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/scaled_sleep.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "vemo_vspace_table.h"
 
 namespace {
 
-// Opens the lock file for writing (created or emptied) without following a
-// link, and only when it is a regular file of this user with no other name.
+// Opens the lock file for writing (created or emptied). It has a fixed
+// name in /tmp: anything there but root's own file is removed and the file
+// made anew, 0600 (a user who could open it could hold the lock).
 FILE *OpenLockFile()
 {
-    int fd = open(VSPACE_LAYER_LOCK_FILE, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-        ftruncate(fd, 0) != 0) {
-        if (errno == 0) errno = EPERM;
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-        return nullptr;
-    }
-    FILE *fp = fdopen(fd, "w");
-    if (!fp) close(fd);
+    vemo::UniqueFd fd = vemo::FixedFileOpenWrite(VSPACE_LAYER_LOCK_FILE, O_WRONLY | O_TRUNC, 0600);
+    if (!fd.valid()) return nullptr;
+    FILE *fp = fdopen(fd.get(), "w");
+    if (fp) fd.release();
     return fp;
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "vemo_vspace_table.h"
 
 namespace {
@@ -35,14 +37,16 @@ extern "C" FILE *virtual_space_layer_open(FILE **ppHolder, const char *szMode)
     const int flags = OpenFlags(szMode);
     if (!VEMO_ARG_OK(0 <= flags, flags)) return nullptr;
     if (virtual_space_layer_lock(LOCK_EX, ppHolder) != 0) return nullptr;
-    // The status file lives in /tmp: never followed through a link.
+    // The status file lives in /tmp: only root's own file is read, and a
+    // writer replaces anything else at its name.
     FILE *fp = nullptr;
-    const int fd = open(VSPACE_LAYER_STATUS_FILE, flags | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
+    vemo::UniqueFd fd = (flags & O_CREAT) ? vemo::FixedFileOpenWrite(VSPACE_LAYER_STATUS_FILE, flags, 0644)
+                                          : vemo::FixedFileOpenRead(VSPACE_LAYER_STATUS_FILE, flags);
+    if (fd.valid()) {
         std::string mode = szMode;
         mode.erase(std::remove(mode.begin(), mode.end(), 'e'), mode.end());
-        fp = fdopen(fd, mode.c_str());
-        if (!fp) close(fd);
+        fp = fdopen(fd.get(), mode.c_str());
+        if (fp) fd.release();
     }
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);

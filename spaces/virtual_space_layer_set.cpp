@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "private/vemo_fixed_file.h"
 #include "vemo_vspace_table.h"
 #include "vlibc_file.h"
 
@@ -33,9 +34,10 @@ extern "C" int virtual_space_layer_set(const char *szKey, const SzHash *pHash)
     int ret = 0;
     if (WithoutLayers(pHash)) {
         // SPACE, REFERENCE and the line's own UUID only: no layer is left.
-        // (A missing status file holds no line to remove.)
+        // (A missing status file, or one that is not root's own, holds no
+        // line to remove.)
         const int removed =
-            access(VSPACE_LAYER_STATUS_FILE, F_OK) == 0 ? VLIBCFileRemoveKey(VSPACE_LAYER_STATUS_FILE, szKey) : 1;
+            vemo::FixedFileExists(VSPACE_LAYER_STATUS_FILE) ? VLIBCFileRemoveKey(VSPACE_LAYER_STATUS_FILE, szKey) : 1;
         if (removed < 1 && VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
             VEMO_LOG("failed to remove key (%s) of %s. ret = %d " VEMO_ERR_FMT, szKey, VSPACE_LAYER_STATUS_FILE,
                      removed, VEMO_ERR_ARGS);

@@ -4,6 +4,16 @@
 // renamed over the old file. A reader sees either the old or the new file;
 // on every failure the old file stays as it was and the temporary is gone.
 //
+// The old file is never opened in a way that a FIFO could block; anything
+// but a regular file fails with 0x0900. In a folder others may write
+// (vemo::FolderOthersMayWrite, e.g. /tmp) it is never read through a
+// symbolic link, and an old file that is not root's own
+// (vemo::FixedFileTrusted), a link included, counts as missing: its text is
+// not read and the new file takes its name; a file made there is this
+// process's own (create_real_ids does not apply) without a write bit for
+// group or others. (In a folder of root's alone a link is root's doing: it
+// is read through and replaced by the new file.)
+//
 // Failures set the error state:
 //   0x0900  the file cannot be opened (or is a directory), or the
 //           temporary cannot be made
@@ -16,12 +26,14 @@
 #define VEMO_PRIVATE_REWRITE_H
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "private/vemo_fd.h"
 #include "vlibc_error.h"
 
 namespace vemo {
@@ -80,6 +92,20 @@ enum RewriteResult {
 };
 
 using RewriteEditor = std::function<int(RewriteStreams &)>;
+
+// Opens the old file as the rewrite does (`access` O_RDONLY, or O_RDWR for
+// a writer that appends in place): never blocking on a FIFO, only a
+// regular file, and in a folder others may write never through a link. An
+// invalid descriptor with errno ENOENT when there is no file, or, in a
+// folder others may write, one that is not root's own (it is logged and
+// counts as none); EIO when fstat failed; else the open's errno, EISDIR or
+// EINVAL.
+UniqueFd OpenOldFile(const char *path, int access, struct stat *st);
+
+// Opens a key, section or line file for its readers as OpenOldFile does:
+// in a folder others may write only root's own file counts. The stream, or
+// NULL with errno set.
+FILE *OpenTextFile(const char *path);
 
 // Runs `edit` over the file. Returns 1 when the new text replaced the file,
 // 0 when the editor discarded it (the error state is the editor's), -1 on

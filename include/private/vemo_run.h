@@ -4,10 +4,17 @@
 #ifndef VEMO_PRIVATE_RUN_H
 #define VEMO_PRIVATE_RUN_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vemo {
+
+// What a program may write into `output` or `error_output` at most: far
+// beyond what any tool the system runs prints, small enough for the box's
+// memory. A program that writes more is ended (its group killed) and the
+// run fails; what came before the limit is kept.
+inline constexpr size_t kRunOutputLimit = 16u << 20;
 
 struct RunOptions {
     std::string *output = nullptr;                  // standard output captured here (else /dev/null)
@@ -23,12 +30,13 @@ struct RunOptions {
     // standard error too when merge_stderr is set. Not with `output`.
     const char *output_file = nullptr;
     bool append_output = false;
+    size_t output_limit = kRunOutputLimit;  // bytes kept in `output` and in `error_output`, each
 };
 
 // argv[0] is the program's path (absolute, or looked up in PATH when it has
 // no '/'). Returns the exit status 0..255; -1 when the program could not be
-// started or waited for, or when a signal ended it (a time-out included),
-// or when the output file cannot be opened.
+// started or waited for, or when a signal ended it (a time-out or output
+// beyond output_limit included), or when the output file cannot be opened.
 int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt = {});
 
 }  // namespace vemo

@@ -11,6 +11,11 @@
 
 namespace vemo::cron {
 
+// The line with the task runner in place of its old path in /tmp when its
+// command is the old runner (a task line of an older build); any other
+// line as it is.
+std::string WithTaskRunner(std::string line);
+
 // True when the text holds a carriage return or a line feed.
 bool HasLineBreak(std::string_view text);
 
@@ -33,7 +38,8 @@ enum class Edit {
 enum class Done { kNothing, kReplaced, kAppended, kRemoved };
 
 // One safe rewrite of `path` that applies the edit (`line` is unused for
-// kRemove). Every other line is copied byte for byte; an appended line
+// kRemove). Every other line is copied byte for byte, but for the old task
+// runner, which WithTaskRunner replaces (in the new line too); an appended line
 // never joins a last line that lacks its line end; removing from a file
 // that does not exist changes nothing. 0 with *done set, or -1
 // (the rewrite's code; *done tells what the failed write was for, kNothing

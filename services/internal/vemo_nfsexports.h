@@ -23,11 +23,13 @@ bool ExportsWritePath(std::string &out, const char *szPath);
 // Appends the client item of a parsed or built record.
 void ExportsWriteClient(std::string &out, const EXPORTENT &entry);
 
-// Appends the path and one client item per rule. False with 0x0D00 for a
-// client pattern or squash value that cannot be written, 0x0100 for a path.
+// Appends the path and one client item per rule. False with 0x0D00 for an
+// empty path, a client pattern or squash value that cannot be written,
+// 0x0100 for a path too long.
 bool ExportsWriteRules(std::string &out, const char *szPath, const VEMO_NFS_EXT_RULE *pRules);
 
-// True when the client pattern can stand in an exports file.
+// True when the client pattern can stand in an exports file: not empty, no
+// blank, control character or character of the format's syntax.
 bool IsExportClient(const char *szClient);
 
 }  // namespace vemo

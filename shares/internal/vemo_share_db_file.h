@@ -1,27 +1,15 @@
-// The share database lives in world-writable /tmp: a file is read only when
-// it is a regular file of this process's effective user that neither group
-// nor others may write.
+// The share database lives in world-writable /tmp: a file there is read
+// only when it is root's own (vemo::FixedFileTrusted).
 #ifndef VEMO_SHARE_DB_FILE_H
 #define VEMO_SHARE_DB_FILE_H
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "private/vemo_fixed_file.h"
 #include "vemo_share.h"
 #include "vlibc_error.h"
 
 namespace vemo {
-
-inline bool ShareDbFileSafe(const struct stat &st)
-{
-    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && 0 == (st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-inline bool ShareDbFileSafe(const char *szPath)
-{
-    struct stat st;
-    return lstat(szPath, &st) == 0 && ShareDbFileSafe(st);
-}
 
 // The file a handle was opened on, so that a handle whose file has been
 // replaced by another process's rebuild is told by the file's identity

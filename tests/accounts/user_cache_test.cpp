@@ -1,10 +1,14 @@
 // The user record and the local user cache on fixture sources: lookups by
 // name and uid, the six cache files, their rebuilds and failed builds.
+#include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -441,4 +445,89 @@ TEST(UserCache, AppPrivilegeListsAreDecodedAndSorted)
     VLIBCSzListFree(list);
     VLIBCBdbDataFree(data);
     user_db_close(db);
+}
+
+TEST(UserCache, FilesOthersPlantedAreRebuiltNotBelieved)
+{
+    // A set that gives alice the hash of the user's choice, built with the
+    // sources' own times so that it would pass for current.
+    Sources planted;
+    planted.shadow = "alice:$6$chosen$h:15000::::::\nbob:$6$t$k:15000:0:99999:7:::\n";
+    WriteSources(planted);
+    ASSERT_EQ(VEMOUserDBRebuild(), 0);
+    std::map<std::string, std::string> bytes;
+    for (const char *kind : kCacheKinds) bytes[kind] = ReadFile(UserCacheFile(kind)).value();
+    struct stat shadow;
+    ASSERT_EQ(stat("/etc/shadow", &shadow), 0);
+    WriteFile("/etc/shadow", Sources().shadow, 0600);
+    const struct timespec times[2] = {shadow.st_atim, shadow.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "/etc/shadow", times, 0), 0);
+
+    auto removeLive = [] {
+        for (const char *kind : kCacheKinds) RemoveTree(UserCacheFile(kind));
+    };
+    // Each writes the planted set over the names as the other user.
+    auto asUser = [](const std::function<bool()> &fn) {
+        int st = RunAsUser(kOtherUid, kOtherGid, [&] { return fn() ? 0 : 1; });
+        return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    };
+    auto put = [&](const std::string &path, const std::string &data, int flags) {
+        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
+        bool ok = fd >= 0 && write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+        return fd >= 0 && close(fd) == 0 && ok;
+    };
+    const struct {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"the user's files before the first build",
+         [&] {
+             removeLive();
+             return asUser([&] {
+                 for (const char *kind : kCacheKinds)
+                     if (!put(UserCacheFile(kind), bytes[kind], O_CREAT | O_EXCL)) return false;
+                 return true;
+             });
+         }},
+        {"links to the user's files",
+         [&] {
+             removeLive();
+             return asUser([&] {
+                 if (mkdir("/tmp/mine", 0755) != 0 && errno != EEXIST) return false;
+                 for (const char *kind : kCacheKinds) {
+                     const std::string own = std::string("/tmp/mine/") + kind;
+                     unlink(own.c_str());
+                     if (!put(own, bytes[kind], O_CREAT | O_EXCL) ||
+                         symlink(own.c_str(), UserCacheFile(kind).c_str()) != 0)
+                         return false;
+                 }
+                 return true;
+             });
+         }},
+        {"root's files left writable for all, then rewritten",
+         [&] {
+             removeLive();
+             if (VEMOUserDBRebuild() != 0) return false;
+             for (const char *kind : kCacheKinds)
+                 if (chmod(UserCacheFile(kind).c_str(), 0666) != 0) return false;
+             return asUser([&] {
+                 for (const char *kind : kCacheKinds)
+                     if (!put(UserCacheFile(kind), bytes[kind], O_TRUNC)) return false;
+                 return true;
+             });
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant());
+        VEMOUSER *user = nullptr;
+        ASSERT_EQ(user_get("alice", &user), 0);
+        EXPECT_EQ(Text(user->szPasswd), "$6$s$h");
+        user_free(user);
+        for (const char *kind : kCacheKinds) {
+            struct stat st;
+            ASSERT_EQ(lstat(UserCacheFile(kind).c_str(), &st), 0) << kind;
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 07777) == 0600) << kind;
+        }
+    }
 }

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 
+#include "plant.h"
 #include "private/vemo_rewrite.h"
 #include "testkit.h"
 #include "vlibc_error.h"
@@ -67,6 +69,28 @@ std::vector<Writer> Writers()
          [](const char *f) { return VLIBCFileSetSectionValue(f, "sec", "key", "3", "%s=%s\n") == 0 ? 1 : -1; }, 1},
         {"SetLine", [](const char *f) { return VLIBCFileSetLine(f, "line one", "line two", 0); }, 1},
         {"AddLine", [](const char *f) { return VLIBCFileAddLine(f, "line", "first", 0); }, 1},
+    };
+}
+
+// The writers that append in place, and a reader.
+std::vector<Writer> AppendersAndAReader()
+{
+    return {
+        {"AddLineAppend", [](const char *f) { return VLIBCFileAddLine(f, nullptr, "last", FILE_INSERT_AFTER); }, 1},
+        {"AddSection",
+         [](const char *f) {
+             SzHash *h = HashOf({{"k", "v"}});
+             int r = VLIBCFileAddSection(f, "new", h, nullptr);
+             VLIBCSzHashFree(h);
+             return r;
+         },
+         1},
+        {"GetKeyValue",
+         [](const char *f) {
+             char value[64] = "";
+             return VLIBCFileGetKeyValue(f, "name", value, sizeof value, 0);
+         },
+         1},
     };
 }
 
@@ -140,7 +164,9 @@ TEST(FileRewrite, OpenFailuresOtherThanMissingFileDoNotCreate)
     // must not be replaced or created.
     ASSERT_EQ(symlink("/etc/loop.conf", "/etc/loop.conf"), 0);
     WriteFile("/etc/plain", "x\n");
-    for (const char *path : {"/etc/loop.conf", "/etc/plain/box.conf"}) {
+    // Nor is a FIFO opened so that it blocks.
+    ASSERT_EQ(mkfifo("/etc/fifo.conf", 0600), 0);
+    for (const char *path : {"/etc/loop.conf", "/etc/plain/box.conf", "/etc/fifo.conf"}) {
         SCOPED_TRACE(path);
         std::vector<std::pair<const char *, std::function<int()>>> calls = {
             {"SetKeyValue", [&] { return VLIBCFileSetKeyValue(path, "a", "1", nullptr); }},
@@ -166,6 +192,8 @@ TEST(FileRewrite, OpenFailuresOtherThanMissingFileDoNotCreate)
     struct stat st;
     ASSERT_EQ(lstat("/etc/loop.conf", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat("/etc/fifo.conf", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(ReadFile("/etc/plain").value(), "x\n");
 
     // A directory opens for reading but is no file to rewrite.
@@ -174,6 +202,71 @@ TEST(FileRewrite, OpenFailuresOtherThanMissingFileDoNotCreate)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
     EXPECT_EQ(VLIBCFileRemoveSection("/etc/adir", "s"), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+}
+
+TEST(FileRewrite, InAFolderOthersMayWriteWhatTheyPlantedIsNeitherReadNorWrittenThrough)
+{
+    const std::string path = "/tmp/box.conf";
+    std::vector<Writer> writers = Writers(), more = AppendersAndAReader();
+    writers.insert(writers.end(), more.begin(), more.end());
+    for (const Writer &w : writers) {
+        // What the writer does where nothing has the name ...
+        RemoveTree(path);
+        VLIBCErrorStateSetCode(0);
+        const int missing = w.run(path.c_str());
+        const int missingCode = VLIBCErrorStateCode();
+        const std::optional<std::string> made = ReadFile(path);
+        for (const Plant &plant : Plants()) {
+            SCOPED_TRACE(std::string(plant.what) + " / " + w.name);
+            RemoveTree(path);
+            WriteFile("/tmp/victim", "root:secret\n", 0644);
+            ASSERT_TRUE(plant.make(path, "/tmp/victim", "planted=1\n" + kFixture));
+            // ... it does where another user put something there.
+            VLIBCErrorStateSetCode(0);
+            EXPECT_EQ(w.run(path.c_str()), missing);
+            EXPECT_EQ(VLIBCErrorStateCode(), missingCode);
+            if (made) {
+                EXPECT_EQ(ReadFile(path), made);
+                struct stat st;
+                ASSERT_EQ(lstat(path.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 && !(st.st_mode & 022));
+            }
+            EXPECT_EQ(ReadFile("/tmp/victim").value_or(""), "root:secret\n");
+            EXPECT_FALSE(Exists(DanglingTarget(path)));
+        }
+    }
+
+    // A file made there is the effective user's, whatever the real one.
+    RemoveTree(path);
+    int st = RunInChild([&] {
+        if (setresuid(kOtherUid, 0, 0) != 0) return 2;
+        SzHash *set = HashOf({{"a", "1"}});
+        int r = VLIBCFileSetKeys(path.c_str(), set, nullptr, nullptr);
+        VLIBCSzHashFree(set);
+        return r == 1 ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(StatOf(path).st_uid, 0u);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0644u);
+    // Outside such folders the real ids still own what SetKeys makes.
+    RemoveTree("/etc/keys.conf");
+    st = RunInChild([&] {
+        if (setresuid(kOtherUid, 0, 0) != 0) return 2;
+        SzHash *set = HashOf({{"a", "1"}});
+        int r = VLIBCFileSetKeys("/etc/keys.conf", set, nullptr, nullptr);
+        VLIBCSzHashFree(set);
+        return r == 1 ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(StatOf("/etc/keys.conf").st_uid, kOtherUid);
+
+    // Root's own file there is rewritten as anywhere else.
+    WriteFile(path, kFixture, 0600);
+    EXPECT_EQ(VLIBCFileSetKeyValue(path.c_str(), "name", "nas", nullptr), 1);
+    EXPECT_EQ(ReadFile(path).value(), "# settings\nname=nas\n[sec]\nkey=1\nline one\n");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
 }
 
 TEST(FileRewrite, LinesOfAnyLengthSurvive)

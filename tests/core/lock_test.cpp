@@ -211,6 +211,26 @@ TEST(FileLock, CheckDirMakesTheDirectoryAndEveryLockFile)
     EXPECT_TRUE(OtherProcessCanTake(static_cast<int>(~0xFu) | FILE_LOCK_EXCLUSIVE));
 }
 
+TEST(FileLock, NoOtherUserCanHoldALock)
+{
+    // Lock files made now, and one an older build made readable for all.
+    RemoveTree("/tmp/lock");
+    ASSERT_EQ(VLIBCFileLockCheckDir(), 0);
+    ASSERT_EQ(chmod("/tmp/lock/lock_smb", 0644), 0);
+    ASSERT_EQ(VLIBCFileLock(kSmbShared, 0), 0);
+    ASSERT_EQ(VLIBCFileUnlock(FILE_LOCK_SMB), 0);
+    for (const std::string &name : ListDir("/tmp/lock")) {
+        const std::string path = "/tmp/lock/" + name;
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+        // Holding a lock starts with opening its file.
+        int held = RunAsUser(kOtherUid, kOtherGid, [&] { return open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; });
+        ASSERT_TRUE(WIFEXITED(held));
+        EXPECT_EQ(WEXITSTATUS(held), 1) << name;
+    }
+}
+
 TEST(FileLock, DeletedLockFileIsRecreated)
 {
     ASSERT_EQ(VLIBCFileLock(kSmbShared, 0), 0);

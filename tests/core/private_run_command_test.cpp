@@ -84,3 +84,41 @@ TEST(RunCommand, ErrorApartAndOutputToAFile)
     EXPECT_EQ(vemo::RunCommand({"/bin/echo", "x"}, file), -1);
     EXPECT_EQ(ReadFile("/tmp/run.target").value_or(""), "keep\n");
 }
+
+TEST(RunCommand, OutputBeyondTheLimitEndsTheProgram)
+{
+    // A program that never stops writing (to standard output or error), or
+    // writes one byte too many, ends the run with what fits.
+    const struct {
+        const char *what;
+        std::vector<std::string> argv;
+        bool apart;
+    } cases[] = {
+        {"endless output", {"/usr/bin/yes"}, false},
+        {"endless errors", {"/bin/sh", "-c", "yes >&2"}, true},
+        {"one byte over", {"/bin/sh", "-c", "head -c 4097 /dev/zero"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out, err;
+        bool timed_out = true;
+        vemo::RunOptions opt;
+        opt.output = &out;
+        if (c.apart) opt.error_output = &err;
+        opt.output_limit = 4096;
+        opt.timeout_seconds = 20;
+        opt.timed_out = &timed_out;
+        const time_t start = time(nullptr);
+        EXPECT_EQ(vemo::RunCommand(c.argv, opt), -1);
+        EXPECT_LT(time(nullptr) - start, 10);
+        EXPECT_FALSE(timed_out);
+        EXPECT_EQ((c.apart ? err : out).size(), 4096u);
+    }
+    // Up to the limit is a normal run.
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    opt.output_limit = 4096;
+    EXPECT_EQ(vemo::RunCommand({"/bin/sh", "-c", "head -c 4096 /dev/zero; exit 3"}, opt), 3);
+    EXPECT_EQ(out.size(), 4096u);
+}

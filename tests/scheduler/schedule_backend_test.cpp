@@ -48,7 +48,7 @@ std::string TaskLines()
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         std::string line = text.substr(pos, end - pos + 1);
-        if (line.find("/tmp/vemoschedtask") != std::string::npos) out += line;
+        if (line.find("vemoschedtask") != std::string::npos) out += line;
         pos = end == std::string::npos ? text.size() : end + 1;
     }
     return out;
@@ -87,9 +87,11 @@ TEST(SchedBackend, NextIdIsTheLowestFreeOne)
 TEST(SchedBackend, TasksBecomeExactCrontabLinesInIdOrder)
 {
     ASSERT_TRUE(SandboxReady());
-    // The last line has no line end; a stale task line goes away.
+    // The last line has no line end; stale task lines go away, those of
+    // an older build that ran the runner from /tmp too.
     EmptySystem(
         "SHELL=/bin/sh\n0 1 * * * root /tmp/vemoschedtask --run id=99\n"
+        "0 2 * * * root /usr/vemo/bin/vemoschedtask --run id=98\n"
         "5 4 * * * root /bin/true");
     struct Kind {
         void (*setType)(VEMO_SCHED_TASK *);
@@ -125,13 +127,14 @@ TEST(SchedBackend, TasksBecomeExactCrontabLinesInIdOrder)
         ASSERT_EQ(VEMOSchedTaskSave(task.t), 0);
     }
     const std::string lines =
-        "45\t23\t*\t*\t1,5\troot\t/tmp/vemoschedtask --run id=1\n"
-        "0\t8,11,14,17,20\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=2\n"
-        "0\t8\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=3\n"
-        "5\t3\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=4\n"
-        "30\t8\t1\t6\t*\troot\t/tmp/vemoschedtask --run id=5\n"
-        "0\t0\t15\t*\t*\troot\t/tmp/vemoschedtask --run id=6\n";
+        "45\t23\t*\t*\t1,5\troot\t/usr/vemo/bin/vemoschedtask --run id=1\n"
+        "0\t8,11,14,17,20\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=2\n"
+        "0\t8\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=3\n"
+        "5\t3\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=4\n"
+        "30\t8\t1\t6\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=5\n"
+        "0\t0\t15\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=6\n";
     EXPECT_EQ(ReadFile("/etc/crontab").value_or(""), "SHELL=/bin/sh\n5 4 * * * root /bin/true\n" + lines);
+    EXPECT_EQ(ReadFile("/etc/crontab").value_or("").find("/tmp"), std::string::npos);
     EXPECT_TRUE(CrontabAccepts(lines));
 
     // Both copies are the same root-only file; the command is in Base64.
@@ -206,7 +209,7 @@ TEST(SchedBackend, TasksWithoutAValidCrontabLineAreRefusedAndStoredOnesSkipped)
     Task task;
     ASSERT_EQ(VEMOSchedTaskSave(task.t), 0);
     EXPECT_EQ(task.t->id, 1);
-    EXPECT_EQ(TaskLines(), "0\t0\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=1\n");
+    EXPECT_EQ(TaskLines(), "0\t0\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=1\n");
     EXPECT_TRUE(log.Contains("Task [3]")) << log.Joined();
 }
 

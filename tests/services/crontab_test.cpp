@@ -173,6 +173,40 @@ TEST(CrontabSchedule, ReplacesAddsAndRemovesOnlyItsOwnLine)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x2000);
 }
 
+TEST(CrontabSchedule, TaskLinesOfAnOlderBuildGetTheRunnerOutsideTmp)
+{
+    // What an older build wrote: the task runner in /tmp, which any local
+    // user could put there first. Other lines naming /tmp stay as they are.
+    const std::string before =
+        "SHELL=/bin/sh\n"
+        "0\t1\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=1\n"
+        "5 2 * * 1,2 root   /tmp/vemoschedtask --run id=2\n"
+        "#0\t3\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=3\n"
+        "0\t4\t*\t*\t*\troot\t/tmp/vemoschedtask.sh\n"
+        "0\t5\t*\t*\t*\troot\t/bin/echo /tmp/vemoschedtask\n";
+    const std::string after =
+        "SHELL=/bin/sh\n"
+        "0\t1\t*\t*\t*\troot\t" VEMO_SCHED_TASK_RUNNER
+        " --run id=1\n"
+        "5 2 * * 1,2 root   " VEMO_SCHED_TASK_RUNNER
+        " --run id=2\n"
+        "#0\t3\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=3\n"
+        "0\t4\t*\t*\t*\troot\t/tmp/vemoschedtask.sh\n"
+        "0\t5\t*\t*\t*\troot\t/bin/echo /tmp/vemoschedtask\n";
+    WriteFile(kCrontab, before);
+    VEMOSCHEDULE s = Sched(127, 3, 0, 3, 30, "/x");
+    ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
+    EXPECT_EQ(Crontab(), after + "30\t3\t*\t*\t*\troot\t/x\n");
+
+    // A caller that still names the old runner gets the new one too.
+    WriteFile(kCrontab, "SHELL=/bin/sh\n");
+    ASSERT_EQ(crontab_update_crontab("/tmp/vemoschedtask --run id=4",
+                                     "0\t6\t*\t*\t*\troot\t/tmp/vemoschedtask --run id=4", 0),
+              0);
+    EXPECT_EQ(Crontab(), "SHELL=/bin/sh\n0\t6\t*\t*\t*\troot\t" VEMO_SCHED_TASK_RUNNER " --run id=4\n");
+    EXPECT_EQ(std::string(VEMO_SCHED_TASK_RUNNER).rfind("/usr/vemo/", 0), 0u);
+}
+
 TEST(CrontabSchedule, KeyMatchesTheCommandField)
 {
     struct Case {

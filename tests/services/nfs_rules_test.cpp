@@ -302,3 +302,54 @@ TEST(NfsRules, ExportfsAcceptsEveryFileWritten)
     WriteFile(NFS_EXPORTS_FILE, "/volume1/Public *(rw,bogus_option)\n");
     EXPECT_NE(Exportfs(&out), 0) << out;
 }
+
+TEST(NfsRules, ExportfsSeesANonUtf8PathReplacedAndRemovedAndNoRefusedRule)
+{
+    InstallParser();
+    EnterLoopbackNetns();
+    const std::string cafe = "/volume1/caf\xe9";  // Latin-1, not UTF-8
+    for (const std::string &d : {cafe, std::string("/volume1/a")}) MakeDirs(d);
+    unlink(NFS_EXPORTS_FILE);
+    auto etab = [] {
+        std::string out;
+        EXPECT_EQ(Exportfs(&out), 0) << out << ReadFile(NFS_EXPORTS_FILE).value_or("");
+        return ReadFile("/var/lib/nfs/etab").value_or("");
+    };
+
+    // Every save of the path replaces its entry; a delete removes it.
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/a", {{"127.0.0.1", 1, 1, 1}}), 0);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, cafe, {{"127.0.0.2", 1, 1, 1}}), 0);
+    ASSERT_EQ(SetRules(NFS_EXPORTS_FILE, cafe, {{"127.0.0.3", 0, 1, 1}}), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(),
+              "\n/volume1/a" + Item("127.0.0.1", kRw1) + "\n" + cafe +
+                  Item("127.0.0.3", "ro,sync,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1024,anongid=100"));
+    std::string now = etab();
+    EXPECT_NE(now.find(cafe + "\t127.0.0.3("), std::string::npos) << now;
+    EXPECT_EQ(now.find("127.0.0.2"), std::string::npos) << now;
+    ASSERT_EQ(nfs_rule_delete(NFS_EXPORTS_FILE, cafe.c_str()), 0);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), "\n/volume1/a" + Item("127.0.0.1", kRw1));
+    now = etab();
+    EXPECT_EQ(now.find("caf"), std::string::npos) << now;
+    EXPECT_NE(now.find("/volume1/a\t127.0.0.1("), std::string::npos) << now;
+
+    // An empty client pattern (options for every host), a client with a
+    // blank (two clients) and an empty path (a client read as the path)
+    // are refused, and the file is left as it was.
+    const std::string before = ReadFile(NFS_EXPORTS_FILE).value();
+    for (const char *client : {"", "127.0.0.5 *", " "}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(SetRules(NFS_EXPORTS_FILE, "/volume1/b", {{client, 1, 0, 1}}), -1) << '[' << client << ']';
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00) << '[' << client << ']';
+    }
+    VEMO_NFS_RULE_LIST *nameless = Rules("", {{"127.0.0.6", 1, 0, 1}});
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(nfs_rule_set(NFS_EXPORTS_FILE, "/volume1/a", nameless), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+    nfs_rule_list_free(nameless);
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), before);
+    now = etab();
+    EXPECT_EQ(now.find("/volume1/b"), std::string::npos) << now;
+    EXPECT_EQ(now.find("127.0.0.5"), std::string::npos) << now;
+    EXPECT_EQ(now.find("127.0.0.6"), std::string::npos) << now;
+    EXPECT_NE(now.find("/volume1/a\t127.0.0.1("), std::string::npos) << now;
+}

@@ -261,6 +261,11 @@ TEST_F(ServiceConfSet, RefusedRequestsTouchNothing)
         {"location 4", [](auto &r, auto &) { r.location = 4; }},
         {"empty file name", [](auto &r, auto &) { r.szFileName[0] = 0; }},
         {"empty service name", [](auto &r, auto &) { r.szServiceName[0] = 0; }},
+        {"service name read as the router tool's option",
+         [](auto &r, auto &) {
+             snprintf(r.szServiceName, sizeof r.szServiceName, "--hup");
+             r.op_flags = 0x2;
+         }},
         {"file with '/'", [](auto &r, auto &) { snprintf(r.szFileName, sizeof r.szFileName, "../../x.sc"); }},
         {"file '.'", [](auto &r, auto &) { snprintf(r.szFileName, sizeof r.szFileName, "."); }},
         {"file '..'", [](auto &r, auto &) { snprintf(r.szFileName, sizeof r.szFileName, ".."); }},
@@ -288,6 +293,7 @@ TEST_F(ServiceConfSet, RefusedRequestsTouchNothing)
         EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
         EXPECT_EQ(ListDir(kDir), Strings{"keep.sc"});
         EXPECT_FALSE(Exists("/usr/vemo/x.sc"));
+        EXPECT_TRUE(router_.Calls().empty());
     }
     // A '"' inside a value is allowed and reads back.
     VEMO_SERVICE_CONF_REQ req = TftpRequest();

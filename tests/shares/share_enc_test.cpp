@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shares_fixture.h"
+#include "plant.h"
 #include "testkit.h"
 #include "vemo_share.h"
 #include "vemo_share_enc.h"
@@ -274,6 +275,18 @@ TEST_F(ShareEnc, ExportedKeyIsSentOnceAndUnlocksTheShare)
     EXPECT_FALSE(Exists("/tmp/.exportkey.secret"));
     EXPECT_EQ(Act(VEMO_SHARE_ENC_KEY_EXPORT, Request("secret")), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_SUCH_FILE);
+
+    // What another user leaves at the name is not sent as the key.
+    for (const Plant &plant : Plants()) {
+        SCOPED_TRACE(plant.what);
+        RemoveTree("/tmp/.exportkey.secret");
+        WriteFile("/tmp/target", "root:secret\n", 0644);
+        ASSERT_TRUE(plant.make("/tmp/.exportkey.secret", "/tmp/target", "a key of the user's\n"));
+        const std::string sent = CaptureStdout([&] { ret = Act(VEMO_SHARE_ENC_KEY_EXPORT, Request("secret")); });
+        EXPECT_EQ(ret, -1);
+        EXPECT_EQ(sent, "");
+        EXPECT_FALSE(Exists("/tmp/.exportkey.secret"));
+    }
 
     // The uploaded key file unlocks: it goes, and its pass phrase is
     // checked against the share's own key file.

@@ -7,6 +7,7 @@
 
 #include "md_fixtures.h"
 #include "platform/scaled_sleep.h"
+#include "plant.h"
 #include "testkit.h"
 #include "vemo_raid.h"
 #include "vlibc_error.h"
@@ -197,14 +198,24 @@ TEST(RaidAdd, ByLevel)
     EXPECT_TRUE(log.Contains("Failed to '/sbin/mdadm /dev/md2 -a /dev/sdb3', WEXITSTATUS(err) = 2"));
 }
 
-TEST(RaidAdd, LogIsNotFollowedThroughALink)
+TEST(RaidAdd, WhatOthersPlantAtTheLogsNameIsReplacedNotWrittenThrough)
 {
     WriteArray(Fixture(2, "raid1", 2, {{"sda3", "in_sync", "0"}}));
-    WriteFile("/etc/precious", "keep\n");
-    ASSERT_EQ(symlink("/etc/precious", "/tmp/raid_add.log"), 0);
     InstallFakeTool("/sbin/mdadm", Out("mdadm: added\n"));
-    EXPECT_EQ(raid_add("/dev/md2", "/dev/sdb3"), 0);
-    EXPECT_EQ(ReadFile("/etc/precious").value_or(""), "keep\n");
+    const char *log = "/tmp/raid_add.log";
+    for (const Plant &plant : Plants()) {
+        SCOPED_TRACE(plant.what);
+        RemoveTree(log);
+        WriteFile("/tmp/precious", "keep\n", 0644);
+        ASSERT_TRUE(plant.make(log, "/tmp/precious", "planted\n"));
+        EXPECT_EQ(raid_add("/dev/md2", "/dev/sdb3"), 0);
+        EXPECT_EQ(ReadFile("/tmp/precious").value_or(""), "keep\n");
+        EXPECT_EQ(ReadFile(log).value_or(""), "mdadm: added\n");
+        struct stat st;
+        ASSERT_EQ(lstat(log, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 && (st.st_mode & 07777) == 0600);
+        EXPECT_FALSE(Exists(DanglingTarget(log)));
+    }
 }
 
 TEST(RaidRemoveDisk, FaultRounds)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "md_fixtures.h"
+#include "plant.h"
 #include "testkit.h"
 #include "vemo_raid.h"
 #include "vemo_snapshot_origin.h"
@@ -225,6 +226,24 @@ TEST_F(SnapshotOrigin, FirstUseRemovesLeftOriginsOnce)
     EXPECT_TRUE(Exists(SNAPSHOT_ORIGIN_INIT_MARKER));
     EXPECT_EQ(snapshot_origin_module_init(), 0);
     EXPECT_EQ(dm.Calls().size(), 2u);
+}
+
+TEST_F(SnapshotOrigin, AMarkerOthersPlantedIsNoMarker)
+{
+    WriteFile("/dev/mapper/vol1-origin", "");
+    for (const Plant &plant : Plants()) {
+        SCOPED_TRACE(plant.what);
+        RemoveTree(SNAPSHOT_ORIGIN_INIT_MARKER);
+        WriteFile("/tmp/victim", "root:secret\n", 0644);
+        ASSERT_TRUE(plant.make(SNAPSHOT_ORIGIN_INIT_MARKER, "/tmp/victim", ""));
+        FakeTool dm = FakeDmsetup();
+        EXPECT_EQ(snapshot_origin_module_init(), 0);
+        EXPECT_EQ(dm.CommandLines(), std::vector<std::string>{"remove vol1-origin"});
+        struct stat st;
+        ASSERT_EQ(lstat(SNAPSHOT_ORIGIN_INIT_MARKER, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1);
+        EXPECT_EQ(ReadFile("/tmp/victim").value_or(""), "root:secret\n");
+    }
 }
 
 TEST_F(SnapshotOrigin, TheRowsChecks)

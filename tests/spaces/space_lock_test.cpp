@@ -59,7 +59,7 @@ TEST(SpaceLock, FirstTakeMakesFileAndSetThenUnlockFreesIt)
     struct stat st;
     ASSERT_EQ(stat(kVgLock, &st), 0);
     EXPECT_EQ(st.st_size, 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(stat("/tmp/space/lock", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(SemValueOf(kVgLock), 0);

@@ -3,11 +3,13 @@
 // lookups and the layer devices of a space record.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "plant.h"
 #include "platform/scaled_sleep.h"
 #include "testkit.h"
 #include "vemo_vspace.h"
@@ -225,15 +227,49 @@ TEST(LayerStatusFile, AWriterGivesUpWhileAnotherProcessHoldsTheLock)
     EXPECT_EQ(virtual_space_layer_set("k", h.p), 0);
 }
 
-TEST(LayerStatusFile, LockFileIsNotFollowedThroughALink)
+TEST(LayerStatusFile, WhatOthersPlantAtItsNamesIsNeitherBelievedNorWrittenThrough)
 {
-    WriteFile("/tmp/victim", "keep\n");
-    unlink(VSPACE_LAYER_LOCK_FILE);
-    ASSERT_EQ(symlink("/tmp/victim", VSPACE_LAYER_LOCK_FILE), 0);
+    MakeDirs("/etc/space");
+    const char *kVictim = "/tmp/victim";
+    const std::string planted = "planted=\"SPACE:/dev/md2,HA:/dev/drbd9,REFERENCE:/volume1\"\n";
+    for (const Plant &plant : Plants()) {
+        SCOPED_TRACE(plant.what);
+        for (const char *name : {kStatus, VSPACE_LAYER_LOCK_FILE}) RemoveTree(name);
+        RemoveTree(VSPACE_LAYER_CONF_FILE);
+        WriteFile(kVictim, "root:secret\n", 0644);
+
+        // A planted status file holds no layer of any space.
+        ASSERT_TRUE(plant.make(kStatus, kVictim, planted));
+        SPACE_INFO space = Space("/dev/md2", "/volume1");
+        EXPECT_EQ(virtual_space_info_check(&space), 0);
+        EXPECT_STREQ(space.szTopDevice, "");
+        Hash got;
+        const VSPACE_LAYER_QUERY bySpace{nullptr, "/dev/md2"}, byKey{"planted", nullptr};
+        EXPECT_EQ(virtual_space_layer_get(kStatus, &bySpace, &got.p, nullptr), -1);
+        EXPECT_EQ(virtual_space_layer_get(kStatus, &byKey, &got.p, nullptr), -1);
+        EXPECT_EQ(virtual_space_layer_delete("planted", 1), 0);
+        EXPECT_EQ(virtual_space_layer_conf_save(), 0);
+        EXPECT_FALSE(Exists(VSPACE_LAYER_CONF_FILE));
+
+        // The first write replaces it; the copy in /etc/space is root's text.
+        RemoveTree(VSPACE_LAYER_LOCK_FILE);
+        ASSERT_TRUE(plant.make(VSPACE_LAYER_LOCK_FILE, kVictim, "planted\n"));
+        Hash h;
+        h.Set("SPACE", "/dev/md3").Set("FCACHE", "/dev/mapper/c").Set("REFERENCE", "/volume3");
+        ASSERT_EQ(virtual_space_layer_set("mine", h.p), 0);
+        const std::string want = "mine=\"SPACE:/dev/md3,FCACHE:/dev/mapper/c,REFERENCE:/volume3\"\n";
+        EXPECT_EQ(ReadFile(kStatus).value_or(""), want);
+        EXPECT_EQ(ReadFile(VSPACE_LAYER_CONF_FILE).value_or(""), want);
+        for (const char *name : {kStatus, VSPACE_LAYER_LOCK_FILE, VSPACE_LAYER_CONF_FILE}) {
+            struct stat st;
+            ASSERT_EQ(lstat(name, &st), 0) << name;
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 && !(st.st_mode & 022)) << name;
+        }
+        EXPECT_EQ(ReadFile(kVictim).value_or(""), "root:secret\n");
+        EXPECT_FALSE(Exists(DanglingTarget(kStatus)));
+        EXPECT_FALSE(Exists(DanglingTarget(VSPACE_LAYER_LOCK_FILE)));
+    }
     FILE *fp = nullptr;
-    EXPECT_EQ(virtual_space_layer_lock(LOCK_EX, &fp), -1);
-    EXPECT_EQ(ReadFile("/tmp/victim").value_or(""), "keep\n");
-    unlink(VSPACE_LAYER_LOCK_FILE);
     ASSERT_EQ(virtual_space_layer_lock(LOCK_EX, &fp), 0);
     virtual_space_layer_unlock(&fp);
     EXPECT_EQ(fp, nullptr);

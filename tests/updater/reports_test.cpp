@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "plant.h"
 #include "private/vemo_run.h"
 #include "updater_fixture.h"
 #include "updater/reports/updt_report.h"
@@ -60,27 +61,26 @@ TEST(UpdtProgress, LockHeldByAReaderCostsOnlyThatLine)
     EXPECT_EQ(Progress(), "A:100:      ");
 }
 
-TEST(UpdtProgress, OnlyRegularFilesAreWritten)
+TEST(UpdtProgress, WhatOthersPlantAtTheNameIsReplacedNotWrittenThrough)
 {
-    SyslogCapture log;
-    WriteFile("/tmp/target", "untouched");
-    const struct {
-        const char *what;
-        std::function<void()> make;
-    } cases[] = {
-        {"a link to a file", [] { symlink("/tmp/target", kProgress); }},
-        {"a dangling link", [] { symlink("/tmp/created-through-link", kProgress); }},
-        {"a FIFO", [] { mkfifo(kProgress, 0644); }},
-        {"a directory", [] { mkdir(kProgress, 0755); }},
-    };
-    for (auto &c : cases) {
+    for (const vemo::test::Plant &plant : vemo::test::Plants()) {
+        SCOPED_TRACE(plant.what);
         vemo::test::RemoveTree(kProgress);
-        c.make();
-        EXPECT_EQ(UPDTWriteLockedFile(kProgress, "A:0:      ", 1), -1) << c.what;
-        EXPECT_EQ(UPDTSetProgress(UPDT_STAGE_ANALYSE, 0), -1) << c.what;
+        WriteFile("/tmp/target", "untouched", 0644);
+        ASSERT_TRUE(plant.make(kProgress, "/tmp/target", "R:100:      "));
+        EXPECT_EQ(UPDTSetProgress(UPDT_STAGE_ANALYSE, 0), 0);
+        EXPECT_EQ(Progress(), "A:0:      ");
+        struct stat st;
+        ASSERT_EQ(lstat(kProgress, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(vemo::test::ReadFile("/tmp/target"), "untouched");
+        EXPECT_FALSE(vemo::test::Exists(vemo::test::DanglingTarget(kProgress)));
     }
-    EXPECT_EQ(vemo::test::ReadFile("/tmp/target"), "untouched");
-    EXPECT_FALSE(vemo::test::Exists("/tmp/created-through-link"));
+    // A folder at the name cannot be replaced: nothing is written.
+    vemo::test::RemoveTree(kProgress);
+    vemo::test::MakeDirs(std::string(kProgress) + "/d");
+    EXPECT_EQ(UPDTWriteLockedFile(kProgress, "A:0:      ", 1), -1);
     vemo::test::RemoveTree(kProgress);
 }
 

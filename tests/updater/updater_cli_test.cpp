@@ -126,7 +126,8 @@ TEST(UpdaterCli, ReportFilesThatAreLinksAreNotFollowed)
     RunResult r = RunUpdater({"-h"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile("/tmp/victim"), "keep");
+    // The link is replaced by root's own progress file.
     struct stat st;
     ASSERT_EQ(lstat("/tmp/update.progress", &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_io.h"
 #include "updater/reports/updt_report.h"
@@ -17,21 +18,10 @@ namespace {
 constexpr int kExtraTries = 20;
 constexpr useconds_t kPauseMicros = 337;
 
-// Opens the report file for writing without following a link; creates it
-// when it is missing. The descriptor, or -1.
-int OpenReport(const char *path)
-{
-    int fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        VEMO_LOG("%s is not a regular file, not written", path);
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+// Opens the report file for writing; creates it when it is missing. It has
+// a fixed name in /tmp: anything there but root's own file is removed and
+// the file made anew. The descriptor, or -1.
+int OpenReport(const char *path) { return vemo::FixedFileOpenWrite(path, O_RDWR, 0644).release(); }
 
 bool WriteAtStart(int fd, const char *text) { return vemo::PwriteFull(fd, text, strlen(text), 0); }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
@@ -284,7 +285,8 @@ bool Decompress(Staging &s, long long extractKB)
 // The tools that the group-install tooling takes from the new root.
 bool GroupInstallTools(const Staging &s)
 {
-    if (access(kGroupInstallMarker, F_OK) != 0) return true;
+    // The marker lives in /tmp: only root's own file counts.
+    if (!vemo::FixedFileExists(kGroupInstallMarker)) return true;
     VEMO_LOG("Get tools for group install");
     std::vector<std::string> tools = {"/bin/tar", "-xf", s.tar, "-C", gszVolume, "sbin/lvm", "usr/vemo/bin/spacetool"};
     if (Run(tools) != 0) {
