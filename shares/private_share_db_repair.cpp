@@ -30,7 +30,7 @@ bool ShareDbRepair(VEMO_SHARE_DB *pShareDb, const char *what)
     if (!ShareDbLive(pShareDb)) return false;
     struct stat st;
     // Another process may have put a new file in place already.
-    const bool there = lstat(VEMO_SHARE_DB_PATH, &st) == 0 && ShareDbFileSafe(st);
+    const bool there = lstat(VEMO_SHARE_DB_PATH, &st) == 0 && vemo::FixedFileTrusted(st);
     const bool replaced = there && ShareDbReplaced(pShareDb, st);
     if (!replaced) {
         if (there && ShareDbIsBuilt(st)) {
