@@ -10,6 +10,7 @@
 
 #include "vemo_bdb.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "vlibc_bdb.h"
 
@@ -80,8 +81,11 @@ extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates
         case EINVAL:
             // Not a database of this kind: a regular file is removed so that
             // its owner rebuilds it; anything else (a link, a device) is
-            // left alone.
-            if (lstat(szPath, &lst) == 0 && S_ISREG(lst.st_mode)) {
+            // left alone. A file handed over by its descriptor has no name
+            // here: its caller, who opened it by name, removes it.
+            if (vemo::IsDescriptorPath(szPath)) {
+                VEMO_SET_ERR(VLIBERR_DB_OPEN);
+            } else if (lstat(szPath, &lst) == 0 && S_ISREG(lst.st_mode)) {
                 unlink(szPath);
                 VEMO_LOG("[%s] format error, remove it.", szPath);
                 VEMO_SET_ERR(VLIBERR_DB_OPEN);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "private/vemo_fixed_file.h"
@@ -130,6 +131,15 @@ bool FolderOthersMayWrite(const char *path)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != 0 && st.st_uid != geteuid());
 }
 
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+namespace {
+constexpr char kDescriptorFolder[] = "/proc/self/fd/";
+}
+
+std::string DescriptorPath(int fd) { return kDescriptorFolder + std::to_string(fd); }
+
+bool IsDescriptorPath(const char *path)
+{
+    return path && std::strncmp(path, kDescriptorFolder, sizeof kDescriptorFolder - 1) == 0;
+}
 
 }  // namespace vemo

@@ -79,7 +79,14 @@ BdbHandle *OpenTrusted(const char *szPath, struct stat *st)
 {
     vemo::UniqueFd fd = vemo::FixedFileOpenRead(szPath);
     if (!fd.valid() || fstat(fd.get(), st) != 0) return nullptr;
-    return VLIBCBdbOpen(vemo::DescriptorPath(fd.get()).c_str(), O_RDWR, 0);
+    BdbHandle *pDb = VLIBCBdbOpen(vemo::DescriptorPath(fd.get()).c_str(), O_RDWR, 0);
+    if (!pDb && VLIBCErrorStateCode() == VLIBERR_DB_OPEN) {
+        // Not a database at all: it goes, and the caller builds a new one.
+        unlink(szPath);
+        VEMO_LOG("[%s] format error, remove it.", szPath);
+        VLIBCErrorStateSetCode(VLIBERR_DB_OPEN);
+    }
+    return pDb;
 }
 
 }  // namespace

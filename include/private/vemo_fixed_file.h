@@ -60,6 +60,10 @@ bool FolderOthersMayWrite(const char *path);
 // is at the original path by then.
 std::string DescriptorPath(int fd);
 
+// True for a name made by DescriptorPath: it stands for an open file, not
+// for an entry that could be removed or replaced.
+bool IsDescriptorPath(const char *path);
+
 }  // namespace vemo
 
 #endif

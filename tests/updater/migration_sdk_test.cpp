@@ -17,6 +17,7 @@
 #include "../shares/shares_fixture.h"
 #include "testkit.h"
 #include "updater/migration/config_update_steps.h"
+#include "vemo_crontab.h"
 #include "vemo_sched.h"
 #include "vemo_win_advconf.h"
 #include "vlibc_encoding.h"
@@ -389,7 +390,7 @@ std::string OldScheduleLines()
     std::istringstream in(Content("/etc/crontab"));
     std::string out;
     for (std::string line; std::getline(in, line);)
-        if (line.find("/tmp/vemoschedtask") == std::string::npos) out += line + "\n";
+        if (line.find(VEMO_SCHED_TASK_RUNNER) == std::string::npos) out += line + "\n";
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "box_config.h"
 #include "updater/migration/config_update.h"
 #include "updater_fixture.h"
+#include "vemo_crontab.h"
 #include "vemo_sched.h"
 #include "vlibc_encoding.h"
 #include "vlibc_file.h"
@@ -186,9 +187,10 @@ const std::vector<Conversion> kConversions = {
                                           "schedule_id photo_daily: /usr/vemo/bin/vemolocalbkp -a \"photo_daily\""}));
          EXPECT_FALSE(Exists("/usr/vemo/etc/smarttasks.info"));
          const std::vector<std::string> cron = Lines("/etc/crontab");
-         EXPECT_EQ(std::count_if(cron.begin(), cron.end(),
-                                 [](const std::string &l) { return l.find("/tmp/vemoschedtask") != l.npos; }),
-                   2);
+         EXPECT_EQ(
+             std::count_if(cron.begin(), cron.end(),
+                           [](const std::string &l) { return l.find(VEMO_SCHED_TASK_RUNNER " --run") != l.npos; }),
+             2);
          EXPECT_NE(
              std::find(cron.begin(), cron.end(), "0\t23\t*\t*\t5\troot\t/usr/vemo/bin/vemo_poweroff_feasible_check"),
              cron.end());
