@@ -1,0 +1,199 @@
+// Folders and files reached through descriptors, never through a planted link.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_io.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Links are followed this deep at most (the kernel's own limit).
+constexpr int kMaxLinks = 40;
+
+// Whether only root could have put the link `name` in the folder `dirFd`.
+bool RootsLink(int dirFd, const struct stat &link)
+{
+    if (link.st_uid != 0) return false;
+    struct stat dir;
+    if (fstat(dirFd, &dir) != 0) return false;
+    if (dir.st_mode & S_ISVTX) return true;
+    return dir.st_uid == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Splits a path into its components ("." and empty ones dropped).
+void Components(const std::string &path, std::vector<std::string> *out)
+{
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        if (j > i && path.compare(i, j - i, ".") != 0) out->emplace_back(path, i, j - i);
+        i = j + 1;
+    }
+}
+
+UniqueFd Walk(const std::string &path, int depth)
+{
+    UniqueFd dir(open(!path.empty() && path[0] == '/' ? "/" : ".", kDirFlags));
+    if (!dir.valid()) return dir;
+    std::vector<std::string> parts;
+    Components(path, &parts);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const char *name = parts[i].c_str();
+        UniqueFd sub(openat(dir.get(), name, kDirFlags));
+        if (sub.valid()) {
+            dir = std::move(sub);
+            continue;
+        }
+        if (errno != ELOOP && errno != ENOTDIR) return UniqueFd();
+        int err = errno;
+        struct stat st;
+        if (fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+            errno = err == ELOOP ? ENOTDIR : err;
+            return UniqueFd();
+        }
+        if (depth >= kMaxLinks || !RootsLink(dir.get(), st)) {
+            errno = ELOOP;
+            return UniqueFd();
+        }
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+        ssize_t n = readlinkat(dir.get(), name, target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+            errno = ELOOP;
+            return UniqueFd();
+        }
+        // The rest of the walk goes on from the link's target, which is
+        // itself walked the same way.
+        std::string rest(target.data(), static_cast<size_t>(n));
+        if (rest[0] != '/') {
+            std::string prefix = path[0] == '/' ? "/" : "";
+            for (size_t k = 0; k < i; ++k) prefix += parts[k] + "/";
+            rest = prefix + rest;
+        }
+        for (size_t k = i + 1; k < parts.size(); ++k) rest += "/" + parts[k];
+        return Walk(rest, depth + 1);
+    }
+    return dir;
+}
+
+}  // namespace
+
+UniqueFd DirOpenNoFollow(const char *path)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    return Walk(path, 0);
+}
+
+UniqueFd DirOpenParent(const char *path, std::string *name)
+{
+    if (!path || !name) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    std::string p(path);
+    size_t slash = p.rfind('/');
+    std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    UniqueFd dir = Walk(parent, 0);
+    if (dir.valid()) *name = base;
+    return dir;
+}
+
+UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bool *made)
+{
+    if (made) *made = false;
+    bool created = mkdirat(dirFd, name, 0700) == 0;
+    if (!created && (errno != EEXIST || !existingOk)) return UniqueFd();
+    UniqueFd fd(openat(dirFd, name, kDirFlags));
+    if (!fd.valid()) {
+        if (errno == ELOOP || errno == ENOTDIR) errno = EEXIST;
+        return fd;
+    }
+    if (!created) return fd;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) return UniqueFd();
+    // Swapped between mkdirat and openat for a folder of someone else's.
+    if (st.st_uid != geteuid()) {
+        errno = EEXIST;
+        return UniqueFd();
+    }
+    if (fchmod(fd.get(), mode & 07777) != 0) return UniqueFd();
+    if (made) *made = true;
+    return fd;
+}
+
+int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode)
+{
+    UniqueFd in(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.valid()) return -1;
+    struct stat st;
+    if (fstat(in.get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fl = fcntl(in.get(), F_GETFL);
+    if (fl >= 0) fcntl(in.get(), F_SETFL, fl & ~O_NONBLOCK);
+    if (mode == (mode_t)-1) mode = st.st_mode & 07777;
+
+    std::string tmp;
+    UniqueFd out;
+    for (int i = 0; i < 100 && !out.valid(); ++i) {
+        tmp = std::string(".") + dstName + ".copy." + std::to_string(getpid()) + "." + std::to_string(i);
+        if (tmp.size() > 255) tmp = ".copy." + std::to_string(getpid()) + "." + std::to_string(i);
+        out.reset(openat(dstDir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid() && errno != EEXIST) return -1;
+    }
+    if (!out.valid()) return -1;
+    auto fail = [&]() {
+        int err = errno;
+        unlinkat(dstDir, tmp.c_str(), 0);
+        errno = err;
+        return -1;
+    };
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(in.get(), buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail();
+        }
+        if (n == 0) break;
+        if (!WriteFull(out.get(), buf.data(), static_cast<size_t>(n))) return fail();
+    }
+    if (fchmod(out.get(), mode & 07777) != 0) return fail();
+    if (renameat(dstDir, tmp.c_str(), dstDir, dstName) != 0) return fail();
+    return 0;
+}
+
+UniqueFd FileOpenSameAt(int dirFd, const char *name, const struct stat &expected, int flags)
+{
+    UniqueFd fd(openat(dirFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) return UniqueFd();
+    if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
+        errno = ESTALE;
+        return UniqueFd();
+    }
+    return fd;
+}
+
+}  // namespace vemo

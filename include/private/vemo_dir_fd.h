@@ -1,0 +1,56 @@
+// Working inside folders that other users may write (a share and its
+// @eaDir, the per-file attribute folders): every name there may be swapped
+// for a link, a file or another folder between two calls that use it. So
+// root opens each folder once, never through a link it did not put itself,
+// and then acts on the descriptor (openat, mkdirat, renameat, unlinkat,
+// fchmod, fchown), so the folder it checked is the folder it changes.
+#ifndef VEMO_PRIVATE_DIR_FD_H
+#define VEMO_PRIVATE_DIR_FD_H
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "private/vemo_fd.h"
+
+namespace vemo {
+
+// Opens the folder at `path` (absolute, or relative to the working folder)
+// one component at a time with O_NOFOLLOW. A symbolic link on the way is
+// followed only when only root could have put it there: the link is root's
+// and the folder holding it gives no one else write, or is sticky (as /tmp
+// is, where nobody can rename another's entry). Anything else fails with
+// errno ELOOP (a link), ENOTDIR or the open's own errno.
+UniqueFd DirOpenNoFollow(const char *path);
+
+// Opens the folder that holds `path` as DirOpenNoFollow does and gives the
+// last component in *name. Fails (errno EINVAL) for a path without one
+// ("", "/", a name ending in "/", ".", "..").
+UniqueFd DirOpenParent(const char *path, std::string *name);
+
+// Makes the folder `name` in `dirFd` with exactly `mode` (the umask does
+// not count) and opens it O_NOFOLLOW: the folder opened is checked to be a
+// folder, and one just made to be this process's own, before fchmod. An
+// existing real folder counts as made when `existingOk` (its mode is left
+// as it is; *made is false); a link or file at the name fails (errno
+// EEXIST). Invalid on failure, errno set.
+UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bool *made = nullptr);
+
+// Copies the regular file `srcName` of `srcDir` (opened O_NOFOLLOW |
+// O_NONBLOCK, anything but a regular file refused with EINVAL) to
+// `dstName` in `dstDir`: the bytes go to a new file made O_EXCL beside it,
+// which then replaces whatever had the name (a planted link included: the
+// link is replaced, never written through). The new file gets `mode`, or the
+// source's permission bits for (mode_t)-1; its owner is the caller. 0, or
+// -1 with errno set and nothing left behind.
+int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode = (mode_t)-1);
+
+// Opens `name` in `dirFd` with O_NOFOLLOW and `flags` and checks that it is
+// the file `expected` describes (device and inode), as after a rename: what
+// was put at the name since is refused (errno ESTALE). Invalid on failure.
+UniqueFd FileOpenSameAt(int dirFd, const char *name, const struct stat &expected, int flags);
+
+}  // namespace vemo
+
+#endif

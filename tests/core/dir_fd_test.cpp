@@ -1,0 +1,163 @@
+// Folders and files reached by descriptor: a link or folder that another
+// user plants in a folder everyone may write never leads root elsewhere.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "private/vemo_dir_fd.h"
+#include "testkit.h"
+
+using namespace vemo::test;
+
+namespace {
+
+// /tmp/share is a folder as a share is: everyone may write it.
+const char kShare[] = "/tmp/share";
+const char kVictimDir[] = "/tmp/rootdir";
+const char kVictim[] = "/tmp/rootdir/victim";
+const char kVictimText[] = "root:secret\n";
+
+void Fresh()
+{
+    RemoveTree(kShare);
+    RemoveTree(kVictimDir);
+    ASSERT_EQ(mkdir(kShare, 0777), 0);
+    ASSERT_EQ(chmod(kShare, 0777), 0);
+    ASSERT_EQ(mkdir(kVictimDir, 0755), 0);
+    WriteFile(kVictim, kVictimText, 0644);
+}
+
+// Runs fn as the other user and expects it to have done its part.
+void AsOther(const std::function<int()> &fn) { ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid, fn), 0); }
+
+void ExpectVictimUntouched()
+{
+    struct stat st;
+    ASSERT_EQ(stat(kVictim, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(ReadFile(kVictim).value_or("(none)"), kVictimText);
+}
+
+}  // namespace
+
+TEST(DirFd, WalksOnlyThroughLinksRootPut)
+{
+    Fresh();
+    AsOther([] { return symlink(kVictimDir, "/tmp/share/usr") == 0 ? 0 : 1; });
+    ASSERT_EQ(mkdir("/tmp/rootonly", 0755), 0);
+    ASSERT_EQ(symlink(kVictimDir, "/tmp/rootonly/link"), 0);
+    ASSERT_EQ(symlink(kVictimDir, "/tmp/roots"), 0);  // root's own, in sticky /tmp
+
+    struct Case {
+        const char *path;
+        bool opens;
+    } cases[] = {
+        {"/tmp/share/usr", false},                                   // the user's link
+        {"/tmp/share/usr/", false}, {"/tmp/rootonly/link", true},    // root's, in a folder only root writes
+        {"/tmp/roots", true},                                        // root's, in a sticky folder
+        {"/tmp/share", true},       {"/tmp/rootdir/victim", false},  // not a folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        vemo::UniqueFd fd = vemo::DirOpenNoFollow(c.path);
+        EXPECT_EQ(fd.valid(), c.opens);
+    }
+    std::string name;
+    EXPECT_FALSE(vemo::DirOpenParent("/tmp/share/usr/victim", &name).valid());
+    vemo::UniqueFd parent = vemo::DirOpenParent("/tmp/share/usr", &name);
+    ASSERT_TRUE(parent.valid());
+    EXPECT_EQ(name, "usr");
+    for (const char *bad : {"", "/", "/tmp/share/", "/tmp/..", "."})
+        EXPECT_FALSE(vemo::DirOpenParent(bad, &name).valid());
+    RemoveTree("/tmp/rootonly");
+    unlink("/tmp/roots");
+}
+
+TEST(DirFd, MakesFoldersWithTheirModeAndNeverTakesAPlantedOne)
+{
+    Fresh();
+    vemo::UniqueFd share = vemo::DirOpenNoFollow(kShare);
+    ASSERT_TRUE(share.valid());
+    mode_t old = umask(022);
+    bool made = false;
+    vemo::UniqueFd fd = vemo::DirMakeAt(share.get(), "@eaDir", 0777, true, &made);
+    umask(old);
+    ASSERT_TRUE(fd.valid());
+    EXPECT_TRUE(made);
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/share/@eaDir", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    // Taken again as it is.
+    EXPECT_TRUE(vemo::DirMakeAt(share.get(), "@eaDir", 0700, true, &made).valid());
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(vemo::DirMakeAt(share.get(), "@eaDir", 0700, false).valid());
+
+    // A link to root's folder at the name: refused, the folder keeps its mode.
+    AsOther([] { return symlink(kVictimDir, "/tmp/share/planted") == 0 ? 0 : 1; });
+    errno = 0;
+    EXPECT_FALSE(vemo::DirMakeAt(share.get(), "planted", 0777, true).valid());
+    EXPECT_EQ(errno, EEXIST);
+    ASSERT_EQ(stat(kVictimDir, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ExpectVictimUntouched();
+}
+
+TEST(DirFd, CopyReplacesAPlantedLinkAndRefusesALinkedSource)
+{
+    Fresh();
+    WriteFile("/tmp/share/a", "user bytes\n", 0640);
+    AsOther([] {
+        return symlink(kVictim, "/tmp/share/b") == 0 && symlink(kVictim, "/tmp/share/c") == 0 &&
+                       mkfifo("/tmp/share/fifo", 0666) == 0
+                   ? 0
+                   : 1;
+    });
+    vemo::UniqueFd share = vemo::DirOpenNoFollow(kShare);
+    ASSERT_TRUE(share.valid());
+
+    ASSERT_EQ(vemo::FileCopyAt(share.get(), "a", share.get(), "b"), 0);
+    ExpectVictimUntouched();
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/share/b", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile("/tmp/share/b").value_or(""), "user bytes\n");
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "a", share.get(), "d", 0600), 0);
+    ASSERT_EQ(lstat("/tmp/share/d", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A source that is a link (to root's file) or a FIFO is never read.
+    errno = 0;
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "c", share.get(), "e"), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "fifo", share.get(), "e"), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(lstat("/tmp/share/e", &st), 0);
+    // Nothing half-made is left beside.
+    EXPECT_EQ(ListDir(kShare).size(), 5u);  // a, b, c, d, fifo
+}
+
+TEST(DirFd, OpensOnlyTheFileThatWasMoved)
+{
+    Fresh();
+    WriteFile("/tmp/share/moved", "x", 0644);
+    struct stat moved;
+    ASSERT_EQ(lstat("/tmp/share/moved", &moved), 0);
+    // Held open, so that no new file can get its inode number.
+    vemo::UniqueFd keep(open("/tmp/share/moved", O_RDONLY));
+    vemo::UniqueFd share = vemo::DirOpenNoFollow(kShare);
+    EXPECT_TRUE(vemo::FileOpenSameAt(share.get(), "moved", moved, O_RDONLY).valid());
+    // Swapped for a link to root's file, or for another file.
+    ASSERT_EQ(unlink("/tmp/share/moved"), 0);
+    AsOther([] { return symlink(kVictim, "/tmp/share/moved") == 0 ? 0 : 1; });
+    EXPECT_FALSE(vemo::FileOpenSameAt(share.get(), "moved", moved, O_RDONLY).valid());
+    ASSERT_EQ(unlink("/tmp/share/moved"), 0);
+    WriteFile("/tmp/share/moved", "y", 0644);
+    errno = 0;
+    EXPECT_FALSE(vemo::FileOpenSameAt(share.get(), "moved", moved, O_RDONLY).valid());
+    EXPECT_EQ(errno, ESTALE);
+}
