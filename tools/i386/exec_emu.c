@@ -1,15 +1,18 @@
-/* Preloaded into every process of the i386 build's tests and sandbox when
- * this machine's kernel cannot run i386 programs: an exec or spawn of an i386
+/* Preloaded into every process of the i386 build's tests and sandbox. Where
+ * this machine's kernel cannot run i386 programs, an exec or spawn of an i386
  * program starts the emulator on it instead (as binfmt_misc would, with
- * nothing registered in the kernel). Built for both architectures, so that
- * the 64-bit tools in between (the shell, the box's scripts) hand on too.
+ * nothing registered in the kernel). Where the kernel runs them itself, it
+ * only keeps the fixed clock of the tests apart between the architectures
+ * (below). Built for both architectures, so that the 64-bit tools in between
+ * (the shell, the box's scripts) hand on too.
  *
- * VEMO_I386_EMULATOR names the emulator (qemu-user) and VEMO_I386_PRELOAD
- * the preload entry of this library ("$LIB" in its path picks the
- * architecture); both are read once at load time. The emulator itself runs
- * without a preload; the program it runs gets this library back, ahead of
- * whatever the caller preloads (the fixed clock of the tests), and so does a
- * program started with an environment made afresh. */
+ * VEMO_I386_EMULATOR names the emulator (qemu-user; empty where the kernel
+ * runs i386 programs) and VEMO_I386_PRELOAD the preload entry of this library
+ * ("$LIB" in its path picks the architecture); both are read once at load
+ * time. The emulator itself runs without a preload; the program it runs gets
+ * this library back, ahead of whatever the caller preloads (the fixed clock
+ * of the tests), and so does a program started with an environment made
+ * afresh. */
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -27,7 +30,8 @@ static char g_preload[MAX_NAME];
 __attribute__((constructor)) static void emu_init(void)
 {
     const char *e = getenv("VEMO_I386_EMULATOR"), *p = getenv("VEMO_I386_PRELOAD");
-    if (!e || !*e || !p || !*p || strlen(e) >= MAX_NAME || strlen(p) >= MAX_NAME) return;
+    if (!e) e = "";
+    if (!p || !*p || strlen(e) >= MAX_NAME || strlen(p) >= MAX_NAME) return;
     strcpy(g_emulator, e);
     strcpy(g_preload, p);
 }
@@ -106,13 +110,16 @@ static char *joined(const char *a, const char *b, const char *sep, const char *c
  * preloaded into the program, the emulator itself without it), any other
  * program as asked, with this library's settings and preload added to an
  * environment that lacks them (a caller that builds a child's environment
- * afresh). 0 when this library has no emulator (the call goes through
- * untouched), 1 with `c` filled, -1 without memory. */
+ * afresh). Where the kernel runs i386 programs nothing is emulated and
+ * only the fixed clock's setting is kept from a program of the other
+ * architecture. 0 when this library has no settings (the call goes
+ * through untouched), 1 with `c` filled, -1 without memory. */
 static int emu_prepare(const char *path, char *const argv[], char *const envp[], struct emu_call *c)
 {
     memset(c, 0, sizeof *c);
-    if (!g_emulator[0]) return 0;
-    int emulate = is_i386(path);
+    if (!g_preload[0]) return 0;
+    const int target_i386 = is_i386(path);
+    const int emulate = g_emulator[0] && target_i386;
     /* The emulator's own /proc/self/exe is not the program's. */
     char real[MAX_NAME];
     if (emulate && strncmp(path, "/proc/", 6) == 0) {
@@ -134,9 +141,9 @@ static int emu_prepare(const char *path, char *const argv[], char *const envp[],
          * children in memory laid out by its own architecture: a child of the
          * other one makes its own. */
 #if defined(__i386__)
-    const int other_arch = !emulate;
+    const int other_arch = !target_i386;
 #else
-    const int other_arch = emulate;
+    const int other_arch = target_i386;
 #endif
     size_t k = 0;
     for (size_t i = 0; i < envc; i++) {
@@ -199,7 +206,7 @@ int execv(const char *path, char *const argv[]) { return execve(path, argv, envi
 int execvpe(const char *file, char *const argv[], char *const envp[])
 {
     char path[MAX_NAME];
-    if (g_emulator[0] && lookup(file, path, sizeof path)) return execve(path, argv, envp);
+    if (g_preload[0] && lookup(file, path, sizeof path)) return execve(path, argv, envp);
     return REAL(execvpe)(file, argv, envp);
 }
 
@@ -266,6 +273,6 @@ int posix_spawnp(pid_t *pid, const char *file, const posix_spawn_file_actions_t 
                  char *const argv[], char *const envp[])
 {
     char path[MAX_NAME];
-    if (g_emulator[0] && lookup(file, path, sizeof path)) return posix_spawn(pid, path, fa, attr, argv, envp);
+    if (g_preload[0] && lookup(file, path, sizeof path)) return posix_spawn(pid, path, fa, attr, argv, envp);
     return REAL(posix_spawnp)(pid, file, fa, attr, argv, envp);
 }
