@@ -211,22 +211,34 @@ int TreeRemove(int dirFd, const char *name, int depth)
         if (dup >= 0) close(dup);
         return -1;
     }
-    int rc = 0, err = 0;
-    // The entries first, then the emptied folder.
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    closedir(d);
-    for (const std::string &n : names)
-        if (TreeRemove(sub.get(), n.c_str(), depth + 1) != 0 && rc == 0) {
-            rc = -1;
-            err = errno;
+    // The entries first, then the emptied folder; entries that others add
+    // meanwhile are removed on another pass, a few times.
+    for (int pass = 0;; ++pass) {
+        std::vector<std::string> names;
+        rewinddir(d);
+        while (struct dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        for (const std::string &n : names)
+            if (TreeRemove(sub.get(), n.c_str(), depth + 1) != 0) {
+                int err = errno;
+                closedir(d);
+                errno = err;
+                return -1;
+            }
+        if (unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) break;
+        if (errno != ENOTEMPTY && errno != EEXIST) {
+            int err = errno;
+            closedir(d);
+            errno = err;
+            return -1;
         }
-    if (rc != 0) {
-        errno = err;
-        return -1;
+        if (pass == 4) {
+            closedir(d);
+            errno = ENOTEMPTY;
+            return -1;
+        }
     }
-    if (unlinkat(dirFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) return -1;
+    closedir(d);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -150,6 +151,31 @@ UniqueFd OpenStoreDir(const std::string &dir, bool perFile)
     return MakeStoreDirAt(fd.get(), name.c_str(), dir);
 }
 
+namespace {
+
+// Removes the per-file folder `name` of the store folder `storeFd`. Users
+// may keep adding entries to it while it is emptied, so it is first moved
+// aside (one rename, which they cannot stop) and removed there; what they
+// add meanwhile can only keep the moved copy, which is logged.
+int RemovePerFileDir(int storeFd, const std::string &name)
+{
+    struct stat st;
+    if (fstatat(storeFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+    if (!S_ISDIR(st.st_mode)) return TreeRemoveAt(storeFd, name.c_str());
+    for (int i = 0; i < 100; ++i) {
+        std::string aside = ".removing." + std::to_string(getpid()) + "." + std::to_string(i);
+        if (renameat2(storeFd, name.c_str(), storeFd, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (TreeRemoveAt(storeFd, aside.c_str()) != 0) VEMO_LOG("Failed to remove %s. %m", aside.c_str());
+        return 0;
+    }
+    return TreeRemoveAt(storeFd, name.c_str());
+}
+
+}  // namespace
+
 UniqueFd PrepareStoreDir(int kind, const char *path, char *buf)
 {
     int dirKind = kind == VEMO_EA_KIND_DIR ? VEMO_EA_KIND_DIR : VEMO_EA_KIND_STREAM;
@@ -164,7 +190,7 @@ UniqueFd PrepareStoreDir(int kind, const char *path, char *buf)
     UniqueFd store = OpenStoreDir(slash == std::string::npos ? std::string() : dir.substr(0, slash), false);
     if (!store.valid()) return store;
     const std::string name = BasePart(dir);
-    if (TreeRemoveAt(store.get(), name.c_str()) != 0) {
+    if (RemovePerFileDir(store.get(), name) != 0) {
         VEMO_LOG("Failed to rm -rf %s.\n", buf);
         return UniqueFd();
     }

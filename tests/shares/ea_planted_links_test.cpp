@@ -228,6 +228,9 @@ TEST_F(EaPlantedLinks, RacingLinksInThePerFileFolderNeverReachRootsFile)
     WriteFile(a, "data");
     WriteFile(b, "data");
     WriteFile(kShare + "/@eaDir/a.txt/VEMO@x", kUserBytes, 0644);
+    // A stream of the current layout: the per-file folder is not taken for
+    // an old one to convert.
+    WriteFile(kShare + "/@eaDir/a.txt@VemoEAStream", kUserBytes, 0644);
     static const std::string entry = kShare + "/@eaDir/b.txt/VEMO@x";
     UserLoop loop(kOtherUid, kOtherGid, [] { (void)!symlink(kVictim.c_str(), entry.c_str()); });
     ASSERT_TRUE(loop.Ready());
@@ -241,6 +244,13 @@ TEST_F(EaPlantedLinks, RacingLinksInThePerFileFolderNeverReachRootsFile)
     }
     loop.Stop();
     ExpectRootFilesUntouched();
+    // The user's link, if one came last, replaced by the copy once more.
+    ASSERT_EQ(VEMOEACopy(a.c_str(), b.c_str(), 0, 1, FS_TYPE_EXT3, FS_TYPE_EXT3, 0, 0), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(entry.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_EQ(ReadFile(entry).value_or(""), kUserBytes);
 }
 
 // The user swaps the store folder root has just made for a link to root's
