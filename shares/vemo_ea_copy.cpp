@@ -164,7 +164,8 @@ bool MoveEntry(int fromDir, int toDir, const char *name)
     if (!fd.valid() || fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
     if (renameat(fromDir, name, toDir, name) != 0) {
         if (errno != EXDEV) return false;
-        if (vemo::FileCopyAt(fromDir, name, toDir, name, 0777) != 0) return false;
+        // Across devices: a copy of its own, as mv made it.
+        if (vemo::FileCopyAt(fromDir, name, toDir, name, 0777, held.st_uid, held.st_gid) != 0) return false;
         return unlinkat(fromDir, name, 0) == 0 || errno == ENOENT;
     }
     if (fstatat(toDir, name, &arrived, AT_SYMLINK_NOFOLLOW) != 0 || arrived.st_dev != held.st_dev ||

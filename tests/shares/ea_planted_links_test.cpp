@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -288,4 +289,35 @@ TEST_F(EaPlantedLinks, StoreFolderSwappedForALinkAfterItsMkdir)
     std::string targets = ReadFile("/tmp/acl-targets").value_or("");
     EXPECT_EQ(targets.find(kRootDir), std::string::npos) << targets;
     unlink("/tmp/acl-targets");
+}
+
+// The resource fork of a file on HFS+ is reached with the owner's execute
+// bit set for the while. At a link's name, root's file is not chmodded, not
+// even for a moment (its change time stays).
+TEST_F(EaPlantedLinks, ForkAccessNeverChmodsALinksTarget)
+{
+    MountTmpfs("/volumeUSB1/usbshare1");
+    WriteFile("/run/vemo_platform/fs_types", "/volumeUSB1/usbshare1 hfsplus\n");
+    const std::string dir = "/volumeUSB1/usbshare1/s", rootFile = "/volumeUSB1/usbshare1/root/file";
+    MakeDirs(dir, 0777);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    WriteFile(rootFile, "root's", 0644);
+    ASSERT_EQ(setxattr(rootFile.c_str(), "user.vemo.hfs.rsrc", "fork", 4, 0), 0);
+    PlantLink(rootFile, dir + "/link");
+    struct stat before, after;
+    ASSERT_EQ(stat(rootFile.c_str(), &before), 0);
+    usleep(20000);  // a chmod would show in a later change time
+    char buf[64];
+    VEMOEAXattrGet((dir + "/link").c_str(), VEMO_EA_RESOURCEFORK_NAME, buf, sizeof buf);
+    ASSERT_EQ(stat(rootFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+
+    // A file of its own still gets the bit for the while, and its mode back.
+    WriteFile(dir + "/own", "data", 0640);
+    EXPECT_EQ(VEMOEAXattrSet((dir + "/own").c_str(), VEMO_EA_RESOURCEFORK_NAME, "fork", 4, 0), 0);
+    EXPECT_EQ(VEMOEAXattrGet((dir + "/own").c_str(), VEMO_EA_RESOURCEFORK_NAME, buf, sizeof buf), 4);
+    ASSERT_EQ(stat((dir + "/own").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
