@@ -321,3 +321,37 @@ TEST_F(EaPlantedLinks, ForkAccessNeverChmodsALinksTarget)
     ASSERT_EQ(stat((dir + "/own").c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
+
+// A stream copied over one that is there keeps that file's mode and owner,
+// as a copy into it did; a new one has the source's mode less the umask.
+TEST_F(EaPlantedLinks, CopiedStreamKeepsTheModeAndOwnerACopyIntoItGave)
+{
+    const std::string a = kShare + "/a.txt", b = kShare + "/b.txt", c = kShare + "/c.txt";
+    const std::string stream = "@VemoResource";
+    for (const std::string &f : {a, b, c}) WriteFile(f, "data");
+    WriteFile(kShare + "/@eaDir/a.txt" + stream, kUserBytes, 0666);
+    AsUser([&] {
+        FILE *fp = fopen((kShare + "/@eaDir/b.txt" + stream).c_str(), "w");
+        return fp && fclose(fp) == 0 && chmod((kShare + "/@eaDir/b.txt" + stream).c_str(), 0640) == 0;
+    });
+    mode_t old = umask(022);
+    EXPECT_EQ(EACopyStreamFile(a.c_str(), b.c_str(), "VemoResource", 0), 0);
+    EXPECT_EQ(EACopyStreamFile(a.c_str(), c.c_str(), "VemoResource", 0), 0);
+    umask(old);
+    struct Case {
+        std::string path;
+        mode_t mode;
+        uid_t uid;
+    } cases[] = {
+        {kShare + "/@eaDir/b.txt" + stream, 0640, kOtherUid},
+        {kShare + "/@eaDir/c.txt" + stream, 0644, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path);
+        struct stat st;
+        ASSERT_EQ(lstat(k.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, k.mode);
+        EXPECT_EQ(st.st_uid, k.uid);
+        EXPECT_EQ(ReadFile(k.path).value_or(""), kUserBytes);
+    }
+}
