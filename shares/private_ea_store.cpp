@@ -217,8 +217,13 @@ int CopyStreamAt(int srcDir, const char *srcName, int dstDir, const char *dstNam
 {
     struct stat src, dst;
     if (fstatat(srcDir, srcName, &src, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (fstatat(dstDir, dstName, &dst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(dst.st_mode))
-        return FileCopyAt(srcDir, srcName, dstDir, dstName, dst.st_mode & 07777, dst.st_uid, dst.st_gid);
+    // Only root may give the copy another's owner; anyone else's copy is
+    // its own.
+    if (fstatat(dstDir, dstName, &dst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(dst.st_mode)) {
+        bool keepOwner = geteuid() == 0;
+        return FileCopyAt(srcDir, srcName, dstDir, dstName, dst.st_mode & 07777, keepOwner ? dst.st_uid : (uid_t)-1,
+                          keepOwner ? dst.st_gid : (gid_t)-1);
+    }
     return FileCopyAt(srcDir, srcName, dstDir, dstName, src.st_mode & 07777 & ~CurrentUmask());
 }
 

@@ -100,8 +100,9 @@ UniqueFd PrepareStoreDir(int kind, const char *path, char *buf);
 // Copies the regular file `srcName` of `srcDir` to `dstName` in `dstDir` as
 // `cp -f` did, without following a link at either name (a link at the
 // destination is replaced, one at the source refused with ELOOP): over a
-// regular file the copy keeps that file's mode and owner; else it is the
-// caller's, with the source's mode less the umask. 0, or -1 with errno.
+// regular file the copy keeps that file's mode and, made by root, its
+// owner; else it is the caller's, with the source's mode less the umask.
+// 0, or -1 with errno.
 int CopyStreamAt(int srcDir, const char *srcName, int dstDir, const char *dstName);
 
 // The same for two paths, each reached through its folder's descriptor
