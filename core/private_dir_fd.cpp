@@ -1,4 +1,5 @@
 // Folders and files reached through descriptors, never through a planted link.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,7 +140,7 @@ UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bo
     return fd;
 }
 
-int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode)
+int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode, uid_t owner, gid_t group)
 {
     UniqueFd in(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in.valid()) return -1;
@@ -178,10 +179,72 @@ int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
         if (n == 0) break;
         if (!WriteFull(out.get(), buf.data(), static_cast<size_t>(n))) return fail();
     }
+    // The owner first: a change of owner drops the set-id bits.
+    if ((owner != (uid_t)-1 || group != (gid_t)-1) && fchown(out.get(), owner, group) != 0) return fail();
     if (fchmod(out.get(), mode & 07777) != 0) return fail();
     if (renameat(dstDir, tmp.c_str(), dstDir, dstName) != 0) return fail();
     return 0;
 }
+
+namespace {
+
+constexpr int kMaxTreeDepth = 64;
+
+int TreeRemove(int dirFd, const char *name, int depth)
+{
+    if (unlinkat(dirFd, name, 0) == 0) return 0;
+    if (errno == ENOENT) return 0;
+    if (errno != EISDIR && errno != EPERM) return -1;
+    if (depth >= kMaxTreeDepth) {
+        errno = ELOOP;
+        return -1;
+    }
+    UniqueFd sub(openat(dirFd, name, kDirFlags));
+    if (!sub.valid()) {
+        // Swapped for a link or a file meanwhile: that is removed itself.
+        if (errno == ELOOP || errno == ENOTDIR) return unlinkat(dirFd, name, 0) == 0 || errno == ENOENT ? 0 : -1;
+        return errno == ENOENT ? 0 : -1;
+    }
+    int dup = fcntl(sub.get(), F_DUPFD_CLOEXEC, 0);
+    DIR *d = dup >= 0 ? fdopendir(dup) : nullptr;
+    if (!d) {
+        if (dup >= 0) close(dup);
+        return -1;
+    }
+    // The entries first, then the emptied folder; entries that others add
+    // meanwhile are removed on another pass, a few times.
+    for (int pass = 0;; ++pass) {
+        std::vector<std::string> names;
+        rewinddir(d);
+        while (struct dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        for (const std::string &n : names)
+            if (TreeRemove(sub.get(), n.c_str(), depth + 1) != 0) {
+                int err = errno;
+                closedir(d);
+                errno = err;
+                return -1;
+            }
+        if (unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) break;
+        if (errno != ENOTEMPTY && errno != EEXIST) {
+            int err = errno;
+            closedir(d);
+            errno = err;
+            return -1;
+        }
+        if (pass == 4) {
+            closedir(d);
+            errno = ENOTEMPTY;
+            return -1;
+        }
+    }
+    closedir(d);
+    return 0;
+}
+
+}  // namespace
+
+int TreeRemoveAt(int dirFd, const char *name) { return TreeRemove(dirFd, name, 0); }
 
 UniqueFd FileOpenSameAt(int dirFd, const char *name, const struct stat &expected, int flags)
 {

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
-#include "private/vemo_run.h"
 #include "vemo_copy.h"
 #include "vemo_ea.h"
+#include "vemo_ea_store.h"
 #include "vemo_eas_format.h"
 
 namespace {
@@ -78,35 +79,60 @@ struct Carried {
     bool present = false;
 };
 
-// The new file is written under a temporary name beside the destination
-// and takes its name only when whole: a failed conversion leaves the old
-// companion as it was.
+// The new file is written under a temporary name beside the destination,
+// in its folder held by descriptor, and takes its name only when whole: a
+// failed conversion leaves the old companion as it was, and a link put at
+// the name is replaced, never written through.
 class TempBeside {
 public:
-    explicit TempBeside(const char *dst) : path_(std::string(dst) + ".XXXXXX")
+    explicit TempBeside(const char *dst)
     {
-        fd_.reset(mkostemp(path_.data(), O_CLOEXEC));
+        dir_ = vemo::DirOpenParent(dst, &name_);
+        if (!dir_.valid()) return;
+        for (int i = 0; i < 100 && !fd_.valid(); ++i) {
+            tmp_ = "." + name_ + "." + std::to_string(getpid()) + "." + std::to_string(i);
+            if (tmp_.size() > 255) tmp_ = ".adouble." + std::to_string(getpid()) + "." + std::to_string(i);
+            fd_.reset(openat(dir_.get(), tmp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd_.valid() && errno != EEXIST) return;
+        }
     }
     ~TempBeside()
     {
-        if (fd_.valid()) unlink(path_.c_str());
+        if (fd_.valid()) unlinkat(dir_.get(), tmp_.c_str(), 0);
     }
     TempBeside(const TempBeside &) = delete;
     TempBeside &operator=(const TempBeside &) = delete;
     int fd() const { return fd_.get(); }
-    const char *path() const { return path_.c_str(); }
-    // Flushes the file and renames it over `dst`; false with errno set.
-    bool Commit(const char *dst)
+    // Flushes the file and renames it over the destination; false with
+    // errno set.
+    bool Commit()
     {
-        if (fsync(fd_.get()) != 0 || rename(path_.c_str(), dst) != 0) return false;
+        if (fsync(fd_.get()) != 0 || renameat(dir_.get(), tmp_.c_str(), dir_.get(), name_.c_str()) != 0) return false;
         fd_.reset();
         return true;
     }
 
 private:
-    std::string path_;
+    vemo::UniqueFd dir_;
+    std::string name_, tmp_;
     vemo::UniqueFd fd_;
 };
+
+// Opens the source for reading without following a link at its name or on
+// the way to it; a FIFO or device never blocks the open.
+vemo::UniqueFd OpenSource(const char *src)
+{
+    std::string name;
+    vemo::UniqueFd dir = vemo::DirOpenParent(src, &name);
+    if (!dir.valid()) return dir;
+    vemo::UniqueFd in(openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (in.valid() && (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        errno = EINVAL;
+        return vemo::UniqueFd();
+    }
+    return in;
+}
 
 int Convert(const char *src, const char *dst)
 {
@@ -114,7 +140,7 @@ int Convert(const char *src, const char *dst)
     using vemo::eas::Load32;
     using vemo::eas::Store16;
     using vemo::eas::Store32;
-    vemo::UniqueFd in(open(src, O_RDONLY | O_CLOEXEC));
+    vemo::UniqueFd in = OpenSource(src);
     if (!in.valid()) {
         if (errno == ENOENT) return 0;
         VEMO_LOG("failed to open %s, reason=%s.\n", src, strerror(errno));
@@ -204,7 +230,7 @@ int Convert(const char *src, const char *dst)
     if (code == 0 && rsrc.present) code = CopyRegion(in.get(), out.fd(), rsrc.offset, kForkAt, rsrc.length, src, dst);
     if (code != 0) return code;
     if (fchmod(out.fd(), 0777) != 0) return -14;
-    if (!out.Commit(dst)) {
+    if (!out.Commit()) {
         int err = errno;
         VEMO_LOG("(%s) failed to write to %s, reason=%s.\n", "EACopyAdoubleV2", dst, strerror(err));
         return WriteErrorCode(err);
@@ -224,7 +250,7 @@ extern "C" int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode)
             if (strlen(name) > 2 && strcasecmp(name + 2, "Icon\r") == 0) return -32;
             if (strpbrk(name, "\\/:*?\"><|\r\n")) return -33;
         }
-        if (mode == 2 || mode == 3) return vemo::RunCommand({"/bin/cp", "-f", "--", szSrc, szDst}) == 0 ? 0 : -1;
+        if (mode == 2 || mode == 3) return vemo::ea::CopyStreamPath(szSrc, szDst) == 0 ? 0 : -1;
         return Convert(szSrc, szDst);
     });
 }

@@ -1,12 +1,16 @@
 // EAUpgradeName: renames an old "VEMO...:name" file of the per-file
 // directory to its current "VEMO...@name".
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
 #include "vemo_ea_upgrade.h"
-#include "vlibc_proc.h"
 
 extern "C" int EAUpgradeName(const char *szStream, const char *szPath)
 {
@@ -22,8 +26,19 @@ extern "C" int EAUpgradeName(const char *szStream, const char *szPath)
         if (EAPath(VEMO_EA_KIND_DIR, szPath, szStream, oldPath, sizeof oldPath) != 0 ||
             EAPath(VEMO_EA_KIND_DIR, szPath, newName.c_str(), newPath, sizeof newPath) != 0)
             return -1;
-        if (vemo::ea::LExists(newPath)) return 1;
-        if (!vemo::ea::LExists(oldPath)) return 2;
-        return VLIBCProcExec("/bin/mv", oldPath, newPath, static_cast<char *>(nullptr)) < 0 ? -1 : 0;
+        // Both names are in the one per-file folder, held by descriptor.
+        std::string oldBase;
+        vemo::UniqueFd dir = vemo::DirOpenParent(oldPath, &oldBase);
+        if (!dir.valid()) return errno == ENOENT || errno == ENOTDIR ? 2 : -1;
+        const std::string newBase = vemo::ea::BasePart(newPath);
+        struct stat st;
+        if (fstatat(dir.get(), newBase.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return 1;
+        if (fstatat(dir.get(), oldBase.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 2;
+        if (renameat(dir.get(), oldBase.c_str(), dir.get(), newBase.c_str()) != 0) {
+            VEMO_LOG("Failed to mv %s %s. %m", oldPath, newPath);
+            VEMO_SET_ERR(VLIBERR_RENAME);
+            return -1;
+        }
+        return 0;
     });
 }

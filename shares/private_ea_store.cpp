@@ -2,9 +2,13 @@
 #include "vemo_ea_store.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "vemo_ea.h"
 #include "vemo_fs.h"
@@ -39,7 +43,7 @@ RootScope::~RootScope()
     if (switched_ && seteuid(saved_) != 0) VEMO_LOG("Fail to seteuid() back. %m");
 }
 
-ForkModeScope::ForkModeScope(const char *path, mode_t mode) : path_(path), mode_(mode)
+ForkModeScope::ForkModeScope(const char *path, mode_t mode) : mode_(mode)
 {
     if (mode & S_IXUSR) return;
     saved_ = geteuid();
@@ -47,14 +51,23 @@ ForkModeScope::ForkModeScope(const char *path, mode_t mode) : path_(path), mode_
         if (seteuid(0) == 0) switched_ = true;
         else VEMO_LOG("Fail to seteuid(0). %m");
     }
-    if (chmod(path, (mode & 07777) | S_IXUSR) == 0) chmodded_ = true;
+    fd_.reset(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (!fd_.valid() || fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VEMO_LOG("Fail to chmod %s: not a regular file of its own. %m", path);
+        fd_.reset();
+        return;
+    }
+    mode_ = st.st_mode;
+    if (mode_ & S_IXUSR) return;
+    if (fchmod(fd_.get(), (mode_ & 07777) | S_IXUSR) == 0) chmodded_ = true;
     else VEMO_LOG("Fail to chmod. %m");
 }
 
 ForkModeScope::~ForkModeScope()
 {
     int saved = errno;
-    if (chmodded_ && chmod(path_, mode_ & 07777) != 0) VEMO_LOG("Fail to chmod. %m");
+    if (chmodded_ && fchmod(fd_.get(), mode_ & 07777) != 0) VEMO_LOG("Fail to chmod. %m");
     if (switched_ && seteuid(saved_) != 0) VEMO_LOG("Fail to seteuid() back. %m");
     errno = saved;
 }
@@ -65,43 +78,182 @@ bool LExists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-int MakeStoreDir(const std::string &dir)
+UniqueFd MakeStoreDirAt(int parentFd, const char *name, const std::string &path)
 {
-    if (mkdir(dir.c_str(), 0777) != 0) {
-        if (errno != EEXIST) {
-            VEMO_SET_ERR(VLIBERR_MKDIR);
-            return -1;
-        }
-        // Users may write the folders the store lives in: only a real
-        // directory is taken, never what a link points at.
-        struct stat st;
-        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            VEMO_LOG("%s is not a directory", dir.c_str());
-            VEMO_SET_ERR(VLIBERR_MKDIR);
-            return -1;
-        }
-        return 0;
+    bool made = false;
+    UniqueFd fd = DirMakeAt(parentFd, name, 0777, true, &made);
+    if (!fd.valid()) {
+        if (errno == EEXIST) VEMO_LOG("%s is not a directory", path.c_str());
+        VEMO_SET_ERR(VLIBERR_MKDIR);
+        return fd;
     }
-    if (chmod(dir.c_str(), 0777) != 0) {
+    if (!made) return fd;
+    // The tool is given the folder made, by a descriptor it inherits (the
+    // folder's own is closed on exec), whatever is at the name by then.
+    UniqueFd inherited(fcntl(fd.get(), F_DUPFD, 3));
+    if (!inherited.valid()) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
+        return UniqueFd();
     }
-    const char *argv[] = {"/usr/vemo/bin/vemoacltool", "-set-eadir-acl", dir.c_str(), nullptr};
+    const std::string byFd = DescriptorPath(inherited.get());
+    const char *argv[] = {"/usr/vemo/bin/vemoacltool", "-set-eadir-acl", byFd.c_str(), nullptr};
     int rc = VLIBCProcExecv(argv[0], const_cast<char *const *>(argv), 1);
+    inherited.reset();
     if (rc < 0) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
+        return UniqueFd();
     }
-    if (rc != 0) VEMO_LOG("%s -set-eadir-acl %s exited with %d", argv[0], dir.c_str(), rc);
-    if (VEMOGetFSType(dir.c_str(), 0) == FS_TYPE_HFSPLUS) {
+    if (rc != 0) VEMO_LOG("%s -set-eadir-acl %s exited with %d", argv[0], path.c_str(), rc);
+    if (VEMOGetFSType(path.c_str(), 0) == FS_TYPE_HFSPLUS) {
         unsigned char finderInfo[32] = {};
         finderInfo[8] = 0x40;  // the Finder's invisible flag
-        if (VEMOEAXattrSet(dir.c_str(), VEMO_EA_FINDERINFO_NAME, finderInfo, sizeof finderInfo, 0) != 0) {
+        if (VEMOEAXattrSet(DescriptorPath(fd.get()).c_str(), VEMO_EA_FINDERINFO_NAME, finderInfo, sizeof finderInfo,
+                           0) != 0) {
             VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-            return -1;
+            return UniqueFd();
         }
     }
-    return 0;
+    return fd;
+}
+
+UniqueFd OpenStoreDir(const std::string &dir, bool perFile)
+{
+    std::string store = dir, name;
+    if (perFile) {
+        size_t slash = dir.rfind('/');
+        if (slash == std::string::npos) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            return UniqueFd();
+        }
+        store = dir.substr(0, slash);
+        name = dir.substr(slash + 1);
+    }
+    // New store folders belong to root.
+    RootScope root;
+    if (!root.Ok()) {
+        VEMO_SET_ERR(VLIBERR_MKDIR);
+        return UniqueFd();
+    }
+    UniqueFd fd;
+    if (store.empty()) {
+        fd = DirOpenNoFollow("/");  // a per-file folder right below the root
+    } else {
+        std::string storeName;
+        UniqueFd parent = DirOpenParent(store.c_str(), &storeName);
+        if (!parent.valid()) {
+            VEMO_LOG("Failed to open the folder of %s. %m", store.c_str());
+            VEMO_SET_ERR(VLIBERR_MKDIR);
+            return parent;
+        }
+        fd = MakeStoreDirAt(parent.get(), storeName.c_str(), store);
+    }
+    if (!fd.valid() || !perFile) return fd;
+    return MakeStoreDirAt(fd.get(), name.c_str(), dir);
+}
+
+namespace {
+
+// Removes the per-file folder `name` of the store folder `storeFd`. Users
+// may keep adding entries to it while it is emptied, so it is first moved
+// aside (one rename, which they cannot stop) and removed there; what they
+// add meanwhile can only keep the moved copy, which is logged.
+int RemovePerFileDir(int storeFd, const std::string &name)
+{
+    struct stat st;
+    if (fstatat(storeFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+    if (!S_ISDIR(st.st_mode)) return TreeRemoveAt(storeFd, name.c_str());
+    for (int i = 0; i < 100; ++i) {
+        std::string aside = ".removing." + std::to_string(getpid()) + "." + std::to_string(i);
+        if (renameat2(storeFd, name.c_str(), storeFd, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (TreeRemoveAt(storeFd, aside.c_str()) != 0) VEMO_LOG("Failed to remove %s. %m", aside.c_str());
+        return 0;
+    }
+    return TreeRemoveAt(storeFd, name.c_str());
+}
+
+}  // namespace
+
+UniqueFd PrepareStoreDir(int kind, const char *path, char *buf)
+{
+    int dirKind = kind == VEMO_EA_KIND_DIR ? VEMO_EA_KIND_DIR : VEMO_EA_KIND_STREAM;
+    if (VEMOEADirPath(dirKind, path, buf, static_cast<int>(kPathMax)) != 0) {
+        VEMO_LOG("Failed to get EA path of %s.\n", path);
+        return UniqueFd();
+    }
+    if (dirKind == VEMO_EA_KIND_STREAM) return OpenStoreDir(buf, false);
+    // A per-file folder is emptied by making it again.
+    std::string dir(buf);
+    size_t slash = dir.rfind('/');
+    UniqueFd store = OpenStoreDir(slash == std::string::npos ? std::string() : dir.substr(0, slash), false);
+    if (!store.valid()) return store;
+    const std::string name = BasePart(dir);
+    if (RemovePerFileDir(store.get(), name) != 0) {
+        VEMO_LOG("Failed to rm -rf %s.\n", buf);
+        return UniqueFd();
+    }
+    RootScope root;
+    if (!root.Ok()) {
+        VEMO_SET_ERR(VLIBERR_MKDIR);
+        return UniqueFd();
+    }
+    return MakeStoreDirAt(store.get(), name.c_str(), dir);
+}
+
+namespace {
+
+mode_t CurrentUmask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+int CopyStreamAt(int srcDir, const char *srcName, int dstDir, const char *dstName)
+{
+    struct stat src, dst;
+    if (fstatat(srcDir, srcName, &src, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    // Only root may give the copy another's owner; anyone else's copy is
+    // its own.
+    if (fstatat(dstDir, dstName, &dst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(dst.st_mode)) {
+        bool keepOwner = geteuid() == 0;
+        return FileCopyAt(srcDir, srcName, dstDir, dstName, dst.st_mode & 07777, keepOwner ? dst.st_uid : (uid_t)-1,
+                          keepOwner ? dst.st_gid : (gid_t)-1);
+    }
+    return FileCopyAt(srcDir, srcName, dstDir, dstName, src.st_mode & 07777 & ~CurrentUmask());
+}
+
+int CopyStreamPath(const char *from, const char *to)
+{
+    std::string fromName, toName;
+    UniqueFd fromDir = DirOpenParent(from, &fromName);
+    if (!fromDir.valid()) return -1;
+    UniqueFd toDir = DirOpenParent(to, &toName);
+    if (!toDir.valid()) return -1;
+    return CopyStreamAt(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str());
+}
+
+int MoveFileAt(int fromDir, const char *fromName, int toDir, const char *toName)
+{
+    if (renameat(fromDir, fromName, toDir, toName) == 0) return 0;
+    if (errno != EXDEV) return -1;
+    struct stat st;
+    if (fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (FileCopyAt(fromDir, fromName, toDir, toName, st.st_mode & 07777, st.st_uid, st.st_gid) != 0) return -1;
+    return unlinkat(fromDir, fromName, 0) == 0 || errno == ENOENT ? 0 : -1;
+}
+
+int RemoveInFolder(const std::string &path, bool tree)
+{
+    std::string name;
+    UniqueFd dir = DirOpenParent(path.c_str(), &name);
+    if (!dir.valid()) return errno == ENOENT ? 0 : -1;
+    if (tree) return TreeRemoveAt(dir.get(), name.c_str());
+    return unlinkat(dir.get(), name.c_str(), 0) == 0 || errno == ENOENT ? 0 : -1;
 }
 
 }  // namespace vemo::ea

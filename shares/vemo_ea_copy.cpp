@@ -2,14 +2,16 @@
 // the destination's file-system kind keeps it.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
-#include "private/vemo_run.h"
 #include "vemo_copy.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -60,7 +62,7 @@ Phase CompanionPhase(const char *src, const char *dst, int srcKind, int dstKind,
         }
         // No companion: nothing to copy.
         if (!vemo::ea::LExists(from)) return Phase::Done;
-        if (vemo::RunCommand({"/bin/cp", "-f", "--", from, to}) != 0) {
+        if (vemo::ea::CopyStreamPath(from, to) != 0) {
             VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy", from);
             return Phase::Fail;
         }
@@ -148,45 +150,77 @@ bool CopyStreams(const char *src, const char *dst, int srcKind, int dstKind, int
 
 void RemoveTree(const char *path)
 {
-    if (vemo::RunCommand({"/bin/rm", "-rf", "--", path}) != 0) VEMO_LOG("Failed to rm -rf %s. %m", path);
+    if (vemo::ea::RemoveInFolder(path, true) != 0) VEMO_LOG("Failed to rm -rf %s. %m", path);
+}
+
+// Moves one regular entry of a per-file folder to the destination's and
+// makes it 0777 there. The entry is held open while it moves, and changed
+// only when that very file has arrived: whatever is at either name by then,
+// no other file is changed.
+bool MoveEntry(int fromDir, int toDir, const char *name)
+{
+    vemo::UniqueFd fd(openat(fromDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held, arrived;
+    if (!fd.valid() || fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
+    if (renameat(fromDir, name, toDir, name) != 0) {
+        if (errno != EXDEV) return false;
+        // Across devices: a copy of its own, as mv made it.
+        if (vemo::FileCopyAt(fromDir, name, toDir, name, 0777, held.st_uid, held.st_gid) != 0) return false;
+        return unlinkat(fromDir, name, 0) == 0 || errno == ENOENT;
+    }
+    if (fstatat(toDir, name, &arrived, AT_SYMLINK_NOFOLLOW) != 0 || arrived.st_dev != held.st_dev ||
+        arrived.st_ino != held.st_ino || held.st_nlink != 1) {
+        VEMO_LOG("%s changed while it was moved, its mode is left as it is", name);
+        return true;
+    }
+    if (fchmod(fd.get(), 0777) != 0) VEMO_LOG("Failed to chmod %s. %m", name);
+    return true;
 }
 
 // Moves or copies the regular files of the source's per-file directory into
-// the destination's. 0, or -1.
+// the destination's. Both folders are held by descriptor. 0, or -1.
 int CopyPerFileDir(const char *src, const char *dst, int blMove)
 {
     char from[kPathMax], to[kPathMax];
     if (VEMOEADirPath(VEMO_EA_KIND_DIR, src, from, sizeof from) != 0) return -1;
-    struct stat st;
-    if (lstat(from, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    std::string fromName;
+    vemo::UniqueFd fromStore = vemo::DirOpenParent(from, &fromName);
+    if (!fromStore.valid()) return 0;
+    vemo::UniqueFd fromDir(openat(fromStore.get(), fromName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fromDir.valid()) return 0;
     // A failure keeps the source's entries where they are.
-    if (EAPrepareDir(VEMO_EA_KIND_DIR, dst, to) != 0) return -1;
-    DIR *dir = opendir(from);
+    vemo::UniqueFd toDir = vemo::ea::PrepareStoreDir(VEMO_EA_KIND_DIR, dst, to);
+    if (!toDir.valid()) return -1;
+    int listFd = fcntl(fromDir.get(), F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
     if (!dir) {
         VEMO_LOG("Failed to opendir %s, reason = %s.", from, strerror(errno));
+        if (listFd >= 0) close(listFd);
         return -1;
     }
-    bool allMoved = true;
-    while (struct dirent *e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        std::string entry = std::string(from) + "/" + e->d_name;
-        bool regular = e->d_type == DT_REG;
-        if (e->d_type == DT_UNKNOWN) regular = lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!regular) {
-            if (blMove) RemoveTree(entry.c_str());
-            continue;
-        }
-        std::string target = std::string(to) + "/" + e->d_name;
-        if (vemo::RunCommand({blMove ? "/bin/mv" : "/bin/cp", "-f", "--", entry, target}) != 0) {
-            VEMO_LOG("Failed to cp -f %s. %m", entry.c_str());
-            allMoved = false;
-            continue;
-        }
-        chmod(target.c_str(), 0777);
-    }
+    std::vector<std::string> names;
+    while (struct dirent *e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
     closedir(dir);
+    bool allMoved = true;
+    for (const std::string &name : names) {
+        struct stat st;
+        bool regular = fstatat(fromDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        if (!regular) {
+            if (blMove && vemo::TreeRemoveAt(fromDir.get(), name.c_str()) != 0)
+                VEMO_LOG("Failed to rm -rf %s/%s. %m", from, name.c_str());
+            continue;
+        }
+        bool ok = blMove ? MoveEntry(fromDir.get(), toDir.get(), name.c_str())
+                         : vemo::FileCopyAt(fromDir.get(), name.c_str(), toDir.get(), name.c_str(), 0777) == 0;
+        if (!ok) {
+            VEMO_LOG("Failed to cp -f %s/%s. %m", from, name.c_str());
+            allMoved = false;
+        }
+    }
     // An entry whose move failed keeps the directory.
-    if (blMove && allMoved) RemoveTree(from);
+    if (blMove && allMoved && vemo::TreeRemoveAt(fromStore.get(), fromName.c_str()) != 0)
+        VEMO_LOG("Failed to rm -rf %s. %m", from);
     return 0;
 }
 
@@ -258,10 +292,10 @@ extern "C" int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int 
                 int up = VEMOEAUpgrade(szSrc, VEMO_EA_STREAM_NAME);
                 if ((up == 0 || up == 1) &&
                     EAPath(VEMO_EA_KIND_STREAM, szSrc, VEMO_EA_STREAM_NAME, path, sizeof path) == 0)
-                    unlink(path);
+                    vemo::ea::RemoveInFolder(path, false);
                 if (!blEaDir && VEMOEADirPath(VEMO_EA_KIND_DIR, szSrc, path, sizeof path) == 0) RemoveTree(path);
             }
-            if (!used.empty() && unlink(used.c_str()) != 0 && errno != ENOENT) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+            if (!used.empty() && vemo::ea::RemoveInFolder(used, false) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         }
 
         if (blEaDir && CopyPerFileDir(szSrc, szDst, blMove) != 0) return -1;

@@ -42,9 +42,19 @@ UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bo
 // `dstName` in `dstDir`: the bytes go to a new file made O_EXCL beside it,
 // which then replaces whatever had the name (a planted link included: the
 // link is replaced, never written through). The new file gets `mode`, or the
-// source's permission bits for (mode_t)-1; its owner is the caller. 0, or
-// -1 with errno set and nothing left behind.
-int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode = (mode_t)-1);
+// source's permission bits for (mode_t)-1; its owner is the caller, or
+// `owner` and `group` where they are not -1 (as a copy into a file that
+// was there keeps that file's owner). 0, or -1 with errno set and nothing
+// left behind.
+int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode = (mode_t)-1,
+               uid_t owner = (uid_t)-1, gid_t group = (gid_t)-1);
+
+// Removes `name` in `dirFd` and, when it is a folder, all it holds: each
+// folder is opened O_NOFOLLOW and emptied through its descriptor, so a link
+// met on the way is removed itself, never followed. Nothing at the name
+// counts as removed. 0, or -1 with errno set (what could be removed is
+// gone); folders nested deeper than 64 are not entered (ELOOP).
+int TreeRemoveAt(int dirFd, const char *name);
 
 // Opens `name` in `dirFd` with O_NOFOLLOW and `flags` and checks that it is
 // the file `expected` describes (device and inode), as after a rename: what

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_fd.h"
+
 namespace vemo::ea {
 
 // Longest path the store forms, its terminating NUL included.
@@ -58,7 +60,9 @@ private:
 // While a file's resource fork is reached through the HFS+ fork view the
 // file carries its owner's execute bit: a file without it gets the bit, as
 // root, for the life of the object; mode and effective user are put back
-// after (errno kept).
+// after (errno kept). The file is opened O_NOFOLLOW and changed through
+// its descriptor: a link or anything but a regular file at the name is left
+// alone (logged).
 class ForkModeScope {
 public:
     ForkModeScope(const char *path, mode_t mode);
@@ -67,17 +71,53 @@ public:
     ForkModeScope &operator=(const ForkModeScope &) = delete;
 
 private:
-    const char *path_;
+    UniqueFd fd_;
     mode_t mode_;
     bool chmodded_ = false;
     bool switched_ = false;
     uid_t saved_ = 0;
 };
 
-// Makes one store directory (mode 0777, the store's ACL, the Finder's
-// invisible flag on HFS+); an existing real directory counts as made.
-// 0, or -1 with the error state set.
-int MakeStoreDir(const std::string &dir);
+// Makes the store folder `name` in the folder `parentFd` (mode 0777, the
+// store's ACL, the Finder's invisible flag on HFS+), all on the descriptor
+// of the folder made; an existing real folder is taken as it is. A link or
+// file at the name is refused. `path` is the folder's name for the log and
+// the file-system kind. The folder's descriptor, or invalid with the error
+// state set.
+UniqueFd MakeStoreDirAt(int parentFd, const char *name, const std::string &path);
+
+// Opens the store folder `dir` (".../@eaDir", or with `perFile` the per-file
+// folder ".../@eaDir/NAME"), as root making what is missing as
+// MakeStoreDirAt does; the folders above are walked without a link a user
+// put. Invalid with the error state set on failure.
+UniqueFd OpenStoreDir(const std::string &dir, bool perFile);
+
+// Opens the store folder of `path` (kind VEMO_EA_KIND_STREAM) or makes its
+// per-file folder anew and empty (VEMO_EA_KIND_DIR), as EAPrepareDir does;
+// `buf` (kPathMax) gets the folder's name. Invalid on failure.
+UniqueFd PrepareStoreDir(int kind, const char *path, char *buf);
+
+// Copies the regular file `srcName` of `srcDir` to `dstName` in `dstDir` as
+// `cp -f` did, without following a link at either name (a link at the
+// destination is replaced, one at the source refused with ELOOP): over a
+// regular file the copy keeps that file's mode and, made by root, its
+// owner; else it is the caller's, with the source's mode less the umask.
+// 0, or -1 with errno.
+int CopyStreamAt(int srcDir, const char *srcName, int dstDir, const char *dstName);
+
+// The same for two paths, each reached through its folder's descriptor
+// (vemo::DirOpenParent: no link a user put on the way is followed).
+int CopyStreamPath(const char *from, const char *to);
+
+// Moves the regular file `fromName` of `fromDir` to `toName` in `toDir`:
+// renameat, or across devices a copy that keeps its mode and owner and
+// then the source unlinked. 0, or -1 with errno.
+int MoveFileAt(int fromDir, const char *fromName, int toDir, const char *toName);
+
+// Removes the entry `path` (and all below it, with `tree`), reached through
+// its folder's descriptor: no link on the way or at the name is followed.
+// 0 when it is gone or was not there; -1 with errno.
+int RemoveInFolder(const std::string &path, bool tree);
 
 // While set, the removal of a store's streams keeps the attribute stream.
 extern bool g_keepEAStream;

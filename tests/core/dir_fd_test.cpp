@@ -129,6 +129,13 @@ TEST(DirFd, CopyReplacesAPlantedLinkAndRefusesALinkedSource)
     EXPECT_EQ(vemo::FileCopyAt(share.get(), "a", share.get(), "d", 0600), 0);
     ASSERT_EQ(lstat("/tmp/share/d", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    // Given an owner, the copy is that user's, with its mode.
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "a", share.get(), "d", 0640, kOtherUid, kOtherGid), 0);
+    ASSERT_EQ(lstat("/tmp/share/d", &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_gid, kOtherGid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     // A source that is a link (to root's file) or a FIFO is never read.
     errno = 0;
@@ -160,4 +167,31 @@ TEST(DirFd, OpensOnlyTheFileThatWasMoved)
     errno = 0;
     EXPECT_FALSE(vemo::FileOpenSameAt(share.get(), "moved", moved, O_RDONLY).valid());
     EXPECT_EQ(errno, ESTALE);
+}
+
+TEST(DirFd, TreeRemovalTakesLinksNotWhatTheyLeadTo)
+{
+    Fresh();
+    MakeDirs("/tmp/share/t/sub/deeper", 0777);
+    for (const char *dir : {"/tmp/share/t", "/tmp/share/t/sub"}) ASSERT_EQ(chmod(dir, 0777), 0);
+    WriteFile("/tmp/share/t/sub/deeper/f", "x");
+    WriteFile("/tmp/share/t/g", "y");
+    AsOther([] {
+        return symlink(kVictimDir, "/tmp/share/t/sub/dirlink") == 0 && symlink(kVictim, "/tmp/share/t/filelink") == 0
+                   ? 0
+                   : 1;
+    });
+    vemo::UniqueFd share = vemo::DirOpenNoFollow(kShare);
+    ASSERT_TRUE(share.valid());
+    EXPECT_EQ(vemo::TreeRemoveAt(share.get(), "t"), 0);
+    EXPECT_FALSE(Exists("/tmp/share/t"));
+    ExpectVictimUntouched();
+    EXPECT_EQ(ListDir(kVictimDir), std::vector<std::string>{"victim"});
+
+    // A link or a file at the name goes itself; nothing there is no failure.
+    AsOther([] { return symlink(kVictimDir, "/tmp/share/l") == 0 ? 0 : 1; });
+    WriteFile("/tmp/share/file", "z");
+    for (const char *name : {"l", "file", "missing"}) EXPECT_EQ(vemo::TreeRemoveAt(share.get(), name), 0) << name;
+    EXPECT_TRUE(ListDir(kShare).empty());
+    ExpectVictimUntouched();
 }

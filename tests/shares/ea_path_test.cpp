@@ -201,7 +201,15 @@ TEST(EaPath, CheckAdFile)
 
 class EaStoreDir : public ::testing::Test {
 protected:
-    void SetUp() override { acl_ = InstallFakeTool("/usr/vemo/bin/vemoacltool"); }
+    // The tool notes the folder it was given.
+    void SetUp() override
+    {
+        FakeToolOptions opt;
+        opt.shell = std::string("readlink \"$2\" >> ") + kAclTargets;
+        acl_ = InstallFakeTool("/usr/vemo/bin/vemoacltool", opt);
+    }
+    void TearDown() override { unlink(kAclTargets); }
+    static constexpr const char *kAclTargets = "/tmp/acl-targets";
     FakeTool acl_;
 };
 
@@ -225,8 +233,11 @@ TEST_F(EaStoreDir, MkdirMakesRootOwnedDirectoriesWithTheirAcl)
         EXPECT_EQ(st.st_mode & 07777, 0777u) << dir;
         EXPECT_EQ(st.st_uid, 0u) << dir;
     }
-    EXPECT_EQ(acl_.CommandLines(),
-              (std::vector<std::string>{"-set-eadir-acl /volume1/s/@eaDir", "-set-eadir-acl /volume1/s/@eaDir/a.txt"}));
+    // The tool is given each folder made by its descriptor.
+    std::vector<std::string> lines = acl_.CommandLines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string &line : lines) EXPECT_EQ(line.rfind("-set-eadir-acl /proc/self/fd/", 0), 0u) << line;
+    EXPECT_EQ(ReadFile(kAclTargets).value_or(""), "/volume1/s/@eaDir\n/volume1/s/@eaDir/a.txt\n");
     // Existing directories are left as they are, without the tool.
     acl_.Clear();
     ASSERT_EQ(chmod("/volume1/s/@eaDir", 0750), 0);
