@@ -194,19 +194,20 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         UniqueFd moved;
         struct stat st;
         int renamed = RenameAndOpen(src, dst, O_RDONLY, &moved, &st);
-        if (renamed == 1) {
+        // A link moves as it is; anything else must be found again.
+        if (renamed == 1 && !S_ISLNK(st.st_mode)) {
             VEMO_LOG("[%s] moved to [%s], but it is no longer there, reason=[(%d)%m]", src, dst, errno);
             VEMO_SET_ERR(VLIBERR_UNEXPECTED);
             if (opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
             return -1;
         }
-        if (renamed == 0) {
+        if (renamed >= 0) {
             if (!IsFat(srcFsType) && &opt != &OptionsOf(nullptr) && opt.keepOwner == 0 && geteuid() == 0) {
                 uid_t uid = opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
                 gid_t gid = opt.gid ? opt.gid : VEMO_COPY_DEFAULT_GID;
                 // A file with other names too is not given away: one of
                 // them may be someone else's file.
-                if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+                if (!moved.valid() || (!S_ISDIR(st.st_mode) && st.st_nlink != 1))
                     VEMO_LOG("[%s] is not a file of one name (%lu), its owner is left as it was", dst,
                              (unsigned long)st.st_nlink);
                 else if (fchown(moved.get(), uid, gid) != 0)

@@ -95,9 +95,9 @@ int RaceRounds(double seconds, int most, const std::function<void()> &round)
 
 }  // namespace
 
-// The move gives the file to the share's owner: on the file moved only,
-// never on a link swapped in at its new name, nor on a file that has a name
-// of root's elsewhere too.
+// The move gives the file to the share's owner: the file moved only, never
+// a link swapped in at its new name or moved itself, nor a file that has a
+// name of root's elsewhere too.
 TEST(ShareLinks, AMovedFileIsGivenAwayNeverWhatTookItsName)
 {
     MountVolumes();
@@ -108,39 +108,48 @@ TEST(ShareLinks, AMovedFileIsGivenAwayNeverWhatTookItsName)
     opt.move = 1;
     opt.overwrite = 1;
 
+    // The source left for root to move, made before the move.
+    auto userLink = [&] {
+        return RunAsUser(kOtherUid, kOtherGid, [&] { return symlink(kVictim.c_str(), src.c_str()) == 0 ? 0 : 1; }) == 0;
+    };
+    // A box's kernel may let a user link root's files; here root makes it.
+    auto secondName = [&] { return link(kVictim.c_str(), src.c_str()) == 0; };
     struct Case {
         const char *what;
-        bool race;  // a user's loop swaps the moved file for a link to root's file
-    } cases[] = {
-        {"a link swapped in after the move", true},
-        {"a source that is a second name of root's file", false},
+        std::function<bool()> source;  // none: a user's loop races the move
+    };
+    const Case cases[] = {
+        {"a link swapped in after the move", nullptr},
+        {"a source that is a second name of root's file", secondName},
+        {"a source that is the user's link to root's file", userLink},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ResetVictims();
         unlink(src.c_str());
         unlink(dst.c_str());
-        if (c.race) {
+        if (!c.source) {
             const std::string spare = share + "/.spare";
             UserLoop user(kOtherUid, kOtherGid, [&] {
                 if (symlink(kVictim.c_str(), spare.c_str()) == 0 || errno == EEXIST) rename(spare.c_str(), dst.c_str());
             });
             ASSERT_TRUE(user.Ready());
-            int moved = 0;
             int rounds = RaceRounds(3, 500, [&] {
                 WriteFile(src, "x");
-                if (VEMOCopyFile(src.c_str(), dst.c_str(), &opt) == 0) ++moved;
+                VEMOCopyFile(src.c_str(), dst.c_str(), &opt);
             });
             user.Stop();
             EXPECT_GT(rounds, 0);
             RecordProperty("rounds", rounds);
         } else {
-            // A box's kernel may let a user link root's files.
-            ASSERT_EQ(link(kVictim.c_str(), src.c_str()), 0);
+            ASSERT_TRUE(c.source());
+            struct stat before, after;
+            ASSERT_EQ(lstat(src.c_str(), &before), 0);
+            // Moved as it is, only its owner left alone.
             EXPECT_EQ(VEMOCopyFile(src.c_str(), dst.c_str(), &opt), 0);
-            struct stat st;
-            ASSERT_EQ(lstat(dst.c_str(), &st), 0);
-            EXPECT_EQ(st.st_ino, Inode(kVictim));
+            ASSERT_EQ(lstat(dst.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
             unlink(dst.c_str());
         }
         ExpectVictimsUntouched();
