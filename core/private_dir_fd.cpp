@@ -142,8 +142,11 @@ UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bo
 UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made)
 {
     if (made) *made = false;
+    // "dir/" names the folder dir.
+    std::string folder(path ? path : "");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string name;
-    UniqueFd parent = DirOpenParent(path, &name);
+    UniqueFd parent = DirOpenParent(folder.c_str(), &name);
     if (!parent.valid()) return parent;
     return DirMakeAt(parent.get(), name.c_str(), mode, existingOk, made);
 }

@@ -37,8 +37,8 @@ UniqueFd DirOpenParent(const char *path, std::string *name);
 // EEXIST). Invalid on failure, errno set.
 UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bool *made = nullptr);
 
-// DirMakeAt for a path: the folder that holds it is opened as
-// DirOpenParent does.
+// DirMakeAt for a path ("dir/" counts as "dir"): the folder that holds it
+// is opened as DirOpenParent does.
 UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made = nullptr);
 
 // Copies the regular file `srcName` of `srcDir` (opened O_NOFOLLOW |

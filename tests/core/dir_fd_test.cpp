@@ -203,6 +203,8 @@ TEST(DirFd, RenameOpensWhatWasMovedAndMakePathRefusesLinks)
     struct stat st;
     ASSERT_EQ(lstat("/tmp/share/new", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_TRUE(vemo::DirMakePath("/tmp/share/new//", 0700, true, &made).valid());
+    EXPECT_FALSE(made);
     EXPECT_FALSE(vemo::DirMakePath("/tmp/share/via/sub", 0777, true).valid());
     EXPECT_FALSE(Exists("/tmp/rootdir/sub"));
 }
