@@ -58,9 +58,9 @@ extern "C" int VEMOCopyDirToExternal(const char *szSource, const char *szTarget,
                 // Moved on descriptors of the two folders (the staged copy
                 // lies beside its destination): a link put at the target is
                 // replaced or refused, never moved into.
-                VEMO_SET_ERR(VLIBERR_MOVE_DATA);
                 VEMO_LOG("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", staged.c_str(),
                          target.c_str(), errno);
+                VEMO_SET_ERR(VLIBERR_MOVE_DATA);
             } else {
                 fchmod(moved.get(), 0777);
                 moved.reset();
