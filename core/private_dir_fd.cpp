@@ -140,6 +140,18 @@ UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bo
     return fd;
 }
 
+UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made)
+{
+    if (made) *made = false;
+    // "dir/" names the folder dir.
+    std::string folder(path ? path : "");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string name;
+    UniqueFd parent = DirOpenParent(folder.c_str(), &name);
+    if (!parent.valid()) return parent;
+    return DirMakeAt(parent.get(), name.c_str(), mode, existingOk, made);
+}
+
 int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode, uid_t owner, gid_t group)
 {
     UniqueFd in(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -257,6 +269,22 @@ UniqueFd FileOpenSameAt(int dirFd, const char *name, const struct stat &expected
         return UniqueFd();
     }
     return fd;
+}
+
+int RenameAndOpen(const char *from, const char *to, int flags, UniqueFd *fd, struct stat *moved)
+{
+    fd->reset();
+    std::string fromName, toName;
+    UniqueFd fromDir = DirOpenParent(from, &fromName);
+    if (!fromDir.valid()) return -1;
+    UniqueFd toDir = DirOpenParent(to, &toName);
+    if (!toDir.valid()) return -1;
+    struct stat st;
+    if (fstatat(fromDir.get(), fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (renameat(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str()) != 0) return -1;
+    if (moved) *moved = st;
+    *fd = FileOpenSameAt(toDir.get(), toName.c_str(), st, flags);
+    return fd->valid() ? 0 : 1;
 }
 
 }  // namespace vemo

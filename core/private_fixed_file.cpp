@@ -137,6 +137,8 @@ constexpr char kDescriptorFolder[] = "/proc/self/fd/";
 
 std::string DescriptorPath(int fd) { return kDescriptorFolder + std::to_string(fd); }
 
+std::string ChildDescriptorPath(int fd) { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd); }
+
 bool IsDescriptorPath(const char *path)
 {
     return path && std::strncmp(path, kDescriptorFolder, sizeof kDescriptorFolder - 1) == 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vemo_xstat.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
 #include "vemo_copy_engine.h"
@@ -187,19 +188,33 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         }
         int dstKind = dstFsType;
         if (dstKind == -1 && !FsTypeOf(ParentOf(dst), &dstKind, VEMO_HERE)) return -1;
-        if (rename(src, dst) == 0) {
-            struct stat st;
-            if (stat(dst, &st) != 0) {
-                VEMO_LOG("failed to get size of [%s], reason=[(%d)%m]", dst, errno);
-                return -1;
-            }
+        // The move is one rename on descriptors of the two folders; the
+        // owner is then set on the file that was moved, opened again at its
+        // new name, never on what someone put there meanwhile.
+        UniqueFd moved;
+        struct stat st;
+        int renamed = RenameAndOpen(src, dst, O_RDONLY, &moved, &st);
+        // A link moves as it is; anything else must be found again.
+        if (renamed == 1 && !S_ISLNK(st.st_mode)) {
+            VEMO_LOG("[%s] moved to [%s], but it is no longer there, reason=[(%d)%m]", src, dst, errno);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            if (opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
+            return -1;
+        }
+        if (renamed >= 0) {
             if (!IsFat(srcFsType) && &opt != &OptionsOf(nullptr) && opt.keepOwner == 0 && geteuid() == 0) {
                 uid_t uid = opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
                 gid_t gid = opt.gid ? opt.gid : VEMO_COPY_DEFAULT_GID;
-                if (chown(dst, uid, gid) != 0)
+                // A file with other names too is not given away: one of
+                // them may be someone else's file.
+                if (!moved.valid() || (!S_ISDIR(st.st_mode) && st.st_nlink != 1))
+                    VEMO_LOG("[%s] is not a file of one name (%lu), its owner is left as it was", dst,
+                             (unsigned long)st.st_nlink);
+                else if (fchown(moved.get(), uid, gid) != 0)
                     VEMO_LOG("failed to chown destination to uid=%u, gid=%u, errno=%d/%m", (unsigned)uid, (unsigned)gid,
                              errno);
             }
+            moved.reset();
             if (opt.pfnProgress) opt.pfnProgress(static_cast<uint64_t>(st.st_size), 0);
             VEMOEACopy(src, dst, 1, opt.copyEaDir, srcFsType, dstKind, inShare, opt.noMediaIndex != 1);
             *pCopied = true;

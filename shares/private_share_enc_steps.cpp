@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "private/vemo_clock.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_io.h"
@@ -134,7 +135,12 @@ void NewBackup(const char *szName, const std::string &keyFile)
     char szBackup[4096];
     snprintf(szBackup, sizeof szBackup, "%s/%s@%lld", VEMO_SHARE_ENC_KEY_DIR, szName,
              static_cast<long long>(vemo::NowSeconds()));
-    RunQuiet({"/bin/cp", "-f", keyFile, szBackup});
+    // Copied on descriptors: a link at either name is never followed.
+    std::string keyName, backupName;
+    UniqueFd keyDir = DirOpenParent(keyFile.c_str(), &keyName), backupDir = DirOpenParent(szBackup, &backupName);
+    if (!keyDir.valid() || !backupDir.valid() ||
+        FileCopyAt(keyDir.get(), keyName.c_str(), backupDir.get(), backupName.c_str()) != 0)
+        VEMO_LOG("backup of [%s] to [%s] failed. errno=%d/%m", keyFile.c_str(), szBackup, errno);
 }
 
 // After a key file was written: the share's backup as the mode wants it.
@@ -205,12 +211,13 @@ bool FolderReady(const char *szPath)
     if (state < 0) return false;
     if (state == 1) return true;
     RunQuiet({"/bin/rm", "-f", szPath});
-    if (mkdir(szPath, 0700) != 0) {
+    // Made and given its mode on a descriptor: whatever is put at the name
+    // meanwhile is refused, never changed.
+    if (!DirMakePath(szPath, 0777, false).valid()) {
         VEMO_LOG("Failed to mkdir(%s)", szPath);
         VEMO_SET_ERR(VLIBERR_MKDIR);
         return false;
     }
-    chmod(szPath, 0777);
     return true;
 }
 

@@ -1,9 +1,14 @@
 // ShareCreate: makes a new share's folder and stores the share.
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <string>
 
 #include "platform/share_folder_perm.h"
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -14,17 +19,24 @@
 
 namespace {
 
-// Makes a folder with mode 0777, removing a non-directory in its way
-// (`rmFlag` "-f" or "-Rf"). False with 0x0B00.
-bool MakeShareFolder(const char *szPath, const char *rmFlag)
+// The folder at `szPath`, opened without following a link another user put
+// on its way (its mode then goes to this folder only): when it is not
+// there, made with mode 0777 after removing a non-directory in its way
+// (`rmFlag` "-f" or "-Rf"). Invalid with 0x0B00.
+vemo::UniqueFd OpenShareFolder(const char *szPath, bool exists, const char *rmFlag)
 {
-    vemo::RunCommand({"/bin/rm", rmFlag, szPath});
-    if (mkdir(szPath, 0777) != 0) {
-        VEMO_LOG("Failed to mkdir , path=%s\n", szPath);
-        VEMO_SET_ERR(VLIBERR_WRITE);
-        return false;
+    vemo::UniqueFd fd;
+    if (exists) {
+        fd = vemo::DirOpenNoFollow(szPath);
+    } else {
+        vemo::RunCommand({"/bin/rm", rmFlag, szPath});
+        fd = vemo::DirMakePath(szPath, 0777, false);
     }
-    return true;
+    if (!fd.valid()) {
+        VEMO_LOG("Failed to %s , path=%s, errno=%d/%m", exists ? "open" : "mkdir", szPath, errno);
+        VEMO_SET_ERR(VLIBERR_WRITE);
+    }
+    return fd;
 }
 
 }  // namespace
@@ -47,12 +59,13 @@ extern "C" int ShareCreate(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare)
         }
         const int state = VEMOShareCheckFolderState(pShare->szPath);
         if (state < 0) return -1;
-        if (state == 0) {
-            if (readOnly) return -1;
-            if (!MakeShareFolder(pShare->szPath, "-f")) return -1;
-        }
+        if (state == 0 && readOnly) return -1;
+        vemo::UniqueFd folder;
+        if (state == 0 && !(folder = OpenShareFolder(pShare->szPath, false, "-f")).valid()) return -1;
         if (!(state == 1 && readOnly)) {
-            if (vemo::platform::ShareFolderPermSet(pShare->szPath, -1, 2) <= 0) chmod(pShare->szPath, 0777);
+            if (!folder.valid() && !(folder = OpenShareFolder(pShare->szPath, true, "")).valid()) return -1;
+            const std::string held = vemo::DescriptorPath(folder.get());
+            if (vemo::platform::ShareFolderPermSet(held.c_str(), -1, 2) <= 0) fchmod(folder.get(), 0777);
             if (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) {
                 if (ShareWriteBioCheck(pShare->szPath) != 0)
                     VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
@@ -63,8 +76,9 @@ extern "C" int ShareCreate(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare)
                     VEMO_LOG("get encpath [%s] failed.", pShare->szName);
                     return -1;
                 }
-                if (VEMOShareCheckFolderState(req.encPath) != 1 && !MakeShareFolder(req.encPath, "-Rf")) return -1;
-                chmod(req.encPath, 0777);
+                vemo::UniqueFd lower = OpenShareFolder(req.encPath, VEMOShareCheckFolderState(req.encPath) == 1, "-Rf");
+                if (!lower.valid()) return -1;
+                fchmod(lower.get(), 0777);
             }
         }
         return VEMOShareDBSet(pShareDb, nullptr, pShare);

@@ -1,11 +1,13 @@
 // VEMOCopyDirToExternal: moves a folder to another volume through the
 // "@tmp" folder beside its destination.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
-#include "private/vemo_run.h"
 #include "vemo_copy.h"
 #include "vemo_share.h"
 #include "vemo_share_move.h"
@@ -34,6 +36,7 @@ extern "C" int VEMOCopyDirToExternal(const char *szSource, const char *szTarget,
         if (vemo::sharemove::SamePlace(szSource, target.c_str())) return 0;
         std::string staging = (slash == 0 ? std::string() : target.substr(0, slash)) + "/@tmp";
         std::string staged = staging + "/" + target.substr(slash + 1);
+        vemo::UniqueFd moved;
 
         if (VEMOShareSetDestFolder(staging.c_str(), 0, 0777) != 0) {
             VEMO_LOG("Failed to mkdir = %s, vemoerr=[0x%04X]", staging.c_str(), VLIBCErrorStateCode());
@@ -51,12 +54,16 @@ extern "C" int VEMOCopyDirToExternal(const char *szSource, const char *szTarget,
             if (SHAREIRemoveDir(target.c_str(), 0) < 0) {
                 VEMO_LOG("Failed to clean share at path : %s, vemoerr=[0x%04X]", target.c_str(), VLIBCErrorStateCode());
                 VEMO_SET_ERR(VLIBERR_REMOVE);
-            } else if (vemo::RunCommand({"/bin/mv", "-f", "--", staged, target}) != 0) {
+            } else if (vemo::RenameAndOpen(staged.c_str(), target.c_str(), O_RDONLY | O_DIRECTORY, &moved) != 0) {
+                // Moved on descriptors of the two folders (the staged copy
+                // lies beside its destination): a link put at the target is
+                // replaced or refused, never moved into.
+                VEMO_LOG("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", staged.c_str(),
+                         target.c_str(), errno);
                 VEMO_SET_ERR(VLIBERR_MOVE_DATA);
-                VEMO_LOG("Failed to change share to other volume:%s, szDestPath:%s, vemoerr=[0x%04X]", staged.c_str(),
-                         target.c_str(), VLIBCErrorStateCode());
             } else {
-                chmod(target.c_str(), 0777);
+                fchmod(moved.get(), 0777);
+                moved.reset();
                 if (!blKeepSource) {
                     vemo::sharemove::LogSkippedEntries(szSource);
                     if (SHAREIRemoveDir(szSource, 0) < 0)

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_run.h"
 #include "vemo_copy.h"
@@ -121,44 +123,29 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
         return -1;
     }
 
-    bool keepSource = false;
-    if (mkdir(dst.c_str(), srcSt.st_mode & 07777) != 0) {
+    // The folder is made (or taken, when it is a real folder already) and
+    // opened through descriptors: what is done to it after its content is
+    // copied goes to this folder, whatever is at its name by then.
+    bool keepSource = false, made = false;
+    vemo::UniqueFd dstFd = vemo::DirMakePath(dst.c_str(), srcSt.st_mode & 07777, true, &made);
+    if (!dstFd.valid()) {
         int err = errno;
-        if (err == EEXIST) {
-            struct stat st;
-            if (lstat(dst.c_str(), &st) != 0) {
-                int serr = errno;
-                if (serr == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
-                else if (serr == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
-                else {
-                    VEMO_LOG("failed to stat destination path = %s, reason=[(%d)%m]", dst.c_str(), serr);
-                    VEMO_SET_ERR(VLIBERR_STAT);
-                }
-                Report(w, dst);
-                return -1;
-            }
-            // Only a real directory is merged into, never one behind a link.
-            if (!S_ISDIR(st.st_mode)) {
-                VEMO_SET_ERR(VLIBERR_WRONG_TYPE);
-                Report(w, dst);
-                return -1;
-            }
-            if (opt.overwrite != 1) keepSource = true;
-        } else {
-            if (err == EPERM || err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
-            else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
-            else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
-            else if (err == ENOSPC) VEMO_SET_ERR(VLIBERR_NO_SPACE);
-            else if (err == EDQUOT) VEMO_SET_ERR(VLIBERR_QUOTA);
-            else if (err == EROFS) VEMO_SET_ERR(VLIBERR_READ_ONLY_FS);
-            else {
-                VEMO_LOG("failed to mkdir path = %s, reason=[(%d)/%m]", dst.c_str(), err);
-                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
-            }
-            Report(w, dst);
-            return -1;
+        // Only a real directory is merged into, never one behind a link.
+        if (err == EEXIST || err == ELOOP || err == ENOTDIR) VEMO_SET_ERR(VLIBERR_WRONG_TYPE);
+        else if (err == EPERM || err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+        else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
+        else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+        else if (err == ENOSPC) VEMO_SET_ERR(VLIBERR_NO_SPACE);
+        else if (err == EDQUOT) VEMO_SET_ERR(VLIBERR_QUOTA);
+        else if (err == EROFS) VEMO_SET_ERR(VLIBERR_READ_ONLY_FS);
+        else {
+            VEMO_LOG("failed to mkdir path = %s, reason=[(%d)/%m]", dst.c_str(), err);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
         }
+        Report(w, dst);
+        return -1;
     }
+    if (!made && opt.overwrite != 1) keepSource = true;
 
     while (struct dirent *e = readdir(dir)) {
         const char *name = e->d_name;
@@ -217,24 +204,13 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
         VEMO_SET_ERR(err == EACCES ? VLIBERR_PERMISSION : err == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
         return -1;
     }
-    vemo::UniqueFd dstFd(open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dstFd.valid()) {
-        int err = errno;
-        if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
-        else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_DEVICE);
-        else {
-            VEMO_LOG("failed to open dest path = %s, reason=[(%d)%m]", dst.c_str(), err);
-            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
-        }
-        return -1;
-    }
     vemo::copy::ApplySmbBits(dstFd.get(), attrSt.st_smbattr, dst.c_str(), LOG_ERR);
-    if (opt.copyAcl && !vemo::copy::RunAclTool("-copy", src.c_str(), dst.c_str()))
+    if (opt.copyAcl && !vemo::copy::RunAclTool("-copy", src.c_str(), vemo::ChildDescriptorPath(dstFd.get()).c_str()))
         VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src.c_str(), dst.c_str());
     VEMOEACopy(src.c_str(), dst.c_str(), opt.move, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
                opt.noMediaIndex != 1);
     if (!IsFat(w.dstFsType)) vemo::copy::ApplyOwner(dstFd.get(), opt, attrSt.st_uid, attrSt.st_gid, dst.c_str());
-    vemo::copy::ApplyTimes(dst.c_str(), srcSt);
+    vemo::copy::ApplyTimes(vemo::DescriptorPath(dstFd.get()).c_str(), srcSt);
 
     if (opt.move && !keepSource && OnlyStoreLeft(src)) {
         std::string store = src + "/" VEMO_EA_DIR_NAME;

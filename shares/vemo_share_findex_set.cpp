@@ -1,4 +1,6 @@
 // VEMOShareFindexSet: switches file indexing of a share on or off.
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_run.h"
 #include "vemo_ea.h"
@@ -51,6 +55,34 @@ bool CreateDatabase(const std::string &dbPath)
     return true;
 }
 
+// The database made where only root can write (a folder of its own in
+// /tmp), then copied to its place: sqlite3 writes by name, and a link put
+// at the name in the share's folder is replaced, never written through.
+bool CreateFreshDatabase(const std::string &dbPath)
+{
+    char work[] = "/tmp/findex.XXXXXX";
+    if (!mkdtemp(work)) {
+        VEMO_LOG("mkdtemp(%s) failed, errno=%d/%m", work, errno);
+        VEMO_SET_ERR(VLIBERR_MKDIR);
+        return false;
+    }
+    const std::string name = VEMO_FINDEX_DB_NAME;
+    const std::string built = std::string(work) + "/" + name;
+    bool ok = CreateDatabase(built);
+    if (ok) {
+        std::string dbName;
+        vemo::UniqueFd from = vemo::DirOpenNoFollow(work), to = vemo::DirOpenParent(dbPath.c_str(), &dbName);
+        if (!from.valid() || !to.valid() ||
+            vemo::FileCopyAt(from.get(), name.c_str(), to.get(), dbName.c_str(), 0777) != 0) {
+            VEMO_LOG("Failed to put the index database at %s, errno=%d/%m", dbPath.c_str(), errno);
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            ok = false;
+        }
+    }
+    vemo::RunCommand({"/bin/rm", "-rf", "--", work});
+    return ok;
+}
+
 int SwitchOn(const VEMOSHARE &share)
 {
     std::string dbPath;
@@ -61,8 +93,7 @@ int SwitchOn(const VEMOSHARE &share)
         vemo::RunCommand({"/bin/rm", "-rf", folder});
         if (VEMOEAMkdir(1, folder.c_str()) != 0) return -1;
     }
-    if (!CreateDatabase(dbPath)) return -1;
-    chmod(dbPath.c_str(), 0777);
+    if (!CreateFreshDatabase(dbPath)) return -1;
     VEMOIndexFindexAdd(share.szPath, nullptr, VEMO_FINDEX_REINDEX);
     VEMOIndexFindexNotify(share.szName, VEMO_FINDEX_OP_START);
     return 0;

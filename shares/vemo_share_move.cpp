@@ -1,11 +1,15 @@
 // VEMOShareMove: moves share data to another volume through its "@tmp".
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_run.h"
 #include "vemo_copy.h"
@@ -125,7 +129,7 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath)
         struct stat pst;
         if (!(lstat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode))) {
             unlink(parent.c_str());
-            if (mkdir(parent.c_str(), 0700) != 0) {
+            if (!vemo::DirMakePath(parent.c_str(), 0700, false).valid()) {
                 int err = errno;
                 VEMO_LOG("Failed to mkdir : %s , reason=%m", parent.c_str());
                 VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
@@ -135,7 +139,13 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath)
             }
         }
     }
-    if (rename(st.copy.c_str(), newPath.c_str()) != 0) {
+    // The staged copy moves on descriptors of the folders on either side,
+    // and its mode and ACL go to the folder that was moved, opened again at
+    // its new name: never to what someone put there meanwhile.
+    vemo::UniqueFd moved;
+    int renamed = vemo::RenameAndOpen(st.copy.c_str(), newPath.c_str(), O_RDONLY | O_DIRECTORY, &moved);
+    const int movedErr = errno;
+    if (renamed < 0) {
         VEMO_LOG("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", st.copy.c_str(),
                  newPath.c_str(), errno);
         SHAREIRemoveDir(st.copy.c_str(), 0);
@@ -143,11 +153,16 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath)
         return -1;
     }
     if (VEMOEARename(st.copy.c_str(), newPath.c_str(), -1, nullptr) < 0) return -1;
+    if (renamed > 0) {
+        VEMO_LOG("%s was replaced after the move, errno=%d", newPath.c_str(), movedErr);
+        VEMO_SET_ERR(VLIBERR_MOVE_DATA);
+        return -1;
+    }
     if (database) {
-        chmod(newPath.c_str(), 0700);
+        fchmod(moved.get(), 0700);
     } else {
-        chmod(newPath.c_str(), 0777);
-        if (vemo::RunCommand({VEMO_COPY_ACL_TOOL, "-copy", szOldPath, newPath}) < 0)
+        fchmod(moved.get(), 0777);
+        if (vemo::RunCommand({VEMO_COPY_ACL_TOOL, "-copy", szOldPath, vemo::ChildDescriptorPath(moved.get())}) < 0)
             VEMO_LOG("Failed to copy ACL from [%s] to [%s]", szOldPath, newPath.c_str());
     }
     VEMO_LOG_PRI(LOG_DEBUG, "[%s][%s]", szOldPath, newPath.c_str());

@@ -1,5 +1,6 @@
 // VEMOShareMove2Tmp: moves a folder aside into its volume's "@tmp".
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "private/vemo_clock.h"
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_copy.h"
 #include "vemo_share.h"
@@ -27,17 +30,17 @@ extern "C" int VEMOShareMove2Tmp(const char *szPath, char *szOut, int cbOut)
             return -1;
         }
         std::string tmp = std::string(vol.szRoot) + "/@tmp";
-        struct stat st;
-        if (!(stat(tmp.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-            if (mkdir(tmp.c_str(), 0777) != 0 || chmod(tmp.c_str(), 0777) != 0) {
-                int err = errno;
-                VEMO_LOG("Failed to mkdir [%s], errno=%d/%m", tmp.c_str(), err);
-                VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : err == EROFS ? VLIBERR_READ_ONLY_FS : VLIBERR_MKDIR);
-                return -1;
-            }
+        // "@tmp" is taken only when it is a real folder, and the folder moves
+        // on descriptors of the folders that hold it and its new name.
+        if (!vemo::DirMakePath(tmp.c_str(), 0777, true).valid()) {
+            int err = errno;
+            VEMO_LOG("Failed to mkdir [%s], errno=%d/%m", tmp.c_str(), err);
+            VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : err == EROFS ? VLIBERR_READ_ONLY_FS : VLIBERR_MKDIR);
+            return -1;
         }
         std::string staged = tmp + (szPath + strlen(vol.szRoot)) + "." + std::to_string(vemo::NowSeconds());
-        if (rename(szPath, staged.c_str()) != 0) {
+        vemo::UniqueFd moved;
+        if (vemo::RenameAndOpen(szPath, staged.c_str(), O_RDONLY, &moved) < 0) {
             VEMO_SET_ERR(errno == EROFS ? VLIBERR_READ_ONLY_FS : VLIBERR_MOVE_DATA);
             return -1;
         }

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_share.h"
 #include "vemo_share_move.h"
@@ -16,7 +17,7 @@ extern "C" int VEMOShareSetDestFolder(const char *szPath, int blKeep, mode_t mod
             return -1;
         }
         struct stat st;
-        if (stat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
             if (blKeep) return 0;
             if (vemo::sharemove::RemoveTree(szPath) < 0) {
                 VEMO_LOG("Failed to rmdir : %s", szPath);
@@ -24,7 +25,9 @@ extern "C" int VEMOShareSetDestFolder(const char *szPath, int blKeep, mode_t mod
                 return -1;
             }
         }
-        if (mkdir(szPath, mode) != 0 || chmod(szPath, mode) != 0) {
+        // Made and given its mode through a descriptor: a link put at the
+        // name (or in place of the new folder) is refused, never followed.
+        if (!vemo::DirMakePath(szPath, mode, false).valid()) {
             int err = errno;
             VEMO_LOG("Failed to mkdir : %s , reason=%s", szPath, strerror(err));
             VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);

@@ -37,6 +37,10 @@ UniqueFd DirOpenParent(const char *path, std::string *name);
 // EEXIST). Invalid on failure, errno set.
 UniqueFd DirMakeAt(int dirFd, const char *name, mode_t mode, bool existingOk, bool *made = nullptr);
 
+// DirMakeAt for a path ("dir/" counts as "dir"): the folder that holds it
+// is opened as DirOpenParent does.
+UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made = nullptr);
+
 // Copies the regular file `srcName` of `srcDir` (opened O_NOFOLLOW |
 // O_NONBLOCK, anything but a regular file refused with EINVAL) to
 // `dstName` in `dstDir`: the bytes go to a new file made O_EXCL beside it,
@@ -60,6 +64,16 @@ int TreeRemoveAt(int dirFd, const char *name);
 // the file `expected` describes (device and inode), as after a rename: what
 // was put at the name since is refused (errno ESTALE). Invalid on failure.
 UniqueFd FileOpenSameAt(int dirFd, const char *name, const struct stat &expected, int flags);
+
+// Renames `from` to `to`, each reached through the folder that holds it as
+// DirOpenParent does, and opens what was moved at its new name with `flags`
+// as FileOpenSameAt does: the entry `from` had (its status taken without
+// following a link before the rename, given in *moved when wanted) is the
+// one opened, never what someone put at `to` after the rename (errno
+// ESTALE, ELOOP for a link). 0 with *fd open; -1 when nothing was moved
+// (errno of the failed step); 1 when it was moved but could not be opened
+// (errno set, *fd invalid).
+int RenameAndOpen(const char *from, const char *to, int flags, UniqueFd *fd, struct stat *moved = nullptr);
 
 }  // namespace vemo
 

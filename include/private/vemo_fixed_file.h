@@ -60,6 +60,11 @@ bool FolderOthersMayWrite(const char *path);
 // is at the original path by then.
 std::string DescriptorPath(int fd);
 
+// The same name for a program this process starts (RunCommand closes all
+// but the standard descriptors in the child, so /proc/self/fd names nothing
+// there): "/proc/<this pid>/fd/N", valid while this process holds `fd`.
+std::string ChildDescriptorPath(int fd);
+
 // True for a name made by DescriptorPath: it stands for an open file, not
 // for an entry that could be removed or replaced.
 bool IsDescriptorPath(const char *path);

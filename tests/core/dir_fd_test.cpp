@@ -8,6 +8,8 @@
 #include <string>
 
 #include "private/vemo_dir_fd.h"
+#include "private/vemo_fixed_file.h"
+#include "private/vemo_run.h"
 #include "testkit.h"
 
 using namespace vemo::test;
@@ -194,4 +196,64 @@ TEST(DirFd, TreeRemovalTakesLinksNotWhatTheyLeadTo)
     for (const char *name : {"l", "file", "missing"}) EXPECT_EQ(vemo::TreeRemoveAt(share.get(), name), 0) << name;
     EXPECT_TRUE(ListDir(kShare).empty());
     ExpectVictimUntouched();
+}
+
+TEST(DirFd, RenameOpensWhatWasMovedAndMakePathRefusesLinks)
+{
+    Fresh();
+    WriteFile("/tmp/share/f", "mine", 0644);
+    AsOther(
+        [] { return symlink(kVictim, "/tmp/share/link") == 0 && symlink(kVictimDir, "/tmp/share/via") == 0 ? 0 : 1; });
+    struct Case {
+        const char *from, *to;
+        int rc;
+    } cases[] = {
+        {"/tmp/share/f", "/tmp/share/g", 0},            // moved and opened
+        {"/tmp/share/link", "/tmp/share/h", 1},         // a link moves, but is never opened
+        {"/tmp/share/g", "/tmp/share/via/victim", -1},  // not into a folder behind the user's link
+        {"/tmp/share/via/victim", "/tmp/share/v", -1},  // nor out of one
+        {"/tmp/share/missing", "/tmp/share/m", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        vemo::UniqueFd fd;
+        struct stat moved {};
+        EXPECT_EQ(vemo::RenameAndOpen(c.from, c.to, O_RDONLY, &fd, &moved), c.rc);
+        EXPECT_EQ(fd.valid(), c.rc == 0);
+        struct stat st;
+        if (c.rc == 0) {
+            ASSERT_EQ(fstat(fd.get(), &st), 0);
+            EXPECT_EQ(st.st_ino, moved.st_ino);
+            EXPECT_EQ(ReadFile(c.to).value_or(""), "mine");
+        }
+    }
+    ExpectVictimUntouched();
+
+    // A folder made by its path, with its mode; never through the user's link.
+    bool made = false;
+    vemo::UniqueFd dir = vemo::DirMakePath("/tmp/share/new", 0751, false, &made);
+    EXPECT_TRUE(dir.valid());
+    EXPECT_TRUE(made);
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/share/new", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_TRUE(vemo::DirMakePath("/tmp/share/new//", 0700, true, &made).valid());
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(vemo::DirMakePath("/tmp/share/via/sub", 0777, true).valid());
+    EXPECT_FALSE(Exists("/tmp/rootdir/sub"));
+}
+
+TEST(DirFd, AChildProgramOpensTheHeldFileWhateverHasItsNameNow)
+{
+    Fresh();
+    WriteFile("/tmp/share/held", "held\n", 0644);
+    vemo::UniqueFd fd(open("/tmp/share/held", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(unlink("/tmp/share/held"), 0);
+    AsOther([] { return symlink(kVictim, "/tmp/share/held") == 0 ? 0 : 1; });
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    ASSERT_EQ(vemo::RunCommand({"/bin/cat", vemo::ChildDescriptorPath(fd.get())}, opt), 0);
+    EXPECT_EQ(out, "held\n");
 }

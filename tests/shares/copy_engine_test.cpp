@@ -420,9 +420,12 @@ TEST_F(CopyEngine, ArchiveClearingAndAclToolCalls)
     VEMOStat st{};
     ASSERT_EQ(VLIBCFileStat((kVol1 + "/d/f").c_str(), VEMOST_EXTRA, &st), 0);
     EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, 0u);
-    EXPECT_EQ(acl_.CommandLines(),
-              (std::vector<std::string>{"-copy /volume1/d/f /volume2/d/f", "-copy /volume1/d /volume2/d",
-                                        "-enforce-inherit /volume2/g"}));
+    // The folder it sets is named by this process's descriptor of it.
+    std::vector<std::string> calls = acl_.CommandLines();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "-copy /volume1/d/f /volume2/d/f");
+    EXPECT_EQ(calls[1].rfind("-copy /volume1/d /proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[2], "-enforce-inherit /volume2/g");
 }
 
 TEST(CopyNames, UniqueNames)

@@ -2,6 +2,7 @@
 // change-queue lines, requests to the daemon, the space check and switching
 // indexing on and off with the real sqlite3.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -310,6 +311,38 @@ TEST(FindexSet, OnMakesAFreshDatabaseOffRemovesEverything)
     EXPECT_EQ(got[1].op, 0);
     EXPECT_EQ(got[2].op, 1);
     for (const auto &r : got) EXPECT_EQ(r.name, "docs");
+}
+
+TEST(FindexSet, ALinkPutAtTheDatabaseNameIsNeverWrittenThrough)
+{
+    Box();
+    FakeFindexDaemon daemon(0);
+    // The share's attribute folder, which the share's users may write, and
+    // an empty file of root's (sqlite3 would take it for a new database).
+    ASSERT_EQ(chmod("/volume1/@eaDir/docs", 0777), 0);
+    const std::string victim = "/volume1/rootdb";
+    WriteFile(victim, "", 0644);
+    // The user's loop keeps a link to it at the database's name.
+    UserLoop user(kOtherUid, kOtherGid, [&] { symlink(victim.c_str(), kDocsDb); });
+    ASSERT_TRUE(user.Ready());
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int rounds = 0;
+    do {
+        EXPECT_EQ(VEMOShareFindexSet(1, "docs"), 0);
+        ++rounds;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (rounds < 100 && now.tv_sec - start.tv_sec < 2);
+    user.Stop();
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // The database is a file of its own at the name, as before.
+    ASSERT_EQ(lstat(kDocsDb, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_EQ(Sqlite(kDocsDb, "SELECT name FROM sqlite_master WHERE type='table';"), "files\n");
 }
 
 TEST(FindexSet, Failures)

@@ -91,6 +91,12 @@ TEST_P(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
     // What the copy leaves behind by design: a link, a pipe, a "._" name and
     // the names "@tmp" of a folder and of a file.
     const std::vector<std::string> skipped = {"/link", "/pipe", "/sub/._a.txt", "/@tmp", "/sub/deep/@tmp"};
+    // The tool gets the folders it sets as names of this process's open
+    // descriptors: it writes down where they lead.
+    FakeToolOptions tool;
+    tool.shell = "[ \"$1\" = -copy ] && readlink \"$3\" >> /tmp/acl_targets";
+    acl_ = InstallFakeTool(VEMO_COPY_ACL_TOOL, tool);
+    unlink("/tmp/acl_targets");
     ASSERT_EQ(symlink("a.txt", (old_ + "/link").c_str()), 0);
     ASSERT_EQ(mkfifo((old_ + "/pipe").c_str(), 0644), 0);
     WriteFile(old_ + "/sub/._a.txt", "apple");
@@ -120,7 +126,11 @@ TEST_P(ShareMove, ThroughTmpTheDataEndsAtTheNewPath)
     EXPECT_FALSE(Exists(from_ + "/@eaDir/docs@VemoEAStream"));
     std::vector<std::string> calls = acl_.CommandLines();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "-copy " + old_ + " " + new_);
+    EXPECT_EQ(calls.back().rfind("-copy " + old_ + " /proc/" + std::to_string(getpid()) + "/fd/", 0), 0u)
+        << calls.back();
+    std::vector<std::string> targets = FileLines("/tmp/acl_targets");
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back(), new_);
 }
 
 TEST_P(ShareMove, AnIncompleteCopyKeepsTheOldFolder)

@@ -115,6 +115,25 @@ TEST_F(ShareSet, CreateMakesTheFolderAndRunsThePlugins)
     EXPECT_EQ(PluginLines().back(), "--post ORIGIN=:: SHARE=Photos:" + kVol2 + "/photos2:normal RESULT=-1");
 }
 
+TEST_F(ShareSet, AUsersLinkAtTheNewSharesFolderLeavesRootsFolderAsItWas)
+{
+    // A disk whose root everyone may write, where a local user put a link
+    // to a folder of root's at the new share's name.
+    const std::string victim = kVol2 + "/rootdir";
+    MakeDirs(victim);
+    ASSERT_EQ(chmod(victim.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(kVol2.c_str(), 0777), 0);
+    ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid,
+                        [&] { return symlink(victim.c_str(), (kVol2 + "/photos").c_str()) == 0 ? 0 : 1; }),
+              0);
+    Request req("photos", kVol2 + "/photos");
+    EXPECT_EQ(VEMOShareSet(nullptr, &req.share, nullptr), -1);
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF)->find("[photos]\n"), std::string::npos);
+}
+
 TEST_F(ShareSet, RefusedRequestsChangeNothing)
 {
     const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
