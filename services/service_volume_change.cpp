@@ -1,17 +1,21 @@
 // service_volume_change: moves a service's data to another volume.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_fs.h"
 #include "vemo_service_share.h"
 #include "vemo_share.h"
+#include "vemo_svcdata.h"
 #include "vlibc_error.h"
 
 namespace {
@@ -27,7 +31,10 @@ bool IsDir(const std::string &path)
 
 // A database folder on an internal volume: copied into the volume's @tmp
 // first, then renamed into place, so the target never holds half a copy.
-int MoveThroughTmp(const std::string &source, const std::string &target, const std::string &oldVolume)
+// @tmp is open to every user, so the copy is made inside a folder of
+// root's there (@tmp/<name>, mode 0700) and every step after the first
+// acts on descriptors: no name in @tmp is followed or trusted.
+int MoveThroughTmp(const vemo::svcdata::DataFolder &source, const std::string &target, const std::string &oldVolume)
 {
     VOLUME_PATH root;
     if (volume_path_parse(target.c_str(), &root) != 0) {
@@ -39,20 +46,48 @@ int MoveThroughTmp(const std::string &source, const std::string &target, const s
         VEMO_LOG("mkdir tmp dir failed [%s], %m", tmpDir.c_str());
         return -1;
     }
-    const std::string tmpCopy = tmpDir + "/" + target.substr(target.find_last_of('/') + 1);
-    if (vemo::RunCommand({"/bin/rm", "-rf", tmpCopy}) != 0) {
+    vemo::UniqueFd tmp = vemo::DirOpenNoFollow(tmpDir.c_str());
+    if (!tmp.valid()) {
+        VEMO_LOG("mkdir tmp dir failed [%s], %m", tmpDir.c_str());
+        return -1;
+    }
+    const size_t slash = target.find_last_of('/');
+    const std::string name = target.substr(slash + 1);
+    const std::string tmpCopy = tmpDir + "/" + name;
+    const std::string tmpCwd = vemo::ChildDescriptorPath(tmp.get());
+    vemo::RunOptions inTmp;
+    inTmp.cwd = tmpCwd.c_str();
+    if (vemo::RunCommand({"/bin/rm", "-rf", "--", name}, inTmp) != 0) {
         VEMO_LOG("Execute [rm -rf %s] failed, %m" VEMO_ERR_FMT, tmpCopy.c_str(), VEMO_ERR_ARGS);
         return -1;
     }
-    if (vemo::RunCommand({"/bin/cp", "-a", source, tmpCopy}) != 0) {
-        VEMO_LOG("Execute [cp -a %s %s] failed, %m" VEMO_ERR_FMT, source.c_str(), tmpCopy.c_str(), VEMO_ERR_ARGS);
+    struct stat st;
+    vemo::UniqueFd staging;
+    if (mkdirat(tmp.get(), name.c_str(), 0700) == 0)
+        staging.reset(openat(tmp.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!staging.valid() || fstat(staging.get(), &st) != 0 || st.st_uid != geteuid()) {
+        VEMO_LOG("Failed to make a folder of root's at [%s], %m", tmpCopy.c_str());
         return -1;
     }
-    if (rename(tmpCopy.c_str(), target.c_str()) != 0) {
+    // cp -a copies no link it meets as what it leads to; the source is named
+    // through its parent's descriptor and the copy lands in the staging
+    // folder, the working directory cp gets by descriptor.
+    const std::string from = vemo::ChildDescriptorPath(source.parent.get()) + "/" + source.name;
+    const std::string stagingCwd = vemo::ChildDescriptorPath(staging.get());
+    vemo::RunOptions inStaging;
+    inStaging.cwd = stagingCwd.c_str();
+    if (vemo::RunCommand({"/bin/cp", "-a", "--", from, "."}, inStaging) != 0 ||
+        fstatat(staging.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+        VEMO_LOG("Execute [cp -a %s %s] failed, %m" VEMO_ERR_FMT, source.path.c_str(), tmpCopy.c_str(), VEMO_ERR_ARGS);
+        return -1;
+    }
+    vemo::UniqueFd targetParent = vemo::DirOpenNoFollow(target.substr(0, slash).c_str());
+    if (!targetParent.valid() || renameat(staging.get(), source.name.c_str(), targetParent.get(), name.c_str()) != 0) {
         VEMO_LOG("Rename from %s to %s failed, %m", tmpCopy.c_str(), target.c_str());
         return -1;
     }
-    if (volume_is_writable(oldVolume.c_str()) == 1) vemo::RunCommand({"/bin/rm", "-rf", source});
+    unlinkat(tmp.get(), name.c_str(), AT_REMOVEDIR);  // the staging folder, empty now
+    if (volume_is_writable(oldVolume.c_str()) == 1) vemo::svcdata::DataFolderRemove(source);
     return 0;
 }
 
@@ -92,10 +127,18 @@ extern "C" int service_volume_change(const VEMO_SERVICE_SETTING *pServ, const ch
             return -1;
         }
         if (!IsDir(source)) return fs_mkdir_p(target.c_str(), nullptr, 1, (uid_t)-1, (gid_t)-1, (mode_t)-1);
+        // The old volume comes from the service's link: data is moved, and
+        // so removed, only from a folder inside a volume.
+        vemo::svcdata::DataFolder data;
+        if (!vemo::svcdata::DataFolderOpen(source.c_str(), &data)) {
+            VEMO_SET_ERR(VLIBERR_MOVE_DATA);
+            VEMO_LOG("refuse to move [%s] to [%s]", source.c_str(), target.c_str());
+            return -1;
+        }
         if (num.volType & (VOLUME_TYPE_USB | VOLUME_TYPE_SATA | 16))
-            return VEMOCopyDirToExternal(source.c_str(), target.c_str(), 0, nullptr) < 0 ? -1 : 0;
+            return VEMOCopyDirToExternal(data.path.c_str(), target.c_str(), 0, nullptr) < 0 ? -1 : 0;
         if (pServ->kind == SERVICE_DIR_DATABASE) {
-            if (MoveThroughTmp(source, target, pServ->szVolume) == 0) return 0;
+            if (MoveThroughTmp(data, target, pServ->szVolume) == 0) return 0;
             VOLUME_PATH root;
             if (volume_path_parse(target.c_str(), &root) == 0) {
                 const std::string tmpCopy =
@@ -106,6 +149,6 @@ extern "C" int service_volume_change(const VEMO_SERVICE_SETTING *pServ, const ch
             VEMO_LOG("change database volume from %s to %s failed.", source.c_str(), target.c_str());
             return -1;
         }
-        return VEMOShareMove(source.c_str(), target.c_str(), 3, nullptr) < 0 ? -1 : 0;
+        return VEMOShareMove(data.path.c_str(), target.c_str(), 3, nullptr) < 0 ? -1 : 0;
     });
 }

@@ -1,14 +1,16 @@
 // VEMOServiceLinkSet: points a service's link at its data.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <string>
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "private/vemo_run.h"
 #include "vemo_service_share.h"
+#include "vemo_svcdata.h"
 #include "vlibc_error.h"
 
 extern "C" int VEMOServiceLinkSet(int id, const char *szTarget)
@@ -21,17 +23,21 @@ extern "C" int VEMOServiceLinkSet(int id, const char *szTarget)
                          VLIBCErrorStateCode(), id);
             return -1;
         }
-        struct stat st;
-        if (stat(VEMO_SERVICES_DIR, &st) != 0 || !S_ISDIR(st.st_mode)) {
-            vemo::RunCommand({"/bin/rm", "-rf", VEMO_SERVICES_DIR});
-            if (mkdir(VEMO_SERVICES_DIR, 0777) != 0 || chmod(VEMO_SERVICES_DIR, 0777) != 0) {
-                VEMO_SET_ERR(errno == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d)Failed to mkdir : %s", __FILE_NAME__, __LINE__, VEMO_SERVICES_DIR);
-                return -1;
-            }
+        // The links are root's alone: made in root's 0755 folder by its
+        // descriptor, under a name of this process first and then renamed
+        // over the old link in one step.
+        vemo::UniqueFd dir = vemo::svcdata::OpenLinkFolder(true);
+        if (!dir.valid()) {
+            VEMO_SET_ERR(errno == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d)Failed to mkdir : %s", __FILE_NAME__, __LINE__, VEMO_SERVICES_DIR);
+            return -1;
         }
-        unlink(serv.szLinkPath);
-        if (symlink(szTarget, serv.szLinkPath) != 0) {
+        const std::string name = vemo::svcdata::LinkName(serv.szLinkPath);
+        const std::string staged = "." + name + "." + std::to_string(getpid());
+        unlinkat(dir.get(), staged.c_str(), 0);
+        if (name.empty() || symlinkat(szTarget, dir.get(), staged.c_str()) != 0 ||
+            renameat(dir.get(), staged.c_str(), dir.get(), name.c_str()) != 0) {
+            if (!name.empty()) unlinkat(dir.get(), staged.c_str(), 0);
             VEMO_LOG_RAW(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __FILE_NAME__, __LINE__, szTarget,
                          serv.szName);
             return -1;

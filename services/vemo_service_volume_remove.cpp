@@ -3,10 +3,10 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "private/vemo_run.h"
 #include "vemo_netservice.h"
 #include "vemo_service_share.h"
 #include "vemo_share.h"
+#include "vemo_svcdata.h"
 #include "vlibc_error.h"
 #include "vlibc_mresult.h"
 
@@ -35,8 +35,10 @@ extern "C" int VEMOServiceVolumeRemove(const VEMO_SERVICE_SETTING *psInfo)
             VEMOFileServiceReload();
             return 0;
         }
-        if (VEMOShareCheckFolderState(psInfo->szLinkTarget) == 1 &&
-            vemo::RunCommand({"/bin/rm", "-Rf", psInfo->szLinkTarget}) != 0) {
+        if (VEMOShareCheckFolderState(psInfo->szLinkTarget) != 1) return 0;
+        // The link may lead anywhere: only a folder inside a volume goes.
+        vemo::svcdata::DataFolder data;
+        if (!vemo::svcdata::DataFolderOpen(psInfo->szLinkTarget, &data) || vemo::svcdata::DataFolderRemove(data) != 0) {
             VEMO_SET_ERR(VLIBERR_REMOVE);
             VEMO_LOG("Failed to rmdir : %s", psInfo->szLinkTarget);
             return -1;

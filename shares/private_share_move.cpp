@@ -17,33 +17,6 @@
 
 namespace vemo::sharemove {
 
-bool RemovablePath(const char *path, std::string *canonical)
-{
-    std::string p(path ? path : "");
-    bool dotted = p.empty() || p[0] != '/';
-    for (size_t at = 0; !dotted && at < p.size();) {
-        size_t end = p.find('/', at + 1);
-        std::string part = p.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-        if (part == "." || part == "..") dotted = true;
-        if (end == std::string::npos) break;
-        at = end;
-    }
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    struct stat st;
-    char real[PATH_MAX];
-    VOLUME_PATH vol{};
-    if (!dotted && lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && realpath(p.c_str(), real) &&
-        volume_path_parse(real, &vol) == 0) {
-        size_t rootLen = strlen(vol.szRoot);
-        if (strncmp(real, vol.szRoot, rootLen) == 0 && real[rootLen] == '/' && real[rootLen + 1] != '\0') {
-            *canonical = real;
-            return true;
-        }
-    }
-    VEMO_LOG("refuse to remove [%s]: not a folder inside a volume", p.c_str());
-    return false;
-}
-
 int RemoveTree(const char *path)
 {
     std::string canonical;

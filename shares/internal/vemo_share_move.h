@@ -5,15 +5,13 @@
 
 #include <string>
 
+#include "private/vemo_volume_folder.h"
 #include "vemo_copy.h"
 
 namespace vemo::sharemove {
 
-// The canonical form of a folder that may be removed: it lies strictly
-// below the volume root volume_path_parse gives for it, has no "." or ".."
-// component and its last component is no symbolic link. False (logged)
-// for any other path.
-bool RemovablePath(const char *path, std::string *canonical);
+// The rule of the folders that may be removed (private/vemo_volume_folder.h).
+using vemo::RemovablePath;
 
 // Removes a removable folder with "/bin/rm -Rf". 0 removed, 1 refused or
 // nothing there, -1 rm failed.

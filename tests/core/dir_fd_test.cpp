@@ -257,3 +257,20 @@ TEST(DirFd, AChildProgramOpensTheHeldFileWhateverHasItsNameNow)
     ASSERT_EQ(vemo::RunCommand({"/bin/cat", vemo::ChildDescriptorPath(fd.get())}, opt), 0);
     EXPECT_EQ(out, "held\n");
 }
+
+TEST(DirFd, ProgramWorksInTheHeldFolderAfterARename)
+{
+    MakeDirs("/srv/held/dir");
+    vemo::UniqueFd fd = vemo::DirOpenNoFollow("/srv/held/dir");
+    ASSERT_TRUE(fd.valid());
+    // The name now leads elsewhere; the program still works in the folder held.
+    ASSERT_EQ(rename("/srv/held/dir", "/srv/held/moved"), 0);
+    MakeDirs("/srv/other");
+    ASSERT_EQ(symlink("/srv/other", "/srv/held/dir"), 0);
+    const std::string cwd = vemo::ChildDescriptorPath(fd.get());
+    vemo::RunOptions opt;
+    opt.cwd = cwd.c_str();
+    ASSERT_EQ(vemo::RunCommand({"/bin/touch", "made"}, opt), 0);
+    EXPECT_TRUE(Exists("/srv/held/moved/made"));
+    EXPECT_FALSE(Exists("/srv/other/made"));
+}

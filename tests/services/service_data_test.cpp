@@ -149,7 +149,7 @@ TEST(ServiceLink, SetRemoveAndShareUpdate)
     struct stat st;
     ASSERT_EQ(stat("/var/services", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(LinkOf("/var/services/photo"), "/volume1/photo");
     // Setting again replaces the old link.
     ASSERT_EQ(VEMOServiceLinkSet(SERV_SHARE_ID_PHOTO, "/volume2/photo"), 0);
