@@ -1,8 +1,8 @@
 // The task store of the schedule back end against a shell loop that writes
 // the same crontab and has crontab -n check it: the crontab rewrite from
-// a store of 100, 1 000 and 10 000 tasks, and adding one task to such a
-// store (VEMOSchedTaskAlloc and VEMOSchedTaskSave; the peer also appends
-// the task's section to the store). Each run is timed and its peak memory
+// a store of 100, 1 000 and 10 000 tasks, and adding the last of them to
+// a store of the others (VEMOSchedTaskAlloc and VEMOSchedTaskSave; the peer
+// also appends the task's section to the store). Each run is timed and its peak memory
 // taken in a process of its own; runs in the sandbox, so the box's paths
 // it writes are a throwaway copy.
 #include <stdio.h>
@@ -30,8 +30,6 @@ namespace {
 
 using bench::ChildRun;
 using bench::InChild;
-
-constexpr const char *kCrontabHead = "SHELL=/bin/sh\nPATH=/usr/sbin:/usr/bin:/sbin:/bin\n";
 
 void WriteText(const char *path, const std::string &text, mode_t mode)
 {
@@ -72,11 +70,11 @@ void Install(const std::string &store)
 {
     WriteText(VEMO_SCHED_STORE_PATH, store, 0600);
     WriteText(VEMO_SCHED_WORK_PATH, store, 0600);
-    WriteText(VEMO_CRONTAB_PATH, kCrontabHead, 0644);
+    WriteText(VEMO_CRONTAB_PATH, "", 0644);
 }
 
-// The peer: the crontab lines of tasks 1 to n written by a shell loop
-// (after the same head), checked by crontab -n; with `section`, the new
+// The peer: the crontab lines of tasks 1 to n written by a shell loop,
+// checked by crontab -n; with `section`, the new
 // task's section is first appended to the store and the working copy
 // copied from it.
 int Peer(size_t n, bool section)
@@ -92,14 +90,11 @@ int Peer(size_t n, bool section)
             "cmd; do printf '%s=\"%s\"\\n' \"$k\" 1; done >> " VEMO_SCHED_STORE_PATH "\n";
         script += "cp " VEMO_SCHED_STORE_PATH " " VEMO_SCHED_WORK_PATH "\n";
     }
-    script +=
-        "{ printf 'SHELL=/bin/sh\\nPATH=/usr/sbin:/usr/bin:/sbin:/bin\\n'\n"
-        "i=1; while [ $i -le " +
-        std::to_string(n) +
-        " ]; do\n"
-        "printf '%d\\t%d\\t*\\t*\\t*\\troot\\t/usr/vemo/bin/vemoschedtask --run id=%d\\n' "
-        "$((i % 60)) $((i % 24)) $i; i=$((i + 1)); done; } > /tmp/peer.crontab\n"
-        "crontab -n /tmp/peer.crontab >/dev/null 2>&1\n";
+    script += "{ i=1; while [ $i -le " + std::to_string(n) +
+              " ]; do\n"
+              "printf '%d\\t%d\\t*\\t*\\t*\\troot\\t/usr/vemo/bin/vemoschedtask --run id=%d\\n' "
+              "$((i % 60)) $((i % 24)) $i; i=$((i + 1)); done; } > /tmp/peer.crontab\n"
+              "crontab -n /tmp/peer.crontab >/dev/null 2>&1\n";
     pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char *>(nullptr));
@@ -152,18 +147,21 @@ int Cases(int repeats)
         ChildRun syncOurs = Median(repeats, store, [] { return vemoschedule_sync() == 0 ? 0 : Fail("sync"); });
         ChildRun syncPeer = Median(repeats, store, [n] { return Peer(n, false); });
         Row("crontab rewrite, " + count + " tasks", syncOurs, syncPeer);
-        ChildRun addOurs = Median(repeats, store, [n] {
+        // The n-th task joins a store of n - 1 (crontab takes no more than
+        // 10 000 lines).
+        const std::string before = Store(n - 1);
+        ChildRun addOurs = Median(repeats, before, [n] {
             VEMO_SCHED_TASK *task = VEMOSchedTaskAlloc();
             if (!task) return Fail("alloc");
             VEMOSchedTaskSetCmd(task, "/usr/bin/backup --job new");
             const int ret = VEMOSchedTaskSave(task);
-            const bool right = task->id == static_cast<int32_t>(n + 1);
+            const bool right = task->id == static_cast<int32_t>(n);
             VEMOSchedTaskFree(task);
             if (ret != 0) return Fail("save");
             return right ? 0 : Fail("new id");
         });
-        ChildRun addPeer = Median(repeats, store, [n] { return Peer(n + 1, true); });
-        Row("add one task to " + count, addOurs, addPeer);
+        ChildRun addPeer = Median(repeats, before, [n] { return Peer(n, true); });
+        Row("add the task " + count + " (Alloc+Save)", addOurs, addPeer);
     }
     return 0;
 }

@@ -24,8 +24,6 @@ namespace {
 // Longest header line (its newline included) that the section list takes.
 constexpr size_t kHeaderMax = 1023;
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
 // A pair line as the section reader takes it: false for a line without
 // '=' or with an empty key.
 bool ParsePair(std::string_view line, std::pair<std::string, std::string> &pair)
@@ -75,52 +73,55 @@ int SchedStoreRead(const std::function<int(const std::string &name, const SzHash
     }
     // The body of a section runs from its header to the next line that
     // opens with '['; only the first section of a name is ever read.
-    std::vector<Pairs> bodies;
+    struct Span {
+        size_t begin, end;
+    };
+    std::vector<Span> bodies;
     std::unordered_map<std::string, size_t> firstOfName;
     std::vector<std::pair<std::string, size_t>> sections;  // name, body
     const size_t kNone = static_cast<size_t>(-1);
     size_t current = kNone;
-    std::pair<std::string, std::string> pair;
     for (size_t pos = 0; pos < text.size();) {
+        const size_t begin = pos;
         const std::string_view line = NextLine(text, pos);
-        if (VLIBCFileIsSectionLine(line.data(), line.size())) {
-            current = kNone;
-            if (line.size() > kHeaderMax) {
-                VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-                return -1;
-            }
-            const std::string header = TrimmedText(line);
-            const size_t open = header.find('[');
-            const size_t close = header.rfind(']');
-            if (open == std::string::npos || close == std::string::npos || close <= open) continue;
-            std::string name = header.substr(open + 1, close - open - 1);
-            auto [it, fresh] = firstOfName.emplace(name, bodies.size());
-            if (fresh) {
-                current = bodies.size();
-                bodies.emplace_back();
-            }
-            sections.emplace_back(std::move(name), it->second);
-            continue;
+        if (line[0] != '[') continue;
+        if (current != kNone) bodies[current].end = begin;
+        current = kNone;
+        if (!VLIBCFileIsSectionLine(line.data(), line.size())) continue;
+        if (line.size() > kHeaderMax) {
+            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+            return -1;
         }
-        if (line[0] == '[') current = kNone;
-        if (current == kNone) continue;
-        if (ParsePair(line, pair)) bodies[current].push_back(pair);
+        const std::string header = TrimmedText(line);
+        const size_t open = header.find('[');
+        const size_t close = header.rfind(']');
+        if (open == std::string::npos || close == std::string::npos || close <= open) continue;
+        std::string name = header.substr(open + 1, close - open - 1);
+        auto [it, fresh] = firstOfName.emplace(name, bodies.size());
+        if (fresh) {
+            current = bodies.size();
+            bodies.push_back({pos, text.size()});
+        }
+        sections.emplace_back(std::move(name), it->second);
     }
-    text = std::string();
+    if (current != kNone) bodies[current].end = text.size();
+    firstOfName.clear();
 
     SzHash *hash = VLIBCSzHashAlloc(0);
     if (!hash) return -1;
     int ret = 0;
+    std::pair<std::string, std::string> pair;
     for (const auto &[name, body] : sections) {
         hash = VLIBCSzHashClear(hash);
         bool filled = true;
-        for (const auto &[key, value] : bodies[body]) {
-            if (VLIBCSzHashSetValue(&hash, key.c_str(), value.c_str()) < 0) {
+        const std::string_view lines = std::string_view(text).substr(0, bodies[body].end);
+        for (size_t pos = bodies[body].begin; filled && pos < lines.size();) {
+            if (!ParsePair(NextLine(lines, pos), pair)) continue;
+            if (VLIBCSzHashSetValue(&hash, pair.first.c_str(), pair.second.c_str()) < 0) {
                 VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
                 VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, name.c_str(), VEMO_SCHED_WORK_PATH,
                          VEMO_ERR_ARGS);
                 filled = false;
-                break;
             }
         }
         if (visit(name, filled ? hash : nullptr) < 0) {

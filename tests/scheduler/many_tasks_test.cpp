@@ -3,6 +3,7 @@
 // list come out exactly as the fixture holds them.
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "testkit.h"
 #include "vemo_sched.h"
 #include "vemo_sched_backend.h"
+#include "vlibc_file.h"
 
 using namespace vemo::test;
 
@@ -155,4 +157,58 @@ TEST(SchedManyTasks, AStoreOfManyTasksGivesTheSameBytes)
     // Synced again from the store alone: the same lines.
     ASSERT_EQ(vemoschedule_sync(), 0);
     EXPECT_EQ(ReadFile("/etc/crontab").value_or(""), crontab);
+}
+
+// The store writer against the core library's section writers applied to a
+// copy of the same store: the same bytes and the same answer, for odd
+// stores and for sections that are there (once or twice) or not.
+TEST(SchedManyTasks, SectionWritesGiveWhatTheSectionWritersOfFilesGive)
+{
+    ASSERT_TRUE(SandboxReady());
+    const std::optional<std::string> stores[] = {
+        std::nullopt,      "",          "# only a comment",
+        "[5]\nid=\"5\"\n", "[2]\nid=2", "#c\n[5]  \na=1\n# keep=1\n\n[bad\nb=2\n[6]\nc=3\n[5]\nd=4\n;x\n",
+        OddStore(),
+    };
+    Task task;
+    VEMOSchedTaskSetName(task.t, " \"odd\" name ");
+    VEMOSchedTaskSetCmd(task.t, "echo a\necho b");
+    const char *kCopy = "/tmp/section-check";
+    for (const auto &store : stores) {
+        for (long id : {5L, 7L, 9L}) {
+            for (bool remove : {false, true}) {
+                const std::string what =
+                    (store ? *store : "(none)") + " id " + std::to_string(id) + (remove ? " removed" : " set");
+                MakeDirs("/usr/vemo/etc");
+                unlink(kStore);
+                unlink(kWork);
+                if (store) WriteFile(kWork, *store, 0600);
+                VEMOSchedTaskSetID(task.t, static_cast<int32_t>(id));
+                // A fresh map, as the writer's: the order of its pairs is the
+                // order of the lines.
+                SzHash *hash = VLIBCSzHashAlloc(0);
+                ASSERT_EQ(VEMOSchedTaskToHash(&hash, task.t), 0);
+                const int got = vemoschedule_set_section(id, remove ? nullptr : task.t);
+
+                // What the file writers make of the same store.
+                WriteFile(kCopy, store.value_or(""), 0600);
+                const std::string section = std::to_string(id);
+                int want = 1;
+                if (remove) {
+                    want = store && VLIBCFileRemoveSection(kCopy, section.c_str()) == 1 ? 1 : 0;
+                } else if (VLIBCFileSetSection(kCopy, section.c_str(), nullptr, hash, VEMO_SCHED_PAIR_FORMAT) == 0) {
+                    EXPECT_EQ(VLIBCFileAddSection(kCopy, section.c_str(), hash, VEMO_SCHED_PAIR_FORMAT), 1) << what;
+                }
+                VLIBCSzHashFree(hash);
+                EXPECT_EQ(got, want) << what;
+                if (want == 1) {
+                    EXPECT_EQ(ReadFile(kWork).value_or("(none)"), ReadFile(kCopy).value_or("")) << what;
+                    EXPECT_EQ(ReadFile(kStore).value_or("(none)"), ReadFile(kCopy).value_or("")) << what;
+                } else {
+                    EXPECT_EQ(ReadFile(kWork), store) << what;
+                    EXPECT_FALSE(Exists(kStore)) << what;
+                }
+            }
+        }
+    }
 }
