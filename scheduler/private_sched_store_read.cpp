@@ -30,9 +30,10 @@ bool ParsePair(std::string_view line, std::pair<std::string, std::string> &pair)
 {
     const size_t equal = line.find('=');
     if (equal == std::string_view::npos) return false;
-    pair.first = TrimmedText(line.substr(0, equal));
-    if (pair.first.empty()) return false;
-    pair.second = TrimmedText(line.substr(equal + 1));
+    const std::string_view key = TrimmedView(line.substr(0, equal));
+    if (key.empty()) return false;
+    pair.first.assign(key);
+    pair.second.assign(TrimmedView(line.substr(equal + 1)));
     return true;
 }
 
@@ -81,10 +82,13 @@ int SchedStoreRead(const std::function<int(const std::string &name, const SzHash
     std::vector<std::pair<std::string, size_t>> sections;  // name, body
     const size_t kNone = static_cast<size_t>(-1);
     size_t current = kNone;
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t begin = pos;
+    // Only lines that open with '[' matter here: they are found by their
+    // '[' (rare in pair lines), not line by line.
+    for (size_t at = 0; (at = text.find('[', at)) != std::string::npos; at++) {
+        if (at > 0 && text[at - 1] != '\n') continue;
+        const size_t begin = at;
+        size_t pos = at;
         const std::string_view line = NextLine(text, pos);
-        if (line[0] != '[') continue;
         if (current != kNone) bodies[current].end = begin;
         current = kNone;
         if (!VLIBCFileIsSectionLine(line.data(), line.size())) continue;
