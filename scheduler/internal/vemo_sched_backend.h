@@ -17,7 +17,6 @@
 
 #define VEMO_SCHED_STORE_PATH "/usr/vemo/etc/scheduled_tasks"
 #define VEMO_SCHED_WORK_PATH "/tmp/scheduled_tasks"
-#define VEMO_SCHED_STORE_TEMPLATE "/tmp/scheduled_tasks.tmp.XXXXXX"
 // The pair lines of the store. Every value is quoted: the reader trims
 // blanks and one pair of surrounding quotes, so a value that begins or ends
 // with either reads back byte for byte only inside quotes of its own.

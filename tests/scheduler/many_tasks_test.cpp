@@ -40,10 +40,11 @@ std::string Section(const std::string &header, const std::string &id, const std:
 
 // The hand-written store: a comment and stray lines before the first
 // section, sections out of id order, a header with blanks after it, a
-// section named apart from its id (two tasks of one id stay), a repeated header (both names read the
-// first body), a body cut short by a line that opens with '[', a comment
-// pair, sections a reader must drop (no name, bad Base64) and a last line
-// without a line end.
+// section named apart from its id (its task keeps that id beside the task
+// of the section of the id), a repeated header (both names read the first
+// body), a body cut short by a line that opens with '[', a comment pair,
+// sections a reader must drop (no name, bad Base64) and a last line without
+// a line end.
 std::string OddStore()
 {
     return "# tasks\nstray=line\n\n" + Section("[40]", "40", "type=weekly\nweek=0101010\n") +
