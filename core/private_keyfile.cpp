@@ -9,14 +9,18 @@
 
 namespace vemo {
 
-std::string TrimmedText(std::string_view text)
+std::string_view TrimmedView(std::string_view text)
 {
-    std::string copy(text);
-    int len = VLIBCStrTrimSpace(copy.data(), nullptr);
-    if (len < 0) return std::string();
-    copy.resize(static_cast<size_t>(len));
-    return copy;
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    auto blank = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return text;
 }
+
+std::string TrimmedText(std::string_view text) { return std::string(TrimmedView(text)); }
 
 std::string LineKey(std::string_view line)
 {

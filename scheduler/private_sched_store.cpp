@@ -1,6 +1,7 @@
 // The task store's working copy and the crontab form of a task.
 #include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,8 +66,25 @@ int SchedStoreSeed()
     return 0;
 }
 
-bool SchedTaskCronValid(const VEMO_SCHED_TASK *t)
+SchedCronTask SchedCronOf(const VEMO_SCHED_TASK *t)
 {
+    SchedCronTask c{};
+    c.id = t->id;
+    c.state = t->state;
+    c.type = t->type;
+    memcpy(c.szWeek, t->szWeek, sizeof c.szWeek);
+    c.startMonth = t->startMonth;
+    c.startDay = t->startDay;
+    c.runHour = t->runHour;
+    c.runMin = t->runMin;
+    c.repeatHour = t->repeatHour;
+    c.lastWorkHour = t->lastWorkHour;
+    return c;
+}
+
+bool SchedTaskCronValid(const SchedCronTask &task)
+{
+    const SchedCronTask *t = &task;
     const char *why = nullptr;
     const bool withDay =
         t->type == VEMO_SCHED_TYPE_ONCE || t->type == VEMO_SCHED_TYPE_MONTHLY || t->type == VEMO_SCHED_TYPE_YEARLY;
@@ -85,8 +103,9 @@ bool SchedTaskCronValid(const VEMO_SCHED_TASK *t)
     return why == nullptr;
 }
 
-std::string SchedTaskCronLine(const VEMO_SCHED_TASK *t)
+std::string SchedTaskCronLine(const SchedCronTask &task)
 {
+    const SchedCronTask *t = &task;
     std::string line = std::to_string(t->runMin) + "\t";
     if (t->repeatHour == 0) {
         line += std::to_string(t->runHour);

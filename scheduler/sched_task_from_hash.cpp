@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
+#include <memory>
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -39,19 +39,23 @@ extern "C" int VEMOSchedTaskFromHash(VEMO_SCHED_TASK *pTask, const SzHash *pHash
             } else if (row == vemo::kSchedParmCmd) {
                 storedCmd = text;  // decoded below, from the whole stored text
             } else {
-                snprintf(static_cast<char *>(field), parm.size, "%s", text);
+                // As "%s" into the field: cut to its size less the NUL.
+                const size_t n = strnlen(text, parm.size - 1);
+                memcpy(field, text, n);
+                static_cast<char *>(field)[n] = '\0';
             }
         }
 
         // The command is stored in Base64; every command the field holds
         // (up to its size less the NUL) decodes back.
-        std::vector<char> cmd(sizeof pTask->szCmd - 1);
-        size_t cbCmd = cmd.size();
-        if (!VEMOEncodingBase64Decode(storedCmd, strlen(storedCmd), cmd.data(), &cbCmd)) {
+        constexpr size_t kCmdMax = sizeof pTask->szCmd - 1;
+        std::unique_ptr<char[]> cmd(new char[kCmdMax]);
+        size_t cbCmd = kCmdMax;
+        if (!VEMOEncodingBase64Decode(storedCmd, strlen(storedCmd), cmd.get(), &cbCmd)) {
             VEMO_LOG("Base64 decoding failed. [%s] " VEMO_ERR_FMT, storedCmd, VEMO_ERR_ARGS);
             return -1;
         }
-        memcpy(pTask->szCmd, cmd.data(), cbCmd);
+        memcpy(pTask->szCmd, cmd.get(), cbCmd);
         pTask->szCmd[cbCmd] = '\0';
         return 0;
     });

@@ -2,6 +2,8 @@
 // parameter table; tasks that compare equal keep their order ascending.
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "private/vemo_log.h"
 #include "vemo_sched.h"
 
@@ -22,17 +24,10 @@ extern "C" int VEMOSchedTaskListSortByIndex(VEMO_SCHED_TASK **pTaskList, int row
     int i = 0;
     for (VEMO_SCHED_TASK *task = *pTaskList; task; task = task->next) tasks[i++] = task;
 
-    for (bool exchanged = true; exchanged;) {
-        exchanged = false;
-        for (int j = 1; j < n; j++) {
-            if (VEMOSchedTaskCompare(tasks[j - 1], tasks[j], row) > 0) {
-                VEMO_SCHED_TASK *t = tasks[j - 1];
-                tasks[j - 1] = tasks[j];
-                tasks[j] = t;
-                exchanged = true;
-            }
-        }
-    }
+    // Stable: tasks that compare equal keep their list order.
+    std::stable_sort(tasks, tasks + n, [row](const VEMO_SCHED_TASK *a, const VEMO_SCHED_TASK *b) {
+        return VEMOSchedTaskCompare(a, b, row) < 0;
+    });
 
     if (order == 1) {
         for (int j = 0; j < n; j++) tasks[j]->next = j + 1 < n ? tasks[j + 1] : nullptr;

@@ -1,5 +1,8 @@
-// vemoschedule_create: stores a new task under the next free id.
+// vemoschedule_create: stores a new task under the next free id. The store
+// is listed once: for the id and, with the new task in it, for the crontab.
 #include <stdio.h>
+
+#include <vector>
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -9,19 +12,30 @@ extern "C" int vemoschedule_create(VEMO_SCHED_TASK *pTask)
 {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::SchedTaskCronValid(pTask)) {
+        if (!vemo::SchedTaskCronValid(vemo::SchedCronOf(pTask))) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }
-        long id = 0;
-        if (vemoschedule_next_id(&id) < 0) return -1;
+        std::vector<vemo::SchedStoreEntry> entries;
+        if (vemo::SchedStoreEntries(entries) < 0) return -1;
+        const long id = vemo::SchedNextFreeId(entries);
         if (pTask->szName[0] == '\0') snprintf(pTask->szName, sizeof pTask->szName, "Task %ld", id);
         pTask->id = static_cast<int32_t>(id);
         if (vemoschedule_set_section(id, pTask) < 0) {
             VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
             return -1;
         }
-        if (vemoschedule_sync() < 0) {
+        // The store now holds the task in every section of its id, or in
+        // a section added at the end.
+        const vemo::SchedStoreEntry added = vemo::SchedStoreReadBack(pTask);
+        bool replaced = false;
+        for (vemo::SchedStoreEntry &e : entries) {
+            if (e.name != added.name) continue;
+            e = added;
+            replaced = true;
+        }
+        if (!replaced) entries.push_back(added);
+        if (vemo::SchedSyncEntries(entries) < 0) {
             VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }

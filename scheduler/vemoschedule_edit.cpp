@@ -7,7 +7,7 @@ extern "C" int vemoschedule_edit(VEMO_SCHED_TASK *pTask)
 {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::SchedTaskCronValid(pTask)) {
+        if (!vemo::SchedTaskCronValid(vemo::SchedCronOf(pTask))) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             return -1;
         }

@@ -1,15 +1,20 @@
 // vemoschedule_set_section: writes or removes one task of the store. The new
-// store is built in a private temporary file and then put in place of the
-// persistent copy and of the working copy, each through a rename.
+// store is made in memory from the working copy, as the section writers of
+// the core library make it from a file (VLIBCFileSetSection, then
+// VLIBCFileAddSection when the section is missing; VLIBCFileRemoveSection),
+// and then put in place of the persistent copy and of the working copy,
+// each through a rename.
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include <fcntl.h>
 #include "private/vemo_guarded.h"
+#include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_sched_backend.h"
@@ -17,28 +22,60 @@
 
 namespace {
 
-bool CopyInto(const char *from, FILE *to)
-{
-    FILE *in = fopen(from, "re");
-    if (!in) return false;
-    std::string line;
-    bool ok = true;
-    while (ok && vemo::ReadLine(in, line)) ok = vemo::WriteText(to, line);
-    ok = ok && !ferror(in);
-    fclose(in);
-    return ok;
-}
-
 std::optional<std::string> ReadAll(const char *path)
 {
     FILE *in = fopen(path, "re");
     if (!in) return std::nullopt;
-    std::string text, line;
-    while (vemo::ReadLine(in, line)) text += line;
+    std::string text;
+    char buf[65536];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
     const bool bad = ferror(in);
     fclose(in);
     if (bad) return std::nullopt;
     return text;
+}
+
+// The header and pair lines of a section, as VLIBCSzHash2File writes them.
+bool SectionText(const std::string &section, const SzHash *hash, std::string &out)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&text, &size);
+    if (!mem) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return false;
+    }
+    const bool ok = VLIBCSzHash2File(mem, section.c_str(), hash, VEMO_SCHED_PAIR_FORMAT) == 0;
+    const bool closed = fclose(mem) == 0;
+    if (ok && closed && text) out.assign(text, size);
+    free(text);
+    return ok && closed;
+}
+
+// Every header of the section gets `replacement` in its place (nothing for
+// a removal); the old pairs and blank lines of its body go, comments stay.
+// False when the text has no such section.
+bool ReplaceSection(std::string_view text, const std::string &section, const std::string &replacement, std::string &out)
+{
+    bool found = false, inside = false;
+    out.reserve(text.size() + replacement.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find('\n', pos);
+        const size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(pos, stop - pos);
+        pos = stop;
+        if (VLIBCFileMatchSection(line.data(), line.size(), section.c_str()) == 1) {
+            out += replacement;
+            inside = true;
+            found = true;
+            continue;
+        }
+        if (VLIBCFileIsSectionLine(line.data(), line.size())) inside = false;
+        else if (inside && line[0] != '#' && line[0] != ';') continue;
+        out += line;
+    }
+    return found;
 }
 
 int Install(const char *path, const std::string &text)
@@ -60,29 +97,13 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
         const bool haveWork = access(VEMO_SCHED_WORK_PATH, F_OK) == 0;
         if (!pTask && !haveWork) return 0;
         const std::string section = std::to_string(id);
-        char tmp[] = VEMO_SCHED_STORE_TEMPLATE;
-        const int fd = mkostemp(tmp, O_CLOEXEC);
-        if (fd < 0) {
-            VEMO_LOG("mkstemp [%s] failed. %m", tmp);
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        struct Remover {
-            const char *path;
-            ~Remover() { unlink(path); }
-        } remover{tmp};
-        FILE *out = fdopen(fd, "we");
-        if (!out) {
-            close(fd);
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        const bool copied = !haveWork || CopyInto(VEMO_SCHED_WORK_PATH, out);
-        if (fclose(out) != 0 || !copied) {
-            VEMO_LOG("Copy sched conf failed. [%s] -> [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, tmp, VEMO_ERR_ARGS);
+        std::optional<std::string> old = haveWork ? ReadAll(VEMO_SCHED_WORK_PATH) : std::string();
+        if (!old) {
+            VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
             VEMO_SET_ERR(VLIBERR_COPY);
             return -1;
         }
+        std::string replacement;
         if (pTask) {
             SzHash *hash = VLIBCSzHashAlloc(0);
             if (!hash) {
@@ -93,35 +114,25 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
             if (VEMOSchedTaskToHash(&hash, pTask) < 0) {
                 VEMO_LOG("Init hash from task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
                 ret = -1;
-            } else {
-                const int set = VLIBCFileSetSection(tmp, section.c_str(), nullptr, hash, VEMO_SCHED_PAIR_FORMAT);
-                if (set < 0) {
-                    VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), tmp, VEMO_ERR_ARGS);
-                    ret = -1;
-                } else if (set == 0 && VLIBCFileAddSection(tmp, section.c_str(), hash, VEMO_SCHED_PAIR_FORMAT) < 0) {
-                    VEMO_LOG("Add section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), tmp, VEMO_ERR_ARGS);
-                    ret = -1;
-                }
+            } else if (!SectionText(section, hash, replacement)) {
+                VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
+                         VEMO_ERR_ARGS);
+                ret = -1;
             }
             VLIBCSzHashFree(hash);
             if (ret < 0) return -1;
-        } else {
-            const int removed = VLIBCFileRemoveSection(tmp, section.c_str());
-            if (removed == 0) return 0;
-            if (removed < 0) {
-                VEMO_LOG("VLIBCFileRemoveSection [%s] from [%s] failed." VEMO_ERR_FMT, section.c_str(), tmp,
-                         VEMO_ERR_ARGS);
-                return -1;
-            }
         }
-        std::optional<std::string> text = ReadAll(tmp);
-        if (!text) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
+        std::string text;
+        if (!ReplaceSection(*old, section, replacement, text)) {
+            if (!pTask) return 0;
+            // Added at the end, on a line of its own; an empty store gets a
+            // blank line first.
+            if (!vemo::EndsLine(text) || text.empty()) text += '\n';
+            text += replacement;
         }
         for (const char *dest : {VEMO_SCHED_STORE_PATH, VEMO_SCHED_WORK_PATH}) {
-            if (Install(dest, *text) < 0) {
-                VEMO_LOG("Copy sched conf failed. [%s] -> [%s] " VEMO_ERR_FMT, tmp, dest, VEMO_ERR_ARGS);
+            if (Install(dest, text) < 0) {
+                VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, dest, VEMO_ERR_ARGS);
                 return -1;
             }
         }

@@ -12,7 +12,7 @@
 #include "vemo_sched_backend.h"
 #include "vlibc_proc.h"
 
-extern "C" int vemoschedule_write_crontab(const VEMO_SCHED_TASK *pTaskList)
+extern "C" int vemoschedule_write_crontab(const vemo::SchedCronTask *pTasks, size_t count)
 {
     return vemo::Guarded(-1, [&]() -> int {
         vemo::RewriteOptions opt;
@@ -30,8 +30,9 @@ extern "C" int vemoschedule_write_crontab(const VEMO_SCHED_TASK *pTaskList)
                     if (line.empty() || line.back() != '\n') line += '\n';  // never join a task line to it
                     io.Write(line);
                 }
-                for (const VEMO_SCHED_TASK *t = pTaskList; t; t = t->next) {
-                    if (t->state != VEMO_SCHED_STATE_ENABLED) continue;
+                for (size_t i = 0; i < count; i++) {
+                    const vemo::SchedCronTask &t = pTasks[i];
+                    if (t.state != VEMO_SCHED_STATE_ENABLED) continue;
                     // One bad line makes crond ignore the whole file.
                     if (!vemo::SchedTaskCronValid(t)) continue;
                     io.Write(vemo::SchedTaskCronLine(t));

@@ -28,6 +28,9 @@ inline bool EndsLine(std::string_view text) { return text.empty() || text.back()
 // The text as VLIBCStrTrimSpace leaves it: tab, newline, carriage return and
 // space cut at both ends, then one pair of surrounding double quotes.
 std::string TrimmedText(std::string_view text);
+// The same part of the text without a copy (as a C string, the text ends at
+// its first NUL).
+std::string_view TrimmedView(std::string_view text);
 
 // The trimmed key of a pair line: the text before its first '=' (the whole
 // line when it has none).

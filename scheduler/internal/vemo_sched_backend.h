@@ -5,8 +5,11 @@
 #define VEMO_SCHED_BACKEND_H
 
 #include <stddef.h>
+#include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "private/vemo_log.h"
 #include "vemo_autopower.h"
@@ -14,7 +17,6 @@
 
 #define VEMO_SCHED_STORE_PATH "/usr/vemo/etc/scheduled_tasks"
 #define VEMO_SCHED_WORK_PATH "/tmp/scheduled_tasks"
-#define VEMO_SCHED_STORE_TEMPLATE "/tmp/scheduled_tasks.tmp.XXXXXX"
 // The pair lines of the store. Every value is quoted: the reader trims
 // blanks and one pair of surrounding quotes, so a value that begins or ends
 // with either reads back byte for byte only inside quotes of its own.
@@ -47,10 +49,56 @@ void SchedPluginPost(VEMO_SCHED_PLUGIN_EVENT *event, int result, SourcePos pos);
 // Seeds a missing (or untrustworthy) working copy of the store from the
 // persistent copy. 0, or -1.
 int SchedStoreSeed();
+
+// What the task line of /etc/crontab takes from a task: a few numbers in
+// place of the whole record.
+struct SchedCronTask {
+    int32_t id;
+    int32_t state;
+    int32_t type;
+    char szWeek[VEMO_SCHED_WEEK_SIZE];
+    uint32_t startMonth;
+    uint32_t startDay;
+    uint32_t runHour;
+    uint32_t runMin;
+    uint32_t repeatHour;
+    uint32_t lastWorkHour;
+};
+SchedCronTask SchedCronOf(const VEMO_SCHED_TASK *pTask);
 // True when the task's fields give a valid crontab line; logs why not.
-bool SchedTaskCronValid(const VEMO_SCHED_TASK *pTask);
+bool SchedTaskCronValid(const SchedCronTask &task);
 // The crontab line of an enabled task, with its line end.
-std::string SchedTaskCronLine(const VEMO_SCHED_TASK *pTask);
+std::string SchedTaskCronLine(const SchedCronTask &task);
+
+// Reads the working copy (seeded first) in one pass and hands each section
+// name in file order to `visit` with the pairs of the first section of that
+// name (NULL when they could not be had; logged), as the section reader
+// gives them. A negative answer of `visit` ends the read. 0 (no working
+// copy: no section), or -1.
+int SchedStoreRead(const std::function<int(const std::string &name, const SzHash *pairs)> &visit);
+// Fills the task from a section's pairs and sets its next trigger time;
+// false when either fails (logged): the listings leave such a section out.
+bool SchedTaskFromSection(VEMO_SCHED_TASK *pTask, const SzHash *pairs);
+
+// One section of the store as the listings see it: its name, and its task
+// when the section reads as one.
+struct SchedStoreEntry {
+    std::string name;
+    bool read;
+    SchedCronTask task;
+};
+// Every section of the store, in file order. 0, or -1.
+int SchedStoreEntries(std::vector<SchedStoreEntry> &entries);
+// The entry the store gives for the task once vemoschedule_set_section has
+// written it under its id: its pair lines read back as the reader reads
+// them.
+SchedStoreEntry SchedStoreReadBack(const VEMO_SCHED_TASK *pTask);
+// The lowest free task id among the tasks of the entries.
+long SchedNextFreeId(const std::vector<SchedStoreEntry> &entries);
+// Rewrites the task lines of /etc/crontab for the entries, in the order
+// of the task list (the tasks of the store by id, equal ids in reverse file
+// order). 0, or -1 (logged).
+int SchedSyncEntries(const std::vector<SchedStoreEntry> &entries);
 
 // Fills the task with the defaults of the parameter table under the given
 // name and app name (the other texts empty, daily, enabled, id -1). 0, or
@@ -74,7 +122,7 @@ int vemoschedule_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szCom
 int vemoschedule_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_FILTER filter);
 int vemoschedule_next_id(long *pID);
 int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask);
-int vemoschedule_write_crontab(const VEMO_SCHED_TASK *pTaskList);
+int vemoschedule_write_crontab(const vemo::SchedCronTask *pTasks, size_t count);
 
 int vemoautopower_init(const char *szName, VEMO_SCHED_BACKEND *pBackend);
 int vemoautopower_sync(void);

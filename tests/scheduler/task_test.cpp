@@ -294,6 +294,18 @@ std::vector<int32_t> Ids(const VEMO_SCHED_TASK *head)
     return ids;
 }
 
+// 0, k, 2k ... then 1, k + 1 ... below n: the positions grouped by
+// position % k, each group in position order.
+std::vector<int32_t> StridedPositions(int32_t n, int32_t k)
+{
+    std::vector<int32_t> out;
+    for (int32_t r = 0; r < k; r++)
+        for (int32_t i = r; i < n; i += k) out.push_back(i);
+    return out;
+}
+
+std::vector<int32_t> Reversed(std::vector<int32_t> v) { return {v.rbegin(), v.rend()}; }
+
 }  // namespace
 
 TEST(SchedTaskList, SortsByAnyRowAscendingOrDescending)
@@ -317,6 +329,10 @@ TEST(SchedTaskList, SortsByAnyRowAscendingOrDescending)
         // Equal run hours keep their order ascending and swap descending.
         {"run hour", [](VEMO_SCHED_TASK *t, size_t i) { t->runHour = std::vector<uint32_t>{8, 3, 8}[i]; }, 3, 1, {1, 0, 2}},
         {"run hour", [](VEMO_SCHED_TASK *t, size_t i) { t->runHour = std::vector<uint32_t>{8, 3, 8}[i]; }, 3, 0, {2, 0, 1}},
+        // A list long enough to be merged in parts: equal keys still keep
+        // their order (positions 0, 4, 8 ... have run hour 0, and so on).
+        {"run hour", [](VEMO_SCHED_TASK *t, size_t i) { t->runHour = static_cast<uint32_t>(i % 4); }, 40, 1, StridedPositions(40, 4)},
+        {"run hour", [](VEMO_SCHED_TASK *t, size_t i) { t->runHour = static_cast<uint32_t>(i % 4); }, 40, 0, Reversed(StridedPositions(40, 4))},
         // Rows that are not stored serve too.
         {"backend", [](VEMO_SCHED_TASK *t, size_t i) { t->backend = std::vector<int32_t>{-2, -3}[i]; }, 2, 1, {1, 0}},
         {"id", [](VEMO_SCHED_TASK *, size_t) {}, 1, 0, {0}},

@@ -1,0 +1,197 @@
+// The task store read in one pass: every section name in file order with
+// the pairs of the first section of that name, as the section reader of
+// the core library gives them for each name on its own.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "private/vemo_fd.h"
+#include "private/vemo_keyfile.h"
+#include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
+#include "vemo_sched_backend.h"
+#include "vlibc_file.h"
+
+namespace vemo {
+namespace {
+
+// Longest header line (its newline included) that the section list takes.
+constexpr size_t kHeaderMax = 1023;
+
+// A pair line as the section reader takes it: false for a line without
+// '=' or with an empty key.
+bool ParsePair(std::string_view line, std::pair<std::string, std::string> &pair)
+{
+    const size_t equal = line.find('=');
+    if (equal == std::string_view::npos) return false;
+    const std::string_view key = TrimmedView(line.substr(0, equal));
+    if (key.empty()) return false;
+    pair.first.assign(key);
+    pair.second.assign(TrimmedView(line.substr(equal + 1)));
+    return true;
+}
+
+std::string_view NextLine(std::string_view text, size_t &pos)
+{
+    const size_t end = text.find('\n', pos);
+    const size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(pos, stop - pos);
+    pos = stop;
+    return line;
+}
+
+bool ReadText(FILE *fp, std::string &text)
+{
+    char buf[65536];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+    return !ferror(fp);
+}
+
+}  // namespace
+
+int SchedStoreRead(const std::function<int(const std::string &name, const SzHash *pairs)> &visit)
+{
+    if (SchedStoreSeed() < 0) return -1;
+    if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) return 0;
+    std::string text;
+    {
+        UniqueFile fp(OpenTextFile(VEMO_SCHED_WORK_PATH));
+        if (!fp) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
+        }
+        if (!ReadText(fp.get(), text)) {
+            VEMO_SET_ERR(VLIBERR_READ);
+            return -1;
+        }
+    }
+    // The body of a section runs from its header to the next line that
+    // opens with '['; only the first section of a name is ever read.
+    struct Span {
+        size_t begin, end;
+    };
+    std::vector<Span> bodies;
+    std::unordered_map<std::string, size_t> firstOfName;
+    std::vector<std::pair<std::string, size_t>> sections;  // name, body
+    const size_t kNone = static_cast<size_t>(-1);
+    size_t current = kNone;
+    // Only lines that open with '[' matter here: they are found by their
+    // '[' (rare in pair lines), not line by line.
+    for (size_t at = 0; (at = text.find('[', at)) != std::string::npos; at++) {
+        if (at > 0 && text[at - 1] != '\n') continue;
+        const size_t begin = at;
+        size_t pos = at;
+        const std::string_view line = NextLine(text, pos);
+        if (current != kNone) bodies[current].end = begin;
+        current = kNone;
+        if (!VLIBCFileIsSectionLine(line.data(), line.size())) continue;
+        if (line.size() > kHeaderMax) {
+            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+            return -1;
+        }
+        const std::string header = TrimmedText(line);
+        const size_t open = header.find('[');
+        const size_t close = header.rfind(']');
+        if (open == std::string::npos || close == std::string::npos || close <= open) continue;
+        std::string name = header.substr(open + 1, close - open - 1);
+        auto [it, fresh] = firstOfName.emplace(name, bodies.size());
+        if (fresh) {
+            current = bodies.size();
+            bodies.push_back({pos, text.size()});
+        }
+        sections.emplace_back(std::move(name), it->second);
+    }
+    if (current != kNone) bodies[current].end = text.size();
+    firstOfName.clear();
+
+    SzHash *hash = VLIBCSzHashAlloc(0);
+    if (!hash) return -1;
+    int ret = 0;
+    std::pair<std::string, std::string> pair;
+    for (const auto &[name, body] : sections) {
+        hash = VLIBCSzHashClear(hash);
+        bool filled = true;
+        const std::string_view lines = std::string_view(text).substr(0, bodies[body].end);
+        for (size_t pos = bodies[body].begin; filled && pos < lines.size();) {
+            if (!ParsePair(NextLine(lines, pos), pair)) continue;
+            if (VLIBCSzHashSetValue(&hash, pair.first.c_str(), pair.second.c_str()) < 0) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, name.c_str(), VEMO_SCHED_WORK_PATH,
+                         VEMO_ERR_ARGS);
+                filled = false;
+            }
+        }
+        if (visit(name, filled ? hash : nullptr) < 0) {
+            ret = -1;
+            break;
+        }
+    }
+    VLIBCSzHashFree(hash);
+    return ret;
+}
+
+bool SchedTaskFromSection(VEMO_SCHED_TASK *pTask, const SzHash *pairs)
+{
+    if (VEMOSchedTaskFromHash(pTask, pairs) < 0) {
+        VEMO_LOG("Init task from hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return false;
+    }
+    if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
+        VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        return false;
+    }
+    return true;
+}
+
+int SchedStoreEntries(std::vector<SchedStoreEntry> &entries)
+{
+    // One record serves every section: what a section does not set is
+    // what a zeroed record holds (the state and the type of unknown names).
+    auto scratch = std::make_unique<VEMO_SCHED_TASK>();
+    return SchedStoreRead([&](const std::string &name, const SzHash *pairs) -> int {
+        SchedStoreEntry entry{name, false, {}};
+        scratch->state = 0;
+        scratch->type = 0;
+        if (pairs && SchedTaskFromSection(scratch.get(), pairs)) {
+            entry.read = true;
+            entry.task = SchedCronOf(scratch.get());
+        }
+        entries.push_back(std::move(entry));
+        return 0;
+    });
+}
+
+SchedStoreEntry SchedStoreReadBack(const VEMO_SCHED_TASK *pTask)
+{
+    SchedStoreEntry entry{std::to_string(pTask->id), false, {}};
+    SzHash *stored = VLIBCSzHashAlloc(0);
+    SzHash *back = VLIBCSzHashAlloc(0);
+    bool ok = stored && back && VEMOSchedTaskToHash(&stored, pTask) == 0;
+    std::string line;
+    std::pair<std::string, std::string> pair;
+    for (int i = 0; ok && i < stored->nSlots; i++) {
+        const SzHashSlot &slot = stored->slots[i];
+        if (!slot.key) continue;
+        ok = FormatPair(VEMO_SCHED_PAIR_FORMAT, slot.key, slot.value, line);
+        if (ok && ParsePair(line, pair)) ok = VLIBCSzHashSetValue(&back, pair.first.c_str(), pair.second.c_str()) >= 0;
+    }
+    if (ok) {
+        auto scratch = std::make_unique<VEMO_SCHED_TASK>();
+        if (SchedTaskFromSection(scratch.get(), back)) {
+            entry.read = true;
+            entry.task = SchedCronOf(scratch.get());
+        }
+    }
+    VLIBCSzHashFree(stored);
+    VLIBCSzHashFree(back);
+    return entry;
+}
+
+}  // namespace vemo
