@@ -495,14 +495,19 @@ TEST(SzHash, GrowthThroughManySetsAndRemovesKeepsPairsAndLayout)
             continue;
         }
         const std::string value(1 + next() % 24, static_cast<char>('a' + step % 26));
-        // The pairs in slot order before the set.
+        // The pairs in slot order before a set that may grow the block (few
+        // slots or little pool left).
         std::vector<std::pair<std::string, std::string>> before;
-        for (int i = 0; i < h->nSlots; i++)
-            if (h->slots[i].key) before.emplace_back(h->slots[i].key, h->slots[i].value);
+        const bool mayGrow = 4 * (h->nSlots - h->nItems) < h->nSlots + 8 || h->cbFree < 64;
+        if (mayGrow) {
+            for (int i = 0; i < h->nSlots; i++)
+                if (h->slots[i].key) before.emplace_back(h->slots[i].key, h->slots[i].value);
+        }
         const int32_t slots = h->nSlots, pool = h->cbPool;
         ASSERT_GE(VLIBCSzHashSetValue(&h, key.c_str(), value.c_str()), 0);
         model[key] = value;
         if (h->nSlots == slots && h->cbPool == pool) continue;
+        ASSERT_TRUE(mayGrow) << "step " << step;
         growths++;
         SzHash *fresh = VLIBCSzHashAllocator(h->nSlots, h->cbPool);
         ASSERT_NE(fresh, nullptr);
