@@ -2,11 +2,12 @@
 // The share database is measured beside testparm (share_bench.cpp).
 //
 //   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--box BUILD_DIR]
-//              [--shares | --update]
+//              [--shares | --update | --accounts]
 //
 // --box names a build with the updater, the sandbox and the stand-in tools:
 // the update case runs its updater on a simulated box (update_bench.cpp).
-// --shares and --update run only those cases.
+// --shares and --update run only those cases; --accounts only the user and
+// group cache rebuild.
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
@@ -34,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "account_bench.h"
 #include "bench_table.h"
 #include "share_bench.h"
 #include "update_bench.h"
@@ -366,7 +368,7 @@ void KeyReadCase(size_t mib)
 int main(int argc, char **argv)
 {
     std::string cksum, box;
-    bool sharesOnly = false, updateOnly = false;
+    bool sharesOnly = false, updateOnly = false, accountsOnly = false;
     if (argc == 4 && strcmp(argv[1], "--get-key") == 0) {
         // The key-read case's own process: prints the value of a key.
         char value[256];
@@ -380,8 +382,10 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--box") == 0 && i + 1 < argc) box = argv[++i];
         else if (strcmp(argv[i], "--shares") == 0) sharesOnly = true;
         else if (strcmp(argv[i], "--update") == 0) updateOnly = true;
+        else if (strcmp(argv[i], "--accounts") == 0) accountsOnly = true;
         else {
-            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update]\n",
+            fprintf(stderr,
+                    "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --accounts]\n",
                     argv[0]);
             return 2;
         }
@@ -391,6 +395,10 @@ int main(int argc, char **argv)
         return 0;
     }
     bench::PrintHeader();
+    if (accountsOnly) {
+        AccountCases(gRepeats);
+        return 0;
+    }
     if (updateOnly) {
         if (box.empty()) {
             fprintf(stderr, "%s: --update needs --box BUILD_DIR\n", argv[0]);
@@ -436,6 +444,7 @@ int main(int argc, char **argv)
         ByteListCases(texts);
     }
     for (size_t mib : {1, 10}) KeyReadCase(mib);
+    AccountCases(gRepeats);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
     if (!box.empty()) UpdateCases(gRepeats, box);
