@@ -3,11 +3,12 @@
 // task store beside a shell loop and crontab -n (sched_bench.cpp).
 //
 //   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--box BUILD_DIR]
-//              [--shares | --update | --sched]
+//              [--shares | --update | --sched | --accounts]
 //
 // --box names a build with the updater, the sandbox and the stand-in tools:
 // the update case runs its updater on a simulated box (update_bench.cpp).
-// --shares, --update and --sched run only those cases.
+// --shares, --update and --sched run only those cases; --accounts only the
+// user and group cache rebuild.
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
@@ -15,22 +16,27 @@
 // faults each caused (getrusage of this process and of the tools it ran).
 // Times are wall-clock.
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "account_bench.h"
 #include "bench_table.h"
 #include "sched_bench.h"
 #include "share_bench.h"
@@ -84,11 +90,27 @@ void Case(const std::string &name, const std::function<void()> &ours, const std:
 
 volatile size_t gSink;
 
-void MapCases(const char *label, const std::vector<std::string> &keys)
+// Runs fn with this process pinned to the core it is on, then lets it move
+// again (a process that moves between cores pays for every TLB flush on
+// each core it ran on; pinned it does not).
+void Pinned(const std::function<void()> &fn)
+{
+    cpu_set_t all, one;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) return fn();
+    const int cpu = sched_getcpu();
+    CPU_ZERO(&one);
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    const bool pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    fn();
+    if (pinned) sched_setaffinity(0, sizeof all, &all);
+}
+
+// suffix tells how the cases run (" pinned" on one core).
+void MapCases(const char *label, const std::vector<std::string> &keys, const std::string &suffix)
 {
     const std::string n = std::to_string(keys.size());
     Case(
-        std::string("SzHash set ") + label + " " + n,
+        std::string("SzHash set ") + label + " " + n + suffix,
         [&] {
             SzHash *h = VLIBCSzHashAlloc(0);
             for (const auto &k : keys) VLIBCSzHashSetValue(&h, k.c_str(), "value");
@@ -106,8 +128,17 @@ void MapCases(const char *label, const std::vector<std::string> &keys)
         VLIBCSzHashSetValue(&h, k.c_str(), "value");
         m[k] = "value";
     }
+    // Looked up in the order of insertion, then in a shuffled order (each
+    // lookup lands elsewhere in the block).
+    std::vector<const std::string *> shuffled;
+    for (const auto &k : keys) shuffled.push_back(&k);
+    unsigned long long x = 0x9e3779b97f4a7c15ull;
+    for (size_t i = shuffled.size(); i > 1; i--) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::swap(shuffled[i - 1], shuffled[x % i]);
+    }
     Case(
-        std::string("SzHash get ") + label + " " + n,
+        std::string("SzHash get ") + label + " " + n + suffix,
         [&] {
             size_t found = 0;
             for (const auto &k : keys) found += VLIBCSzHashGetValue(h, k.c_str()) != nullptr;
@@ -118,15 +149,41 @@ void MapCases(const char *label, const std::vector<std::string> &keys)
             for (const auto &k : keys) found += m.find(k) != m.end();
             gSink = found;
         });
+    Case(
+        std::string("SzHash get shuf ") + label + " " + n + suffix,
+        [&] {
+            size_t found = 0;
+            for (const auto *k : shuffled) found += VLIBCSzHashGetValue(h, k->c_str()) != nullptr;
+            gSink = found;
+        },
+        [&] {
+            size_t found = 0;
+            for (const auto *k : shuffled) found += m.find(*k) != m.end();
+            gSink = found;
+        });
     VLIBCSzHashFree(h);
 }
 
-struct CaseLess {
-    bool operator()(const std::string &a, const std::string &b) const
-    {
-        return VLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str()) < 0;
-    }
-};
+// The peer's caseless key of a text: upper-cased once by ICU (root locale)
+// and made into the root collator's sort key, compared as bytes.
+std::string PeerCaseKey(const std::string &text)
+{
+    static UCollator *coll = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        return ucol_open("", &err);
+    }();
+    UChar wide[512], upper[1024];
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8(wide, 512, &n, text.data(), static_cast<int32_t>(text.size()), &err);
+    if (U_FAILURE(err)) return std::string();
+    err = U_ZERO_ERROR;
+    const int32_t m = u_strToUpper(upper, 1024, wide, n, "", &err);
+    if (U_FAILURE(err)) return std::string();
+    char key[2048];
+    const int32_t k = ucol_getSortKey(coll, upper, m, reinterpret_cast<uint8_t *>(key), sizeof key);
+    return std::string(key, k > 0 && k <= static_cast<int32_t>(sizeof key) ? static_cast<size_t>(k - 1) : 0);
+}
 
 // A list that keeps itself in sortType order, filled text by text.
 SzList *SortedList(int sortType, const std::vector<std::string> &texts)
@@ -137,13 +194,14 @@ SzList *SortedList(int sortType, const std::vector<std::string> &texts)
     return list;
 }
 
-// The caseless order of SzList (the UTF-8 collator) against std::set and a
-// sorted std::vector with the same comparison.
+// The caseless order of SzList (the UTF-8 collator) against a peer that
+// folds each text once into an ICU collation key: a sorted vector of keys
+// and a std::map keyed by them.
 void CaseListCases(const std::vector<std::string> &texts)
 {
     const std::string n = " " + std::to_string(texts.size());
     Case(
-        "SzList case sort" + n + " (vs vector)",
+        "SzList case sort" + n + " (vs ICU keys)",
         [&] {
             SzList *list = VLIBCSzListAlloc(0);
             for (const auto &t : texts) VLIBCSzListPush(&list, t.c_str());
@@ -152,24 +210,27 @@ void CaseListCases(const std::vector<std::string> &texts)
             VLIBCSzListFree(list);
         },
         [&] {
-            std::vector<std::string> v(texts);
-            std::sort(v.begin(), v.end(), CaseLess{});
+            std::vector<std::pair<std::string, const std::string *>> v;
+            v.reserve(texts.size());
+            for (const auto &t : texts) v.emplace_back(PeerCaseKey(t), &t);
+            std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
             gSink = v.size();
         });
     Case(
-        "SzList case insert" + n + " (vs set)",
+        "SzList case insert" + n + " (vs ICU keys)",
         [&] {
             SzList *list = SortedList(SZLIST_SORT_CASE, texts);
             gSink = static_cast<size_t>(list->nItem);
             VLIBCSzListFree(list);
         },
         [&] {
-            std::set<std::string, CaseLess> set;
-            for (const auto &t : texts) set.insert(t);
-            gSink = set.size();
+            std::map<std::string, std::string> map;
+            for (const auto &t : texts) map.emplace(PeerCaseKey(t), t);
+            gSink = map.size();
         });
     SzList *list = SortedList(SZLIST_SORT_CASE, texts);
-    std::set<std::string, CaseLess> set(texts.begin(), texts.end());
+    std::map<std::string, std::string> map;
+    for (const auto &t : texts) map.emplace(PeerCaseKey(t), t);
     // Looked up in another case than stored.
     std::vector<std::string> wanted;
     for (const auto &t : texts) {
@@ -179,7 +240,7 @@ void CaseListCases(const std::vector<std::string> &texts)
         wanted.push_back(w);
     }
     Case(
-        "SzList case find" + n + " (vs set)",
+        "SzList case find" + n + " (vs ICU keys)",
         [&] {
             size_t found = 0;
             for (const auto &w : wanted) found += VLIBCSzListCaseFind(list, w.c_str()) >= 0;
@@ -187,7 +248,7 @@ void CaseListCases(const std::vector<std::string> &texts)
         },
         [&] {
             size_t found = 0;
-            for (const auto &w : wanted) found += set.find(w) != set.end();
+            for (const auto &w : wanted) found += map.find(PeerCaseKey(w)) != map.end();
             gSink = found;
         });
     VLIBCSzListFree(list);
@@ -264,7 +325,8 @@ void CrcCase(const std::string &tool, size_t mib)
 }
 
 // The last key of a key=value file of about mib MiB read with
-// VLIBCFileGetKeyValue against grep -m1 finding the same line.
+// VLIBCFileGetKeyValue against grep -m1 finding the same line, each in a
+// process of its own.
 void KeyReadCase(size_t mib)
 {
     char path[] = "/tmp/vemo-bench-XXXXXX";
@@ -279,22 +341,26 @@ void KeyReadCase(size_t mib)
         return;
     }
     close(fd);
+    // Both sides are whole processes, started, run and waited for: this
+    // program in its key-reading mode against grep.
+    auto run = [](const std::vector<const char *> &argv) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+            execvp(argv[0], const_cast<char *const *>(argv.data()));
+            _exit(127);
+        }
+        int status;
+        if (pid > 0) waitpid(pid, &status, 0);
+    };
     Case(
         "key read, last of " + std::to_string(mib) + " MiB (vs grep -m1)",
         [&] {
-            char value[64];
-            gSink = static_cast<size_t>(VLIBCFileGetKeyValue(path, "last_key", value, sizeof value, 0));
+            run({"/proc/self/exe", "--get-key", path, "last_key", nullptr});
         },
         [&] {
-            pid_t pid = fork();
-            if (pid == 0) {
-                int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-                if (null >= 0) dup2(null, STDOUT_FILENO);
-                execlp("grep", "grep", "-m1", "^last_key", path, static_cast<char *>(nullptr));
-                _exit(127);
-            }
-            int status;
-            if (pid > 0) waitpid(pid, &status, 0);
+            run({"grep", "-m1", "^last_key", path, nullptr});
         });
     unlink(path);
 }
@@ -304,7 +370,14 @@ void KeyReadCase(size_t mib)
 int main(int argc, char **argv)
 {
     std::string cksum, box;
-    bool sharesOnly = false, updateOnly = false, schedOnly = false;
+    bool sharesOnly = false, updateOnly = false, schedOnly = false, accountsOnly = false;
+    if (argc == 4 && strcmp(argv[1], "--get-key") == 0) {
+        // The key-read case's own process: prints the value of a key.
+        char value[256];
+        if (VLIBCFileGetKeyValue(argv[2], argv[3], value, sizeof value, 0) < 0) return 1;
+        printf("%s\n", value);
+        return 0;
+    }
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--repeats") == 0 && i + 1 < argc) gRepeats = std::max(1, atoi(argv[++i]));
         else if (strcmp(argv[i], "--cksum") == 0 && i + 1 < argc) cksum = argv[++i];
@@ -312,9 +385,11 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--shares") == 0) sharesOnly = true;
         else if (strcmp(argv[i], "--update") == 0) updateOnly = true;
         else if (strcmp(argv[i], "--sched") == 0) schedOnly = true;
+        else if (strcmp(argv[i], "--accounts") == 0) accountsOnly = true;
         else {
             fprintf(stderr,
-                    "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --sched]\n",
+                    "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --sched | "
+                    "--accounts]\n",
                     argv[0]);
             return 2;
         }
@@ -328,6 +403,10 @@ int main(int argc, char **argv)
         return 0;
     }
     bench::PrintHeader();
+    if (accountsOnly) {
+        AccountCases(gRepeats);
+        return 0;
+    }
     if (updateOnly) {
         if (box.empty()) {
             fprintf(stderr, "%s: --update needs --box BUILD_DIR\n", argv[0]);
@@ -347,8 +426,12 @@ int main(int argc, char **argv)
             snprintf(key, sizeof key, "k%llu", x);
             rnd.push_back(key);
         }
-        MapCases("key_<i>", seq);
-        MapCases("random", rnd);
+        MapCases("key_<i>", seq, "");
+        MapCases("random", rnd, "");
+        Pinned([&] {
+            MapCases("key_<i>", seq, " pinned");
+            MapCases("random", rnd, " pinned");
+        });
     }
     for (size_t n : {1000, 10000, 100000}) {
         // Share-like names in mixed case, some with letters beyond ASCII.
@@ -369,6 +452,7 @@ int main(int argc, char **argv)
         ByteListCases(texts);
     }
     for (size_t mib : {1, 10}) KeyReadCase(mib);
+    AccountCases(gRepeats);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
     if (!box.empty()) UpdateCases(gRepeats, box);

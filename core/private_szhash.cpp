@@ -287,59 +287,26 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         return -1;
     }
 
-    // The block is rebuilt in place: it grows where it lies (at the top of
-    // the heap, or by remapping), so a map that grows step by step does not
-    // leave a trail of freed blocks that the allocator hands back to the
-    // system and takes again. Slots and texts come back from a copy of the
-    // live pairs and the used pool, laid out exactly as in a fresh block
-    // (the pool behind its texts is not cleared, as after a clear).
-    const uintptr_t oldBase = reinterpret_cast<uintptr_t>(pOld);
-    SzHash *pHash = static_cast<SzHash *>(realloc(pOld, static_cast<size_t>(cb)));
+    // The pairs move into a new block, laid out exactly as when they are
+    // set one by one into a fresh one; the old block is freed after. (Growing
+    // the block where it lies, with realloc, has the kernel remap it, and
+    // each remap flushes the TLBs of every core the process ran on.)
+    // Only the slots and the index are cleared: the pool is written as it
+    // fills, so pages of it not yet used are not touched.
+    SzHash *pHash = static_cast<SzHash *>(malloc(static_cast<size_t>(cb)));
     if (!pHash) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return -1;
     }
-    *ppHash = pHash;
-    // A moved block: its pointers follow it (the map stays whole even when
-    // the copy below cannot be made).
-    const uintptr_t newBase = reinterpret_cast<uintptr_t>(pHash);
-    if (newBase != oldBase) {
-        auto rebase = [&](char *&p) {
-            if (p) p = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(p) - oldBase + newBase);
-        };
-        for (int i = 0; i < pHash->nSlots; i++) {
-            rebase(pHash->slots[i].key);
-            rebase(pHash->slots[i].value);
-        }
-        rebase(pHash->pFree);
-    }
-    // The live pairs in slot order as pool offsets, then the used pool.
-    struct Pair {
-        int32_t key, value;
-    };
-    const char *pool = SzHashPool(pHash);
-    const size_t cbUsed = static_cast<size_t>(pHash->pFree - pool);
-    const size_t cbPairs = sizeof(Pair) * static_cast<size_t>(nItems);
-    char *copy = static_cast<char *>(malloc(cbPairs + cbUsed + 1));
-    if (!copy) {
-        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    Pair *pairs = reinterpret_cast<Pair *>(copy);
-    size_t nPairs = 0;
-    for (int i = 0; i < pHash->nSlots && nPairs < static_cast<size_t>(nItems); i++) {
-        const SzHashSlot &s = pHash->slots[i];
-        if (s.key) pairs[nPairs++] = {static_cast<int32_t>(s.key - pool), static_cast<int32_t>(s.value - pool)};
-    }
-    const char *texts = copy + cbPairs;
-    memcpy(copy + cbPairs, pool, cbUsed);
-
     Shape(pHash, nNewSlots, cbPool, false);
     Index *ix = IndexOf(pHash);
     const uint32_t nNew = static_cast<uint32_t>(pHash->nSlots);
-    for (size_t i = 0; i < nPairs; i++) {
-        const char *key = texts + pairs[i].key;
-        const char *value = texts + pairs[i].value;
+    for (int i = 0, nLeft = pOld->nItems; i < pOld->nSlots && nLeft > 0; i++) {
+        const SzHashSlot &s = pOld->slots[i];
+        if (!s.key) continue;
+        nLeft--;
+        const char *key = s.key;
+        const char *value = s.value;
         const size_t cchKey = strlen(key);
         const size_t cbKey = cchKey + 1;
         const size_t cbValue = strlen(value) + 1;
@@ -361,7 +328,8 @@ int SzHashGrow(SzHash **ppHash, int64_t cbNeed)
         pHash->nItems++;
         SzHashIndexAdd(pHash, slot, SzHashIndexHash(key, cchKey));
     }
-    free(copy);
+    free(pOld);
+    *ppHash = pHash;
     return 0;
 }
 

@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "private/vemo_log.h"
+#include "vemo_unicode.h"
 #include "vlibc_unicode.h"
 
 namespace vemo {
@@ -31,14 +33,53 @@ int SzListCompare(int sortType, const char *a, const char *b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+namespace {
+
+// The caseless halving search: the text is folded once, each item as the
+// search reaches it; a text that cannot be folded ends the search as a
+// failed comparison does.
+int CaseSearch(const SzList *pList, const char *szText)
+{
+    int lo = 0;
+    int hi = pList->nItem - 1;
+    if (lo > hi) return ~lo;
+    UCollator *coll = VLIBCUnicodeOpenCollator();
+    CaseFold wanted, item;
+    if (!coll || !wanted.Fold(szText)) return ~lo;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (!item.Fold(SzListTextAt(pList, mid))) break;
+        int r = CaseFoldCompare(coll, item, wanted);
+        if (r == 0) return mid;
+        if (r < 0) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return ~lo;
+}
+
+int CaseScan(const SzList *pList, const char *szText, int nLimit)
+{
+    if (nLimit <= 0) return -1;
+    UCollator *coll = VLIBCUnicodeOpenCollator();
+    CaseFold wanted, item;
+    if (!coll || !wanted.Fold(szText)) return -1;
+    for (int i = 0; i < nLimit; i++) {
+        if (SzListIsEmptyMarker(pList, i)) continue;
+        if (item.Fold(SzListTextAt(pList, i)) && CaseFoldCompare(coll, item, wanted) == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int SzListSearch(const SzList *pList, const char *szText, int sortType)
 {
+    if (sortType == SZLIST_SORT_CASE) return CaseSearch(pList, szText);
     int lo = 0;
     int hi = pList->nItem - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
         int r = SzListCompare(sortType, SzListTextAt(pList, mid), szText);
-        if (r == -2) break;
         if (r == 0) return mid;
         if (r < 0) lo = mid + 1;
         else hi = mid - 1;
@@ -49,6 +90,7 @@ int SzListSearch(const SzList *pList, const char *szText, int sortType)
 int SzListScan(const SzList *pList, const char *szText, int sortType, int nLimit)
 {
     if (nLimit > pList->nItem) nLimit = pList->nItem;
+    if (sortType == SZLIST_SORT_CASE) return CaseScan(pList, szText, nLimit);
     for (int i = 0; i < nLimit; i++) {
         if (SzListIsEmptyMarker(pList, i)) continue;
         if (SzListCompare(sortType, SzListTextAt(pList, i), szText) == 0) return i;
@@ -128,8 +170,101 @@ int32_t FieldAt(const unsigned char *img, size_t off) { return static_cast<int32
 
 }  // namespace
 
+namespace {
+
+// An item with its collation key in the key arena (keyAt < 0: its text
+// could not be folded, and every comparison with it fails).
+struct Keyed {
+    int32_t off;
+    int64_t keyAt;
+};
+
+// The merge sort of the C library's qsort (halves of n / 2 and n - n / 2,
+// the left item taken unless the comparison says greater), so that the
+// items come out exactly as qsort with the caseless comparison left them:
+// equal texts keep their order, and a text that fails every comparison
+// lands where qsort put it. takeLeft(a, b) is "compare(a, b) <= 0".
+template <typename T, typename TakeLeft>
+void MergeSort(T *b, size_t n, T *tmp, const TakeLeft &takeLeft)
+{
+    if (n <= 1) return;
+    size_t n1 = n / 2;
+    size_t n2 = n - n1;
+    T *b1 = b;
+    T *b2 = b + n1;
+    MergeSort(b1, n1, tmp, takeLeft);
+    MergeSort(b2, n2, tmp, takeLeft);
+    T *out = tmp;
+    while (n1 > 0 && n2 > 0) {
+        if (takeLeft(*b1, *b2)) {
+            *out++ = *b1++;
+            n1--;
+        } else {
+            *out++ = *b2++;
+            n2--;
+        }
+    }
+    while (n1 > 0) {
+        *out++ = *b1++;
+        n1--;
+    }
+    std::copy(tmp, out, b);
+}
+
+// Sorts by the caseless comparison with each text folded once: the
+// collator's sort keys order the items as the collator compares their
+// folded texts. False when the keys cannot be made (out of memory).
+bool CaseSortItems(SzList *pList)
+{
+    const size_t n = static_cast<size_t>(pList->nItem);
+    std::vector<Keyed> items, tmp;
+    std::vector<uint8_t> keys;
+    try {
+        items.resize(n);
+        tmp.resize(n);
+        keys.reserve(32 * n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    UCollator *coll = VLIBCUnicodeOpenCollator();
+    CaseFold text;
+    for (size_t i = 0; i < n; i++) {
+        items[i].off = pList->offItem[i];
+        items[i].keyAt = -1;
+        if (!coll || !text.Fold(SzListTextAt(pList, static_cast<int>(i)))) continue;
+        const size_t at = keys.size();
+        int32_t room = 64;
+        for (;;) {
+            try {
+                keys.resize(at + static_cast<size_t>(room));
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+            const int32_t need = ucol_getSortKey(coll, text.Text(), text.Length(), &keys[at], room);
+            if (need <= 0) return false;  // qsort with the comparison then
+            if (need <= room) {
+                keys.resize(at + static_cast<size_t>(need));
+                items[i].keyAt = static_cast<int64_t>(at);
+                break;
+            }
+            room = need;
+        }
+    }
+    const uint8_t *arena = keys.data();
+    MergeSort(items.data(), n, tmp.data(), [arena](const Keyed &a, const Keyed &b) {
+        if (a.keyAt < 0 || b.keyAt < 0) return true;
+        return strcmp(reinterpret_cast<const char *>(arena + a.keyAt),
+                      reinterpret_cast<const char *>(arena + b.keyAt)) <= 0;
+    });
+    for (size_t i = 0; i < n; i++) pList->offItem[i] = items[i].off;
+    return true;
+}
+
+}  // namespace
+
 void SzListSortItems(SzList *pList, int sortType)
 {
+    if (sortType == SZLIST_SORT_CASE && CaseSortItems(pList)) return;
     SortContext ctx{pList, sortType};
     qsort_r(pList->offItem, static_cast<size_t>(pList->nItem), sizeof(int32_t), CompareItems, &ctx);
 }

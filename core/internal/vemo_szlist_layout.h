@@ -56,9 +56,10 @@ void SzListInitBlock(SzList *pList, int32_t cb);
 // Returns -1, 0 or 1, or -2 when the collator fails.
 int SzListCompare(int sortType, const char *a, const char *b);
 
-// Halving search over items 0 to nItem - 1 with the comparison of sortType:
-// the index of an equal item, or the one's complement of the insertion
-// point (a collator failure ends the search as not found).
+// Halving search over items 0 to nItem - 1 with the comparison of sortType
+// (the sought text is folded once for the caseless order): the index of an
+// equal item, or the one's complement of the insertion point (a collator
+// failure ends the search as not found).
 int SzListSearch(const SzList *pList, const char *szText, int sortType);
 
 // Linear search skipping empty markers: index of the first item equal under
@@ -74,8 +75,9 @@ int SzListReserve(SzList **ppList, int64_t cbNeed);
 // the block. Returns idx, or -1 (0x0200).
 int SzListInsertAt(SzList **ppList, int idx, const char *szText);
 
-// Sorts the items with qsort by the comparison of sortType; the recorded
-// sort type is left alone.
+// Sorts the items by the comparison of sortType exactly as qsort with it
+// does (the caseless order folds each text once into a collation key); the
+// recorded sort type is left alone.
 void SzListSortItems(SzList *pList, int sortType);
 
 // Removes the items whose keep flag is false; cbFree grows by 4 for each.

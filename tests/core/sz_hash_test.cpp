@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -470,5 +471,59 @@ TEST(SzHash, RandomOperationsKeepTheProbeWalks)
             }
         }
     }
+    VLIBCSzHashFree(h);
+}
+
+TEST(SzHash, GrowthThroughManySetsAndRemovesKeepsPairsAndLayout)
+{
+    // Thousands of keys set, replaced by longer values and removed, so the
+    // block grows many times with tombstones and replaced values in it.
+    // After every growth the block equals a fresh map of the new shape into
+    // which the pairs were set one by one in their old slot order (the same
+    // slots, pool offsets and texts), and the whole map always holds exactly
+    // the model's pairs.
+    SzHash *h = VLIBCSzHashAlloc(0);
+    ASSERT_NE(h, nullptr);
+    std::map<std::string, std::string> model;
+    uint32_t seed = 99;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int growths = 0;
+    for (int step = 0; step < 40000; step++) {
+        const std::string key = "user_" + std::to_string(next() % 20000);
+        if (next() % 4 == 0) {
+            ASSERT_EQ(VLIBCSzHashRemoveKey(h, key.c_str()) != nullptr, model.erase(key) == 1) << key;
+            continue;
+        }
+        const std::string value(1 + next() % 24, static_cast<char>('a' + step % 26));
+        // The pairs in slot order before a set that may grow the block (few
+        // slots or little pool left).
+        std::vector<std::pair<std::string, std::string>> before;
+        const bool mayGrow = 4 * (h->nSlots - h->nItems) < h->nSlots + 8 || h->cbFree < 64;
+        if (mayGrow) {
+            for (int i = 0; i < h->nSlots; i++)
+                if (h->slots[i].key) before.emplace_back(h->slots[i].key, h->slots[i].value);
+        }
+        const int32_t slots = h->nSlots, pool = h->cbPool;
+        ASSERT_GE(VLIBCSzHashSetValue(&h, key.c_str(), value.c_str()), 0);
+        model[key] = value;
+        if (h->nSlots == slots && h->cbPool == pool) continue;
+        ASSERT_TRUE(mayGrow) << "step " << step;
+        growths++;
+        SzHash *fresh = VLIBCSzHashAllocator(h->nSlots, h->cbPool);
+        ASSERT_NE(fresh, nullptr);
+        for (const auto &[k, v] : before) ASSERT_GE(VLIBCSzHashSetValue(&fresh, k.c_str(), v.c_str()), 0);
+        ASSERT_GE(VLIBCSzHashSetValue(&fresh, key.c_str(), value.c_str()), 0);
+        ASSERT_EQ(fresh->nSlots, h->nSlots);
+        ASSERT_EQ(Dump(h), Dump(fresh)) << "step " << step;
+        VLIBCSzHashFree(fresh);
+    }
+    EXPECT_GT(growths, 8);
+    ASSERT_EQ(h->nItems, static_cast<int>(model.size()));
+    for (const auto &[k, v] : model) ASSERT_STREQ(VLIBCSzHashGetValue(h, k.c_str()), v.c_str()) << k;
+    std::vector<std::string> keys = Keys(h);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> want;
+    for (const auto &kv : model) want.push_back(kv.first);
+    EXPECT_EQ(keys, want);
     VLIBCSzHashFree(h);
 }

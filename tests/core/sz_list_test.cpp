@@ -1,6 +1,8 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "testkit.h"
 #include "vlibc_error.h"
 #include "vlibc_szlist.h"
+#include "vlibc_unicode.h"
 
 using namespace vemo::test;
 
@@ -561,5 +564,219 @@ TEST(SzListImage, DamagedImagesAreRefused)
     EXPECT_FALSE(vemo::SzListImageCheck(good.data(), 10));
     EXPECT_FALSE(vemo::SzListImageCheck(nullptr, n));
     EXPECT_TRUE(vemo::SzListImageCheck(good.data(), n));
+    VLIBCSzListFree(l);
+}
+
+namespace {
+
+// The caseless comparison as it stood before texts were folded once per
+// sort or search: both texts converted and upper-cased by ICU on every call,
+// then collated by the root locale; -2 when a text is not UTF-8.
+int CaseCmpReference(const char *a, const char *b)
+{
+    static UCollator *coll = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        return ucol_open("", &err);
+    }();
+    auto upper = [](const char *s, std::vector<UChar> *out) -> bool {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t n = 0;
+        u_strFromUTF8(nullptr, 0, &n, s, -1, &err);
+        if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
+        std::vector<UChar> wide(static_cast<size_t>(n) + 1);
+        err = U_ZERO_ERROR;
+        u_strFromUTF8(wide.data(), n + 1, &n, s, -1, &err);
+        if (U_FAILURE(err)) return false;
+        err = U_ZERO_ERROR;
+        int32_t m = u_strToUpper(nullptr, 0, wide.data(), n, "", &err);
+        out->assign(static_cast<size_t>(m) + 1, 0);
+        err = U_ZERO_ERROR;
+        u_strToUpper(out->data(), m + 1, wide.data(), n, "", &err);
+        out->resize(static_cast<size_t>(m));
+        return U_SUCCESS(err) != 0;
+    };
+    std::vector<UChar> ua, ub;
+    if (!upper(a, &ua) || !upper(b, &ub)) return -2;
+    UCollationResult r =
+        ucol_strcoll(coll, ua.data(), static_cast<int32_t>(ua.size()), ub.data(), static_cast<int32_t>(ub.size()));
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+// The halving search of a sorted list with the reference comparison (a
+// failed comparison ends it).
+int SearchReference(const Items &sorted, const std::string &text)
+{
+    int lo = 0, hi = static_cast<int>(sorted.size()) - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int r = CaseCmpReference(sorted[static_cast<size_t>(mid)].c_str(), text.c_str());
+        if (r == -2) break;
+        if (r == 0) return mid;
+        if (r < 0) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return ~lo;
+}
+
+// Names in mixed case that differ only in case, letters beyond ASCII whose
+// upper case is longer (sharp s, ligatures, Greek with two accents),
+// ignorable and combining characters, empty and long texts (past the stack
+// buffers, also only after upper-casing), and bytes that are not UTF-8.
+Items CaselessTable()
+{
+    std::string greek;
+    for (int i = 0; i < 127; i++) greek += "\xce\x90";  // 2 bytes, 3 units upper-cased
+    std::string longAscii(300, 'x');
+    Items t = {"photo",
+               "Photo",
+               "PHOTO",
+               "pHoTo",
+               "photos",
+               "Photo_1",
+               "photo_1",
+               "PHOTO_10",
+               "photo_9",
+               "Music",
+               "music",
+               "MUSIC",
+               "DOCS",
+               "docs",
+               "\xc3\x84rger",
+               "\xc3\xa4rger",
+               "\xc3\x84RGER",
+               "Arger",
+               "arger",
+               "donn\xc3\xa9"
+               "es",
+               "Donn\xc3\xa9"
+               "es",
+               "DONN\xc3\x89"
+               "ES",
+               "donnees",
+               "donne\xcc\x81"
+               "es",
+               "stra\xc3\x9f"
+               "e",
+               "STRASSE",
+               "strasse",
+               "\xef\xac\x81"
+               "le",
+               "FILE",
+               "file",
+               "\xc4\xb0stanbul",
+               "istanbul",
+               "ISTANBUL",
+               "\xc4\xb1",
+               "I",
+               "i",
+               "\xcf\x83",
+               "\xce\xa3",
+               "\xcf\x82",
+               "a\xe2\x80\x8b"
+               "b",
+               "ab",
+               "AB",
+               "",
+               "",
+               " ",
+               "a b",
+               "a-b",
+               "a_b",
+               "\t",
+               "Z",
+               "z",
+               "\xe6\x97\xa5\xe6\x9c\xac",
+               "\xf0\x9f\x93\x81",
+               "\xff",
+               "ab\xc3",
+               "\xc0\x80",
+               "ok\xed\xa0\x80",
+               "\xff",
+               greek,
+               "\xce\x90" + greek.substr(2),
+               longAscii,
+               std::string(300, 'X'),
+               longAscii + "\xff",
+               longAscii + "y"};
+    return t;
+}
+
+}  // namespace
+
+// Sorting, sorted insertion and both finds of a caseless list give exactly
+// what the comparison applied pair by pair gives: the same order of items
+// (ties and texts that are not UTF-8 where qsort left them), the same
+// insertion indexes and the same hits.
+TEST(SzList, CaselessOrderMatchesThePairwiseComparison)
+{
+    const Items base = CaselessTable();
+    // Every pair compares as before.
+    for (const auto &a : base)
+        for (const auto &b : base)
+            ASSERT_EQ(VLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str()), CaseCmpReference(a.c_str(), b.c_str()))
+                << a << " / " << b;
+
+    // The table three times over in a shuffled order: many ties.
+    Items texts;
+    for (int r = 0; r < 3; r++) texts.insert(texts.end(), base.begin(), base.end());
+    unsigned x = 12345;
+    for (size_t i = texts.size() - 1; i > 0; i--) {
+        x = x * 1103515245 + 12345;
+        std::swap(texts[i], texts[(x >> 8) % (i + 1)]);
+    }
+
+    for (size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{64}, texts.size()}) {
+        SzList *l = VLIBCSzListAlloc(0);
+        for (size_t i = 0; i < n; i++) ASSERT_GE(VLIBCSzListPush(&l, texts[i].c_str()), 0);
+        std::vector<int32_t> want(l->offItem, l->offItem + l->nItem);
+        qsort_r(
+            want.data(), want.size(), sizeof(int32_t),
+            [](const void *a, const void *b, void *list) {
+                const char *base = static_cast<const char *>(list);
+                return CaseCmpReference(base + *static_cast<const int32_t *>(a),
+                                        base + *static_cast<const int32_t *>(b));
+            },
+            l);
+        VLIBCSzListSort(l, SZLIST_SORT_CASE);
+        EXPECT_EQ(std::vector<int32_t>(l->offItem, l->offItem + l->nItem), want) << n << " items";
+        ExpectSound(l);
+        VLIBCSzListFree(l);
+    }
+
+    // Sorted insertion, text by text, against the reference search.
+    SzList *l = VLIBCSzListAlloc(0);
+    VLIBCSzListSort(l, SZLIST_SORT_CASE);
+    SzList *unsorted = VLIBCSzListAlloc(0);
+    Items want;
+    for (const auto &t : texts) {
+        int r = SearchReference(want, t);
+        int at = r >= 0 ? r : ~r;
+        want.insert(want.begin() + at, t);
+        ASSERT_EQ(VLIBCSzListPush(&l, t.c_str()), at) << t;
+        ASSERT_GE(VLIBCSzListPush(&unsorted, t.c_str()), 0);
+    }
+    EXPECT_EQ(ItemsOf(l), want);
+
+    // Finds, by the stored texts and by others in another case.
+    Items wanted = base;
+    for (const auto &t : base) {
+        std::string u = t, lo = t;
+        for (char &c : u)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char &c : lo)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        wanted.push_back(u);
+        wanted.push_back(lo);
+    }
+    wanted.push_back("not there");
+    for (const auto &w : wanted) {
+        int r = SearchReference(want, w);
+        EXPECT_EQ(VLIBCSzListCaseFind(l, w.c_str()), r >= 0 ? r : -1) << w;
+        int first = -1;
+        for (size_t i = 0; i < texts.size() && first < 0; i++)
+            if (CaseCmpReference(texts[i].c_str(), w.c_str()) == 0) first = static_cast<int>(i);
+        EXPECT_EQ(VLIBCSzListCaseFind(unsorted, w.c_str()), first) << w;
+    }
+    VLIBCSzListFree(unsorted);
     VLIBCSzListFree(l);
 }
