@@ -335,6 +335,12 @@ TEST_F(PlainUpdate, BootLoaderScriptRunsInThePatchDirectory)
 
 TEST_F(PlainUpdate, RefusedMtdDriverBuffer)
 {
+#if !(defined(__x86_64__) && !defined(__ILP32__))
+    // An i386 build for a kernel other than the box's makes no call to
+    // refuse: the number is another call of that kernel's table, so the
+    // buffer counts as absent (ENOSYS), as on any kernel without it.
+    GTEST_SKIP() << "no MTD driver buffer call in this build";
+#endif
     const std::string kReboot = "Please reboot the system and upgrade immediately.";
     Version patch;
     patch.build = 3800;
