@@ -197,18 +197,5 @@ int Cases(int repeats)
 
 void AccountCases(int repeats)
 {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string why;
-        if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR}, &why)) {
-            printf("account case skipped: %s\n", why.c_str());
-            _exit(0);
-        }
-        const int rc = Cases(repeats);
-        fflush(nullptr);
-        _exit(rc);
-    }
-    int status;
-    if (pid > 0) waitpid(pid, &status, 0);
+    bench::InSandbox("account case", [&] { return Cases(repeats); });
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sandbox.h"
+
 namespace bench {
 
 inline double Median(std::vector<double> v)
@@ -64,6 +66,27 @@ inline ChildRun InChild(const std::function<int()> &fn)
         m.faults = static_cast<double>(ru.ru_minflt);
     }
     return m;
+}
+
+// Runs `cases` in a forked child inside the project's sandbox (the cases
+// write system paths such as /etc and /tmp); where there is no sandbox the
+// cases are skipped with a line naming `what`.
+inline void InSandbox(const char *what, const std::function<int()> &cases)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string why;
+        if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR}, &why)) {
+            printf("%s skipped: %s\n", what, why.c_str());
+            _exit(0);
+        }
+        const int rc = cases();
+        fflush(nullptr);
+        _exit(rc);
+    }
+    int status;
+    if (pid > 0) waitpid(pid, &status, 0);
 }
 
 }  // namespace bench

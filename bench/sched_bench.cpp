@@ -170,16 +170,5 @@ int Cases(int repeats)
 
 void SchedCases(int repeats)
 {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string why;
-        if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR}, &why)) {
-            printf("task store cases skipped: %s\n", why.c_str());
-            _exit(0);
-        }
-        _exit(Cases(repeats));
-    }
-    int status;
-    if (pid > 0) waitpid(pid, &status, 0);
+    bench::InSandbox("task store cases", [&] { return Cases(repeats); });
 }

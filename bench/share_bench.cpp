@@ -176,16 +176,5 @@ int Cases(int repeats)
 
 void ShareCases(int repeats)
 {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string why;
-        if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR}, &why)) {
-            printf("share cases skipped: %s\n", why.c_str());
-            _exit(0);
-        }
-        _exit(Cases(std::min(repeats, 3)));
-    }
-    int status;
-    if (pid > 0) waitpid(pid, &status, 0);
+    bench::InSandbox("share cases", [&] { return Cases(std::min(repeats, 3)); });
 }

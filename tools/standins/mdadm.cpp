@@ -625,6 +625,8 @@ void DropNode(Array &a)
 
 // ---- background sync ------------------------------------------------------------
 
+void AdoptLevel(Array &a);
+
 void FinishSync(Array &a)
 {
     for (Member &m : a.members)
@@ -642,6 +644,9 @@ void SyncChild(int num)
         StateLock lock;
         auto a = Load(num);
         if (!a || a->syncPid != getpid()) _exit(0);
+        // A level switch written meanwhile holds at once, as in the md
+        // driver: the state rendered below must not undo it.
+        AdoptLevel(*a);
         if (step < steps) {
             Render(*a, a->componentKiB * 2 * static_cast<uint64_t>(step) / steps);
             continue;
