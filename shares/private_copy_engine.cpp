@@ -13,6 +13,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
 #include "vemo_copy_engine.h"
+#include "vemo_ea_store.h"
 #include "vemo_fs.h"
 #include "vlibc_error.h"
 
@@ -166,7 +167,7 @@ int OpenDestination(std::string *dst, mode_t mode, const VEMO_COPY_OPTION &opt, 
 }  // namespace
 
 int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, int dstFsType, bool inShare,
-                bool *pCancelled, bool *pCopied)
+                bool *pCancelled, bool *pCopied, const FileHints &hints)
 {
     *pCancelled = false;
     *pCopied = false;
@@ -174,8 +175,11 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    int srcFsType = -1;
-    if (!FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
+    // The walk's kind stands for the file's own; a move asks for it, as its
+    // rename comes before the source is opened.
+    int srcFsType = hints.srcFsType;
+    bool srcKnown = srcFsType != -1 && !opt.move;
+    if (!srcKnown && !FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
 
     if (opt.move) {
         if (access(dst, F_OK) == 0) {
@@ -239,6 +243,10 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
     do {
         in.reset(VEMOCopyOpenAndCheckIsRegular(src, O_RDONLY, 0644, nullptr, &vst));
         if (!in.valid()) {
+            // A source that is gone fails as when its kind was asked for.
+            int err = errno;
+            if (srcKnown && !FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
+            errno = err;
             if (errno == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
             else {
                 VEMO_LOG("failed to check [%s] [(%d)%m]", src, errno);
@@ -288,7 +296,11 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         ApplyTimes(target.c_str(), vst);
         if (opt.copyAcl && !RunAclTool("-copy", src, target.c_str()))
             VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src, target.c_str());
-        VEMOEACopy(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare, opt.noMediaIndex != 1);
+        vemo::ea::CopyHints eaHints;
+        eaHints.noStore = hints.noStore;
+        eaHints.dstFd = out.get();
+        vemo::ea::CopyStore(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare,
+                            opt.noMediaIndex != 1, eaHints);
         *pCopied = true;
         rc = 0;
     } while (false);
