@@ -64,6 +64,8 @@ void ApplySmbBits(int fd, uint32_t smbattr, const char *dst, int pri);
 // Sets access, modification and creation time of `dst` (as root for the
 // call when the effective user is not root). Failures are only logged.
 void ApplyTimes(const char *dst, const VEMOStat &st);
+// The same for an open destination (`dst` names it in the log).
+void ApplyTimes(int fd, const char *dst, const VEMOStat &st);
 
 // What the directory walk knows of a file before it is copied.
 struct FileHints {
