@@ -1,12 +1,13 @@
 // vemo-bench: the project's hot paths against their peers, in one run.
-// The share database is measured beside testparm (share_bench.cpp).
+// The share database is measured beside testparm (share_bench.cpp), the
+// copy engine beside cp -a (copy_bench.cpp).
 //
 //   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--box BUILD_DIR]
-//              [--shares | --update]
+//              [--shares | --update | --copy]
 //
 // --box names a build with the updater, the sandbox and the stand-in tools:
 // the update case runs its updater on a simulated box (update_bench.cpp).
-// --shares and --update run only those cases.
+// --shares, --update and --copy run only those cases.
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "bench_table.h"
+#include "copy_bench.h"
 #include "share_bench.h"
 #include "update_bench.h"
 #include "vlibc_file.h"
@@ -302,15 +304,16 @@ void KeyReadCase(size_t mib)
 int main(int argc, char **argv)
 {
     std::string cksum, box;
-    bool sharesOnly = false, updateOnly = false;
+    bool sharesOnly = false, updateOnly = false, copyOnly = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--repeats") == 0 && i + 1 < argc) gRepeats = std::max(1, atoi(argv[++i]));
         else if (strcmp(argv[i], "--cksum") == 0 && i + 1 < argc) cksum = argv[++i];
         else if (strcmp(argv[i], "--box") == 0 && i + 1 < argc) box = argv[++i];
         else if (strcmp(argv[i], "--shares") == 0) sharesOnly = true;
         else if (strcmp(argv[i], "--update") == 0) updateOnly = true;
+        else if (strcmp(argv[i], "--copy") == 0) copyOnly = true;
         else {
-            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update]\n",
+            fprintf(stderr, "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --copy]\n",
                     argv[0]);
             return 2;
         }
@@ -320,6 +323,10 @@ int main(int argc, char **argv)
         return 0;
     }
     bench::PrintHeader();
+    if (copyOnly) {
+        CopyCases(gRepeats);
+        return 0;
+    }
     if (updateOnly) {
         if (box.empty()) {
             fprintf(stderr, "%s: --update needs --box BUILD_DIR\n", argv[0]);
@@ -363,6 +370,7 @@ int main(int argc, char **argv)
     for (size_t mib : {1, 10}) KeyReadCase(mib);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
+    CopyCases(gRepeats);
     if (!box.empty()) UpdateCases(gRepeats, box);
     ShareCases(gRepeats);
     return 0;
