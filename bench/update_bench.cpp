@@ -36,6 +36,7 @@ struct Box {
     const char *label;
     int payloadMiB;          // 0: the box's own root archive; else one with a payload of this size
     const char *volumeSize;  // of the data volume that holds the patch and the unpacked archive
+    const char *systemSize;  // of the system partition, which must hold the unpacked archive
 };
 
 using Measure = bench::ChildRun;
@@ -119,7 +120,7 @@ bool MakeBox(const std::string &boxBuild, const Box &box)
 {
     std::vector<std::string> argv = {
         "/bin/bash", VEMO_SOURCE_DIR "/tools/simbox.d/box.sh", "--build", boxBuild, "--setup-only", "--quiet"};
-    if (box.payloadMiB) argv.insert(argv.end(), {"--volume-size", box.volumeSize, "--system-size", "160M"});
+    if (box.payloadMiB) argv.insert(argv.end(), {"--volume-size", box.volumeSize, "--system-size", box.systemSize});
     if (Run(argv) != 0) {
         fprintf(stderr, "update case: the simulated box could not be made\n");
         return false;
@@ -218,8 +219,9 @@ int CountChildCommands(const char *log)
 
 int Cases(int repeats, const std::string &boxBuild)
 {
-    const Box boxes[] = {
-        {"default box", 0, nullptr}, {"80 MiB root archive", 80, "400M"}, {"200 MiB root archive", 200, "800M"}};
+    const Box boxes[] = {{"default box", 0, nullptr, nullptr},
+                         {"80 MiB root archive", 80, "400M", "160M"},
+                         {"200 MiB root archive", 200, "800M", "400M"}};
     for (const Box &box : boxes) {
         std::vector<double> a, b, fa, fb;
         for (int i = 0; i < repeats; i++) {
