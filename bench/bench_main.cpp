@@ -1,14 +1,15 @@
 // vemo-bench: the project's hot paths against their peers, in one run.
 // The share database is measured beside testparm (share_bench.cpp), the
-// task store beside a shell loop and crontab -n (sched_bench.cpp).
+// task store beside a shell loop and crontab -n (sched_bench.cpp), the copy
+// engine beside cp -a (copy_bench.cpp).
 //
 //   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--box BUILD_DIR]
-//              [--shares | --update | --sched | --accounts]
+//              [--shares | --update | --sched | --copy | --accounts]
 //
 // --box names a build with the updater, the sandbox and the stand-in tools:
 // the update case runs its updater on a simulated box (update_bench.cpp).
-// --shares, --update and --sched run only those cases; --accounts only the
-// user and group cache rebuild.
+// --shares, --update, --sched and --copy run only those cases; --accounts
+// only the user and group cache rebuild.
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
@@ -38,6 +39,7 @@
 
 #include "account_bench.h"
 #include "bench_table.h"
+#include "copy_bench.h"
 #include "sched_bench.h"
 #include "share_bench.h"
 #include "update_bench.h"
@@ -370,7 +372,7 @@ void KeyReadCase(size_t mib)
 int main(int argc, char **argv)
 {
     std::string cksum, box;
-    bool sharesOnly = false, updateOnly = false, schedOnly = false, accountsOnly = false;
+    bool sharesOnly = false, updateOnly = false, schedOnly = false, copyOnly = false, accountsOnly = false;
     if (argc == 4 && strcmp(argv[1], "--get-key") == 0) {
         // The key-read case's own process: prints the value of a key.
         char value[256];
@@ -385,11 +387,12 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--shares") == 0) sharesOnly = true;
         else if (strcmp(argv[i], "--update") == 0) updateOnly = true;
         else if (strcmp(argv[i], "--sched") == 0) schedOnly = true;
+        else if (strcmp(argv[i], "--copy") == 0) copyOnly = true;
         else if (strcmp(argv[i], "--accounts") == 0) accountsOnly = true;
         else {
             fprintf(stderr,
                     "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --sched | "
-                    "--accounts]\n",
+                    "--copy | --accounts]\n",
                     argv[0]);
             return 2;
         }
@@ -405,6 +408,10 @@ int main(int argc, char **argv)
     bench::PrintHeader();
     if (accountsOnly) {
         AccountCases(gRepeats);
+        return 0;
+    }
+    if (copyOnly) {
+        CopyCases(gRepeats);
         return 0;
     }
     if (updateOnly) {
@@ -455,6 +462,7 @@ int main(int argc, char **argv)
     AccountCases(gRepeats);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
+    CopyCases(gRepeats);
     if (!box.empty()) UpdateCases(gRepeats, box);
     ShareCases(gRepeats);
     SchedCases(gRepeats);

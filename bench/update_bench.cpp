@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,12 +30,13 @@ namespace {
 
 const char kVolume[] = "/volume1";
 const char kPatch[] = "/volume1/upd@te";
-const char kBigTgz[] = "/tmp/update-bench/hda1-80M.tgz";
 const char kPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
 struct Box {
     const char *label;
-    bool big;  // the root archive unpacks to 80 MiB
+    int payloadMiB;          // 0: the box's own root archive; else one with a payload of this size
+    const char *volumeSize;  // of the data volume that holds the patch and the unpacked archive
+    const char *systemSize;  // of the system partition, which must hold the unpacked archive
 };
 
 using Measure = bench::ChildRun;
@@ -83,53 +85,59 @@ long long KiBOf(const char *path)
     return stat(path, &st) == 0 ? (st.st_size + 1023) / 1024 : -1;
 }
 
-// The 80 MiB root archive, once: the box's own root tree plus an 80 MiB
-// file (half of every 4 KiB block random, so it packs to about half).
-long long gBigExtractKiB = -1;
+std::string BigTgz(int mib) { return "/tmp/update-bench/hda1-" + std::to_string(mib) + "M.tgz"; }
 
-bool MakeBigArchive()
+// A large root archive, once per size: the box's own root tree plus a file
+// of `mib` MiB (half of every 4 KiB block random, so it packs to about
+// half). Its unpacked size in KiB, or -1.
+std::map<int, long long> gBigExtractKiB;
+
+long long MakeBigArchive(int mib)
 {
-    if (gBigExtractKiB > 0) return true;
+    if (gBigExtractKiB.count(mib)) return gBigExtractKiB[mib];
     const std::string dir = "/tmp/update-bench", tree = dir + "/tree", tar = dir + "/hda1.tar";
-    if (Run({"/bin/mkdir", "-p", tree + "/bin"}) != 0) return false;
-    if (Run({"/bin/sh", "-c", std::string("xz -cd ") + kPatch + "/hda1.tgz | tar -x -C " + tree}) != 0) return false;
+    if (Run({"/bin/mkdir", "-p", tree + "/bin"}) != 0) return -1;
+    if (Run({"/bin/sh", "-c", std::string("xz -cd ") + kPatch + "/hda1.tgz | tar -x -C " + tree}) != 0) return -1;
     std::vector<unsigned char> block(4096, 0);
     unsigned x = 2463534242u;
     FILE *fp = fopen((tree + "/bin/payload").c_str(), "we");
-    if (!fp) return false;
-    for (int i = 0; i < 80 * 256; i++) {
+    if (!fp) return -1;
+    for (int i = 0; i < mib * 256; i++) {
         for (size_t k = 0; k < 2048; k++) block[k] = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 16);
         fwrite(block.data(), 1, block.size(), fp);
     }
-    if (fclose(fp) != 0) return false;
-    if (Run({"/bin/tar", "-C", tree, "-cf", tar, "etc.defaults", "bin", "sbin", "usr", "lib"}) != 0) return false;
-    if (Run({"/usr/bin/xz", "-c", "-1", "-T1", tar}, kBigTgz) != 0) return false;
-    gBigExtractKiB = KiBOf(tar.c_str());
+    if (fclose(fp) != 0) return -1;
+    if (Run({"/bin/tar", "-C", tree, "-cf", tar, "etc.defaults", "bin", "sbin", "usr", "lib"}) != 0) return -1;
+    if (Run({"/usr/bin/xz", "-c", "-1", "-T1", tar}, BigTgz(mib).c_str()) != 0) return -1;
+    long long kib = KiBOf(tar.c_str());
     Run({"/bin/rm", "-rf", tree, tar});
-    return gBigExtractKiB > 0;
+    if (kib > 0) gBigExtractKiB[mib] = kib;
+    return kib;
 }
 
-// A fresh box; the big one carries the 80 MiB root archive.
+// A fresh box; a big one carries its large root archive.
 bool MakeBox(const std::string &boxBuild, const Box &box)
 {
     std::vector<std::string> argv = {
         "/bin/bash", VEMO_SOURCE_DIR "/tools/simbox.d/box.sh", "--build", boxBuild, "--setup-only", "--quiet"};
-    if (box.big) argv.insert(argv.end(), {"--volume-size", "400M", "--system-size", "160M"});
+    if (box.payloadMiB) argv.insert(argv.end(), {"--volume-size", box.volumeSize, "--system-size", box.systemSize});
     if (Run(argv) != 0) {
         fprintf(stderr, "update case: the simulated box could not be made\n");
         return false;
     }
-    if (!box.big) return true;
-    if (!MakeBigArchive()) {
-        fprintf(stderr, "update case: the 80 MiB root archive could not be made\n");
+    if (!box.payloadMiB) return true;
+    long long kib = MakeBigArchive(box.payloadMiB);
+    if (kib <= 0) {
+        fprintf(stderr, "update case: the %d MiB root archive could not be made\n", box.payloadMiB);
         return false;
     }
     const std::string version = std::string(kPatch) + "/VERSION";
     // The line of the root archive's unpacked size (not those of the
     // packages and the index database).
     std::string text = std::regex_replace(ReadText(version), std::regex("(^|\n)extractsize=\"[0-9]+\""),
-                                          "$1extractsize=\"" + std::to_string(gBigExtractKiB) + "\"");
-    return Run({"/bin/cp", "-f", kBigTgz, std::string(kPatch) + "/hda1.tgz"}) == 0 && WriteText(version, text);
+                                          "$1extractsize=\"" + std::to_string(kib) + "\"");
+    return Run({"/bin/cp", "-f", BigTgz(box.payloadMiB), std::string(kPatch) + "/hda1.tgz"}) == 0 &&
+           WriteText(version, text);
 }
 
 int RunUpdater(const char *straceLog)
@@ -211,7 +219,9 @@ int CountChildCommands(const char *log)
 
 int Cases(int repeats, const std::string &boxBuild)
 {
-    const Box boxes[] = {{"default box", false}, {"80 MiB root archive", true}};
+    const Box boxes[] = {{"default box", 0, nullptr, nullptr},
+                         {"80 MiB root archive", 80, "400M", "160M"},
+                         {"200 MiB root archive", 200, "800M", "400M"}};
     for (const Box &box : boxes) {
         std::vector<double> a, b, fa, fb;
         for (int i = 0; i < repeats; i++) {

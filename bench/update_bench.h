@@ -5,8 +5,8 @@
 #include <string>
 
 // The plain update of a simulated box made from the build in boxBuild (its
-// updater, sandbox and stand-in tools), on the default box and on one with
-// an 80 MiB root archive, against the raw work it stands for.
+// updater, sandbox and stand-in tools), on the default box and on ones with
+// 80 and 200 MiB root archives, against the raw work it stands for.
 void UpdateCases(int repeats, const std::string &boxBuild);
 
 #endif

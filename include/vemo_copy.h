@@ -75,7 +75,9 @@ int VEMOCopyReplaceFatReservedChar(const char *szPath, char *szOut, int cbOut);
 /* The first free "name (N).ext" (N 1 to 98) beside an existing file.
  * 0, or -1 (0x0D00 a candidate does not fit; none free). */
 int VEMOCopyUniqueNameGet(const char *szPath, char *szOut, int cbOut);
-/* Copies up to cbSize bytes between descriptors in 8 MiB chunks. 0, or -1
+/* Copies up to cbSize bytes between descriptors in 8 MiB chunks, in the
+ * kernel (copy_file_range) where it takes the pair, else through a buffer
+ * (another file system, a kind of file it refuses). 0, or -1
  * (0x0D00, 0x0200, 0x0300, 0x0600, 0x2400, 0x2900, 0x3B00, 0x8000, 0xA600
  * cancelled). */
 int VEMOCopyFileCopyFd(int fdIn, int fdOut, uint64_t cbSize, VEMO_COPY_PROGRESS_FN pfnProgress,

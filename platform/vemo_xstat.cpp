@@ -279,27 +279,53 @@ int VEMOXFStat(int fd, unsigned int flags, VEMOStat *st)
     return Fill(fd, "", AT_EMPTY_PATH, t, flags, st);
 }
 
+namespace {
+
+// The stored form of a creation time; false (errno) when it cannot be kept.
+bool CrtimeRecord(const VEMOTimeSpec *crtime, unsigned char *buf)
+{
+    if (crtime->tv_nsec < 0 || crtime->tv_nsec >= 1000000000L) {
+        errno = EINVAL;
+        return false;
+    }
+    // The record carries 32-bit seconds: a time it cannot hold is not kept.
+    if (crtime->tv_sec != static_cast<int32_t>(crtime->tv_sec)) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    uint64_t sec = static_cast<uint64_t>(crtime->tv_sec);
+    Store32(buf, static_cast<uint32_t>(sec));
+    Store32(buf + 4, static_cast<uint32_t>(sec >> 32));
+    Store32(buf + 8, static_cast<uint32_t>(crtime->tv_nsec));
+    return true;
+}
+
+}  // namespace
+
 int VEMOUtime(const char *path, const VEMOTimeSpec *crtime)
 {
     if (!path || !crtime) {
         errno = EFAULT;
         return -1;
     }
-    if (crtime->tv_nsec < 0 || crtime->tv_nsec >= 1000000000L) {
-        errno = EINVAL;
+    unsigned char buf[kCrtimeSize];
+    if (!CrtimeRecord(crtime, buf)) return -1;
+    return setxattr(path, VEMO_XATTR_CRTIME, buf, sizeof buf, 0);
+}
+
+int VEMOFUtime(int fd, const VEMOTimeSpec *crtime)
+{
+    if (fd < 0) {
+        errno = EBADF;
         return -1;
     }
-    // The record carries 32-bit seconds: a time it cannot hold is not kept.
-    if (crtime->tv_sec != static_cast<int32_t>(crtime->tv_sec)) {
-        errno = EOVERFLOW;
+    if (!crtime) {
+        errno = EFAULT;
         return -1;
     }
     unsigned char buf[kCrtimeSize];
-    uint64_t sec = static_cast<uint64_t>(crtime->tv_sec);
-    Store32(buf, static_cast<uint32_t>(sec));
-    Store32(buf + 4, static_cast<uint32_t>(sec >> 32));
-    Store32(buf + 8, static_cast<uint32_t>(crtime->tv_nsec));
-    return setxattr(path, VEMO_XATTR_CRTIME, buf, sizeof buf, 0);
+    if (!CrtimeRecord(crtime, buf)) return -1;
+    return fsetxattr(fd, VEMO_XATTR_CRTIME, buf, sizeof buf, 0);
 }
 
 namespace {

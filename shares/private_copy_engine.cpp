@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_run.h"
 #include "vemo_copy_engine.h"
+#include "vemo_ea_store.h"
 #include "vemo_fs.h"
 #include "vlibc_error.h"
 
@@ -95,20 +97,54 @@ void ApplySmbBits(int fd, uint32_t smbattr, const char *dst, int pri)
         VEMO_LOG_PRI(pri, "F_SETSMB_SYSTEM(%s): (errno:%d %m)", dst, errno);
 }
 
+namespace {
+
+// The effective user is root for the life of the object (times of a file
+// the caller does not own).
+class RootForTimes {
+public:
+    RootForTimes() : saved_(geteuid())
+    {
+        if (saved_ == 0) return;
+        if (seteuid(0) != 0) VEMO_LOG("Failed to seteuid to %d(errno:%d %m)", 0, errno);
+        else raised_ = true;
+    }
+    ~RootForTimes()
+    {
+        if (raised_ && seteuid(saved_) != 0) VEMO_LOG("Failed to seteuid %d(errno:%d %m)", (int)saved_, errno);
+    }
+    RootForTimes(const RootForTimes &) = delete;
+    RootForTimes &operator=(const RootForTimes &) = delete;
+
+private:
+    uid_t saved_;
+    bool raised_ = false;
+};
+
+}  // namespace
+
 void ApplyTimes(const char *dst, const VEMOStat &st)
 {
     VEMOTimeSpec times[3] = {{st.st_atim.tv_sec, st.st_atim.tv_nsec},
                              {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
                              {st.st_crtim.tv_sec, st.st_crtim.tv_nsec}};
-    uid_t saved = geteuid();
-    bool raised = false;
-    if (saved != 0) {
-        if (seteuid(0) != 0) VEMO_LOG("Failed to seteuid to %d(errno:%d %m)", 0, errno);
-        else raised = true;
-    }
+    RootForTimes root;
     if (VLIBCFileUTime(dst, VEMO_UTIME_ATIME_MTIME | VEMO_UTIME_CRTIME, times) != 0)
         VEMO_LOG("VLIBCFileUTime(%s) (errno:%d %m)", dst, errno);
-    if (raised && seteuid(saved) != 0) VEMO_LOG("Failed to seteuid %d(errno:%d %m)", (int)saved, errno);
+}
+
+void ApplyTimes(int fd, const char *dst, const VEMOStat &st)
+{
+    struct timespec times[2] = {{st.st_atim.tv_sec, st.st_atim.tv_nsec}, {st.st_mtim.tv_sec, st.st_mtim.tv_nsec}};
+    VEMOTimeSpec crtime = {st.st_crtim.tv_sec, st.st_crtim.tv_nsec};
+    RootForTimes root;
+    // The error state as VLIBCFileUTime leaves it.
+    if (futimens(fd, times) != 0 || VEMOFUtime(fd, &crtime) != 0) {
+        int err = errno;
+        VEMO_SET_ERR(err == EPERM || err == EACCES || err == ENOSYS ? VLIBERR_NOT_SUPPORTED : VLIBERR_SYSCALL);
+        errno = err;
+        VEMO_LOG("VLIBCFileUTime(%s) (errno:%d %m)", dst, err);
+    }
 }
 
 namespace {
@@ -167,7 +203,7 @@ int OpenDestination(std::string *dst, mode_t mode, const VEMO_COPY_OPTION &opt, 
 }  // namespace
 
 int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, int dstFsType, bool inShare,
-                bool *pCancelled, bool *pCopied)
+                bool *pCancelled, bool *pCopied, const FileHints &hints)
 {
     *pCancelled = false;
     *pCopied = false;
@@ -175,8 +211,11 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    int srcFsType = -1;
-    if (!FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
+    // The walk's kind stands for the file's own; a move asks for it, as its
+    // rename comes before the source is opened.
+    int srcFsType = hints.srcFsType;
+    bool srcKnown = srcFsType != -1 && !opt.move;
+    if (!srcKnown && !FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
 
     if (opt.move) {
         if (access(dst, F_OK) == 0) {
@@ -254,6 +293,10 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
     do {
         in.reset(VEMOCopyOpenAndCheckIsRegular(src, O_RDONLY, 0644, nullptr, &vst));
         if (!in.valid()) {
+            // A source that is gone fails as when its kind was asked for.
+            int err = errno;
+            if (srcKnown && !FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
+            errno = err;
             if (errno == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
             else {
                 VEMO_LOG("failed to check [%s] [(%d)%m]", src, errno);
@@ -300,10 +343,14 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         }
         if (!IsFat(dstFsType)) ApplyOwner(out.get(), opt, vst.st_uid, vst.st_gid, target.c_str());
         ApplySmbBits(out.get(), vst.st_smbattr, target.c_str(), LOG_DEBUG);
-        ApplyTimes(target.c_str(), vst);
+        ApplyTimes(out.get(), target.c_str(), vst);
         if (opt.copyAcl && !RunAclTool("-copy", src, target.c_str()))
             VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src, target.c_str());
-        VEMOEACopy(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare, opt.noMediaIndex != 1);
+        vemo::ea::CopyHints eaHints;
+        eaHints.noStore = hints.noStore;
+        eaHints.dstFd = out.get();
+        vemo::ea::CopyStore(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare,
+                            opt.noMediaIndex != 1, eaHints);
         *pCopied = true;
         rc = 0;
     } while (false);

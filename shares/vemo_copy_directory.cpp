@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "private/vemo_dir_fd.h"
@@ -147,6 +148,19 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
     }
     if (!made && opt.overwrite != 1) keepSource = true;
 
+    // The attribute store of a file is looked up only where the folder
+    // holds one or the file has a "._" companion.
+    bool folderStore = false;
+    std::unordered_set<std::string> companions;
+    while (struct dirent *e = readdir(dir)) {
+        if (!strcmp(e->d_name, VEMO_EA_DIR_NAME)) folderStore = true;
+        else if (!strncmp(e->d_name, "._", 2)) companions.insert(e->d_name + 2);
+    }
+    rewinddir(dir);
+    // The kind of the folder's file system stands for its files' (-1: each
+    // file asks for its own).
+    int folderKind = VEMOGetFSType(src.c_str(), 0);
+
     while (struct dirent *e = readdir(dir)) {
         const char *name = e->d_name;
         if (!strcmp(name, ".") || !strcmp(name, "..") || VEMOEAIsHiddenName(name) == 1 || !strncmp(name, "._", 2))
@@ -179,8 +193,11 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
         int rc;
         if (kind == DT_REG) {
             bool fileCancelled = false, copied = false;
+            vemo::copy::FileHints hints;
+            hints.srcFsType = folderKind;
+            hints.noStore = !folderStore && companions.count(name) == 0;
             rc = vemo::copy::CopyOneFile(srcChild.c_str(), dstChild.c_str(), opt, w.dstFsType, w.inShare,
-                                         &fileCancelled, &copied);
+                                         &fileCancelled, &copied, hints);
             if (fileCancelled) w.cancelled = true;
         } else if (kind == DT_DIR) {
             rc = WalkDir(w, srcChild, dstChild);

@@ -12,6 +12,7 @@
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
+#include "platform/vemo_xstat.h"
 #include "vemo_copy.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -236,7 +237,7 @@ void SendNotices(const char *src, const char *dst, int blMove, int blFindexNotic
             VEMOIndexFindexAdd(src, NULL, VEMO_FINDEX_MOVE_OUT);
             VEMOIndexFindexAdd(dst, NULL, VEMO_FINDEX_MOVE_IN);
         }
-    } else {
+    } else if (blMediaNotice || blFindexNotice) {
         struct stat st;
         bool isDir = stat(dst, &st) == 0 && S_ISDIR(st.st_mode);
         if (blMediaNotice) VEMOIndexAdd(dst, NULL, isDir ? VEMO_MEDIA_FOLDER_ADD : VEMO_MEDIA_FILE_ADD);
@@ -247,34 +248,40 @@ void SendNotices(const char *src, const char *dst, int blMove, int blFindexNotic
 
 }  // namespace
 
-extern "C" int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
-                          int blFindexNotice, int blMediaNotice)
+namespace vemo::ea {
+
+int CopyStore(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
+              int blFindexNotice, int blMediaNotice, const CopyHints &hints)
 {
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szSrc && NULL != szDst, 0)) return -1;
-        int srcKind = srcFsType == -1 ? VEMOGetFSType(szSrc, 1) : srcFsType;
-        if (srcKind < 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy",
-                         szSrc);
-            return -1;
-        }
-        int dstKind = dstFsType == -1 ? DestinationKind(szDst) : dstFsType;
-        if (dstKind < 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy",
-                         szDst);
-            return -1;
-        }
+    if (!VEMO_ARG_OK(NULL != szSrc && NULL != szDst, 0)) return -1;
+    int srcKind = srcFsType == -1 ? VEMOGetFSType(szSrc, 1) : srcFsType;
+    if (srcKind < 0) {
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy", szSrc);
+        return -1;
+    }
+    int dstKind = dstFsType == -1 ? DestinationKind(szDst) : dstFsType;
+    if (dstKind < 0) {
+        VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy", szDst);
+        return -1;
+    }
 
-        std::string used;
-        bool companion = IsFat(srcKind) || IsFat(dstKind);
-        if (companion) {
-            Phase phase = CompanionPhase(szSrc, szDst, srcKind, dstKind, used);
-            if (phase == Phase::Stop) return 0;
-            if (phase == Phase::Fail) return -1;
-        } else {
-            blEaDir = 1;
-        }
+    std::string used;
+    bool companion = IsFat(srcKind) || IsFat(dstKind);
+    // Without a store beside the source, the upgrades, the stream copy
+    // between folder-kept stores and the per-file directory find nothing:
+    // they are skipped. HFS+ keeps its attributes in the file itself, and
+    // the FAT companion steps prepare the destination's store: those run.
+    bool skipStore = hints.noStore && !companion && srcKind != FS_TYPE_HFSPLUS &&
+                     ((IsExt(srcKind) && IsExt(dstKind)) || dstKind == FS_TYPE_CIFS || srcKind == FS_TYPE_CIFS);
+    if (companion) {
+        Phase phase = CompanionPhase(szSrc, szDst, srcKind, dstKind, used);
+        if (phase == Phase::Stop) return 0;
+        if (phase == Phase::Fail) return -1;
+    } else {
+        blEaDir = 1;
+    }
 
+    if (!skipStore) {
         if (IsExt(srcKind)) {
             if (VEMOEAUpgrade(szSrc, VEMO_EA_RESOURCE_NAME) < 0)
                 VEMO_LOG("Fail to upgrde VemoResource of %s.[0x%04X %s:%d]", szSrc, VLIBCErrorStateCode(),
@@ -301,8 +308,20 @@ extern "C" int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int 
         if (blEaDir && CopyPerFileDir(szSrc, szDst, blMove) != 0) return -1;
 
         if (blMove && VEMOEADirPath(VEMO_EA_KIND_DIR, szSrc, path, sizeof path) == 0) VEMOEARemoveEmptyDir(path);
-        SendNotices(szSrc, szDst, blMove, blFindexNotice, blMediaNotice);
-        VEMOEAFileArchiveSet(szDst);
-        return 0;
+    }
+    SendNotices(szSrc, szDst, blMove, blFindexNotice, blMediaNotice);
+    if (hints.dstFd >= 0) VEMOSmbAttrFcntl(hints.dstFd, F_SETSMB_ARCHIVE);
+    else VEMOEAFileArchiveSet(szDst);
+    return 0;
+}
+
+}  // namespace vemo::ea
+
+extern "C" int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
+                          int blFindexNotice, int blMediaNotice)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        return vemo::ea::CopyStore(szSrc, szDst, blMove, blEaDir, srcFsType, dstFsType, blFindexNotice, blMediaNotice,
+                                   vemo::ea::CopyHints{});
     });
 }

@@ -64,12 +64,20 @@ void ApplySmbBits(int fd, uint32_t smbattr, const char *dst, int pri);
 // Sets access, modification and creation time of `dst` (as root for the
 // call when the effective user is not root). Failures are only logged.
 void ApplyTimes(const char *dst, const VEMOStat &st);
+// The same for an open destination (`dst` names it in the log).
+void ApplyTimes(int fd, const char *dst, const VEMOStat &st);
+
+// What the directory walk knows of a file before it is copied.
+struct FileHints {
+    int srcFsType = -1;    // the kind of the source's file system (-1: find out)
+    bool noStore = false;  // its folder holds no "@eaDir", the file no "._" companion
+};
 
 // The file copy of VEMOCopyFile and of the directory walk. `dstFsType` -1
 // takes the kind from the destination's parent. *pCancelled tells whether
 // a cancel stopped it. 0, or -1 (the error state set).
 int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, int dstFsType, bool inShare,
-                bool *pCancelled, bool *pCopied);
+                bool *pCancelled, bool *pCopied, const FileHints &hints = FileHints{});
 
 }  // namespace vemo::copy
 

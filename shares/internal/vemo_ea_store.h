@@ -143,6 +143,21 @@ int CopyNativeToNative(const char *src, const char *dst);
 // cannot be listed.
 int CopyNativeToStreams(const char *src, const char *dst);
 
+// What a caller of the attribute copy knows already about one file.
+struct CopyHints {
+    // The source's folder holds no store ("@eaDir") and the file no "._"
+    // companion: between kinds that keep the store there, nothing of it
+    // needs to be looked up.
+    bool noStore = false;
+    // The destination, open: its archive attribute is set through it.
+    int dstFd = -1;
+};
+
+// The work of VEMOEACopy (vemo_copy.h) with what the caller knows; kinds
+// as there (-1 finds out). 0, or -1.
+int CopyStore(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
+              int blFindexNotice, int blMediaNotice, const CopyHints &hints);
+
 }  // namespace vemo::ea
 
 #endif

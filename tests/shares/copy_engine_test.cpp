@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "vlibc_error.h"
 #include "vlibc_stat.h"
 #include "platform/vemo_xstat.h"
+#include "private/vemo_run.h"
 
 using namespace vemo::test;
 
@@ -426,6 +428,74 @@ TEST_F(CopyEngine, ArchiveClearingAndAclToolCalls)
     EXPECT_EQ(calls[0], "-copy /volume1/d/f /volume2/d/f");
     EXPECT_EQ(calls[1].rfind("-copy /volume1/d /proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << calls[1];
     EXPECT_EQ(calls[2], "-enforce-inherit /volume2/g");
+}
+
+// The bytes go in the kernel where it can copy them, and through the
+// buffer where it refuses (another file system, another kind of it): every
+// kind of content arrives the same either way, with its progress.
+TEST_F(CopyEngine, ContentArrivesWholeOnEveryFileSystem)
+{
+    AddLoopDevices();
+    const char *image = "/var/tmp/copy-ext.img";
+    int img = open(image, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(img, 0);
+    ASSERT_EQ(ftruncate(img, 48 << 20), 0);
+    close(img);
+    ASSERT_EQ(vemo::RunCommand({"/usr/sbin/mkfs.ext2", "-q", "-F", image}), 0);
+    LoopDevice loop(image);
+    ASSERT_TRUE(loop.Ok());
+    const std::string kExt = "/volume3";
+    MakeDirs(kExt);
+    ASSERT_EQ(mount(loop.Path().c_str(), kExt.c_str(), "ext2", 0, nullptr), 0);
+
+    // Content past one 8 MiB chunk, with a hole before its last bytes.
+    std::string big(9 << 20, '\0');
+    for (size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>('a' + i / 4096 % 26);
+    struct File {
+        const char *name;
+        std::string content;
+        bool sparse;
+    } files[] = {{"empty", "", false}, {"small", "small file", false}, {"big", big, false}, {"holes", "", true}};
+    const off_t kHoles = (8 << 20) + 3;
+    for (const File &f : files) {
+        if (!f.sparse) WriteFile(kVol1 + "/src/" + f.name, f.content, 0640);
+    }
+    Sparse(kVol1 + "/src/holes", kHoles - 3);
+    {
+        int fd = open((kVol1 + "/src/holes").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "end", 3), 3);
+        close(fd);
+    }
+    std::string holes(kHoles - 3, '\0');
+    holes += "end";
+
+    struct Place {
+        const char *label;
+        std::string dir;
+    } places[] = {{"same volume", kVol1 + "/dst"}, {"other tmpfs", kVol2 + "/dst"}, {"ext2", kExt + "/dst"}};
+    for (const Place &p : places) {
+        SCOPED_TRACE(p.label);
+        g_seen = Seen{};
+        VEMO_COPY_OPTION opt = Options();
+        ASSERT_EQ(VEMOCopyDirectory((kVol1 + "/src").c_str(), p.dir.c_str(), &opt), 0);
+        EXPECT_TRUE(g_seen.errors.empty());
+        uint64_t reported = 0;
+        for (const auto &[bytes, done] : g_seen.progress) {
+            EXPECT_LE(bytes, uint64_t{VEMO_COPY_BUFFER_SIZE});
+            reported += bytes;
+        }
+        EXPECT_EQ(reported, 10u + big.size() + holes.size());
+        for (const File &f : files) {
+            SCOPED_TRACE(f.name);
+            EXPECT_TRUE(ReadFile(p.dir + "/" + f.name) == (f.sparse ? holes : f.content));
+            EXPECT_EQ(ModeOf(p.dir + "/" + f.name), f.sparse ? 0644u : 0640u);
+        }
+        // A single file goes the same way.
+        ASSERT_EQ(VEMOCopyFile((kVol1 + "/src/big").c_str(), (p.dir + "/big.one").c_str(), &opt), 0);
+        EXPECT_TRUE(ReadFile(p.dir + "/big.one") == big);
+    }
+    umount2(kExt.c_str(), MNT_DETACH);
 }
 
 TEST(CopyNames, UniqueNames)

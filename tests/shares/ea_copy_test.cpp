@@ -300,3 +300,60 @@ TEST_F(EaCopy, CopyAndMoveSendTheirNoticesAndSetTheArchiveAttribute)
     EXPECT_NE(queued.find("A:"), std::string::npos) << queued;
     EXPECT_LT(queued.find("D:"), queued.find("A:")) << queued;
 }
+
+// The walk of a folder copy looks a file's store up only where its folder
+// holds one or the file has a "._" companion: beside files without a store,
+// every file that has one still brings it, and those without get none.
+TEST_F(EaCopy, FolderCopiesBringTheStoresOfTheFilesThatHaveThem)
+{
+    const Store sample = Sample();
+    // From FAT the copy prepares the destination's store folder for every
+    // file; to FAT a file without a stream ends the attribute copy before
+    // the archive attribute.
+    struct Case {
+        Kind from, to;
+        bool storeFolderForAll, plainArchived;
+    } cases[] = {{EXT, EXT, false, true},
+                 {FAT, EXT, true, true},
+                 {EXT, FAT, false, false},
+                 {HFS, EXT, false, true},
+                 {HFS, HFS, false, true}};
+    for (const Case &c : cases) {
+        std::string name = std::string("w") + KindName(c.from) + KindName(c.to);
+        SCOPED_TRACE(name);
+        const std::string src = std::string(Volume(c.from, false)) + "/" + name;
+        const std::string dst = std::string(Volume(c.to, true)) + "/" + name;
+        // A folder with one file that has a store and one that has none,
+        // and a folder without any store.
+        WriteStore(c.from, src + "/mixed/with.txt", sample);
+        WriteFile(src + "/mixed/plain.txt", "plain");
+        WriteFile(src + "/bare/plain.txt", "bare");
+        VEMO_COPY_OPTION opt{};
+        opt.noMediaIndex = 1;
+        opt.copyEaDir = 1;
+        ASSERT_EQ(VEMOCopyDirectory(src.c_str(), dst.c_str(), &opt), 0);
+        Store got;
+        EXPECT_EQ(ReadStore(c.to, dst + "/mixed/with.txt", &got), "");
+        EXPECT_EQ(got.attrs, sample.attrs);
+        EXPECT_EQ(got.finderInfo, sample.finderInfo);
+        EXPECT_TRUE(got.fork == sample.fork) << got.fork.size();
+        EXPECT_EQ(got.perFile, sample.perFile);
+        for (const std::string &plain : {dst + "/mixed/plain.txt", dst + "/bare/plain.txt"}) {
+            SCOPED_TRACE(plain);
+            Store none;
+            ReadStore(c.to, plain, &none);
+            EXPECT_TRUE(none.attrs.empty());
+            EXPECT_TRUE(none.fork.empty());
+            EXPECT_TRUE(none.perFile.empty());
+        }
+        EXPECT_EQ(ReadFile(dst + "/mixed/plain.txt"), "plain");
+        EXPECT_EQ(Exists(dst + "/bare/@eaDir"), c.storeFolderForAll);
+        // The copied files are marked for backup.
+        for (const std::string &f : {dst + "/mixed/with.txt", dst + "/mixed/plain.txt", dst + "/bare/plain.txt"}) {
+            VEMOStat st = {};
+            ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_EXTRA, &st), 0) << f;
+            bool want = c.plainArchived || f == dst + "/mixed/with.txt";
+            EXPECT_EQ((st.st_smbattr & VEMO_SMB_ARCHIVE) != 0, want) << f;
+        }
+    }
+}

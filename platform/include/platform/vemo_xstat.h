@@ -48,6 +48,8 @@ int VEMOXFStat(int fd, unsigned int flags, VEMOStat *st);
 int VEMOXLStat(const char *path, unsigned int flags, VEMOStat *st);
 // 402: sets the creation time of path (links followed).
 int VEMOUtime(const char *path, const VEMOTimeSpec *crtime);
+// The same for an open descriptor.
+int VEMOFUtime(int fd, const VEMOTimeSpec *crtime);
 
 // The SMB attribute word of an open file (0 when none was ever set).
 int VEMOSmbAttrGet(int fd, uint32_t *attr);
