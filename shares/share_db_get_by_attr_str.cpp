@@ -27,7 +27,10 @@ extern "C" int VEMOShareDBGetByAttrStr(VEMO_SHARE_DB *pShareDb, const char *szSh
         if (!VEMO_ARG_OK(NULL != ppShare, 0)) return -1;
         if (!VEMO_ARG_OK(VEMO_SHARE_ATTR_PATH == attrType, attrType)) return -1;
         if (!VEMO_ARG_OK(NULL != pShareDb->pDb, 0)) return -1;
-        return vemo::ShareDbRead(pShareDb, "the search of a share by path", [&] {
+        // The walk reads every share into the caller's block; a block it
+        // had to allocate itself goes again when no share holds the path.
+        const bool ownBlock = *ppShare == nullptr;
+        int ret = vemo::ShareDbRead(pShareDb, "the search of a share by path", [&] {
             if (VLIBCBdbCursorSetType(pShareDb->pDb, BDB_CURSOR_FIRST) < 0) return -1;
             while (VEMOShareDBCursorGet(pShareDb, ppShare) == 0)
                 if (HoldsPath((*ppShare)->szPath, szShareAttr)) return 0;
@@ -35,5 +38,10 @@ extern "C" int VEMOShareDBGetByAttrStr(VEMO_SHARE_DB *pShareDb, const char *szSh
             VEMO_SET_ERR(VLIBERR_SHARE_NOT_FOUND);
             return -1;
         });
+        if (ret != 0 && ownBlock && *ppShare) {
+            VEMOShareFree(*ppShare);
+            *ppShare = nullptr;
+        }
+        return ret;
     });
 }

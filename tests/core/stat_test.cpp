@@ -66,7 +66,7 @@ TEST(Stat, CreationTimeFromFileSystem)
     VEMOStat st = {};
     ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT | VEMOST_CRTIME, &st), 0);
     ExpectTs(st.st_crtim, Ts(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec), "btime");
-    EXPECT_EQ(st.st_size, 1);
+    EXPECT_EQ(int64_t(st.st_size), 1);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mtime, later[1].tv_sec);
 
@@ -106,7 +106,7 @@ TEST(Stat, FallbackToEarliestTime)
         VEMOStat only = {};
         ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_CRTIME, &only), 0) << c.name;
         ExpectTs(only.st_crtim, c.want, c.name);
-        EXPECT_EQ(only.st_size, 0) << c.name;
+        EXPECT_EQ(int64_t(only.st_size), 0) << c.name;
         EXPECT_EQ(only.st_mode, 0u) << c.name;
 
         VEMOTimeSpec ts = {};
@@ -156,7 +156,7 @@ TEST(Stat, LargeSizesAndTimesPast2038)
     ASSERT_EQ(truncate(f.c_str(), (off_t(5) << 30) + 1), 0);
     VEMOStat st = {};
     ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &st), 0);
-    EXPECT_EQ(st.st_size, (int64_t(5) << 30) + 1);
+    EXPECT_EQ(int64_t(st.st_size), (int64_t(5) << 30) + 1);
 
     struct statx sx;
     ASSERT_EQ(statx(AT_FDCWD, f.c_str(), 0, STATX_INO, &sx), 0);
@@ -186,7 +186,7 @@ TEST(Stat, LargeSizesAndTimesPast2038)
     EXPECT_EQ(VLIBCFileStat(f.c_str(), VEMOST_STAT, &past), -1);
     EXPECT_EQ(errno, EOVERFLOW);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
-    EXPECT_EQ(past.st_size, 0) << "the record is left as it was";
+    EXPECT_EQ(int64_t(past.st_size), 0) << "the record is left as it was";
     // What the call did not ask for still reads.
     VEMOStat extra = {};
     ASSERT_EQ(VLIBCFileStat(f.c_str(), VEMOST_EXTRA, &extra), 0);
@@ -290,13 +290,13 @@ TEST(Stat, CaselessLookup)
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     ASSERT_EQ(VLIBCFileStatCaseless("/tmp/ci/MUSIC/album one/LINK", VEMOST_STAT, &target), 0);
     EXPECT_TRUE(S_ISREG(target.st_mode));
-    EXPECT_EQ(target.st_size, 3);
+    EXPECT_EQ(int64_t(target.st_size), 3);
 
     // Relative paths resolve from the current directory.
     ASSERT_EQ(chdir("/tmp/ci/Music"), 0);
     VEMOStat rel = {};
     EXPECT_EQ(VLIBCFileStatCaseless("album ONE/track.mp3", VEMOST_STAT, &rel), 0);
-    EXPECT_EQ(rel.st_size, 3);
+    EXPECT_EQ(int64_t(rel.st_size), 3);
     VEMOTimeSpec ts = {};
     EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 1, &ts), 0);
     EXPECT_EQ(VLIBCFileCrtimeGet("ALBUM ONE/TRACK.MP3", nullptr, 0, &ts), -1);

@@ -729,14 +729,16 @@ TEST(SzList, CaselessOrderMatchesThePairwiseComparison)
         SzList *l = VLIBCSzListAlloc(0);
         for (size_t i = 0; i < n; i++) ASSERT_GE(VLIBCSzListPush(&l, texts[i].c_str()), 0);
         std::vector<int32_t> want(l->offItem, l->offItem + l->nItem);
-        qsort_r(
-            want.data(), want.size(), sizeof(int32_t),
-            [](const void *a, const void *b, void *list) {
-                const char *base = static_cast<const char *>(list);
-                return CaseCmpReference(base + *static_cast<const int32_t *>(a),
-                                        base + *static_cast<const int32_t *>(b));
-            },
-            l);
+        // (qsort_r takes no null array, which an empty vector may give.)
+        if (!want.empty())
+            qsort_r(
+                want.data(), want.size(), sizeof(int32_t),
+                [](const void *a, const void *b, void *list) {
+                    const char *base = static_cast<const char *>(list);
+                    return CaseCmpReference(base + *static_cast<const int32_t *>(a),
+                                            base + *static_cast<const int32_t *>(b));
+                },
+                l);
         VLIBCSzListSort(l, SZLIST_SORT_CASE);
         EXPECT_EQ(std::vector<int32_t>(l->offItem, l->offItem + l->nItem), want) << n << " items";
         ExpectSound(l);

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -461,8 +463,29 @@ void FakeTool::Clear() const { truncate(log_.c_str(), 0); }
 
 // ---- syslog capture ---------------------------------------------------------
 
+namespace {
+
+// The reader thread allocates while it takes a line in. A fork at that
+// moment (a test's child, or the product's) would give the child an
+// allocator whose lock no thread of it will ever release: the sanitizers'
+// allocator is not reset at a fork as the C library's is. So a fork waits
+// until the reader is out of that section.
+std::mutex gReaderAllocating;
+
+void GuardForksOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_atfork([] { gReaderAllocating.lock(); }, [] { gReaderAllocating.unlock(); },
+                       [] { gReaderAllocating.unlock(); });
+    });
+}
+
+}  // namespace
+
 SyslogCapture::SyslogCapture()
 {
+    GuardForksOnce();
     unlink("/dev/log");
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     struct sockaddr_un sa = {};
@@ -474,7 +497,11 @@ SyslogCapture::SyslogCapture()
     }
     chmod("/dev/log", 0666);
     if (pipe2(stop_, O_CLOEXEC) != 0) return;
-    reader_ = std::thread([this] {
+    // The constructor returns once the reader is in its loop, so that its
+    // start (which allocates) is over before the test forks.
+    std::atomic<bool> started{false};
+    reader_ = std::thread([this, &started] {
+        started.store(true);
         for (;;) {
             struct pollfd p[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
             if (poll(p, 2, -1) < 0 && errno != EINTR) return;
@@ -482,6 +509,7 @@ SyslogCapture::SyslogCapture()
             if (p[1].revents) return;
         }
     });
+    while (!started.load()) std::this_thread::yield();
 }
 
 SyslogCapture::~SyslogCapture()
@@ -505,6 +533,7 @@ void SyslogCapture::Drain(int timeout_ms)
         // Taken and kept while a datagram is between the queue and lines_,
         // so Lines() never misses one that already left the queue.
         std::lock_guard<std::mutex> g(mu_);
+        std::lock_guard<std::mutex> noFork(gReaderAllocating);
         ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n <= 0) return;
         std::string msg(buf, static_cast<size_t>(n));
