@@ -67,18 +67,33 @@ extern "C" int EARenameStream(int kind, const char *szOldPath, const char *szNew
             if (EAPath(kind, szOldPath, szStream, from, sizeof from) != 0 ||
                 EAPath(kind, szNewPath, szStream, to, sizeof to) != 0)
                 return -1;
-        } else {
-            if (VEMOEADirPath(kind, szOldPath, from, sizeof from) != 0 ||
-                VEMOEADirPath(kind, szNewPath, to, sizeof to) != 0)
-                return -1;
-            struct stat st;
-            if (stat(from, &st) != 0) return 0;
+        } else if (VEMOEADirPath(kind, szOldPath, from, sizeof from) != 0 ||
+                   VEMOEADirPath(kind, szNewPath, to, sizeof to) != 0) {
+            return -1;
         }
+        // Each entry is looked at in the folder that holds it, reached
+        // without another user's link, and never followed itself.
+        std::string fromName;
+        vemo::UniqueFd fromDir = vemo::DirOpenParent(from, &fromName);
         struct stat oldSt, newSt;
-        if (kind == VEMO_EA_KIND_DIR && stat(to, &newSt) == 0) {
-            // A name that differs only in case may reach the same directory.
-            if (stat(from, &oldSt) == 0 && oldSt.st_dev == newSt.st_dev && oldSt.st_ino == newSt.st_ino) return 0;
-            if (EARemoveStore(VEMO_EA_KIND_DIR, szNewPath) != 0) return -1;
+        if (kind == VEMO_EA_KIND_DIR) {
+            if (!fromDir.valid() && errno != ENOENT) {
+                VEMO_SET_ERR(VLIBERR_RENAME);
+                return -1;
+            }
+            if (!fromDir.valid() || fstatat(fromDir.get(), fromName.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0)
+                return 0;
+            std::string newName;
+            vemo::UniqueFd newDir = vemo::DirOpenParent(to, &newName);
+            if (newDir.valid() && fstatat(newDir.get(), newName.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) == 0) {
+                // A name that differs only in case may reach the same
+                // directory (so may a link beside it: only what it leads to
+                // is compared, nothing is done through it).
+                if (fstatat(newDir.get(), newName.c_str(), &newSt, 0) == 0 && oldSt.st_dev == newSt.st_dev &&
+                    oldSt.st_ino == newSt.st_ino)
+                    return 0;
+                if (EARemoveStore(VEMO_EA_KIND_DIR, szNewPath) != 0) return -1;
+            }
         }
         // Also after the target's store went: its emptied store directory
         // was removed with it. Both folders are held by descriptor from here.
@@ -86,8 +101,6 @@ extern "C" int EARenameStream(int kind, const char *szOldPath, const char *szNew
         if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szNewPath, storeDir, sizeof storeDir) != 0) return -1;
         vemo::UniqueFd toDir = vemo::ea::OpenStoreDir(storeDir, false);
         if (!toDir.valid()) return -1;
-        std::string fromName;
-        vemo::UniqueFd fromDir = vemo::DirOpenParent(from, &fromName);
         const std::string toName = vemo::ea::BasePart(to);
         int rc = -1;
         if (fromDir.valid()) {

@@ -43,25 +43,38 @@ RootScope::~RootScope()
     if (switched_ && seteuid(saved_) != 0) VEMO_LOG("Fail to seteuid() back. %m");
 }
 
-ForkModeScope::ForkModeScope(const char *path, mode_t mode) : mode_(mode)
+ForkModeScope::ForkModeScope(const char *path)
 {
-    if (mode & S_IXUSR) return;
+    // Opened as root, as the fork view is used when the bit must be set.
     saved_ = geteuid();
     if (saved_ != 0) {
         if (seteuid(0) == 0) switched_ = true;
         else VEMO_LOG("Fail to seteuid(0). %m");
     }
-    fd_.reset(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int follow = IsDescriptorPath(path) ? 0 : O_NOFOLLOW;
+    fd_.reset(open(path, O_RDONLY | follow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
-    if (!fd_.valid() || fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        VEMO_LOG("Fail to chmod %s: not a regular file of its own. %m", path);
-        fd_.reset();
-        return;
+    if (!fd_.valid() || fstat(fd_.get(), &st) != 0) {
+        error_ = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        mode_ = st.st_mode;
+        if (!(mode_ & S_IXUSR)) {
+            if (fchmod(fd_.get(), (mode_ & 07777) | S_IXUSR) == 0) chmodded_ = true;
+            else VEMO_LOG("Fail to chmod. %m");
+        }
     }
-    mode_ = st.st_mode;
-    if (mode_ & S_IXUSR) return;
-    if (fchmod(fd_.get(), (mode_ & 07777) | S_IXUSR) == 0) chmodded_ = true;
-    else VEMO_LOG("Fail to chmod. %m");
+    if (error_ != 0) {
+        if (error_ == ELOOP) VEMO_LOG("%s is a link, left alone", path);
+        fd_.reset();
+    }
+    // A file that has the bit is reached as the caller.
+    if (switched_ && !chmodded_) {
+        if (seteuid(saved_) != 0) VEMO_LOG("Fail to seteuid() back. %m");
+        switched_ = false;
+    }
+    errno = error_;
 }
 
 ForkModeScope::~ForkModeScope()

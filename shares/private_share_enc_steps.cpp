@@ -25,6 +25,7 @@
 #include "vemo_fs.h"
 #include "vemo_share.h"
 #include "vemo_share_enc_steps.h"
+#include "vemo_share_move.h"
 #include "vemo_share_set.h"
 #include "vemo_volume.h"
 #include "vlibc_error.h"
@@ -204,21 +205,32 @@ int CleanMountFolder(const char *szPath, const char *szName)
     return 0;
 }
 
-// A folder of the unlock that must be there (lower folder, mount point).
-bool FolderReady(const char *szPath)
+// A folder of the unlock that must be there (lower folder, mount point),
+// opened: it is reached without another user's link on the way, and what
+// is not a folder at its name (a link to one included) is removed, never
+// followed, and replaced by one made on a descriptor. Invalid (logged)
+// when it cannot be had.
+UniqueFd FolderReady(const char *szPath)
 {
     const int state = VEMOShareCheckFolderState(szPath);
-    if (state < 0) return false;
-    if (state == 1) return true;
-    RunQuiet({"/bin/rm", "-f", szPath});
+    if (state < 0) return UniqueFd();
+    if (state == 1) {
+        UniqueFd fd = DirOpenNoFollow(szPath);
+        if (fd.valid()) return fd;
+        VEMO_LOG("%s is not reached without links, %m", szPath);
+    }
+    std::string name;
+    UniqueFd parent = DirOpenParent(szPath, &name);
+    if (parent.valid() && unlinkat(parent.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+        VEMO_LOG("Failed to remove %s, %m", szPath);
     // Made and given its mode on a descriptor: whatever is put at the name
     // meanwhile is refused, never changed.
-    if (!DirMakePath(szPath, 0777, false).valid()) {
+    UniqueFd fd = parent.valid() ? DirMakeAt(parent.get(), name.c_str(), 0777, false) : UniqueFd();
+    if (!fd.valid()) {
         VEMO_LOG("Failed to mkdir(%s)", szPath);
         VEMO_SET_ERR(VLIBERR_MKDIR);
-        return false;
     }
-    return true;
+    return fd;
 }
 
 // The lock without its status change.
@@ -297,14 +309,21 @@ int ShareEncUnlock(VEMO_SHARE_ENC_REQUEST &req)
         VEMO_LOG("get EncPath failed.");
         return -1;
     }
-    if (!FolderReady(verify.encPath) || !FolderReady(share.szPath)) return -1;
+    const UniqueFd lower = FolderReady(verify.encPath);
+    if (!lower.valid()) return -1;
+    const UniqueFd mountPoint = FolderReady(share.szPath);
+    if (!mountPoint.valid()) return -1;
     const int keyBytes = share.lenEncKey == 16 ? 16 : 32;
     const std::string options =
         "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=" + std::to_string(keyBytes) +
         ",ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y";
     // The pass phrase reaches the tool on its standard input only.
     const std::string input = std::string(verify.passphrase) + "\n";
-    if (RunQuiet({Tool("mount.ecryptfs"), verify.encPath, share.szPath, "-o", options}, &input) != 0) {
+    // The tool gets the folders just checked, held open here: mount(2)
+    // resolves each name to the held folder, whatever is at its path by now.
+    if (RunQuiet({Tool("mount.ecryptfs"), ChildDescriptorPath(lower.get()), ChildDescriptorPath(mountPoint.get()), "-o",
+                  options},
+                 &input) != 0) {
         VEMO_LOG("decrypt(%s) failed.", req.name);
         VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
         return -1;
@@ -463,7 +482,7 @@ int ShareEncRemove(VEMO_SHARE_ENC_REQUEST &req, bool forDelete)
             VEMO_LOG("remove %s of share %s failed", share.szPath, req.name);
             return -1;
         }
-    } else if (RunQuiet({"/bin/rm", "-rf", share.szPath}) != 0) {
+    } else if (sharemove::RemoveTree(share.szPath) < 0) {
         VEMO_LOG("failed to remove dir");
     }
     unlink(req.keyFile);

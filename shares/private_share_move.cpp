@@ -6,7 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_copy.h"
@@ -17,11 +20,31 @@
 
 namespace vemo::sharemove {
 
-int RemoveTree(const char *path)
+int RemoveTree(const char *path, std::string *removed)
 {
     std::string canonical;
     if (!RemovablePath(path, &canonical)) return 1;
-    return RunCommand({"/bin/rm", "-Rf", "--", canonical}) == 0 ? 0 : -1;
+    // The folder that holds it is reached as the caller named it, never
+    // through a link another user put on the way (before the check or
+    // since), and must be the one the check found: rm then works below that
+    // very folder, whatever is at its path by then.
+    std::string named(path), name;
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    UniqueFd parent = DirOpenParent(named.c_str(), &name);
+    char real[PATH_MAX];
+    if (!parent.valid() || !realpath(DescriptorPath(parent.get()).c_str(), real) ||
+        (strcmp(real, "/") == 0 ? "" : std::string(real)) + "/" + name != canonical) {
+        VEMO_LOG("refuse to remove [%s]: [%s] is not reached without links, %m", path, canonical.c_str());
+        return 1;
+    }
+    if (removed) *removed = canonical;
+    // A process that changed its effective user may not reach its own
+    // /proc/<pid>/fd: it removes the tree through the descriptors itself.
+    if (geteuid() != getuid()) return TreeRemoveAt(parent.get(), name.c_str()) == 0 ? 0 : -1;
+    const std::string cwd = ChildDescriptorPath(parent.get());
+    RunOptions opt;
+    opt.cwd = cwd.c_str();
+    return RunCommand({"/bin/rm", "-Rf", "--", name}, opt) == 0 ? 0 : -1;
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "private/vemo_guarded.h"
-#include "private/vemo_run.h"
 #include "vemo_ea.h"
 #include "vemo_share.h"
 #include "vemo_share_move.h"
@@ -21,8 +20,9 @@ extern "C" int SHAREIRemoveDir(const char *szPath, int flags)
         if (flags & 0x1) return 1;
         if (strncmp(szPath, "/volume", 7) != 0 || VEMOShareCheckFolderState(szPath) != 1) return 1;
         std::string canonical;
-        if (!vemo::sharemove::RemovablePath(szPath, &canonical)) return 1;
-        if (vemo::RunCommand({"/bin/rm", "-Rf", "--", canonical}) != 0) {
+        const int rc = vemo::sharemove::RemoveTree(szPath, &canonical);
+        if (rc == 1) return 1;
+        if (rc != 0) {
             VEMO_LOG("Failed to remove %s", canonical.c_str());
             VEMO_SET_ERR(VLIBERR_WRITE);
             return 1;

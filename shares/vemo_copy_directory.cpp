@@ -52,19 +52,16 @@ void RenameFailed(const std::string &src, const std::string &dst, int err)
     }
 }
 
-// Whether only the store directory (or nothing) is left in a directory.
-bool OnlyStoreLeft(const std::string &dir)
+// Whether only the store directory (or nothing) is left in the open
+// directory (read again from its start).
+bool OnlyStoreLeft(DIR *d)
 {
-    DIR *d = opendir(dir.c_str());
-    if (!d) return false;
-    bool only = true;
+    rewinddir(d);
     while (struct dirent *e = readdir(d)) {
         if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") || !strcmp(e->d_name, VEMO_EA_DIR_NAME)) continue;
-        only = false;
-        break;
+        return false;
     }
-    closedir(d);
-    return only;
+    return true;
 }
 
 int WalkDir(Walk &w, const std::string &src, std::string dst)
@@ -229,10 +226,16 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
     if (!IsFat(w.dstFsType)) vemo::copy::ApplyOwner(dstFd.get(), opt, attrSt.st_uid, attrSt.st_gid, dst.c_str());
     vemo::copy::ApplyTimes(vemo::DescriptorPath(dstFd.get()).c_str(), srcSt);
 
-    if (opt.move && !keepSource && OnlyStoreLeft(src)) {
-        std::string store = src + "/" VEMO_EA_DIR_NAME;
-        if (store.size() < vemo::copy::kPathMax) vemo::RunCommand({"/bin/rm", "-rf", "--", store});
-        if (rmdir(src.c_str()) != 0 && errno != EBUSY && errno != ENOENT)
+    if (opt.move && !keepSource && OnlyStoreLeft(dir)) {
+        // The store goes from the folder just walked, and the folder from the
+        // one that holds it, reached without another user's link: a link
+        // put on the way is never followed.
+        if (vemo::TreeRemoveAt(dirfd(dir), VEMO_EA_DIR_NAME) != 0)
+            VEMO_LOG("failed to remove(%s/" VEMO_EA_DIR_NAME "), reason=[(%d)%m]", src.c_str(), errno);
+        std::string name;
+        vemo::UniqueFd parent = vemo::DirOpenParent(src.c_str(), &name);
+        if ((!parent.valid() || unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) && errno != EBUSY &&
+            errno != ENOENT)
             VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src.c_str(), errno);
     }
     return 0;

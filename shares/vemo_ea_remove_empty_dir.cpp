@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 
@@ -18,7 +19,13 @@ extern "C" int VEMOEARemoveEmptyDir(const char *szPath)
         const char *at = strstr(szPath, VEMO_EA_DIR_NAME);
         if (!at) return -1;
         std::string dir(szPath, static_cast<size_t>(at - szPath) + strlen(VEMO_EA_DIR_NAME));
-        int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // The store is read and removed through the folder that holds it,
+        // reached without another user's link: a link at any name on the
+        // way is never followed.
+        std::string name;
+        vemo::UniqueFd parent = vemo::DirOpenParent(dir.c_str(), &name);
+        int fd =
+            parent.valid() ? openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
         if (!d) {
             if (fd >= 0) close(fd);
@@ -38,7 +45,7 @@ extern "C" int VEMOEARemoveEmptyDir(const char *szPath)
         int rc = 0;
         if (other || (cover && unlinkat(dirfd(d), ".cover", 0) != 0)) rc = -1;
         closedir(d);
-        if (rc == 0 && rmdir(dir.c_str()) != 0) rc = -1;
+        if (rc == 0 && unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) rc = -1;
         return rc;
     });
 }

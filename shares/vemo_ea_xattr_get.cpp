@@ -3,7 +3,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include "platform/hfs_native.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -12,17 +15,19 @@ namespace {
 
 ssize_t ForkGet(const char *szPath, void *szValue, ssize_t cbValue)
 {
-    struct stat st;
-    if (stat(szPath, &st) != 0) {
-        VEMO_SET_ERR(errno == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
+    // The file held open, never a link at its name, is the one whose fork
+    // is read.
+    vemo::ea::ForkModeScope scope(szPath);
+    if (scope.Fd() < 0) {
+        const int err = scope.Error();
+        // Directories, links and other kinds have no fork.
+        const bool noFork = err == EISDIR || err == ELOOP || err == EINVAL || err == ENOENT;
+        VEMO_SET_ERR(noFork ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
+        errno = err;
         return -1;
     }
-    if (S_ISDIR(st.st_mode)) {  // directories have no fork
-        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-        return -1;
-    }
-    vemo::ea::ForkModeScope scope(szPath, st.st_mode);
-    ssize_t cbFork = vemo::platform::HfsForkSize(szPath);
+    const std::string file = vemo::DescriptorPath(scope.Fd());
+    ssize_t cbFork = vemo::platform::HfsForkSize(file.c_str());
     if (cbFork < 0) {
         if (errno != ENOENT) VEMO_LOG("Fail to stat(%s/rsrc). %m", szPath);
         return -1;
@@ -38,7 +43,7 @@ ssize_t ForkGet(const char *szPath, void *szValue, ssize_t cbValue)
         errno = ERANGE;
         return -1;
     }
-    ssize_t cbRead = vemo::platform::HfsForkRead(szPath, szValue, static_cast<size_t>(cbValue));
+    ssize_t cbRead = vemo::platform::HfsForkRead(file.c_str(), szValue, static_cast<size_t>(cbValue));
     if (cbRead < 0) {
         VEMO_LOG("Fail to open(%s/rsrc). %m", szPath);
         return -1;

@@ -5,7 +5,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/hfs_native.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -14,17 +17,19 @@ namespace {
 
 int ForkSet(const char *szPath, const void *szValue, ssize_t cbValue, int flags)
 {
-    struct stat st;
-    if (stat(szPath, &st) != 0) {
-        VEMO_LOG("Fail to stat(%s). %m", szPath);
+    // The file held open, never a link at its name, is the one whose fork
+    // is written.
+    vemo::ea::ForkModeScope scope(szPath);
+    if (scope.Fd() < 0) {
+        const int err = scope.Error();
+        // Directories, links and other kinds have no fork.
+        if (err == EISDIR || err == ELOOP || err == EINVAL) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        else VEMO_LOG("Fail to stat(%s). %m", szPath);
+        errno = err;
         return -1;
     }
-    if (S_ISDIR(st.st_mode)) {
-        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-        return -1;
-    }
-    vemo::ea::ForkModeScope scope(szPath, st.st_mode);
-    ssize_t cbFork = vemo::platform::HfsForkSize(szPath);
+    const std::string file = vemo::DescriptorPath(scope.Fd());
+    ssize_t cbFork = vemo::platform::HfsForkSize(file.c_str());
     if (cbFork < 0) {
         VEMO_LOG("Fail to stat(%s/rsrc). %m", szPath);
         return -1;
@@ -37,7 +42,7 @@ int ForkSet(const char *szPath, const void *szValue, ssize_t cbValue, int flags)
         errno = EEXIST;
         return -1;
     }
-    if (vemo::platform::HfsForkWrite(szPath, szValue, static_cast<size_t>(cbValue)) != 0) {
+    if (vemo::platform::HfsForkWrite(file.c_str(), szValue, static_cast<size_t>(cbValue)) != 0) {
         VEMO_LOG("Fail to write(%s/rsrc). %m", szPath);
         return -1;
     }

@@ -57,22 +57,28 @@ private:
     bool ok_ = true;
 };
 
-// While a file's resource fork is reached through the HFS+ fork view the
-// file carries its owner's execute bit: a file without it gets the bit, as
-// root, for the life of the object; mode and effective user are put back
-// after (errno kept). The file is opened O_NOFOLLOW and changed through
-// its descriptor: a link or anything but a regular file at the name is left
-// alone (logged).
+// A file whose resource fork is reached through the HFS+ fork view: the
+// file at `path` is opened O_NOFOLLOW (a name made by DescriptorPath is
+// opened as it stands) and judged by its descriptor, so a link, a folder or
+// anything but a regular file is never used (Fd() is -1 and Error() says
+// why: ELOOP, EISDIR, EINVAL, or the open's errno). The fork is then reached
+// as DescriptorPath(Fd()) + "/rsrc", through the file held. While the view
+// is used the file carries its owner's execute bit: a file without it gets
+// the bit, as root, for the life of the object; mode and effective user are
+// put back after (errno kept).
 class ForkModeScope {
 public:
-    ForkModeScope(const char *path, mode_t mode);
+    explicit ForkModeScope(const char *path);
     ~ForkModeScope();
     ForkModeScope(const ForkModeScope &) = delete;
     ForkModeScope &operator=(const ForkModeScope &) = delete;
+    int Fd() const { return fd_.get(); }
+    int Error() const { return error_; }
 
 private:
     UniqueFd fd_;
-    mode_t mode_;
+    mode_t mode_ = 0;
+    int error_ = 0;
     bool chmodded_ = false;
     bool switched_ = false;
     uid_t saved_ = 0;

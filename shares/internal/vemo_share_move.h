@@ -13,9 +13,13 @@ namespace vemo::sharemove {
 // The rule of the folders that may be removed (private/vemo_volume_folder.h).
 using vemo::RemovablePath;
 
-// Removes a removable folder with "/bin/rm -Rf". 0 removed, 1 refused or
-// nothing there, -1 rm failed.
-int RemoveTree(const char *path);
+// Removes a removable folder with "/bin/rm -Rf", run in the folder that
+// holds it (opened as DirOpenParent does, and checked to be the one
+// RemovablePath resolved) on its last name only. 0 removed (*removed, when
+// given, gets the canonical path), 1 refused or nothing there, -1 rm
+// failed. A process whose effective user differs from its real one (which
+// cannot reach its own /proc/<pid>/fd) removes with TreeRemoveAt instead.
+int RemoveTree(const char *path, std::string *removed = nullptr);
 
 // Logs every entry below `dir` that the copy engine leaves behind by design
 // (links, devices, sockets, pipes, "._" names, "@tmp"), before `dir` is

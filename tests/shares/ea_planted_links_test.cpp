@@ -355,3 +355,22 @@ TEST_F(EaPlantedLinks, CopiedStreamKeepsTheModeAndOwnerACopyIntoItGave)
         EXPECT_EQ(ReadFile(k.path).value_or(""), kUserBytes);
     }
 }
+
+// A user's folder in the share whose store folder name leads to root's
+// empty folder: emptying the store removes neither that folder nor what a
+// link in the way leads to.
+TEST_F(EaPlantedLinks, AnEmptyStoreIsRemovedOnlyWhereNoLinkLeads)
+{
+    MakeDirs(kRootDir + "/@eaDir", 0755);
+    MakeDirs(kShare + "/u", 0777);
+    ASSERT_EQ(chmod((kShare + "/u").c_str(), 0777), 0);
+    PlantLink(kRootDir, kShare + "/u/in");
+    EXPECT_EQ(VEMOEARemoveEmptyDir((kShare + "/u/in/@eaDir/a.txt@VemoEAStream").c_str()), -1);
+    EXPECT_TRUE(Exists(kRootDir + "/@eaDir"));
+    // A real folder on the way: its empty store goes.
+    MakeDirs(kShare + "/u/real/@eaDir", 0777);
+    EXPECT_EQ(VEMOEARemoveEmptyDir((kShare + "/u/real/@eaDir/a.txt@VemoEAStream").c_str()), 0);
+    EXPECT_FALSE(Exists(kShare + "/u/real/@eaDir"));
+    ASSERT_EQ(rmdir((kRootDir + "/@eaDir").c_str()), 0);
+    ExpectRootFilesUntouched();
+}

@@ -1,6 +1,7 @@
 // Native attributes and the resource fork on an HFS+ volume (a tmpfs that
 // the platform's stand-in file calls hfsplus).
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -123,6 +124,39 @@ TEST_F(HfsVolume, ResourceFork)
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VEMOEAXattrGet("/volumeUSB1/usbshare1/none", kFork, buf, sizeof buf), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_SUCH_FILE);
+}
+
+// A link a user put at the file's name: the fork of what it leads to is
+// neither read nor written, and that file keeps its mode.
+TEST_F(HfsVolume, TheForkIsNeverReachedThroughALink)
+{
+    const std::string victim = "/volumeUSB1/usbshare1/.root/victim", link = "/volumeUSB1/usbshare1/link";
+    WriteFile(victim, "root's", 0600);
+    ASSERT_EQ(chmod("/volumeUSB1/usbshare1/.root", 0700), 0);
+    ASSERT_EQ(setxattr(victim.c_str(), "user.vemo.hfs.rsrc", "secret", 6, 0), 0);
+    ASSERT_EQ(chmod("/volumeUSB1/usbshare1", 0777), 0);
+    ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid, [&] { return symlink(victim.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
+    char buf[16] = {};
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOEAXattrGet(link.c_str(), kFork, buf, sizeof buf), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_SUCH_FILE);
+    EXPECT_EQ(VEMOEAXattrGet(link.c_str(), kFork, nullptr, 0), -1);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOEAXattrSet(link.c_str(), kFork, "user's", 6, 0), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_SUCH_FILE);
+    char kept[16] = {};
+    EXPECT_EQ(getxattr(victim.c_str(), "user.vemo.hfs.rsrc", kept, sizeof kept), 6);
+    EXPECT_EQ(std::string(kept, 6), "secret");
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // Through the name of a descriptor the file held is reached.
+    int fd = open(kFile.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::string byFd = "/proc/self/fd/" + std::to_string(fd);
+    EXPECT_EQ(VEMOEAXattrSet(byFd.c_str(), kFork, "abc", 3, 0), 0);
+    EXPECT_EQ(VEMOEAXattrGet(kFile.c_str(), kFork, buf, sizeof buf), 3);
+    close(fd);
 }
 
 TEST_F(HfsVolume, ForkAccessPutsModeAndUserBack)

@@ -190,7 +190,10 @@ TEST_F(ShareEnc, MountOptionsAndThePassPhraseOnStandardInput)
 {
     FakeToolOptions opt;
     opt.read_stdin = true;
+    // The folders come as names of the caller's descriptors: where they lead.
+    opt.shell = "readlink \"$1\" \"$2\" >>/tmp/mount.folders";
     FakeTool mount = InstallFakeTool("/usr/vemo/sbin/mount.ecryptfs", opt);
+    const std::string held = "/proc/" + std::to_string(getpid()) + "/fd/";
     VEMOSHARE *pShare = nullptr;
     ASSERT_EQ(VEMOShareGet("secret", &pShare), 0);
     struct {
@@ -199,6 +202,7 @@ TEST_F(ShareEnc, MountOptionsAndThePassPhraseOnStandardInput)
     } cases[] = {{16, "16"}, {0, "32"}, {24, "32"}, {32, "32"}};
     for (const auto &c : cases) {
         mount.Clear();
+        unlink("/tmp/mount.folders");
         pShare->status = VEMO_SHARE_STATUS_ENCRYPTED | VEMO_SHARE_STATUS_LOCKED | VEMO_SHARE_STATUS_AUTODECRYPT;
         VEMO_SHARE_ENC_REQUEST req = Request("secret", "pw 1", VEMO_SHARE_KEY_MODE_AUTO);
         req.share = pShare;
@@ -209,8 +213,11 @@ TEST_F(ShareEnc, MountOptionsAndThePassPhraseOnStandardInput)
         EXPECT_EQ(StatusOf("secret") & 3, 3);
         const auto calls = mount.Calls();
         ASSERT_EQ(calls.size(), 1u);
+        ASSERT_EQ(calls[0].argv.size(), 5u);
+        for (int i : {1, 2}) EXPECT_EQ(calls[0].argv[i].rfind(held, 0), 0u) << calls[0].argv[i];
+        EXPECT_EQ(FileLines("/tmp/mount.folders"), (std::vector<std::string>{kLower, kShare}));
         EXPECT_EQ(calls[0].argv,
-                  (std::vector<std::string>{"/usr/vemo/sbin/mount.ecryptfs", kLower, kShare, "-o",
+                  (std::vector<std::string>{"/usr/vemo/sbin/mount.ecryptfs", calls[0].argv[1], calls[0].argv[2], "-o",
                                             std::string("key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,"
                                                         "ecryptfs_key_bytes=") +
                                                 c.expect +
@@ -222,6 +229,37 @@ TEST_F(ShareEnc, MountOptionsAndThePassPhraseOnStandardInput)
     VEMOShareFree(pShare);
     // A key file of an automatic-unlock share holds the pass phrase itself.
     EXPECT_EQ(Unwrap(kKeyDir + "/secret", Md5Crypt("secret")), "pw 1\n");
+}
+
+// The share the folders live in is written by users: a link put at the
+// lower folder's or the mount point's name is removed and a folder made in
+// its place; nothing is mounted on or from root's folder it led to.
+TEST_F(ShareEnc, LinksAtTheUnlockFoldersAreReplacedNotMountedThrough)
+{
+    const std::string victim = "/var/rootdir";
+    MakeDirs(victim, 0755);
+    WriteFile(victim + "/victim", "root's", 0644);
+    ASSERT_EQ(chmod(kVol.c_str(), 0777), 0);
+    for (const std::string &at : {kShare, kLower}) {
+        SCOPED_TRACE(at);
+        if (Mounted(kShare)) {
+            ASSERT_EQ(Act(VEMO_SHARE_ENC_LOCK, Request("secret")), 0);
+        }
+        RemoveTree(kShare);
+        RemoveTree(kLower);
+        MakeDirs(kLower);
+        RemoveTree(at);
+        ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid, [&] { return symlink(victim.c_str(), at.c_str()) == 0 ? 0 : 1; }), 0);
+        ASSERT_EQ(Act(VEMO_SHARE_ENC_UNLOCK, Request("secret", "open sesame", VEMO_SHARE_KEY_MODE_HASH)), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_TRUE(Mounted(kShare));
+        EXPECT_FALSE(Mounted(victim));
+        EXPECT_EQ(ListDir(kShare), std::vector<std::string>{});
+        EXPECT_EQ(ListDir(victim), std::vector<std::string>{"victim"});
+        EXPECT_EQ(ReadFile(victim + "/victim").value_or(""), "root's");
+    }
 }
 
 TEST_F(ShareEnc, FilesLeftInTheMountFolderAreMovedAside)

@@ -289,3 +289,47 @@ TEST(ShareLinks, LinksAtTheDestinationAreNeverFollowed)
         EXPECT_EQ(ReadFile("/volume1/svc/data/d"), "d");
     }
 }
+
+// A folder removed by name inside a share: a user's link on the way, put
+// there before the call or swapped in for a folder while it runs, never
+// leads the removal to root's folder.
+TEST(ShareLinks, ARemovalNeverFollowsALinkOnTheWay)
+{
+    MountVolumes();
+    const std::string share = "/volume1/share", sub = share + "/u/sub", path = sub + "/victim";
+    UserWritable(share);
+    UserWritable(share + "/u");
+    // Planted before: the folder named resolves to root's own.
+    ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid, [&] { return symlink(kVictimDir.c_str(), sub.c_str()) == 0 ? 0 : 1; }),
+              0);
+    EXPECT_EQ(SHAREIRemoveDir(path.c_str(), 0), 1);
+    ExpectVictimsUntouched();
+    unlink(sub.c_str());
+
+    // Swapped while root checks and removes: the user exchanges the real
+    // folder with a link to root's folder and back.
+    const std::string spare = share + "/u/spare";
+    UserLoop user(kOtherUid, kOtherGid, [&] {
+        symlink(kVictimDir.c_str(), spare.c_str());
+        renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, sub.c_str(), RENAME_EXCHANGE);
+    });
+    ASSERT_TRUE(user.Ready());
+    int rounds = RaceRounds(2, 2000, [&] {
+        // (through the link, root's file at the name keeps mkdir out)
+        (void)!mkdir(sub.c_str(), 0777);
+        (void)!mkdir(path.c_str(), 0777);
+        SHAREIRemoveDir(path.c_str(), 0);
+    });
+    user.Stop();
+    EXPECT_GT(rounds, 0);
+    RecordProperty("rounds", rounds);
+    ExpectVictimsUntouched();
+
+    // Without anyone in the way the folder goes.
+    RemoveTree(share + "/u");
+    UserWritable(sub);
+    WriteFile(path + "/f", "f");
+    EXPECT_EQ(SHAREIRemoveDir(path.c_str(), 0), 1);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(sub));
+}
