@@ -4,6 +4,7 @@
 #ifndef VEMO_BENCH_BENCH_TABLE_H
 #define VEMO_BENCH_BENCH_TABLE_H
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -66,6 +67,30 @@ inline ChildRun InChild(const std::function<int()> &fn)
         m.faults = static_cast<double>(ru.ru_minflt);
     }
     return m;
+}
+
+// Runs a program (argv[0] a path) with standard input and error on
+// /dev/null and its output in `outFile` (or /dev/null); its exit status, or
+// -1 when it did not exit.
+inline int RunProgram(const std::vector<std::string> &argv, const char *outFile = nullptr)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        int out = outFile ? open(outFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : null;
+        dup2(null, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char *> args;
+        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs `cases` in a forked child inside the project's sandbox (the cases

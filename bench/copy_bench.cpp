@@ -21,24 +21,7 @@
 
 namespace {
 
-int Run(const std::vector<std::string> &argv)
-{
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench::RunProgram;
 
 bool WriteBytes(const std::string &path, size_t size, unsigned seed)
 {
@@ -68,14 +51,17 @@ bool MakeTree(const std::string &root, int files)
 }
 
 // Reads every file under path once (the page cache holds them after).
-void Warm(const std::string &path) { Run({"/bin/sh", "-c", "find '" + path + "' -type f -exec cat {} + >/dev/null"}); }
+void Warm(const std::string &path)
+{
+    RunProgram({"/bin/sh", "-c", "find '" + path + "' -type f -exec cat {} + >/dev/null"});
+}
 
 // Ours and cp -a copying src to a fresh dst each, interleaved.
 void CopyCase(const std::string &name, int repeats, const std::string &src, const std::string &dst, bool tree)
 {
     std::vector<double> a, b, fa, fb;
     for (int i = 0; i < repeats; i++) {
-        Run({"/bin/rm", "-rf", dst});
+        RunProgram({"/bin/rm", "-rf", dst});
         bench::ChildRun ours = bench::InChild([&] {
             VEMO_COPY_OPTION opt{};
             opt.overwrite = 1;
@@ -85,8 +71,8 @@ void CopyCase(const std::string &name, int repeats, const std::string &src, cons
                 tree ? VEMOCopyDirectory(src.c_str(), dst.c_str(), &opt) : VEMOCopyFile(src.c_str(), dst.c_str(), &opt);
             return rc == 0 ? 0 : 1;
         });
-        Run({"/bin/rm", "-rf", dst});
-        bench::ChildRun peer = bench::InChild([&] { return Run({"/bin/cp", "-a", src, dst}); });
+        RunProgram({"/bin/rm", "-rf", dst});
+        bench::ChildRun peer = bench::InChild([&] { return RunProgram({"/bin/cp", "-a", src, dst}); });
         if (ours.seconds < 0 || peer.seconds < 0) {
             fprintf(stderr, "copy case (%s): the %s failed\n", name.c_str(), ours.seconds < 0 ? "copy" : "cp -a");
             return;
@@ -96,7 +82,7 @@ void CopyCase(const std::string &name, int repeats, const std::string &src, cons
         b.push_back(peer.seconds);
         fb.push_back(peer.faults);
     }
-    Run({"/bin/rm", "-rf", dst});
+    RunProgram({"/bin/rm", "-rf", dst});
     bench::PrintRow(name, bench::Median(a), bench::Median(b), bench::Median(fa), bench::Median(fb));
 }
 
@@ -119,7 +105,7 @@ void CopyCases(int repeats)
         Warm(src);
         CopyCase("copy tree, " + std::to_string(files) + " small files (vs cp -a)", repeats, src, dir + "/tree.copy",
                  true);
-        Run({"/bin/rm", "-rf", src});
+        RunProgram({"/bin/rm", "-rf", src});
     }
     for (size_t mib : {64, 256, 1024}) {
         const std::string src = dir + "/large";
@@ -131,5 +117,5 @@ void CopyCases(int repeats)
         CopyCase("copy file, " + std::to_string(mib) + " MiB (vs cp -a)", repeats, src, dir + "/large.copy", false);
         unlink(src.c_str());
     }
-    Run({"/bin/rm", "-rf", dir});
+    RunProgram({"/bin/rm", "-rf", dir});
 }

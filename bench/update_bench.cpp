@@ -42,25 +42,7 @@ struct Box {
 using Measure = bench::ChildRun;
 
 // Runs argv (stdout to outFile when given, else /dev/null) and waits.
-int Run(const std::vector<std::string> &argv, const char *outFile = nullptr)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        int out = outFile ? open(outFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : null;
-        dup2(null, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench::RunProgram;
 
 using bench::InChild;
 
@@ -96,8 +78,9 @@ long long MakeBigArchive(int mib)
 {
     if (gBigExtractKiB.count(mib)) return gBigExtractKiB[mib];
     const std::string dir = "/tmp/update-bench", tree = dir + "/tree", tar = dir + "/hda1.tar";
-    if (Run({"/bin/mkdir", "-p", tree + "/bin"}) != 0) return -1;
-    if (Run({"/bin/sh", "-c", std::string("xz -cd ") + kPatch + "/hda1.tgz | tar -x -C " + tree}) != 0) return -1;
+    if (RunProgram({"/bin/mkdir", "-p", tree + "/bin"}) != 0) return -1;
+    if (RunProgram({"/bin/sh", "-c", std::string("xz -cd ") + kPatch + "/hda1.tgz | tar -x -C " + tree}) != 0)
+        return -1;
     std::vector<unsigned char> block(4096, 0);
     unsigned x = 2463534242u;
     FILE *fp = fopen((tree + "/bin/payload").c_str(), "we");
@@ -107,10 +90,10 @@ long long MakeBigArchive(int mib)
         fwrite(block.data(), 1, block.size(), fp);
     }
     if (fclose(fp) != 0) return -1;
-    if (Run({"/bin/tar", "-C", tree, "-cf", tar, "etc.defaults", "bin", "sbin", "usr", "lib"}) != 0) return -1;
-    if (Run({"/usr/bin/xz", "-c", "-1", "-T1", tar}, BigTgz(mib).c_str()) != 0) return -1;
+    if (RunProgram({"/bin/tar", "-C", tree, "-cf", tar, "etc.defaults", "bin", "sbin", "usr", "lib"}) != 0) return -1;
+    if (RunProgram({"/usr/bin/xz", "-c", "-1", "-T1", tar}, BigTgz(mib).c_str()) != 0) return -1;
     long long kib = KiBOf(tar.c_str());
-    Run({"/bin/rm", "-rf", tree, tar});
+    RunProgram({"/bin/rm", "-rf", tree, tar});
     if (kib > 0) gBigExtractKiB[mib] = kib;
     return kib;
 }
@@ -121,7 +104,7 @@ bool MakeBox(const std::string &boxBuild, const Box &box)
     std::vector<std::string> argv = {
         "/bin/bash", VEMO_SOURCE_DIR "/tools/simbox.d/box.sh", "--build", boxBuild, "--setup-only", "--quiet"};
     if (box.payloadMiB) argv.insert(argv.end(), {"--volume-size", box.volumeSize, "--system-size", box.systemSize});
-    if (Run(argv) != 0) {
+    if (RunProgram(argv) != 0) {
         fprintf(stderr, "update case: the simulated box could not be made\n");
         return false;
     }
@@ -136,7 +119,7 @@ bool MakeBox(const std::string &boxBuild, const Box &box)
     // packages and the index database).
     std::string text = std::regex_replace(ReadText(version), std::regex("(^|\n)extractsize=\"[0-9]+\""),
                                           "$1extractsize=\"" + std::to_string(kib) + "\"");
-    return Run({"/bin/cp", "-f", BigTgz(box.payloadMiB), std::string(kPatch) + "/hda1.tgz"}) == 0 &&
+    return RunProgram({"/bin/cp", "-f", BigTgz(box.payloadMiB), std::string(kPatch) + "/hda1.tgz"}) == 0 &&
            WriteText(version, text);
 }
 
@@ -186,22 +169,23 @@ int RawWork()
     mkdir(raw.c_str(), 0755);
     mkdir("/tmp/rawboot", 0755);
     mkdir("/tmp/rawroot", 0755);
-    if (Run({"/usr/bin/xz", "-cd", p + "/hda1.tgz"}, (raw + "/VemoUpgrade.tar").c_str()) != 0) return 1;
-    if (Run({"/bin/tar", "-xf", raw + "/VemoUpgrade.tar", "-C", raw, "lib/modules/dm-mod.ko"}) != 0) return 2;
-    if (Run({"/bin/mount", "/dev/vemoboot2", "/tmp/rawboot"}) != 0) return 3;
-    int rc = Run({"/bin/cp", "-f", "/tmp/rawboot/zImage", "/tmp/rawboot/rd.bin", "/tmp/rawboot/vendor",
-                  "/tmp/rawboot/checksum.vemo", raw});
+    if (RunProgram({"/usr/bin/xz", "-cd", p + "/hda1.tgz"}, (raw + "/VemoUpgrade.tar").c_str()) != 0) return 1;
+    if (RunProgram({"/bin/tar", "-xf", raw + "/VemoUpgrade.tar", "-C", raw, "lib/modules/dm-mod.ko"}) != 0) return 2;
+    if (RunProgram({"/bin/mount", "/dev/vemoboot2", "/tmp/rawboot"}) != 0) return 3;
+    int rc = RunProgram({"/bin/cp", "-f", "/tmp/rawboot/zImage", "/tmp/rawboot/rd.bin", "/tmp/rawboot/vendor",
+                         "/tmp/rawboot/checksum.vemo", raw});
     if (rc == 0)
-        rc = Run({"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/vendor", p + "/checksum.vemo", "/tmp/rawboot"});
+        rc = RunProgram(
+            {"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/vendor", p + "/checksum.vemo", "/tmp/rawboot"});
     SyncFs("/tmp/rawboot");
-    if (Run({"/bin/umount", "/tmp/rawboot"}) != 0 || rc != 0) return 4;
-    if (Run({"/bin/mount", "/dev/sda1", "/tmp/rawroot"}) != 0) return 5;
+    if (RunProgram({"/bin/umount", "/tmp/rawboot"}) != 0 || rc != 0) return 4;
+    if (RunProgram({"/bin/mount", "/dev/sda1", "/tmp/rawroot"}) != 0) return 5;
     mkdir("/tmp/rawroot/.vemo", 0755);
     mkdir("/tmp/rawroot/.vemo/patch", 0755);
-    rc = Run(
+    rc = RunProgram(
         {"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/updater", p + "/VERSION", "/tmp/rawroot/.vemo/patch"});
     SyncFs("/tmp/rawroot");
-    if (Run({"/bin/umount", "/tmp/rawroot"}) != 0 || rc != 0) return 6;
+    if (RunProgram({"/bin/umount", "/tmp/rawroot"}) != 0 || rc != 0) return 6;
     SyncFs(kVolume);
     return 0;
 }
