@@ -5,15 +5,30 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_log.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
 
 namespace {
 
+// The per-file directory, opened in the folder that holds it (no link on
+// the way or at its name is followed), emptied through its descriptor and
+// removed there.
 int RemovePerFileDir(const std::string &dir)
 {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string name;
+    vemo::UniqueFd parent = vemo::DirOpenParent(dir.c_str(), &name);
+    if (!parent.valid()) {
+        const bool missing = errno == ENOENT;
+        if (!missing) VEMO_LOG("%s is not reached without links, %m", dir.c_str());
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return missing ? 0 : -1;
+    }
+    int fd = openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!d) {
         if (fd >= 0) close(fd);
@@ -30,7 +45,7 @@ int RemovePerFileDir(const std::string &dir)
     }
     closedir(d);
     if (rc != 0) return -1;
-    if (rmdir(dir.c_str()) != 0) {
+    if (unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) {
         VEMO_SET_ERR(VLIBERR_REMOVE);
         return -1;
     }
@@ -42,7 +57,8 @@ int RemoveStream(const char *szPath, const char *szStream)
 {
     char path[vemo::ea::kPathMax];
     if (EAPath(VEMO_EA_KIND_STREAM, szPath, szStream, path, sizeof path) != 0 ||
-        (unlink(path) != 0 && errno != ENOENT && errno != ENOTDIR)) {
+        (vemo::ea::RemoveInFolder(path, false) != 0 && errno != ENOTDIR)) {
+        VEMO_LOG("Fail to remove %s. %m", path);
         VEMO_SET_ERR(VLIBERR_REMOVE);
         return -1;
     }

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
+#include "private/vemo_log.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
 #include "vemo_ea_upgrade.h"
@@ -27,11 +29,18 @@ struct DirCloser {
 };
 using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
-// The per-file directory, read through its own descriptor (never through a
-// link, and without changing the process's directory); NULL when missing.
+// The per-file directory, read through its own descriptor (reached without
+// a link on the way or at its name, and without changing the process's
+// directory); NULL when missing.
 DirPtr OpenPerFileDir(const std::string &dir)
 {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string name;
+    vemo::UniqueFd parent = vemo::DirOpenParent(dir.c_str(), &name);
+    if (!parent.valid()) {
+        if (errno != ENOENT && errno != ENOTDIR) VEMO_LOG("%s is not reached without links, %m", dir.c_str());
+        return nullptr;
+    }
+    int fd = openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     DIR *d = fdopendir(fd);
     if (!d) close(fd);
@@ -95,18 +104,28 @@ int Convert(const char *szPath, const std::string &stream, const std::string &pe
     if (lstat(ad, &adStat) == 0 && VEMOEACheckAdFile(ad) == 0) adTime = adStat.st_atime;
     if (oldTime == 0 && adTime == 0) return 2;
 
+    // The companion and the stream each in the folder that holds it,
+    // reached without a link a user put on the way.
+    const std::string streamName = vemo::ea::BasePart(stream);
     if (adTime >= oldTime) {
         char storeDir[vemo::ea::kPathMax];
-        if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szPath, storeDir, sizeof storeDir) != 0 || VEMOEAMkdir(0, storeDir) != 0)
-            return -1;
-        if (rename(ad, stream.c_str()) != 0) {
+        if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szPath, storeDir, sizeof storeDir) != 0) return -1;
+        vemo::UniqueFd store = vemo::ea::OpenStoreDir(storeDir, false);
+        if (!store.valid()) return -1;
+        std::string adName;
+        vemo::UniqueFd adDir = vemo::DirOpenParent(ad, &adName);
+        if (!adDir.valid()) VEMO_LOG("%s is not reached without links, %m", ad);
+        if (!adDir.valid() || renameat(adDir.get(), adName.c_str(), store.get(), streamName.c_str()) != 0) {
             VEMO_SET_ERR(VLIBERR_RENAME);
             return -1;
         }
         return 0;
     }
 
-    vemo::UniqueFd fd(open(stream.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
+    std::string name;
+    vemo::UniqueFd store = vemo::DirOpenParent(stream.c_str(), &name);
+    vemo::UniqueFd fd;
+    if (store.valid()) fd.reset(openat(store.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -5,10 +5,15 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include "platform/smb_hidden.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
+#include "private/vemo_log.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
 #include "vemo_ea_upgrade.h"
@@ -39,9 +44,9 @@ bool Read16(int fd, uint64_t at, uint16_t *v)
 }
 
 // Reads the hidden and write-protected states of the old AppleDouble file.
-void ReadFlags(const char *path, bool *hidden, bool *writeProtected)
+void ReadFlags(int dirFd, const char *name, bool *hidden, bool *writeProtected)
 {
-    vemo::UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    vemo::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return;
@@ -96,20 +101,41 @@ extern "C" int EAUpgradeResource(const char *szPath)
             return -1;
         if (vemo::ea::LExists(newPath)) return 1;
         if (!vemo::ea::LExists(oldPath)) return 2;
-        if (rename(oldPath, newPath) != 0) {
+        // Both names in the folders that hold them, reached without a link
+        // a user put on the way: root's file is never moved into the store.
+        std::string oldName, newName;
+        vemo::UniqueFd oldDir = vemo::DirOpenParent(oldPath, &oldName), newDir;
+        if (oldDir.valid()) newDir = vemo::DirOpenParent(newPath, &newName);
+        if (!newDir.valid()) VEMO_LOG("%s or %s is not reached without links, %m", oldPath, newPath);
+        if (!newDir.valid() || renameat(oldDir.get(), oldName.c_str(), newDir.get(), newName.c_str()) != 0) {
             VEMO_SET_ERR(VLIBERR_RENAME);
             return -1;
         }
         bool hidden = false, writeProtected = false;
-        ReadFlags(newPath, &hidden, &writeProtected);
+        ReadFlags(newDir.get(), newName.c_str(), &hidden, &writeProtected);
+        // The file itself, held without following a link at its name: its
+        // mode and visibility change on it, never on what a link leads to.
+        std::string name;
+        vemo::UniqueFd dir = vemo::DirOpenParent(szPath, &name), file;
+        struct stat fst;
+        if (dir.valid()) file.reset(openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.valid() || fstat(file.get(), &fst) != 0 || S_ISLNK(fst.st_mode)) {
+            if (file.valid() || errno != ENOENT) {
+                VEMO_LOG("%s is not reached without links, its mode is not changed", szPath);
+                VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+            }
+            return vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0 ? -1 : 0;
+        }
+        const std::string held = vemo::DescriptorPath(file.get());
         VEMOStat st = {};
-        if (VLIBCFileStat(szPath, VEMOST_STAT | VEMOST_EXTRA, &st) == 0) {
+        if (VLIBCFileStat(held.c_str(), VEMOST_STAT | VEMOST_EXTRA, &st) == 0) {
             if ((st.st_mode & 0222) == 0) writeProtected = true;
             if (st.st_smbattr & VEMO_SMB_HIDDEN) hidden = true;
             // A file that is not write-protected keeps its mode.
-            if (writeProtected && chmod(szPath, st.st_mode & 07777 & ~0222) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+            if (writeProtected && chmod(held.c_str(), st.st_mode & 07777 & ~0222) != 0)
+                VEMO_SET_ERR(VLIBERR_STEP_FAILED);
             int cmd = hidden ? vemo::platform::kHiddenOn : vemo::platform::kHiddenOff;
-            if (vemo::platform::FileHiddenSet(szPath, cmd) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+            if (vemo::platform::FileHiddenSet(held.c_str(), cmd) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         }
         return vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0 ? -1 : 0;
     });

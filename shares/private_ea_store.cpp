@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fixed_file.h"
@@ -277,7 +278,17 @@ namespace vemo::ea {
 
 int RemoveEmptyPerFileDir(const std::string &dir)
 {
-    if (rmdir(dir.c_str()) == 0 || errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return 0;
+    // Removed in the folder that holds it: a link at the name is not a
+    // folder to remove, one on the way is never followed.
+    std::string name;
+    UniqueFd parent = DirOpenParent(dir.c_str(), &name);
+    if (!parent.valid()) {
+        if (errno == ENOENT) return 0;
+        VEMO_LOG("%s is not reached without links, %m", dir.c_str());
+    } else if (unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOTEMPTY || errno == EEXIST ||
+               errno == ENOENT) {
+        return 0;
+    }
     VEMO_SET_ERR(VLIBERR_REMOVE);
     return -1;
 }

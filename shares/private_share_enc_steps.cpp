@@ -172,7 +172,16 @@ int CleanMountFolder(const char *szPath, const char *szName)
         VEMO_LOG("bad parameter!");
         return -1;
     }
-    if (rmdir(szPath) == 0 || errno == ENOENT) return 0;
+    // Removed or moved in the folder that holds it, reached without a link
+    // a user put on the way; a link at the name is moved itself.
+    std::string name;
+    UniqueFd parent = DirOpenParent(szPath, &name);
+    if (!parent.valid()) {
+        if (errno == ENOENT) return 0;
+        VEMO_LOG("%s is not reached without links, %m", szPath);
+        return -1;
+    }
+    if (unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return 0;
     VEMO_LOG("failed to clean target path %s [%m]", szPath);
     std::string unique = std::string(szName) + "_XXXXXX";
     // Only a name is wanted here: the folder is renamed into place below,
@@ -182,20 +191,27 @@ int CleanMountFolder(const char *szPath, const char *szName)
         VEMO_LOG("failed to get volId from %s", szPath);
         return -1;
     }
-    std::string target;
+    UniqueFd root = DirOpenNoFollow(vol.szRoot);
+    if (!root.valid()) {
+        VEMO_LOG("%s is not reached without links, %m", vol.szRoot);
+        return -1;
+    }
+    std::string target, targetName;
     for (int tries = 0; tries < 100; tries++) {
-        std::string name = unique;
+        std::string candidate = unique;
         static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         unsigned char rnd[6];
         if (getentropy(rnd, sizeof rnd) != 0) break;
-        for (int i = 0; i < 6; i++) name[name.size() - 6 + i] = kChars[rnd[i] % (sizeof kChars - 1)];
+        for (int i = 0; i < 6; i++) candidate[candidate.size() - 6 + i] = kChars[rnd[i] % (sizeof kChars - 1)];
         struct stat st;
-        target = std::string(vol.szRoot) + "/" + name;
-        if (lstat(target.c_str(), &st) != 0 && errno == ENOENT) break;
-        target.clear();
+        if (fstatat(root.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            targetName = candidate;
+            target = std::string(vol.szRoot) + "/" + candidate;
+            break;
+        }
     }
     VEMO_LOG("rename %s to %s", szPath, target.c_str());
-    if (target.empty() || rename(szPath, target.c_str()) != 0) {
+    if (target.empty() || renameat(parent.get(), name.c_str(), root.get(), targetName.c_str()) != 0) {
         VEMO_LOG("failed to move duplicated share[%s] to new name[%s]", szPath, target.c_str());
         return -1;
     }
@@ -486,7 +502,11 @@ int ShareEncRemove(VEMO_SHARE_ENC_REQUEST &req, bool forDelete)
         VEMO_LOG("failed to remove dir");
     }
     unlink(req.keyFile);
-    if (rename(req.encPath, share.szPath) != 0)
+    // Each name in the folder that holds it, reached without a user's link.
+    std::string encName, clearName;
+    UniqueFd encDir = DirOpenParent(req.encPath, &encName), clearDir = DirOpenParent(share.szPath, &clearName);
+    if (!encDir.valid() || !clearDir.valid() ||
+        renameat(encDir.get(), encName.c_str(), clearDir.get(), clearName.c_str()) != 0)
         VEMO_LOG("failed to rename %s - %s [%m]" VEMO_ERR_FMT, req.encPath, share.szPath, VEMO_ERR_ARGS);
     return 0;
 }

@@ -1,6 +1,7 @@
 // ShareCreate: makes a new share's folder and stores the share.
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
@@ -11,7 +12,6 @@
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "private/vemo_run.h"
 #include "vemo_share_enc.h"
 #include "vemo_share_key.h"
 #include "vemo_share_set.h"
@@ -22,15 +22,24 @@ namespace {
 // The folder at `szPath`, opened without following a link another user put
 // on its way (its mode then goes to this folder only): when it is not
 // there, made with mode 0777 after removing a non-directory in its way
-// (`rmFlag` "-f" or "-Rf"). Invalid with 0x0B00.
-vemo::UniqueFd OpenShareFolder(const char *szPath, bool exists, const char *rmFlag)
+// (with `tree`, anything: a folder that appeared meanwhile and all it
+// holds), in the folder that holds it: a link at the name is removed
+// itself. Invalid with 0x0B00.
+vemo::UniqueFd OpenShareFolder(const char *szPath, bool exists, bool tree)
 {
     vemo::UniqueFd fd;
     if (exists) {
         fd = vemo::DirOpenNoFollow(szPath);
     } else {
-        vemo::RunCommand({"/bin/rm", rmFlag, szPath});
-        fd = vemo::DirMakePath(szPath, 0777, false);
+        std::string name;
+        vemo::UniqueFd parent = vemo::DirOpenParent(szPath, &name);
+        if (parent.valid()) {
+            int rc = 0;
+            if (tree) rc = vemo::TreeRemoveAt(parent.get(), name.c_str());
+            else if (unlinkat(parent.get(), name.c_str(), 0) != 0 && errno != ENOENT) rc = -1;
+            if (rc != 0) VEMO_LOG("Failed to remove %s, %m", szPath);
+            fd = vemo::DirMakeAt(parent.get(), name.c_str(), 0777, false);
+        }
     }
     if (!fd.valid()) {
         VEMO_LOG("Failed to %s , path=%s, errno=%d/%m", exists ? "open" : "mkdir", szPath, errno);
@@ -61,9 +70,9 @@ extern "C" int ShareCreate(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare)
         if (state < 0) return -1;
         if (state == 0 && readOnly) return -1;
         vemo::UniqueFd folder;
-        if (state == 0 && !(folder = OpenShareFolder(pShare->szPath, false, "-f")).valid()) return -1;
+        if (state == 0 && !(folder = OpenShareFolder(pShare->szPath, false, false)).valid()) return -1;
         if (!(state == 1 && readOnly)) {
-            if (!folder.valid() && !(folder = OpenShareFolder(pShare->szPath, true, "")).valid()) return -1;
+            if (!folder.valid() && !(folder = OpenShareFolder(pShare->szPath, true, false)).valid()) return -1;
             const std::string held = vemo::DescriptorPath(folder.get());
             if (vemo::platform::ShareFolderPermSet(held.c_str(), -1, 2) <= 0) fchmod(folder.get(), 0777);
             if (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) {
@@ -76,7 +85,7 @@ extern "C" int ShareCreate(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare)
                     VEMO_LOG("get encpath [%s] failed.", pShare->szName);
                     return -1;
                 }
-                vemo::UniqueFd lower = OpenShareFolder(req.encPath, VEMOShareCheckFolderState(req.encPath) == 1, "-Rf");
+                vemo::UniqueFd lower = OpenShareFolder(req.encPath, VEMOShareCheckFolderState(req.encPath) == 1, true);
                 if (!lower.valid()) return -1;
                 fchmod(lower.get(), 0777);
             }

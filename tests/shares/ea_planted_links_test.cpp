@@ -374,3 +374,137 @@ TEST_F(EaPlantedLinks, AnEmptyStoreIsRemovedOnlyWhereNoLinkLeads)
     ASSERT_EQ(rmdir((kRootDir + "/@eaDir").c_str()), 0);
     ExpectRootFilesUntouched();
 }
+
+namespace {
+
+// What a root folder holds, each entry with its kind, mode and content, so
+// that a rename, removal or chmod of anything below it shows.
+std::vector<std::string> Snapshot(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const std::string &name : ListDir(dir)) {
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        std::string line = name + " " + std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) line += " " + ReadFile(path).value_or("?");
+        out.push_back(line);
+        if (S_ISDIR(st.st_mode))
+            for (const std::string &below : Snapshot(path)) out.push_back(name + "/" + below);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The old layout converted, a companion moved with its file, a store
+// removed: where the user made a name, or a folder on the way to it, a link
+// to root's folder, root's entries there are neither moved nor removed.
+// u/ is a user's folder in the share: its @eaDir, or the folder in/, leads
+// to root's folder.
+TEST_F(EaPlantedLinks, RenamesAndRemovalsNeverReachThroughALink)
+{
+    const std::string u = kShare + "/u";
+    struct Case {
+        const char *what;
+        const char *plantAt;                                         // below the share, a link to kRootDir
+        std::vector<std::pair<std::string, std::string>> rootFiles;  // below kRootDir
+        std::vector<std::string> rootDirs;                           // below kRootDir, empty
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"resource upgrade, per-file folder a link",
+         "@eaDir/a.txt",
+         {{"VEMO:Resource", "root's"}},
+         {},
+         [&] { return VEMOEAUpgrade((kShare + "/a.txt").c_str(), "VemoResource"); }},
+        {"resource upgrade, store folder a link",
+         "u/@eaDir",
+         {{"a.txt/VEMO:Resource", "root's"}},
+         {},
+         [&] { return VEMOEAUpgrade((u + "/a.txt").c_str(), "VemoResource"); }},
+        {"attribute files upgrade, store folder a link",
+         "u/@eaDir",
+         {{"a.txt/VEMOcomment", "root's"}},
+         {},
+         [&] { return VEMOEAUpgrade((u + "/a.txt").c_str(), "VemoEAStream"); }},
+        {"empty per-file folder, store folder a link",
+         "u/@eaDir",
+         {},
+         {"a.txt"},
+         [&] { return VEMOEAUpgrade((u + "/a.txt").c_str(), "VemoEAStream"); }},
+        {"companion moved from a linked folder",
+         "u/in",
+         {{"._a.txt", "root's"}, {"a.txt", "root's"}},
+         {},
+         [&] { return EARenameAdouble((u + "/in/a.txt").c_str(), (u + "/b.txt").c_str(), nullptr); }},
+        {"companion moved into a linked folder",
+         "u/in",
+         {{"._b.txt", "root's"}},
+         {},
+         [&] { return EARenameAdouble((u + "/a.txt").c_str(), (u + "/in/b.txt").c_str(), nullptr); }},
+        {"per-file folder removed, store folder a link",
+         "u/@eaDir",
+         {{"a.txt/VEMO@x", "root's"}},
+         {},
+         [&] { return EARemoveStore(VEMO_EA_KIND_DIR, (u + "/a.txt").c_str()); }},
+        {"streams removed, store folder a link",
+         "u/@eaDir",
+         {{"a.txt@VemoResource", "root's"}},
+         {},
+         [&] { return EARemoveStore(VEMO_EA_KIND_STREAM, (u + "/a.txt").c_str()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(u);
+        MakeDirs(u, 0777);
+        ASSERT_EQ(chmod(u.c_str(), 0777), 0);
+        WriteFile(u + "/a.txt", "data");
+        WriteFile(kShare + "/a.txt", "data");
+        WriteFile(u + "/._a.txt", "user's companion");
+        RemoveTree(kShare + "/@eaDir/a.txt");
+        for (const auto &f : c.rootFiles) WriteFile(kRootDir + "/" + f.first, f.second, 0644);
+        for (const std::string &d : c.rootDirs) MakeDirs(kRootDir + "/" + d, 0755);
+        PlantLink(kRootDir, kShare + "/" + c.plantAt);
+        const std::vector<std::string> before = Snapshot(kRootDir);
+
+        c.run();
+        EXPECT_EQ(Snapshot(kRootDir), before);
+        for (const std::string &name : ListDir(kRootDir))
+            if (name != "victim" && name != "shadow") RemoveTree(kRootDir + "/" + name);
+        unlink((kShare + "/" + c.plantAt).c_str());
+        ExpectRootFilesUntouched();
+    }
+}
+
+// An old resource file says its file is write-protected and hidden; the
+// file's name is a link to root's file: root's file keeps its mode.
+TEST_F(EaPlantedLinks, UpgradeNeverChmodsALinksTarget)
+{
+    // AppleDouble header with AFP information (id 14) whose attribute word
+    // says write-protected and invisible.
+    std::string ad(26 + 12, '\0');
+    const unsigned char head[] = {0, 5, 0x16, 7, 0, 2, 0, 0};
+    ad.replace(0, sizeof head, reinterpret_cast<const char *>(head), sizeof head);
+    ad[25] = 1;
+    ad[29] = 14;
+    ad[33] = 38;
+    ad[37] = 16;
+    ad += std::string(16, '\0');
+    ad[38 + 3] = 0x21;
+    AsUser([&] { return symlink(kVictim.c_str(), (kShare + "/link").c_str()) == 0; });
+    WriteFile(kShare + "/@eaDir/link/VEMO:Resource", ad, 0644);
+
+    VEMOEAUpgrade((kShare + "/link").c_str(), "VemoResource");
+    ExpectRootFilesUntouched();
+    // The resource itself arrived.
+    EXPECT_EQ(ReadFile(kShare + "/@eaDir/link@VemoResource").value_or(""), ad);
+
+    // A file of its own gets the protection.
+    WriteFile(kShare + "/own", "data", 0664);
+    WriteFile(kShare + "/@eaDir/own/VEMO:Resource", ad, 0644);
+    EXPECT_EQ(VEMOEAUpgrade((kShare + "/own").c_str(), "VemoResource"), 0);
+    struct stat st;
+    ASSERT_EQ(stat((kShare + "/own").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
