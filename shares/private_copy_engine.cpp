@@ -13,6 +13,7 @@
 #include "platform/vemo_xstat.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_run.h"
 #include "vemo_copy_engine.h"
 #include "vemo_ea_store.h"
@@ -291,7 +292,15 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
     VEMOStat vst{};
     bool created = false;
     do {
-        in.reset(VEMOCopyOpenAndCheckIsRegular(src, O_RDONLY, 0644, nullptr, &vst));
+        if (hints.srcFd >= 0) {
+            in.reset(fcntl(hints.srcFd, F_DUPFD_CLOEXEC, 0));
+            if (in.valid() && VLIBCFileFStat(in.get(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &vst) != 0) {
+                VEMO_LOG("stat src: [%s] [(%d)%m]", src, errno);
+                in.reset();
+            }
+        } else {
+            in.reset(VEMOCopyOpenAndCheckIsRegular(src, O_RDONLY, 0644, nullptr, &vst));
+        }
         if (!in.valid()) {
             // A source that is gone fails as when its kind was asked for.
             int err = errno;
@@ -344,7 +353,9 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         if (!IsFat(dstFsType)) ApplyOwner(out.get(), opt, vst.st_uid, vst.st_gid, target.c_str());
         ApplySmbBits(out.get(), vst.st_smbattr, target.c_str(), LOG_DEBUG);
         ApplyTimes(out.get(), target.c_str(), vst);
-        if (opt.copyAcl && !RunAclTool("-copy", src, target.c_str()))
+        // The walk's source is read through the file it opened.
+        if (opt.copyAcl &&
+            !RunAclTool("-copy", hints.srcFd >= 0 ? ChildDescriptorPath(in.get()).c_str() : src, target.c_str()))
             VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src, target.c_str());
         vemo::ea::CopyHints eaHints;
         eaHints.noStore = hints.noStore;
@@ -360,7 +371,8 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
     if (rc != 0 && opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
     in.reset();
     out.reset();
-    if (rc == 0 && *pCopied && opt.move && !*pCancelled && unlink(src) != 0)
+    if (rc == 0 && *pCopied && opt.move && !*pCancelled &&
+        (hints.srcDir >= 0 && hints.srcName ? unlinkat(hints.srcDir, hints.srcName, 0) : unlink(src)) != 0)
         VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src, errno);
     return rc;
 }

@@ -64,38 +64,110 @@ bool OnlyStoreLeft(DIR *d)
     return true;
 }
 
-int WalkDir(Walk &w, const std::string &src, std::string dst)
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Where a folder of the walk is: the folder that holds it (open; -1 when
+// the path names none, as "/") and its name there, and its path (for the
+// log, the callbacks and the attribute store, which finds its own way
+// without links).
+struct Place {
+    int parent;
+    std::string name;
+    std::string path;
+};
+
+// The name of the last component of a path.
+std::string BaseOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Checks that the walk's open source file is a regular file; -1 with the
+// error state set as for a source that could not be opened or checked.
+int CheckRegular(int fd, const std::string &path)
+{
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) errno = EINVAL;
+    else if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return 0;
+    if (errno == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+    else {
+        VEMO_LOG("failed to check [%s] [(%d)%m]", path.c_str(), errno);
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+    }
+    return -1;
+}
+
+// Moves the folder by one rename between the held folders. 0 moved, -1
+// failed (error state set), 1 to be copied instead.
+int MoveByRename(Walk &w, const Place &src, const Place &dst)
 {
     const VEMO_COPY_OPTION &opt = w.opt;
-    if (opt.move) {
-        if (rename(src.c_str(), dst.c_str()) == 0) {
-            struct stat st;
-            if (stat(dst.c_str(), &st) != 0) {
-                VEMO_LOG("failed to get size of [%s], reason=[(%d)%m]", dst.c_str(), errno);
-                return -1;
-            }
-            if (opt.pfnProgress) opt.pfnProgress(fs_get_full_dir_size(dst.c_str()), 0);
-            VEMOEACopy(src.c_str(), dst.c_str(), 1, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
-                       opt.noMediaIndex != 1);
-            return 0;
-        }
-        int err = errno;
-        if (err != EXDEV && err != EBUSY && err != EEXIST && err != ENOTEMPTY) {
-            RenameFailed(src, dst, err);
+    if (src.parent < 0 || dst.parent < 0) return 1;
+    if (renameat(src.parent, src.name.c_str(), dst.parent, dst.name.c_str()) == 0) {
+        // What was moved is taken at its new name without following a
+        // link: when a link was put at the source's name, the link is
+        // what moved.
+        struct stat st;
+        if (fstatat(dst.parent, dst.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            VEMO_LOG("failed to get size of [%s], reason=[(%d)%m]", dst.path.c_str(), errno);
             return -1;
         }
+        if (opt.pfnProgress) {
+            vemo::UniqueFd moved(S_ISDIR(st.st_mode) ? openat(dst.parent, dst.name.c_str(), kDirFlags) : -1);
+            opt.pfnProgress(moved.valid() ? fs_get_full_dir_size(vemo::DescriptorPath(moved.get()).c_str())
+                                          : static_cast<uint64_t>(st.st_size),
+                            0);
+        }
+        VEMOEACopy(src.path.c_str(), dst.path.c_str(), 1, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
+                   opt.noMediaIndex != 1);
+        return 0;
+    }
+    int err = errno;
+    if (err != EXDEV && err != EBUSY && err != EEXIST && err != ENOTEMPTY) {
+        RenameFailed(src.path, dst.path, err);
+        return -1;
+    }
+    return 1;
+}
+
+// Copies (or moves) the folder at `src` to `dst`. `top` for the folder the
+// caller named, which may be reached through a link of root's; every
+// folder below is opened in its parent without following a link.
+int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
+{
+    const VEMO_COPY_OPTION &opt = w.opt;
+    std::string dst = dstAt.path;
+    if (opt.move) {
+        int moved = MoveByRename(w, src, dstAt);
+        if (moved <= 0) return moved;
     }
 
-    DIR *dir = opendir(src.c_str());
+    vemo::UniqueFd srcFd;
+    if (src.parent >= 0) srcFd.reset(openat(src.parent, src.name.c_str(), kDirFlags));
+    if (top && !srcFd.valid() && (src.parent < 0 || errno == ELOOP)) srcFd = vemo::DirOpenNoFollow(src.path.c_str());
+    // A link put at a folder's name since it was listed is left alone, as
+    // a link listed is.
+    if (!srcFd.valid() && !top && errno == ELOOP) return 0;
+    DIR *dir = nullptr;
+    if (srcFd.valid()) {
+        int listFd = fcntl(srcFd.get(), F_DUPFD_CLOEXEC, 0);
+        dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+        if (!dir && listFd >= 0) {
+            int err = errno;
+            close(listFd);
+            errno = err;
+        }
+    }
     if (!dir) {
         int err = errno;
         if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
         else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         else {
-            VEMO_LOG("failed to opendir: source dir name = %s, reason=[(%d)%m]", src.c_str(), err);
+            VEMO_LOG("failed to opendir: source dir name = %s, reason=[(%d)%m]", src.path.c_str(), err);
             VEMO_SET_ERR(VLIBERR_UNEXPECTED);
         }
-        Report(w, src);
+        Report(w, src.path);
         return -1;
     }
     struct DirCloser {
@@ -114,9 +186,9 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
     }
 
     VEMOStat srcSt{};
-    if (VLIBCFileStat(src.c_str(), VEMOST_STAT | VEMOST_CRTIME, &srcSt) != 0) {
+    if (VLIBCFileFStat(srcFd.get(), VEMOST_STAT | VEMOST_CRTIME, &srcSt) != 0) {
         int err = errno;
-        VEMO_LOG("VLIBCFileStat: (%s), %s, vemoerr=%x.", src.c_str(), strerror(err), VLIBCErrorStateCode());
+        VEMO_LOG("VLIBCFileStat: (%s), %s, vemoerr=%x.", src.path.c_str(), strerror(err), VLIBCErrorStateCode());
         VEMO_SET_ERR(err == EACCES ? VLIBERR_PERMISSION : err == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
         return -1;
     }
@@ -156,7 +228,8 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
     rewinddir(dir);
     // The kind of the folder's file system stands for its files' (-1: each
     // file asks for its own).
-    int folderKind = VEMOGetFSType(src.c_str(), 0);
+    const std::string srcByFd = vemo::DescriptorPath(srcFd.get());
+    int folderKind = VEMOGetFSType(srcByFd.c_str(), 0);
 
     while (struct dirent *e = readdir(dir)) {
         const char *name = e->d_name;
@@ -164,7 +237,7 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
             continue;
         if (vemo::copy::Cancelled(opt)) w.cancelled = true;
         if (w.cancelled) return 0;
-        std::string srcChild = src + "/" + name;
+        std::string srcChild = src.path + "/" + name;
         std::string dstChild = dst + "/" + name;
         if (srcChild.size() >= vemo::copy::kPathMax || dstChild.size() >= vemo::copy::kPathMax) {
             VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
@@ -174,7 +247,7 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
         unsigned char kind = e->d_type;
         if (w.srcFsType == FS_TYPE_REISERFS || kind == DT_UNKNOWN) {
             VEMOStat lst{};
-            if (VLIBCFileLStat(srcChild.c_str(), VEMOST_STAT, &lst) != 0) {
+            if (VLIBCFileLStat((srcByFd + "/" + name).c_str(), VEMOST_STAT, &lst) != 0) {
                 if (!opt.stopOnError) continue;
                 int err = errno;
                 if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
@@ -189,15 +262,31 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
         }
         int rc;
         if (kind == DT_REG) {
-            bool fileCancelled = false, copied = false;
-            vemo::copy::FileHints hints;
-            hints.srcFsType = folderKind;
-            hints.noStore = !folderStore && companions.count(name) == 0;
-            rc = vemo::copy::CopyOneFile(srcChild.c_str(), dstChild.c_str(), opt, w.dstFsType, w.inShare,
-                                         &fileCancelled, &copied, hints);
-            if (fileCancelled) w.cancelled = true;
+            // The file is the one in this folder, never one a link put at
+            // its name leads to: a link found there now is left alone, as
+            // a link listed is.
+            vemo::UniqueFd file(openat(srcFd.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!file.valid() && errno == ELOOP) continue;
+            int err = errno, gone = 0;
+            // A file gone since it was listed fails as the file copy tells it.
+            if (!file.valid() && !vemo::copy::FsTypeOf(srcChild, &gone, VEMO_HERE)) {
+                rc = -1;
+            } else if (errno = err, (rc = CheckRegular(file.get(), srcChild)) == 0) {
+                bool fileCancelled = false, copied = false;
+                vemo::copy::FileHints hints;
+                hints.srcFsType = folderKind;
+                hints.noStore = !folderStore && companions.count(name) == 0;
+                hints.srcFd = file.get();
+                hints.srcDir = srcFd.get();
+                hints.srcName = name;
+                rc = vemo::copy::CopyOneFile(srcChild.c_str(), dstChild.c_str(), opt, w.dstFsType, w.inShare,
+                                             &fileCancelled, &copied, hints);
+                if (fileCancelled) w.cancelled = true;
+            } else if (opt.pfnError) {
+                opt.pfnError(srcChild.c_str(), VLIBCErrorStateCode());
+            }
         } else if (kind == DT_DIR) {
-            rc = WalkDir(w, srcChild, dstChild);
+            rc = WalkDir(w, Place{srcFd.get(), name, srcChild}, Place{dstFd.get(), BaseOf(dstChild), dstChild}, false);
         } else {
             continue;
         }
@@ -206,37 +295,37 @@ int WalkDir(Walk &w, const std::string &src, std::string dst)
             continue;
         }
         if (w.cancelled) return 0;
-        if (opt.clearArchive && VEMOBackupCleanDirArchiveBit(src.c_str()) != 0)
-            VEMO_LOG("VEMOBackupCleanDirArchiveBit() failed!! szDir=[%s], vemoerr=[0x%04X]", src.c_str(),
+        if (opt.clearArchive && VEMOBackupCleanDirArchiveBit(srcByFd.c_str()) != 0)
+            VEMO_LOG("VEMOBackupCleanDirArchiveBit() failed!! szDir=[%s], vemoerr=[0x%04X]", src.path.c_str(),
                      VLIBCErrorStateCode());
     }
 
     VEMOStat attrSt{};
-    if (VLIBCFileFStat(dirfd(dir), VEMOST_STAT | VEMOST_EXTRA, &attrSt) != 0) {
+    if (VLIBCFileFStat(srcFd.get(), VEMOST_STAT | VEMOST_EXTRA, &attrSt) != 0) {
         int err = errno;
-        VEMO_LOG("failed to stat source path = %s, reason=[(%d)%m]", src.c_str(), err);
+        VEMO_LOG("failed to stat source path = %s, reason=[(%d)%m]", src.path.c_str(), err);
         VEMO_SET_ERR(err == EACCES ? VLIBERR_PERMISSION : err == ENOENT ? VLIBERR_NO_SUCH_FILE : VLIBERR_STAT);
         return -1;
     }
     vemo::copy::ApplySmbBits(dstFd.get(), attrSt.st_smbattr, dst.c_str(), LOG_ERR);
-    if (opt.copyAcl && !vemo::copy::RunAclTool("-copy", src.c_str(), vemo::ChildDescriptorPath(dstFd.get()).c_str()))
-        VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src.c_str(), dst.c_str());
-    VEMOEACopy(src.c_str(), dst.c_str(), opt.move, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
+    if (opt.copyAcl && !vemo::copy::RunAclTool("-copy", vemo::ChildDescriptorPath(srcFd.get()).c_str(),
+                                               vemo::ChildDescriptorPath(dstFd.get()).c_str()))
+        VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src.path.c_str(), dst.c_str());
+    VEMOEACopy(src.path.c_str(), dst.c_str(), opt.move, opt.copyEaDir, w.srcFsType, w.dstFsType, w.inShare,
                opt.noMediaIndex != 1);
     if (!IsFat(w.dstFsType)) vemo::copy::ApplyOwner(dstFd.get(), opt, attrSt.st_uid, attrSt.st_gid, dst.c_str());
     vemo::copy::ApplyTimes(vemo::DescriptorPath(dstFd.get()).c_str(), srcSt);
 
     if (opt.move && !keepSource && OnlyStoreLeft(dir)) {
         // The store goes from the folder just walked, and the folder from the
-        // one that holds it, reached without another user's link: a link
-        // put on the way is never followed.
-        if (vemo::TreeRemoveAt(dirfd(dir), VEMO_EA_DIR_NAME) != 0)
-            VEMO_LOG("failed to remove(%s/" VEMO_EA_DIR_NAME "), reason=[(%d)%m]", src.c_str(), errno);
-        std::string name;
-        vemo::UniqueFd parent = vemo::DirOpenParent(src.c_str(), &name);
-        if ((!parent.valid() || unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) && errno != EBUSY &&
+        // one that holds it, as held since the walk came there: a link put
+        // on the way is never followed.
+        if (vemo::TreeRemoveAt(srcFd.get(), VEMO_EA_DIR_NAME) != 0)
+            VEMO_LOG("failed to remove(%s/" VEMO_EA_DIR_NAME "), reason=[(%d)%m]", src.path.c_str(), errno);
+        if (src.parent < 0) errno = EINVAL;
+        if ((src.parent < 0 || unlinkat(src.parent, src.name.c_str(), AT_REMOVEDIR) != 0) && errno != EBUSY &&
             errno != ENOENT)
-            VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src.c_str(), errno);
+            VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src.path.c_str(), errno);
     }
     return 0;
 }
@@ -257,6 +346,33 @@ extern "C" int VEMOCopyDirectory(const char *szSrcDir, const char *szDstDir, con
         while (dst.size() > 1 && dst.back() == '/') dst.pop_back();
         if (!vemo::copy::FsTypeOf(vemo::copy::ParentOf(dst), &w.dstFsType, VEMO_HERE)) return -1;
         vemo::copy::UmaskZero umaskZero;
-        return WalkDir(w, src, dst);
+        // The folders that hold the source and the destination, reached
+        // without another user's link ("/" and the like have none).
+        Place from{-1, BaseOf(src), src}, to{-1, BaseOf(dst), dst};
+        vemo::UniqueFd fromParent = vemo::DirOpenParent(src.c_str(), &from.name);
+        if (!fromParent.valid() && errno != EINVAL) {
+            int err = errno;
+            if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+            else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            else {
+                VEMO_LOG("failed to opendir: source dir name = %s, reason=[(%d)%m]", src.c_str(), err);
+                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            }
+            Report(w, src);
+            return -1;
+        }
+        from.parent = fromParent.get();
+        vemo::UniqueFd toParent;
+        if (w.opt.move) {
+            toParent = vemo::DirOpenParent(dst.c_str(), &to.name);
+            // A destination that cannot be reached so is left to the copy,
+            // which tells why.
+            if (!toParent.valid() && errno != EINVAL && errno != ELOOP && errno != ENOTDIR) {
+                RenameFailed(src, dst, errno);
+                return -1;
+            }
+            to.parent = toParent.get();
+        }
+        return WalkDir(w, from, to, true);
     });
 }

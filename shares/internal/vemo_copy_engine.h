@@ -71,6 +71,12 @@ void ApplyTimes(int fd, const char *dst, const VEMOStat &st);
 struct FileHints {
     int srcFsType = -1;    // the kind of the source's file system (-1: find out)
     bool noStore = false;  // its folder holds no "@eaDir", the file no "._" companion
+    // The source, opened by the walk (a regular file, reached without a
+    // link): it is copied instead of what `src` names, and a move that
+    // copies removes `srcName` from the folder `srcDir` holds open.
+    int srcFd = -1;
+    int srcDir = -1;
+    const char *srcName = nullptr;
 };
 
 // The file copy of VEMOCopyFile and of the directory walk. `dstFsType` -1

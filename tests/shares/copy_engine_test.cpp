@@ -422,11 +422,15 @@ TEST_F(CopyEngine, ArchiveClearingAndAclToolCalls)
     VEMOStat st{};
     ASSERT_EQ(VLIBCFileStat((kVol1 + "/d/f").c_str(), VEMOST_EXTRA, &st), 0);
     EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, 0u);
-    // The folder it sets is named by this process's descriptor of it.
+    // The walk names the source it opened, and the folder it sets, by this
+    // process's descriptor of it.
     std::vector<std::string> calls = acl_.CommandLines();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "-copy /volume1/d/f /volume2/d/f");
-    EXPECT_EQ(calls[1].rfind("-copy /volume1/d /proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << calls[1];
+    const std::string byFd = "/proc/" + std::to_string(getpid()) + "/fd/";
+    EXPECT_EQ(calls[0].rfind("-copy " + byFd, 0), 0u) << calls[0];
+    EXPECT_TRUE(calls[0].size() > 13 && calls[0].compare(calls[0].size() - 13, 13, " /volume2/d/f") == 0) << calls[0];
+    EXPECT_EQ(calls[1].rfind("-copy " + byFd, 0), 0u) << calls[1];
+    EXPECT_NE(calls[1].find(" " + byFd), std::string::npos) << calls[1];
     EXPECT_EQ(calls[2], "-enforce-inherit /volume2/g");
 }
 
