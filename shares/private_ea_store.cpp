@@ -44,6 +44,52 @@ RootScope::~RootScope()
     if (switched_ && seteuid(saved_) != 0) VEMO_LOG("Fail to seteuid() back. %m");
 }
 
+namespace {
+
+// Root's own links are followed this deep at most.
+constexpr int kAttrLinkDepth = 8;
+
+UniqueFd HoldAttrTargetAt(const std::string &path, std::string *name, int depth)
+{
+    std::string last;
+    UniqueFd parent = DirOpenParent(path.c_str(), &last);
+    if (!parent.valid()) return parent;
+    UniqueFd fd(openat(parent.get(), last.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0) return UniqueFd();
+    if (!S_ISLNK(st.st_mode)) {
+        *name = DescriptorPath(fd.get());
+        return fd;
+    }
+    // A link only root could have made leads on, walked the same way;
+    // another user's link is never followed.
+    if (st.st_uid != 0 || depth >= kAttrLinkDepth) {
+        VEMO_LOG("%s is a link, left alone", path.c_str());
+        errno = ELOOP;
+        return UniqueFd();
+    }
+    char target[kPathMax];
+    ssize_t n = readlinkat(parent.get(), last.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) {
+        errno = ELOOP;
+        return UniqueFd();
+    }
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') next = DirPart(path) + next;
+    return HoldAttrTargetAt(next, name, depth + 1);
+}
+
+}  // namespace
+
+UniqueFd HoldAttrTarget(const char *path, std::string *name)
+{
+    if (IsDescriptorPath(path)) {
+        *name = path;
+        return UniqueFd(open(path, O_PATH | O_CLOEXEC));
+    }
+    return HoldAttrTargetAt(path, name, 0);
+}
+
 ForkModeScope::ForkModeScope(const char *path)
 {
     // Opened as root, as the fork view is used when the bit must be set.

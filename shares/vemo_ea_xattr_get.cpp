@@ -64,6 +64,16 @@ extern "C" ssize_t VEMOEAXattrGet(const char *szPath, const char *szName, void *
             !VEMO_ARG_OK(((0 < cbValue && NULL != szValue) || 0 == cbValue), cbValue))
             return -1;
         if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkGet(szPath, szValue, cbValue);
-        return vemo::platform::HfsGetXattr(szPath, szName, szValue, static_cast<size_t>(cbValue));
+        // The attributes of the file held, never of what a link at its
+        // name leads to.
+        std::string target;
+        vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
+        if (!held.valid()) {
+            const int err = errno;
+            if (err == ELOOP) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            errno = err;
+            return -1;
+        }
+        return vemo::platform::HfsGetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue));
     });
 }

@@ -59,6 +59,16 @@ extern "C" int VEMOEAXattrSet(const char *szPath, const char *szName, const void
             !VEMO_ARG_OK(((void *)0) != szValue, 0) || !VEMO_ARG_OK(0 <= cbValue, cbValue))
             return -1;
         if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkSet(szPath, szValue, cbValue, flags);
-        return vemo::platform::HfsSetXattr(szPath, szName, szValue, static_cast<size_t>(cbValue), flags);
+        // The attributes of the file held, never of what a link at its
+        // name leads to.
+        std::string target;
+        vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
+        if (!held.valid()) {
+            const int err = errno;
+            if (err == ELOOP) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            errno = err;
+            return -1;
+        }
+        return vemo::platform::HfsSetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue), flags);
     });
 }

@@ -84,6 +84,14 @@ private:
     uid_t saved_ = 0;
 };
 
+// The file or folder at `path` held open (O_PATH) and a name for it that
+// the native attribute calls take. A link on the way or at its name is
+// followed only when root made it (its folder walked as DirOpenNoFollow
+// walks, a link at the name only when it is root's); another user's link
+// gives errno ELOOP. A descriptor name ("/proc/self/fd/N") is taken as it
+// stands. Invalid with errno on failure.
+UniqueFd HoldAttrTarget(const char *path, std::string *name);
+
 // Makes the store folder `name` in the folder `parentFd` (mode 0777, the
 // store's ACL, the Finder's invisible flag on HFS+), all on the descriptor
 // of the folder made; an existing real folder is taken as it is. A link or

@@ -79,7 +79,7 @@ TEST_F(HfsVolume, ListGetAndSetPassNamesUnchanged)
     errno = 0;
     EXPECT_EQ(VEMOEAXattrGet(kFile.c_str(), "org.example.tag", buf, 2), -1);
     EXPECT_EQ(errno, ERANGE);
-    // Links are followed.
+    // Root's own links are followed (another user's are not: below).
     ASSERT_EQ(symlink(kFile.c_str(), "/volumeUSB1/usbshare1/link"), 0);
     EXPECT_EQ(VEMOEAXattrGet("/volumeUSB1/usbshare1/link", "org.example.tag", buf, sizeof buf), 3);
 }
@@ -128,7 +128,7 @@ TEST_F(HfsVolume, ResourceFork)
 
 // A link a user put at the file's name: the fork of what it leads to is
 // neither read nor written, and that file keeps its mode.
-TEST_F(HfsVolume, TheForkIsNeverReachedThroughALink)
+TEST_F(HfsVolume, TheForkAndTheAttributesAreNeverReachedThroughALink)
 {
     const std::string victim = "/volumeUSB1/usbshare1/.root/victim", link = "/volumeUSB1/usbshare1/link";
     WriteFile(victim, "root's", 0600);
@@ -147,6 +147,16 @@ TEST_F(HfsVolume, TheForkIsNeverReachedThroughALink)
     char kept[16] = {};
     EXPECT_EQ(getxattr(victim.c_str(), "user.vemo.hfs.rsrc", kept, sizeof kept), 6);
     EXPECT_EQ(std::string(kept, 6), "secret");
+    // Nor a named attribute: neither read into the share nor written.
+    ASSERT_EQ(setxattr(victim.c_str(), "user.vemo.hfs.note", "private", 7, 0), 0);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VEMOEAXattrGet(link.c_str(), "note", buf, sizeof buf), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_NO_SUCH_FILE);
+    EXPECT_EQ(VEMOEAXattrSet(link.c_str(), "note", "user's", 6, 0), -1);
+    EXPECT_EQ(VEMOEAXattrSet(link.c_str(), "other", "user's", 6, 0), -1);
+    EXPECT_EQ(getxattr(victim.c_str(), "user.vemo.hfs.note", kept, sizeof kept), 7);
+    EXPECT_EQ(std::string(kept, 7), "private");
+    EXPECT_EQ(getxattr(victim.c_str(), "user.vemo.hfs.other", kept, sizeof kept), -1);
     struct stat st;
     ASSERT_EQ(stat(victim.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -156,6 +166,8 @@ TEST_F(HfsVolume, TheForkIsNeverReachedThroughALink)
     const std::string byFd = "/proc/self/fd/" + std::to_string(fd);
     EXPECT_EQ(VEMOEAXattrSet(byFd.c_str(), kFork, "abc", 3, 0), 0);
     EXPECT_EQ(VEMOEAXattrGet(kFile.c_str(), kFork, buf, sizeof buf), 3);
+    EXPECT_EQ(VEMOEAXattrSet(byFd.c_str(), "note", "def", 3, 0), 0);
+    EXPECT_EQ(VEMOEAXattrGet(kFile.c_str(), "note", buf, sizeof buf), 3);
     close(fd);
 }
 
