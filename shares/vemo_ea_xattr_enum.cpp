@@ -2,11 +2,13 @@
 #include <errno.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/hfs_native.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
+#include "vemo_ea_store.h"
 
 extern "C" int VEMOEAXattrEnum(const char *szPath, SzList **ppList)
 {
@@ -14,8 +16,12 @@ extern "C" int VEMOEAXattrEnum(const char *szPath, SzList **ppList)
         if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != ppList, 0) ||
             !VEMO_ARG_OK(NULL != *ppList, 0))
             return -1;
-        ssize_t cb = vemo::platform::HfsListXattr(szPath, nullptr, 0);
-        if (cb == 0 || (cb < 0 && (errno == ENOENT || errno == ENODATA))) {
+        // The names of the file held, never of what another user's link at
+        // its name leads to (such a link has none to give).
+        std::string target;
+        vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
+        ssize_t cb = held.valid() ? vemo::platform::HfsListXattr(target.c_str(), nullptr, 0) : -1;
+        if (cb == 0 || (cb < 0 && (errno == ENOENT || errno == ENODATA || errno == ELOOP))) {
             VLIBCSzListReset(*ppList);
             return 0;
         }
@@ -24,7 +30,7 @@ extern "C" int VEMOEAXattrEnum(const char *szPath, SzList **ppList)
             return -1;
         }
         std::vector<char> names(static_cast<size_t>(cb) + 1, '\0');
-        cb = vemo::platform::HfsListXattr(szPath, names.data(), static_cast<size_t>(cb));
+        cb = vemo::platform::HfsListXattr(target.c_str(), names.data(), static_cast<size_t>(cb));
         if (cb < 0) {
             VEMO_SET_ERR(VLIBERR_STEP_FAILED);
             return -1;

@@ -157,6 +157,9 @@ TEST_F(HfsVolume, TheForkAndTheAttributesAreNeverReachedThroughALink)
     EXPECT_EQ(getxattr(victim.c_str(), "user.vemo.hfs.note", kept, sizeof kept), 7);
     EXPECT_EQ(std::string(kept, 7), "private");
     EXPECT_EQ(getxattr(victim.c_str(), "user.vemo.hfs.other", kept, sizeof kept), -1);
+    int rc = -2;
+    EXPECT_TRUE(Names(link, &rc).empty());  // not even the names of root's file
+    EXPECT_EQ(rc, 0);
     struct stat st;
     ASSERT_EQ(stat(victim.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
