@@ -162,6 +162,15 @@ int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
         errno = EINVAL;
         return -1;
     }
+    // Root's file under a second name in a folder others may write: a hard
+    // link someone put there to have root's bytes copied where they can
+    // read them (a kernel without protected_hardlinks lets any user make it).
+    struct stat dir;
+    if (st.st_nlink > 1 && st.st_uid == 0 && geteuid() == 0 &&
+        (fstat(srcDir, &dir) != 0 || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || dir.st_uid != 0)) {
+        errno = EMLINK;
+        return -1;
+    }
     int fl = fcntl(in.get(), F_GETFL);
     if (fl >= 0) fcntl(in.get(), F_SETFL, fl & ~O_NONBLOCK);
     if (mode == (mode_t)-1) mode = st.st_mode & 07777;

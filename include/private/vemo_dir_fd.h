@@ -43,7 +43,9 @@ UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made 
 
 // Copies the regular file `srcName` of `srcDir` (opened O_NOFOLLOW |
 // O_NONBLOCK, anything but a regular file refused with EINVAL) to
-// `dstName` in `dstDir`: the bytes go to a new file made O_EXCL beside it,
+// `dstName` in `dstDir` (as root, root's file with a second name in a folder
+// others may write is refused with EMLINK: a hard link someone put there):
+// the bytes go to a new file made O_EXCL beside it,
 // which then replaces whatever had the name (a planted link included: the
 // link is replaced, never written through). The new file gets `mode`, or the
 // source's permission bits for (mode_t)-1; its owner is the caller, or

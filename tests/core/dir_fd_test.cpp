@@ -146,6 +146,18 @@ TEST(DirFd, CopyReplacesAPlantedLinkAndRefusesALinkedSource)
     EXPECT_EQ(vemo::FileCopyAt(share.get(), "fifo", share.get(), "e"), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_NE(lstat("/tmp/share/e", &st), 0);
+    // Nor root's file under a second name in the share: a hard link that a
+    // kernel without protected_hardlinks lets a user make (root makes it
+    // here). Root's folder may hold such a file.
+    ASSERT_EQ(link(kVictim, "/tmp/share/hard"), 0);
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "hard", share.get(), "e"), -1);
+    EXPECT_EQ(errno, EMLINK);
+    EXPECT_NE(lstat("/tmp/share/e", &st), 0);
+    vemo::UniqueFd rootDir = vemo::DirOpenNoFollow(kVictimDir);
+    ASSERT_EQ(vemo::FileCopyAt(rootDir.get(), "victim", share.get(), "e"), 0);
+    EXPECT_EQ(ReadFile("/tmp/share/e").value_or(""), kVictimText);
+    ASSERT_EQ(unlink("/tmp/share/e"), 0);
+    ASSERT_EQ(unlink("/tmp/share/hard"), 0);
     // Nothing half-made is left beside.
     EXPECT_EQ(ListDir(kShare).size(), 5u);  // a, b, c, d, fifo
 }
