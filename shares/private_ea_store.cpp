@@ -65,6 +65,7 @@ UniqueFd HoldAttrTargetAt(const std::string &path, std::string *name, int depth)
     // another user's link is never followed.
     if (st.st_uid != 0 || depth >= kAttrLinkDepth) {
         VEMO_LOG("%s is a link, left alone", path.c_str());
+        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         errno = ELOOP;
         return UniqueFd();
     }

@@ -68,12 +68,7 @@ extern "C" ssize_t VEMOEAXattrGet(const char *szPath, const char *szName, void *
         // name leads to.
         std::string target;
         vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
-        if (!held.valid()) {
-            const int err = errno;
-            if (err == ELOOP) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-            errno = err;
-            return -1;
-        }
+        if (!held.valid()) return -1;
         return vemo::platform::HfsGetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue));
     });
 }

@@ -88,8 +88,9 @@ private:
 // the native attribute calls take. A link on the way or at its name is
 // followed only when root made it (its folder walked as DirOpenNoFollow
 // walks, a link at the name only when it is root's); another user's link
-// gives errno ELOOP. A descriptor name ("/proc/self/fd/N") is taken as it
-// stands. Invalid with errno on failure.
+// gives errno ELOOP and the error state 0x0700 (no such file). A
+// descriptor name ("/proc/self/fd/N") is taken as it stands. Invalid with
+// errno on failure.
 UniqueFd HoldAttrTarget(const char *path, std::string *name);
 
 // Makes the store folder `name` in the folder `parentFd` (mode 0777, the
