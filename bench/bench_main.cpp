@@ -369,10 +369,34 @@ void KeyReadCase(size_t mib)
 
 }  // namespace
 
+// The caseless and the byte-order list at three sizes.
+void ListCases()
+{
+    for (size_t n : {1000, 10000, 100000}) {
+        // Share-like names in mixed case, some with letters beyond ASCII.
+        static const char *const kStems[] = {"Photo",
+                                             "photo",
+                                             "Music",
+                                             "DOCS",
+                                             "\xc3\x84rger",
+                                             "donn\xc3\xa9"
+                                             "es"};
+        std::vector<std::string> texts;
+        unsigned long long x = 2463534242ull;
+        for (size_t i = 0; i < n; i++) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            texts.push_back(std::string(kStems[i % 6]) + "_" + std::to_string(x % 100000000000ull));
+        }
+        CaseListCases(texts);
+        ByteListCases(texts);
+    }
+}
+
 int main(int argc, char **argv)
 {
     std::string cksum, box;
-    bool sharesOnly = false, updateOnly = false, schedOnly = false, copyOnly = false, accountsOnly = false;
+    bool sharesOnly = false, updateOnly = false, schedOnly = false, copyOnly = false, accountsOnly = false,
+         listsOnly = false;
     if (argc == 4 && strcmp(argv[1], "--get-key") == 0) {
         // The key-read case's own process: prints the value of a key.
         char value[256];
@@ -389,10 +413,11 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--sched") == 0) schedOnly = true;
         else if (strcmp(argv[i], "--copy") == 0) copyOnly = true;
         else if (strcmp(argv[i], "--accounts") == 0) accountsOnly = true;
+        else if (strcmp(argv[i], "--lists") == 0) listsOnly = true;
         else {
             fprintf(stderr,
                     "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --sched | "
-                    "--copy | --accounts]\n",
+                    "--copy | --accounts | --lists]\n",
                     argv[0]);
             return 2;
         }
@@ -406,6 +431,10 @@ int main(int argc, char **argv)
         return 0;
     }
     bench::PrintHeader();
+    if (listsOnly) {
+        ListCases();
+        return 0;
+    }
     if (accountsOnly) {
         AccountCases(gRepeats);
         return 0;
@@ -440,24 +469,7 @@ int main(int argc, char **argv)
             MapCases("random", rnd, " pinned");
         });
     }
-    for (size_t n : {1000, 10000, 100000}) {
-        // Share-like names in mixed case, some with letters beyond ASCII.
-        static const char *const kStems[] = {"Photo",
-                                             "photo",
-                                             "Music",
-                                             "DOCS",
-                                             "\xc3\x84rger",
-                                             "donn\xc3\xa9"
-                                             "es"};
-        std::vector<std::string> texts;
-        unsigned long long x = 2463534242ull;
-        for (size_t i = 0; i < n; i++) {
-            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-            texts.push_back(std::string(kStems[i % 6]) + "_" + std::to_string(x % 100000000000ull));
-        }
-        CaseListCases(texts);
-        ByteListCases(texts);
-    }
+    ListCases();
     for (size_t mib : {1, 10}) KeyReadCase(mib);
     AccountCases(gRepeats);
     if (!cksum.empty())

@@ -48,13 +48,6 @@ int32_t UpperWideOnHeap(const char *szText, size_t len, HeapBuffer<UChar> &out)
     return VLIBCUnicodeUTF16StrUpper(wide.p, &out.p, cap);
 }
 
-bool IsAscii(const char *szText, size_t len)
-{
-    for (size_t i = 0; i < len; i++)
-        if (static_cast<unsigned char>(szText[i]) >= 0x80) return false;
-    return true;
-}
-
 }  // namespace
 
 bool CaseFold::Fold(const char *szText)
@@ -63,23 +56,48 @@ bool CaseFold::Fold(const char *szText)
     big_.p = nullptr;
     text_ = nullptr;
     length_ = -1;
-    const size_t len = strlen(szText);
-    if (len < static_cast<size_t>(kShort)) {
-        const char *locale = nullptr;
-        if (IsAscii(szText, len)) {
-            // ASCII: the locale's upper case of these letters is A to Z (the
-            // process locale is the root one, see VLIBCUnicodeGetLocale), and
-            // nothing else changes.
-            if (VLIBCUnicodeGetLocale(nullptr, &locale) != 1) return false;
-            for (size_t i = 0; i < len; i++) {
-                const char c = szText[i];
-                small_[i] = static_cast<UChar>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            }
-            small_[len] = 0;
+    const char *locale = nullptr;
+    if (VLIBCUnicodeGetLocale(nullptr, &locale) != 1) return false;
+    // ASCII and Latin-1 letters, the common case, in one pass: the root
+    // locale's upper case (the process locale, see VLIBCUnicodeGetLocale)
+    // maps each of them alone, a to z to A to Z, the Latin-1 small letters
+    // to their capitals, and three to letters beyond Latin-1; any other text
+    // goes through ICU below. The folded text is never longer than its bytes.
+    size_t len = 0;
+    int32_t out = 0;
+    for (;;) {
+        const unsigned char c = static_cast<unsigned char>(szText[len]);
+        if (c == 0) {
+            small_[out] = 0;
             text_ = small_;
-            length_ = static_cast<int32_t>(len);
+            length_ = out;
             return true;
         }
+        if (len + 2 >= static_cast<size_t>(kShort)) break;
+        if (c < 0x80) {
+            small_[out++] = static_cast<UChar>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            len++;
+            continue;
+        }
+        const unsigned char c2 = static_cast<unsigned char>(szText[len + 1]);
+        if ((c != 0xc2 && c != 0xc3) || (c2 & 0xc0) != 0x80) break;
+        const UChar cp = static_cast<UChar>((c & 0x1f) << 6 | (c2 & 0x3f));
+        if (cp == 0xdf) {  // sharp s: "SS"
+            small_[out++] = 'S';
+            small_[out++] = 'S';
+        } else if (cp >= 0xe0 && cp <= 0xfe && cp != 0xf7) {
+            small_[out++] = static_cast<UChar>(cp - 0x20);
+        } else if (cp == 0xff) {
+            small_[out++] = 0x178;
+        } else if (cp == 0xb5) {  // micro sign: capital mu
+            small_[out++] = 0x39c;
+        } else {
+            small_[out++] = cp;
+        }
+        len += 2;
+    }
+    len += strlen(szText + len);
+    if (len < static_cast<size_t>(kShort)) {
         UChar wide[kShort];
         UErrorCode err = U_ZERO_ERROR;
         int32_t n = 0;
@@ -88,7 +106,6 @@ bool CaseFold::Fold(const char *szText)
             VEMO_SET_ERR(VLIBERR_UNEXPECTED);
             return false;
         }
-        if (VLIBCUnicodeGetLocale(nullptr, &locale) != 1) return false;
         err = U_ZERO_ERROR;
         int32_t upper = u_strToUpper(small_, kShort, wide, -1, locale, &err);
         if (err != U_BUFFER_OVERFLOW_ERROR && err != U_STRING_NOT_TERMINATED_WARNING) {

@@ -104,7 +104,7 @@ TEST(AdvConf, WritesTheDomainPartWithExistingInterfaces)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_gid, 12u);
 
-    // Only unknown names: the empty text. Part 1 leaves the domain keys.
+    // Only unknown names: the empty text; the domain keys are left alone.
     strcpy(conf.szRegisterNic, "eth7,eth9");
     ASSERT_EQ(wins_set_advconf(conf, VEMO_WIN_ADVCONF_ALL), 0);
     EXPECT_EQ(Read().szRegisterNic[0], '\0');

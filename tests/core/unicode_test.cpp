@@ -1,7 +1,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
 #include <string>
+#include <vector>
 
 #include "testkit.h"
 #include "vlibc_error.h"
@@ -146,6 +150,62 @@ TEST(UnicodeCaseCmp, Cases)
     VLIBCErrorStateSetCode(0);
     EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(nullptr, "a"), -2);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
+}
+
+// The caseless order of texts with every Latin-1 letter and sign, alone,
+// between ASCII letters and beside a letter beyond Latin-1, is the root
+// collator's order of their texts upper-cased by ICU, pair by pair.
+TEST(UnicodeCaseCmp, LatinOneAgainstIcu)
+{
+    std::vector<std::string> texts = {"", "a", "Z", "ss", "SS", "\xce\xbc", "\xce\x9c", "\xc5\xb8"};
+    for (unsigned cp = 0x20; cp <= 0xff; cp++) {
+        if (cp >= 0x7f && cp < 0xa0) continue;
+        std::string ch;
+        if (cp < 0x80) ch = std::string(1, static_cast<char>(cp));
+        else ch = {static_cast<char>(0xc0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3f))};
+        texts.push_back(ch);
+        texts.push_back("k" + ch + "b");
+        texts.push_back(ch + "\xe2\x82\xac");
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    UCollator *root = ucol_open("", &err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    std::vector<std::u16string> upper;
+    for (const auto &t : texts) {
+        UChar wide[64], up[128];
+        int32_t n = 0;
+        err = U_ZERO_ERROR;
+        u_strFromUTF8(wide, 64, &n, t.data(), static_cast<int32_t>(t.size()), &err);
+        const int32_t m = u_strToUpper(up, 128, wide, n, "", &err);
+        ASSERT_TRUE(U_SUCCESS(err)) << t;
+        upper.emplace_back(reinterpret_cast<const char16_t *>(up), static_cast<size_t>(m));
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < texts.size(); i++) {
+        for (size_t j = 0; j < texts.size(); j++) {
+            const auto &a = upper[i], &b = upper[j];
+            const int want =
+                ucol_strcoll(root, reinterpret_cast<const UChar *>(a.data()), static_cast<int32_t>(a.size()),
+                             reinterpret_cast<const UChar *>(b.data()), static_cast<int32_t>(b.size()));
+            if (VLIBCUnicodeUTF8StrCaseCmp(texts[i].c_str(), texts[j].c_str()) != want && ++wrong < 10)
+                ADD_FAILURE() << texts[i] << " against " << texts[j];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    ucol_close(root);
+
+    // Cut or broken sequences are refused wherever they stand.
+    for (const char *bad : {"\xc3", "caf\xc3", "\xc3(", "\xc2\xc3\xa9", "\xc3\xa9\xff"}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(bad, "a"), -2) << bad;
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x8000) << bad;
+    }
+    // At the length where texts leave the stack: the same order either side.
+    for (size_t n : {250u, 252u, 253u, 254u, 255u, 256u}) {
+        const std::string lower = std::string(n, 'a') + "\xc3\xa9", capital = std::string(n, 'A') + "\xc3\x89";
+        EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(lower.c_str(), capital.c_str()), 0) << n;
+        EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp((lower + "\xc3\x9f").c_str(), (capital + "ST").c_str()), -1) << n;
+    }
 }
 
 TEST(UnicodeUTF16Upper, GrowsTheCallersBuffer)

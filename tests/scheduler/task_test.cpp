@@ -139,7 +139,7 @@ TEST(SchedTaskAccessors, EveryNumberAndTextGoesInAndComesOut)
         ASSERT_EQ(c.set(t, ""), 0);
         EXPECT_EQ(Text(c.get, t), "");
     }
-    // The Part's own rows: eight week characters keep seven; 5000 name bytes keep 4095.
+    // Eight week characters keep seven; 5000 name bytes keep 4095.
     VEMOSchedTaskSetWeek(t, "11111110");
     EXPECT_EQ(Text(VEMOSchedTaskGetWeek, t), "1111111");
     VEMOSchedTaskSetName(t, std::string(5000, 'n').c_str());
