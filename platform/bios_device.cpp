@@ -53,9 +53,9 @@ void LogRequest(const std::string &path, unsigned long request, const void *arg)
     AppendTo(path + ".log", line);
 }
 
-// The stand-in's lines, read and written through the descriptor the caller
+// The emulation's lines, read and written through the descriptor the caller
 // opened.
-struct StandInFile {
+struct EmulationFile {
     int fd;
     std::vector<std::string> lines;
 
@@ -113,7 +113,7 @@ struct StandInFile {
 };
 
 // True when a "fail" line makes this call fail (its count is then lowered).
-bool TakeFailure(StandInFile &file, unsigned long request)
+bool TakeFailure(EmulationFile &file, unsigned long request)
 {
     std::vector<long long> v;
     const int at = file.Find("fail", {static_cast<long long>(request)}, &v);
@@ -131,12 +131,12 @@ int Fail(int err)
     return -1;
 }
 
-int StandIn(int fd, unsigned long request, void *arg)
+int Emulate(int fd, unsigned long request, void *arg)
 {
     std::string path = PathOf(fd);
     if (path.empty()) return Fail(ENOTTY);
     LogRequest(path, request, arg);
-    StandInFile file{fd, {}};
+    EmulationFile file{fd, {}};
     if (!file.Load()) return Fail(EIO);
     if (TakeFailure(file, request)) return Fail(EIO);
     std::vector<long long> v;
@@ -189,7 +189,7 @@ int BiosDeviceRequest(int fd, unsigned long request, void *arg)
 {
     struct stat st;
     if (fstat(fd, &st) != 0) return -1;
-    if (S_ISREG(st.st_mode)) return StandIn(fd, request, arg);
+    if (S_ISREG(st.st_mode)) return Emulate(fd, request, arg);
     return ioctl(fd, request, arg);
 }
 

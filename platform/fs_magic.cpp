@@ -1,4 +1,4 @@
-// File-system magic by statfs, with the stand-in kinds of fs_types.
+// File-system magic by statfs, with the emulated kinds of fs_types.
 #include "platform/fs_magic.h"
 
 #include <errno.h>

@@ -1,5 +1,5 @@
 // HFS+ attributes and forks: the driver's interfaces, or their emulation in
-// user.vemo.hfs.* attributes on a stand-in hfsplus mount.
+// user.vemo.hfs.* attributes on an emulated hfsplus mount.
 #include "platform/hfs_native.h"
 
 #include <errno.h>

@@ -35,8 +35,8 @@ bool ParseHex(const std::string &text, unsigned long *out)
     return true;
 }
 
-// The stand-in's answer to the last word written to it.
-int StandInRead(const char *path, char *value, size_t size)
+// The emulation's answer to the last word written to it.
+int EmulatedRead(const char *path, char *value, size_t size)
 {
     std::ifstream words(path);
     std::string line, last;
@@ -85,7 +85,7 @@ int PmGpioWrite(const char *path, unsigned int word)
 
 int PmGpioRead(const char *path, char *value, size_t size)
 {
-    if (!IsSysfs(path)) return StandInRead(path, value, size);
+    if (!IsSysfs(path)) return EmulatedRead(path, value, size);
     int n = VLIBCFileGetKeyValue(path, "gpio", value, size, 0);
     if (n > 1) return 0;
     errno = n < 0 ? ENOBUFS : ENOENT;

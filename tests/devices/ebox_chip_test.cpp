@@ -1,5 +1,5 @@
 // Expansion units: the chip operations of both kinds, as the command words
-// they leave in the chip stand-in, in normal operation, while the host is
+// they leave in the chip's emulation, in normal operation, while the host is
 // in error handling, with an empty slot and with a failing read.
 #include <sys/sem.h>
 

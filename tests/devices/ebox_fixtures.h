@@ -1,6 +1,6 @@
 // Fixtures of expansion units: SCSI hosts of port-multiplier chips in the
-// sandbox's /sys (vemo_pm_info and a chip stand-in for vemo_pm_gpio) and the
-// BIOS device stand-in that tells whether the box supports units.
+// sandbox's /sys (vemo_pm_info and the chip's emulation in vemo_pm_gpio) and
+// the BIOS device's emulation that tells whether the box supports units.
 #ifndef VEMO_TESTS_EBOX_FIXTURES_H
 #define VEMO_TESTS_EBOX_FIXTURES_H
 
@@ -33,7 +33,7 @@ inline std::string HostDir(unsigned host) { return "/sys/class/scsi_host/host" +
 inline std::string GpioPath(unsigned host) { return HostDir(host) + "vemo_pm_gpio"; }
 inline std::string InfoPath(unsigned host) { return HostDir(host) + "vemo_pm_info"; }
 
-// Writes the chip's host directory; its gpio stand-in starts empty.
+// Writes the chip's host directory; its emulated gpio file starts empty.
 inline void WriteChip(const Chip &c)
 {
     std::string list;
@@ -87,7 +87,7 @@ inline std::vector<std::string> Words(unsigned host)
 }
 inline void ClearWords(unsigned host) { vemo::test::WriteFile(GpioPath(host), ""); }
 
-// The BIOS device stand-in; "support 1" makes a box with unit support.
+// The BIOS device's emulation; "support 1" makes a box with unit support.
 inline void WriteBios(const std::string &content) { vemo::test::WriteFile("/dev/vemobios", content, 0600); }
 inline void SupportUnits() { WriteBios("support 1\n"); }
 

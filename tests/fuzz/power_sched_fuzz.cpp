@@ -1,5 +1,5 @@
 // The auto power schedule file: both lists read, one rewritten, and the
-// power-on times converted and loaded into the BIOS device stand-in.
+// power-on times converted and loaded into the BIOS device's emulation.
 #include "fuzz_kit.h"
 #include "vemo_autopower.h"
 

@@ -1,5 +1,5 @@
 // Native attributes and the resource fork on an HFS+ volume (a tmpfs that
-// the platform's stand-in file calls hfsplus).
+// the platform's emulation file calls hfsplus).
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,7 +57,7 @@ TEST_F(HfsVolume, ListGetAndSetPassNamesUnchanged)
     ASSERT_EQ(VEMOEAXattrSet(kFile.c_str(), "com.apple.FinderInfo", "0123456789abcdef0123456789abcdef", 32, 0), 0);
     ASSERT_EQ(VEMOEAXattrSet(kFile.c_str(), "org.example.tag", "red", 3, XATTR_CREATE), 0);
     ASSERT_EQ(VEMOEAXattrSet(kFile.c_str(), kFork, "fork", 4, 0), 0);
-    // The stand-in keeps them as user.vemo.hfs.<name>; the fork is no attribute.
+    // The emulation keeps them as user.vemo.hfs.<name>; the fork is no attribute.
     char raw[16] = {};
     EXPECT_EQ(getxattr(kFile.c_str(), "user.vemo.hfs.org.example.tag", raw, sizeof raw), 3);
     std::vector<std::string> names = Names(kFile, &rc);

@@ -3,7 +3,7 @@
 // On a character device every request goes to the kernel as an ioctl with
 // the box's request number and its fixed-width argument.
 //
-// On a regular file (a simulated box, tests) the stand-in answers. The file
+// On a regular file (a simulated box, tests) the emulation answers. The file
 // holds text lines (numbers decimal or with "0x"):
 //
 //     support N                  the answer of the expansion-unit support

@@ -13,13 +13,13 @@
 
 namespace vemo::platform {
 
-// The stand-in file of the emulated kinds.
+// The file of the emulated kinds.
 inline constexpr const char *kFsTypesFile = "/run/vemo_platform/fs_types";
 
 // 0 with *magic set, or -1 with statfs's errno (the path must exist).
 int FsMagicGet(const char *path, unsigned long long *magic);
 
-// The type name the stand-in file gives the path ("hfsplus" ...), or "" when
+// The type name the file of the emulated kinds gives the path ("hfsplus" ...), or "" when
 // it names none (always "" on a box).
 std::string FsEmulatedType(const char *path);
 

@@ -6,7 +6,7 @@
 // listings drop again. The fork is the file <file>/rsrc that the driver
 // resolves through the file.
 //
-// On a mount that the stand-in file of fs_magic.h calls hfsplus, an
+// On a mount that the emulation's file of fs_magic.h calls hfsplus, an
 // attribute <name> is the file's extended attribute user.vemo.hfs.<name>
 // and the fork is user.vemo.hfs.rsrc (a missing one reads as an empty fork).
 //

@@ -5,7 +5,7 @@
 //
 // On a sysfs attribute (statfs: SYSFS_MAGIC) both are the attribute's own
 // write and read. On a regular file of any other file system the file is a
-// chip stand-in (a simulated box, tests):
+// chip's emulation (a simulated box, tests):
 //  - every word written is appended to it as one line "0x%x";
 //  - a read answers from the file "<path>.answers", lines "<word> <value>"
 //    in hexadecimal: the value of the line whose word is the last word
