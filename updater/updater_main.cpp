@@ -41,8 +41,8 @@ const char *const kUsage[] = {
 };
 
 const char kRebootAdvice[] = "Please reboot the system and upgrade immediately.";
-// The flash backup folder inside the patch directory.
-const char kBackupDir[] = UPDT_FLASH_BACKUP_DIR;
+// The folder of the flash partitions' dumps inside the patch directory.
+const char kFlashDumpDir[] = UPDT_FLASH_BACKUP_DIR;
 
 // Copies an option argument into its buffer. An argument that does not fit
 // is refused: a cut path would name another directory or file.
@@ -300,8 +300,8 @@ void RollbackCheck(UpdtRun &run)
         whole = UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) == 0;
         if (!whole) VEMO_LOG("UPDTRollBack() fail");
     }
-    char backup[UPDT_PATCH_DIR_SIZE + sizeof kBackupDir + 1];
-    snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kBackupDir);
+    char backup[UPDT_PATCH_DIR_SIZE + sizeof kFlashDumpDir + 1];
+    snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kFlashDumpDir);
     struct stat st;
     if (!whole && lstat(backup, &st) == 0) {
         VEMO_LOG("the flash is neither old nor new: its backup %s is kept", backup);

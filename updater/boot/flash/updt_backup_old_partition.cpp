@@ -90,7 +90,7 @@ bool UseEarlierDumps(UpdtBackup *pBackup)
 }
 
 // A folder of dumps that are not all there must not be restored from.
-void RemoveBackupDir(const std::string &dir)
+void RemoveDumpDir(const std::string &dir)
 {
     std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
     VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(rm).c_str());
@@ -118,14 +118,14 @@ extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecor
             std::string name = RecordName(pRecords[i]);
             if (UseEarlierDumps(pBackup)) {
                 VEMO_LOG("the partition [%s] does not match its FIS entry: the backup in %s is kept", name.c_str(),
-                         BackupDir().c_str());
+                         DumpDir().c_str());
                 return 0;
             }
             VEMO_LOG("the partition [%s] does not match its FIS entry and there is no earlier backup", name.c_str());
             break;
         }
 
-        std::string dir = BackupDir();
+        std::string dir = DumpDir();
         std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
         std::vector<std::string> mkdir = {"/bin/mkdir", "-p", dir};
         VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(rm).c_str());
@@ -143,12 +143,12 @@ extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecor
             const char *device = SzUPDTGetDeviceByName(name.c_str());
             if (!device) {
                 VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
-                RemoveBackupDir(dir);
+                RemoveDumpDir(dir);
                 return -1;
             }
             if (Dump(kLogName, device, DumpPath(name.c_str()), VEMO_HERE) != 0) {
                 VEMO_SET_ERR(VLIBERR_COPY);
-                RemoveBackupDir(dir);
+                RemoveDumpDir(dir);
                 return -1;
             }
             UPDTSetProgress(UPDT_STAGE_PATCH, 30 + 5 * i);

@@ -27,7 +27,7 @@ bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec,
     std::string name = RecordName(rec);
     job.source = DumpPath(name.c_str());
     if (!blDumpsMade) {
-        std::string dir = BackupDir();
+        std::string dir = DumpDir();
         if (vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0 || Dump(kLogName, job.device, job.source, VEMO_HERE) != 0) {
             VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", kLogName, __LINE__, row.part);
             VEMO_SET_ERR(VLIBERR_COPY);

@@ -37,11 +37,11 @@ std::string PatchFile(const char *file)
     return vemo::updt::PathIn(gszPatchDir, file);
 }
 
-std::string BackupDir() { return PatchFile(UPDT_FLASH_BACKUP_DIR); }
+std::string DumpDir() { return PatchFile(UPDT_FLASH_BACKUP_DIR); }
 
 std::string DumpPath(const char *recordName)
 {
-    return vemo::updt::PathIn(BackupDir(), std::string(UPDT_FLASH_DUMP_PREFIX) + recordName);
+    return vemo::updt::PathIn(DumpDir(), std::string(UPDT_FLASH_DUMP_PREFIX) + recordName);
 }
 
 std::string RecordName(const VEMOMTDFISRecord &rec)

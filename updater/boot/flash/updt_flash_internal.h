@@ -35,9 +35,10 @@ constexpr int kTries = 3;
 // gszPatchDir/file (the file alone while no patch directory is known).
 std::string PatchFile(const char *file);
 
-// gszPatchDir/b@ckup, and the dump of a FIS record in it ("mtd_" and the
-// record's name).
-std::string BackupDir();
+// The folder of the partitions' dumps, gszPatchDir/b@ckup (the USB
+// installer's backup folder of boot images lies on the volume instead), and
+// the dump of a FIS record in it ("mtd_" and the record's name).
+std::string DumpDir();
 std::string DumpPath(const char *recordName);
 
 // The record's name, at most 16 characters.
