@@ -9,21 +9,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/mtd_device.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 // The kernel's MEMGETINFO record (32 bytes).
-typedef struct {
-    uint8_t type;
-    uint8_t reserved[3];
-    uint32_t flags;
-    uint32_t size;       // bytes
-    uint32_t erasesize;  // bytes
-    uint32_t writesize;
-    uint32_t oobsize;
-    uint32_t padding[2];
-} VEMOMTDInfo;
+typedef vemo::platform::MtdInfo VEMOMTDInfo;
 
 #define VEMO_MTD_INFO_SIZE 32
 #define VEMO_MTD_FIS_RECORD_SIZE 256

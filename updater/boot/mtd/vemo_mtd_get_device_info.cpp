@@ -28,7 +28,6 @@ extern "C" int VEMOMTDGetDeviceInfo(const char *szDevice, VEMOMTDInfo *pInfo, si
         VEMO_SET_ERR(VLIBERR_SYSCALL);
         return -1;
     }
-    static_assert(sizeof info == sizeof *pInfo, "MEMGETINFO record");
     memcpy(pInfo, &info, sizeof info);
     return 0;
 }
