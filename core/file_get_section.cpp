@@ -29,11 +29,8 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, Sz
                 continue;
             }
             if (line[0] == '[') break;  // the next section, or a broken header, ends the body
-            size_t equal = line.find('=');
-            if (equal == std::string::npos) continue;
-            std::string key = vemo::TrimmedText(std::string_view(line).substr(0, equal));
-            if (key.empty()) continue;
-            std::string value = vemo::TrimmedText(std::string_view(line).substr(equal + 1));
+            std::string key, value;
+            if (!vemo::SplitPair(line, key, value)) continue;
             if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
                 VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
                 return -1;

@@ -28,6 +28,17 @@ std::string LineKey(std::string_view line)
     return TrimmedText(equal == std::string_view::npos ? line : line.substr(0, equal));
 }
 
+bool SplitPair(std::string_view text, std::string &key, std::string &value)
+{
+    size_t equal = text.find('=');
+    if (equal == std::string_view::npos) return false;
+    std::string trimmed = TrimmedText(text.substr(0, equal));
+    if (trimmed.empty()) return false;
+    value = TrimmedText(text.substr(equal + 1));
+    key = std::move(trimmed);
+    return true;
+}
+
 bool FormatPair(const char *format, const char *key, const char *value, std::string &out)
 {
     if (!format) format = VLIBC_FILE_DEFAULT_FORMAT;

@@ -1,8 +1,7 @@
 // VLIBCStrSepPair: splits key=value at the first '='.
-#include <string.h>
-
 #include <string>
 
+#include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "vlibc_string.h"
 
@@ -12,23 +11,14 @@ extern "C" int VLIBCStrSepPair(const char *szText, SzList **ppList)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    std::string copy(szText);
-    size_t eq = copy.find('=');
-    if (eq == std::string::npos) {
+    std::string key, value;
+    if (!vemo::SplitPair(szText, key, value)) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    copy[eq] = '\0';
-    char *key = copy.data();
-    char *value = copy.data() + eq + 1;
-    if (VLIBCStrTrimSpace(key, nullptr) <= 0) {
-        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        return -1;
-    }
-    VLIBCStrTrimSpace(value, nullptr);
-    int idx = VLIBCSzListPush(ppList, key);
+    int idx = VLIBCSzListPush(ppList, key.c_str());
     if (idx < 0) return -1;
-    if (VLIBCSzListPush(ppList, value) < 0) {
+    if (VLIBCSzListPush(ppList, value.c_str()) < 0) {
         // Nothing half-done: the key goes again.
         VLIBCSzListRemove(*ppList, idx);
         return -1;

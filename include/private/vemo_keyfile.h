@@ -36,6 +36,11 @@ std::string_view TrimmedView(std::string_view text);
 // line when it has none).
 std::string LineKey(std::string_view line);
 
+// The pair of a key=value text: the trimmed key before its first '=' and the
+// trimmed value after it. False (key and value untouched) when the text has
+// no '=' or its key trims to nothing.
+bool SplitPair(std::string_view text, std::string &key, std::string &value);
+
 // The pair line made by a writer's format (NULL: "%s=%s\n"), key first and
 // value second. False when the format cannot be expanded.
 bool FormatPair(const char *format, const char *key, const char *value, std::string &out);
