@@ -11,6 +11,11 @@
 
 namespace {
 
+// A failed write of the partitions exits with 20, the code of a system below
+// the minimum version (message key error_update_unknown): the box relies on
+// that value, so it stays; the name here says what failed.
+constexpr UPDTExitCode kFlashWriteFailed = UPDT_ERR_OLD_SYSTEM;
+
 // The records of the FIS directory into `run.fis`. 0 or the exit code.
 int ReadFisDirectory(UpdtRun &run)
 {
@@ -73,7 +78,7 @@ int UPDTStageFlashImages(UpdtRun &run)
     if (UPDTDoPatch(&run.plan, &run.backup, &run.progress, records, n) != 0) {
         VEMO_LOG("fail to patch new binaries!!");
         run.failed = UpdtFailedStep::kFlashWrite;
-        return UPDT_ERR_OLD_SYSTEM;
+        return kFlashWriteFailed;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 100);
     run.failed = UpdtFailedStep::kNone;

@@ -8,6 +8,11 @@
 
 namespace {
 
+// A failed install of the images exits with 16, the code of too little room
+// (message key error_bootmedia_space): the box relies on that value, so it
+// stays; the name here says what failed.
+constexpr UPDTExitCode kInstallFailed = UPDT_ERR_SPACE;
+
 // Puts the old images back and releases the boot partition.
 void RestoreAndRelease(const UpdtRun &run)
 {
@@ -44,7 +49,7 @@ int UPDTStageUsbBootImages(UpdtRun &run)
     if (VEMOBootInstallPatch(&run.plan, opt.blBootOnly) != 0) {
         VEMO_LOG("failed to install images");
         RestoreAndRelease(run);
-        return UPDT_ERR_SPACE;
+        return kInstallFailed;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 60);
 
