@@ -3,7 +3,9 @@
  * and the C library's time width (32 bits on i386, where the box's
  * libraries use it). A caller built otherwise would hand over a record of
  * another size, so such a build stops here. `pkg-config --cflags vemosdk`
- * gives the flags. */
+ * gives the flags.
+ *
+ * Threads and processes: no functions here, only the build check. */
 #ifndef VEMO_ABI_H
 #define VEMO_ABI_H
 

@@ -5,7 +5,11 @@
  * enabled transports. The Time Machine share is the key time_machine_share
  * of /etc/vemoinfo.conf (empty for none), mirrored by time_machine_share_map
  * when it is set; avahi is restarted after each change so that its
- * announcement follows. */
+ * announcement follows.
+ *
+ * Threads and processes: the SDK's rule (README); the transports are read
+ * under the lock bit FILE_LOCK_APPLE (shared), the Time Machine keys written
+ * under the lock bit of /etc/vemoinfo.conf. */
 #ifndef VEMO_AFP_H
 #define VEMO_AFP_H
 

@@ -6,7 +6,10 @@
  * enabled << 24 | weekdays << 16 | hour << 8 | minute, each field masked
  * (1, 127, 31, 63) when written and taken whole when read. The power-on
  * times are loaded into the BIOS device in UTC, because the box is off when
- * they fall due; the power-off times become crontab lines elsewhere. */
+ * they fall due; the power-off times become crontab lines elsewhere.
+ *
+ * Threads and processes: the SDK's rule (README); no lock is taken around the
+ * schedule file. */
 #ifndef VEMO_AUTOPOWER_H
 #define VEMO_AUTOPOWER_H
 

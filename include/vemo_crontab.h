@@ -13,7 +13,9 @@
  * crond rereads the file when it gets SIGHUP: the variants without "NoHup"
  * send it to the pid written in /var/run/crond.pid. No lock is taken:
  * callers that change /etc/crontab from several processes serialise
- * themselves. */
+ * themselves.
+ *
+ * Threads and processes: the SDK's rule (README); processes as said above. */
 #ifndef VEMO_CRONTAB_H
 #define VEMO_CRONTAB_H
 

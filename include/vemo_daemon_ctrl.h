@@ -1,7 +1,10 @@
 /* Small daemon controls beside VLIBNetService: the FTP server switch, the
  * PPPoE (ADSL) connection's settings, switch and state, and the dynamic-DNS
  * daemon. The switches are the keys "runftpd" and "pppoe_enable" of
- * /etc/vemoinfo.conf ("yes" or "no"). */
+ * /etc/vemoinfo.conf ("yes" or "no").
+ *
+ * Threads and processes: the SDK's rule (README); the switches are read and
+ * written under the lock bit of /etc/vemoinfo.conf (0x800). */
 #ifndef VEMO_DAEMON_CTRL_H
 #define VEMO_DAEMON_CTRL_H
 

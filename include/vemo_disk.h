@@ -7,7 +7,9 @@
  * internal, eSATA, USB and cache disks; port letter and disk letter behind
  * an expansion unit: sdga); a partition appends its decimal number (sda3,
  * sdga2); a digit 0 belongs to the name; paths put "/dev/" in front. Names
- * beginning "isd" and "vemoboot" are disks of their own kinds. */
+ * beginning "isd" and "vemoboot" are disks of their own kinds.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_DISK_H
 #define VEMO_DISK_H
 

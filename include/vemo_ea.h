@@ -8,7 +8,10 @@
  * kind 0 (a per-file directory) is <dir>/@eaDir/<base>/<stream>. On FAT and
  * NTFS volumes the companion <dir>/._<base> holds them. A path without '/'
  * gives paths relative to the current directory. Every path operation first
- * drops one trailing '/'. Buffers are caller storage (4096 bytes will do). */
+ * drops one trailing '/'. Buffers are caller storage (4096 bytes will do).
+ *
+ * Threads and processes: the SDK's rule (README); VEMOEARemoveKeepEAStream's
+ * choice holds for the whole process while it runs. */
 #ifndef VEMO_EA_H
 #define VEMO_EA_H
 

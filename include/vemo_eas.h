@@ -19,7 +19,11 @@
  * There is no read operation: a caller reads a value by reading value
  * length bytes at the entry's value offset. Calling order: VEMOEASOpen,
  * VEMOEASSearch / reads / VEMOEASWrite, VEMOEASClose, then the caller closes
- * the descriptor. */
+ * the descriptor.
+ *
+ * Threads and processes: the SDK's rule (README); the whole-file record lock
+ * (fcntl) excludes other processes only: it is the process's, and closing any
+ * descriptor of the file drops it. */
 #ifndef VEMO_EAS_H
 #define VEMO_EAS_H
 

@@ -1,7 +1,10 @@
 /* The event log: user-visible events named by a 32-bit id, a category and a
  * severity, their texts from the per-language event-text file filled with up
  * to four values, sent to the local log daemon on /var/run/syslog as one
- * 1024-byte record and, on an HA node, through the HA library. */
+ * 1024-byte record and, on an HA node, through the HA library.
+ *
+ * Threads and processes: the SDK's rule (README); the event texts are cached
+ * for the life of the process, and two answers below are process-wide buffers. */
 #ifndef VEMO_EVENTLOG_H
 #define VEMO_EVENTLOG_H
 

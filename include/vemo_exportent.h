@@ -7,6 +7,9 @@
  *                             the end; the record is the library's and is
  *                             overwritten by the next call
  *   endexportent()            closes the file
+ *
+ * Threads and processes: the library's open file and its record are the
+ * process's: one listing at a time, from one thread.
  */
 #ifndef VEMO_EXPORTENT_H
 #define VEMO_EXPORTENT_H

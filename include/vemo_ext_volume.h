@@ -1,7 +1,9 @@
 /* Volumes of external disks: USB disks, SD cards in a card reader and
  * eSATA disks, as the hot-plug handling mounts them (/volumeUSBN/...,
  * /volumeSATAN/...) and shares them ("usbshare", "sdshare", "satashare",
- * "usbbackup", "satabackup"). Sizes are MiB, rounded up. */
+ * "usbbackup", "satabackup"). Sizes are MiB, rounded up.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_EXT_VOLUME_H
 #define VEMO_EXT_VOLUME_H
 

@@ -1,7 +1,10 @@
 /* The port kind of a disk, decided from its kernel name and the port bit
  * masks of /etc.defaults/vemoinfo.conf (usbportcfg, esataportcfg,
  * internalportcfg, cacheportcfg: bit n stands for "sd" followed by 'a' + n),
- * and the disks of one port kind. */
+ * and the disks of one port kind.
+ *
+ * Threads and processes: the SDK's rule (README); the port masks are read once
+ * and kept for the process. */
 #ifndef VEMO_EXTERNAL_H
 #define VEMO_EXTERNAL_H
 

@@ -3,7 +3,10 @@
  * the default "policy", "RULE_<n>" sections the rules, each naming the
  * services it applies to ("SYS:" and a comma-separated list of service ids)
  * or a port text. The services rules can name are 25 built-in ones plus
- * every section of the service definition files (vemo_service_conf.h). */
+ * every section of the service definition files (vemo_service_conf.h).
+ *
+ * Threads and processes: the SDK's rule (README); no lock is taken around the
+ * rule files. */
 #ifndef VEMO_FIREWALL_H
 #define VEMO_FIREWALL_H
 

@@ -1,7 +1,9 @@
 /* Mounted file systems: mount points, their type, device, size and free
  * space; file-system types from super blocks; the device behind a volume
  * path; progress of mkfs and resize2fs; the GUID behind an external volume;
- * and three directory helpers. Mount entries of type "aufs" are ignored. */
+ * and three directory helpers. Mount entries of type "aufs" are ignored.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_FS_H
 #define VEMO_FS_H
 

@@ -4,7 +4,9 @@
  * and the list of chroot users /usr/vemo/etc/ftpchroot.conf (one user name a
  * line; '#' lines and empty lines skipped; a name with a backslash is a
  * domain user). SFTP runs inside the SSH daemon on port 22, or as its own
- * daemon on another port. */
+ * daemon on another port.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_FTP_SETTINGS_H
 #define VEMO_FTP_SETTINGS_H
 

@@ -1,7 +1,11 @@
 /* The local group cache: three Berkeley DB files /tmp/.db.group.<kind>.3810
  * built from /etc/group (members normalised against the user cache) and
  * /etc/group_desc, rebuilt when a source changes, exactly as the user cache
- * (vemo_user.h). */
+ * (vemo_user.h).
+ *
+ * Threads and processes: the SDK's rule (README); as with the user cache, a
+ * rebuild renames finished files into place, so no process reads a half-built
+ * cache. */
 #ifndef VEMO_GROUP_H
 #define VEMO_GROUP_H
 

@@ -1,7 +1,10 @@
 /* Bridge to the HA package's library, opened at run time: whether HA runs,
  * a reference-counted loader, a symbol lookup and one wrapper per library
  * function. Wrappers called from a storage web handler raise the process's
- * CPU and I/O priority for the length of the call. */
+ * CPU and I/O priority for the length of the call.
+ *
+ * Threads and processes: the SDK's rule (README); the library's handle and its
+ * reference count are the whole process's. */
 #ifndef VEMO_HA_H
 #define VEMO_HA_H
 

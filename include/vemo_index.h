@@ -6,7 +6,11 @@
  * The file-index database and queue of a share lie in the attribute folder
  * of the share's folder: /volume1/@eaDir/photo/VEMO@.fileindexdb and
  * /volume1/@eaDir/photo/VEMO@file_index_queue for the share at
- * /volume1/photo. */
+ * /volume1/photo.
+ *
+ * Threads and processes: the SDK's rule (README); a change queue is appended
+ * to under its own flock, so processes queue at once, and the capabilities are
+ * remembered for the process. */
 #ifndef VEMO_INDEX_H
 #define VEMO_INDEX_H
 

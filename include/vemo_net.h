@@ -4,7 +4,9 @@
  * host name (DNS first, the NetBIOS name lookup as the fallback) and
  * whether a TCP port of a host can be reached within a time limit.
  *
- * Single-threaded use: VLIBNetGetInterfaceInfo keeps process-wide buffers. */
+ * Threads and processes: the SDK's rule (README); VLIBNetGetInterfaceInfo
+ * keeps process-wide buffers; the host name and DHCP readers hold the lock
+ * bit FILE_LOCK_HOST shared, net_dns_update exclusive. */
 #ifndef VEMO_NET_H
 #define VEMO_NET_H
 

@@ -7,7 +7,9 @@
  * NET_SERVICE_RESULT bits of the daemons it acted on successfully. With a
  * change description it also acts on the daemons that depend on the change
  * and runs the "service" plug-in scripts before and after. All callers are
- * serialised by the lock file /tmp/lock/lock_srvmgr. */
+ * serialised by the lock file /tmp/lock/lock_srvmgr.
+ *
+ * Threads and processes: the SDK's rule (README); processes as said above. */
 #ifndef VEMO_NETSERVICE_H
 #define VEMO_NETSERVICE_H
 

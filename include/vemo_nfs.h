@@ -3,7 +3,10 @@
  * names the device (the share path for internal volumes, "<GUID>|<part>"
  * for a partition above 1, "<GUID>|" otherwise). Files are read through the
  * exports parser library (vemo_exportent.h) and rewritten for one path at a
- * time, every other path's entries kept. */
+ * time, every other path's entries kept.
+ *
+ * Threads and processes: the SDK's rule (README); the parser library stays
+ * loaded in the process, and no lock bit is taken around the exports files. */
 #ifndef VEMO_NFS_H
 #define VEMO_NFS_H
 

@@ -1,7 +1,9 @@
 /* The sources of the passwd, shadow and group lines of /etc/nsswitch.conf:
  * "winbind" for the Windows domain, "ldap" for the directory. Sources are
  * whole blank-separated words. A missing file is first copied from
- * /etc.defaults/nsswitch.conf. */
+ * /etc.defaults/nsswitch.conf.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_NSS_H
 #define VEMO_NSS_H
 

@@ -5,7 +5,9 @@
  * (a primary partition 3, or an extended partition 3 with logical
  * partitions from 5). Each release's sizes of the two system partitions are
  * one layout version, a row of gPartitionLayoutTable. All starts and sizes
- * count 512-byte sectors. */
+ * count 512-byte sectors.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_PARTITION_H
 #define VEMO_PARTITION_H
 

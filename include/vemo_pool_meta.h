@@ -4,7 +4,9 @@
  * Layout from offset 0: magic (64 bytes), version (4, big-endian, only 1),
  * live record count (4, big-endian), then slots of 2048 bytes from offset
  * 72: a key field and a value field of 1024 bytes each, NUL-padded. A slot
- * whose key is "@deleted" is free. */
+ * whose key is "@deleted" is free.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_POOL_META_H
 #define VEMO_POOL_META_H
 

@@ -1,7 +1,9 @@
 /* Port-range sets and the port-conflict check run before a service section
  * is written: the asked ports against the port-forward rules, the
  * firewall's services, the built-in daemons' ports of /etc/vemoinfo.conf
- * and the ports in use. */
+ * and the ports in use.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_PORT_RANGE_H
 #define VEMO_PORT_RANGE_H
 

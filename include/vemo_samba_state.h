@@ -2,7 +2,11 @@
  * is in a domain and under which realm or workgroup, the domain's SID and the
  * names behind SIDs, the "domainjoined" and "enabletrustdomain" settings, the
  * admin groups that follow a domain join, the web file manager's cached
- * domain share lists and the join state file /var/log/winlock.state. */
+ * domain share lists and the join state file /var/log/winlock.state.
+ *
+ * Threads and processes: the SDK's rule (README); the settings written to
+ * /etc/vemoinfo.conf are written under its lock bit (0x800), and
+ * group_add_domain_admingrp holds FILE_LOCK_SMB. */
 #ifndef VEMO_SAMBA_STATE_H
 #define VEMO_SAMBA_STATE_H
 

@@ -6,7 +6,10 @@
  * task first; getters take their output first: (value pointer, task) for
  * numbers and yes/no answers, (buffer, buffer size, task) for texts. Every
  * accessor returns 0, or -1 with 0x0D00 for a missing argument. Texts are
- * copied with "%s" and cut to the field (or buffer) size less one. */
+ * copied with "%s" and cut to the field (or buffer) size less one.
+ *
+ * Threads and processes: the SDK's rule (README); two conversions below return
+ * process-wide buffers, and the random seed is set once per process. */
 #ifndef VEMO_SCHED_H
 #define VEMO_SCHED_H
 

@@ -12,7 +12,9 @@
  * All records are heap blocks owned by the list that holds them; each list
  * is released with its free function (NULL allowed), which also frees the
  * lists inside. Lists built by the readers run backwards (each new record
- * is put at the head). */
+ * is put at the head).
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SERVICE_CONF_H
 #define VEMO_SERVICE_CONF_H
 

@@ -4,7 +4,9 @@
  *
  * Layouts after the volume part of a path: homes/<user>/... for local
  * users, homes/@DH-<domain>/<n>/<user>-<m>/... for domain users and
- * homes/@LH-<domain>/<n>/<user>-<m>/... for LDAP users. */
+ * homes/@LH-<domain>/<n>/<user>-<m>/... for LDAP users.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SERVICE_HOME_H
 #define VEMO_SERVICE_HOME_H
 

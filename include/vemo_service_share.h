@@ -1,6 +1,8 @@
 /* The data places of the built-in services: the service table, the links
  * /var/services/<name> that point daemons at the folder in use, the choice
- * of a volume for a service's data, and placing, moving and removing it. */
+ * of a volume for a service's data, and placing, moving and removing it.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SERVICE_SHARE_H
 #define VEMO_SERVICE_SHARE_H
 

@@ -8,7 +8,12 @@
  * empty text takes no room: its pointer points at the last used byte (the
  * name's NUL). Zero bytes lie between the header and the lowest text. No
  * text holds a CR or LF. Whoever receives a record frees it with
- * VEMOShareFree. */
+ * VEMOShareFree.
+ *
+ * Threads and processes: the SDK's rule (README); VEMOShareSet and
+ * VEMOShareDelete hold the lock bit FILE_LOCK_SMB (not the one of
+ * /etc/vemoinfo.conf, which they also write); a move's cancel callback is the
+ * process's while the move runs. */
 #ifndef VEMO_SHARE_H
 #define VEMO_SHARE_H
 

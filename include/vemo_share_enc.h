@@ -1,6 +1,8 @@
 /* Encrypted shares: their files live in an encrypted lower folder beside
  * the share folder (<parent>/@<name>@), and the share folder is the clear
- * view mounted on it while the share is unlocked. */
+ * view mounted on it while the share is unlocked.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SHARE_ENC_H
 #define VEMO_SHARE_ENC_H
 

@@ -1,5 +1,9 @@
 /* Creating and changing shares, with the "share" plug-ins of the event
- * "share_set" around the change. */
+ * "share_set" around the change.
+ *
+ * Threads and processes: the SDK's rule (README); these steps take no lock
+ * themselves: VEMOShareSet (vemo_share.h) runs them under the lock bit
+ * FILE_LOCK_SMB. */
 #ifndef VEMO_SHARE_SET_H
 #define VEMO_SHARE_SET_H
 

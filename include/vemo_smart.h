@@ -7,7 +7,9 @@
  * serial number, and format an attribute's raw value.
  *
  * Pages are 512 bytes in the byte order of the ATA standard (16-bit fields
- * little-endian, as on every target of the system). */
+ * little-endian, as on every target of the system).
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SMART_H
 #define VEMO_SMART_H
 

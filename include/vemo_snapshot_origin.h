@@ -1,6 +1,8 @@
 /* The snapshot-origin layer of volumes: a device-mapper snapshot origin
  * (/dev/mapper/vol<N>-origin for /volume<N>) over the volume's device, so
- * that snapshots can be taken against it. */
+ * that snapshots can be taken against it.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SNAPSHOT_ORIGIN_H
 #define VEMO_SNAPSHOT_ORIGIN_H
 

@@ -1,7 +1,9 @@
 /* The space super block: a record of the space a disk belongs to, kept at
  * byte 20480 of every member disk (outside every partition), so that a
  * space can be recognised from its disks alone. Integers on disk are
- * big-endian; texts are fixed-width fields, NUL-padded. */
+ * big-endian; texts are fixed-width fields, NUL-padded.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SPACE_BLOCK_H
 #define VEMO_SPACE_BLOCK_H
 

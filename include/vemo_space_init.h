@@ -3,7 +3,9 @@
  * sliced over disks of different sizes), and carrying it out: system
  * partitions joined to /dev/md0 and /dev/md1, old data partitions deleted,
  * the planned ones created; SSD cache disks taken out of the system arrays
- * and given one partition. Sizes count 512-byte sectors. */
+ * and given one partition. Sizes count 512-byte sectors.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SPACE_INIT_H
 #define VEMO_SPACE_INIT_H
 

@@ -1,7 +1,9 @@
 /* Storage action locks: one System V semaphore per kind of storage action,
  * keyed by a file under /tmp/space/lock, so that the storage actions of
  * different processes exclude one another. The kernel releases a lock whose
- * holder dies (SEM_UNDO). */
+ * holder dies (SEM_UNDO).
+ *
+ * Threads and processes: the SDK's rule (README); processes as said above. */
 #ifndef VEMO_SPACE_LOCK_H
 #define VEMO_SPACE_LOCK_H
 

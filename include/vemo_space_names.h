@@ -1,7 +1,9 @@
 /* Names of storage spaces: unused volume paths, md devices, VG devices,
  * reuse ids and SSD cache ids, the mapping between the LV names of a
  * storage pool and the volume or LUN paths they serve, and the removal of
- * one record from a space list. */
+ * one record from a space list.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SPACE_NAMES_H
 #define VEMO_SPACE_NAMES_H
 

@@ -1,7 +1,10 @@
 /* Structural changes of spaces: a RAID 1 migrated to RAID 5 in place, a
  * space grown by a new array, the task runner that repairs or grows a VHR
  * space through them, and the progress records that storage tasks
- * hand to their caller's callback. */
+ * hand to their caller's callback.
+ *
+ * Threads and processes: the SDK's rule (README); space_migrate_raid1_to_5
+ * holds the volume group's storage action lock (vemo_space_lock.h). */
 #ifndef VEMO_SPACE_RAID_TASK_H
 #define VEMO_SPACE_RAID_TASK_H
 

@@ -2,7 +2,9 @@
  * RAID level, whether a task is allowed on a space and on each of its
  * arrays with how many disks of which size, the checks of chosen disks,
  * and the disk size rules (sectors kept outside the data area, the smallest
- * disk a space can take). */
+ * disk a space can take).
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_SPACE_TASK_H
 #define VEMO_SPACE_TASK_H
 

@@ -1,6 +1,9 @@
 /* Small facts about the running box: its memory, whether it booted from a
  * USB boot device, the files of a system patch, Wake-on-LAN of an
- * interface, and the network backup service. */
+ * interface, and the network backup service.
+ *
+ * Threads and processes: the SDK's rule (README); netbkp_is_enabled reads
+ * under the lock bit of /etc/vemoinfo.conf (0x800). */
 #ifndef VEMO_SYSTEM_H
 #define VEMO_SYSTEM_H
 

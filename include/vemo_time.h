@@ -4,7 +4,11 @@
  * (compiled zone files, and tzlist mapping each name to its short POSIX
  * zone string). Setting it updates /etc/localtime, "timezone" of
  * /etc/vemoinfo.conf, /etc/TZ, /etc/sysconfig/clock, the process's zone and
- * the kernel's. */
+ * the kernel's.
+ *
+ * Threads and processes: the SDK's rule (README); VEMOZoneSet holds the lock
+ * bit of /etc/vemoinfo.conf (0x800), and the zone it gives the process (tzset)
+ * is the whole process's. */
 #ifndef VEMO_TIME_H
 #define VEMO_TIME_H
 

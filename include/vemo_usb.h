@@ -7,7 +7,9 @@
  * /tmp/usbtab and /tmp/satatab hold one device per line; the first token
  * (tokens separated by blank, '=', tab or newline) is the node name under
  * /dev. A /tmp/usbtab line is "name=value", the last two '/'-separated
- * parts of the value being the USB bus and device numbers (decimal). */
+ * parts of the value being the USB bus and device numbers (decimal).
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_USB_H
 #define VEMO_USB_H
 

@@ -3,7 +3,9 @@
  * A list is normalised: "nobody" and repeats dropped, unknown names
  * dropped, each kept name in its stored spelling, groups as "@name"; the
  * result is one heap text of names joined by ',' in the caller's growing
- * buffer (pointer and size by reference, freed by the caller). */
+ * buffer (pointer and size by reference, freed by the caller).
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_VALID_USER_H
 #define VEMO_VALID_USER_H
 

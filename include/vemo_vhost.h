@@ -1,7 +1,9 @@
 /* The user web server's virtual-host files (its own syntax, read line by
  * line): "/usr/vemo/etc/httpd-vhost.conf-user" (http) and
  * "/usr/vemo/etc/httpd-ssl-vhost.conf-user" (https). Nothing here writes
- * them. */
+ * them.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_VHOST_H
 #define VEMO_VHOST_H
 

@@ -4,7 +4,9 @@
  * /volumeXN (snapshots at /volumeN.snap_M), USB disks at
  * /volumeUSBN/usbshare..., eSATA disks at /volumeSATAN/satashare... . These
  * functions reduce a path to its volume root and kind, and list the mounted
- * volumes with their device, free space and whether they can be written. */
+ * volumes with their device, free space and whether they can be written.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VEMO_VOLUME_H
 #define VEMO_VOLUME_H
 

@@ -12,7 +12,9 @@
  *
  * The layer hash (SzHash) is the in-memory form of one line: SPACE,
  * REFERENCE, one item per present layer and, for a line read from the file,
- * UUID holding the line's key. */
+ * UUID holding the line's key.
+ *
+ * Threads and processes: the SDK's rule (README); processes as said above. */
 #ifndef VEMO_VSPACE_H
 #define VEMO_VSPACE_H
 

@@ -7,7 +7,11 @@
  * file that does not open as a B-tree is removed (when it is a regular file)
  * so that the owner can rebuild it.
  *
- * Also here: the packed images of SzList kept as database values. */
+ * Also here: the packed images of SzList kept as database values.
+ *
+ * Threads and processes: the SDK's rule (README); Berkeley DB 1.85 takes no
+ * locks, so a file is written by one process at a time (the owners rebuild
+ * beside and rename), and the scrambler's keys are read once per process. */
 #ifndef VLIBC_BDB_H
 #define VLIBC_BDB_H
 

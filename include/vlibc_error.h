@@ -1,4 +1,8 @@
-/* Process-wide error state and the complete set of VLIBError codes. */
+/* Process-wide error state and the complete set of VLIBError codes.
+ *
+ * Threads and processes: the error record is one per process, not one per
+ * thread; every SDK function sets it, so the SDK is called from one thread
+ * at a time (README, "Threads and processes"). */
 #ifndef VLIBC_ERROR_H
 #define VLIBC_ERROR_H
 

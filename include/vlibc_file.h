@@ -9,7 +9,9 @@
  * quotes; an empty value reads like a missing key.
  *
  * No function here takes a lock: callers that share a file with other
- * processes take its lock bit first (vlibc_lock.h). */
+ * processes take its lock bit first (vlibc_lock.h).
+ *
+ * Threads and processes: the SDK's rule (README); processes as said above. */
 #ifndef VLIBC_FILE_H
 #define VLIBC_FILE_H
 

@@ -1,7 +1,11 @@
 /* The box's system information files: /etc/vemoinfo.conf (settings,
  * key="value" lines, written under lock bit 0x800) and
  * /etc.defaults/vemoinfo.conf (fixed capabilities, read only), and the
- * one-value cache files /tmp/<key>. */
+ * one-value cache files /tmp/<key>.
+ *
+ * Threads and processes: the SDK's rule (README); VLIBCINFOSetKeyValue holds
+ * the lock bit 0x800, and the fixed capabilities are read once and kept for
+ * the process. */
 #ifndef VLIBC_INFO_H
 #define VLIBC_INFO_H
 

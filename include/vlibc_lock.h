@@ -1,5 +1,9 @@
 /* Lock files under /tmp/lock/: advisory flock locks, one file per bit,
- * taken and released by bit mask, counted within the process. */
+ * taken and released by bit mask, counted within the process.
+ *
+ * Threads and processes: the locks exclude other processes; takes are counted
+ * within the process, so they never exclude its own threads, and the lock
+ * table is the process's (the SDK's rule (README)). */
 #ifndef VLIBC_LOCK_H
 #define VLIBC_LOCK_H
 

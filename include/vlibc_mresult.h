@@ -1,6 +1,8 @@
 /* MResult: the result of an operation on several items that runs plug-in
  * scripts around them: one VLIBError code per item and a plug-in error
- * flag, in one heap block that grows in place. */
+ * flag, in one heap block that grows in place.
+ *
+ * Threads and processes: the SDK's rule (README); memory only. */
 #ifndef VLIBC_MRESULT_H
 #define VLIBC_MRESULT_H
 

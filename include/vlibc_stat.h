@@ -4,7 +4,9 @@
  * modification and creation times together.
  *
  * A file system that keeps no creation time reports the earliest of the
- * file's access, modification and change times instead. */
+ * file's access, modification and change times instead.
+ *
+ * Threads and processes: the SDK's rule (README). */
 #ifndef VLIBC_STAT_H
 #define VLIBC_STAT_H
 

@@ -4,7 +4,9 @@
  *
  * Growing buffers are a heap pointer and a size variable that the caller
  * owns and passes by reference; the helpers allocate and grow both, and the
- * caller frees the buffer. */
+ * caller frees the buffer.
+ *
+ * Threads and processes: the SDK's rule (README); memory only. */
 #ifndef VLIBC_STRING_H
 #define VLIBC_STRING_H
 

@@ -9,7 +9,9 @@
  * exactly (strcmp).
  *
  * Setting a key may grow and move the block, so VLIBCSzHashSetValue takes
- * the caller's pointer by reference. A map is freed with VLIBCSzHashFree. */
+ * the caller's pointer by reference. A map is freed with VLIBCSzHashFree.
+ *
+ * Threads and processes: the SDK's rule (README); memory only. */
 #ifndef VLIBC_SZHASH_H
 #define VLIBC_SZHASH_H
 

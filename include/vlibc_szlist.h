@@ -8,7 +8,9 @@
  * read with VLIBCSzListGet.
  *
  * Operations that can grow the block take the caller's pointer by reference
- * and may move the block. A list is freed with VLIBCSzListFree. */
+ * and may move the block. A list is freed with VLIBCSzListFree.
+ *
+ * Threads and processes: the SDK's rule (README); memory only. */
 #ifndef VLIBC_SZLIST_H
 #define VLIBC_SZLIST_H
 

@@ -1,7 +1,10 @@
 /* UTF-8 text without regard to case, over ICU: upper-casing, counting code
  * points and comparing through the process's collator. Lists sorted without
  * regard to case and the upper-cased database keys of shares and users
- * depend on these results (ICU's root locale). */
+ * depend on these results (ICU's root locale).
+ *
+ * Threads and processes: the SDK's rule (README); the collator is opened once
+ * and shared by the whole process. */
 #ifndef VLIBC_UNICODE_H
 #define VLIBC_UNICODE_H
 
