@@ -9,8 +9,8 @@
  * /volume1/photo.
  *
  * Threads and processes: the SDK's rule (README); a change queue is appended
- * to under its own flock, so processes queue at once, and the capabilities are
- * remembered for the process. */
+ * to under its own flock, so several processes may queue changes at once, and
+ * the capabilities are remembered for the process. */
 #ifndef VEMO_INDEX_H
 #define VEMO_INDEX_H
 
