@@ -82,16 +82,6 @@ std::string CutAccount(std::string_view account)
     return std::string(account.substr(0, account.find('@')));
 }
 
-bool ReadWholeFile(const char *path, std::string &out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
-}
-
 int Run(const std::vector<std::string> &argv, RunOptions opt)
 {
     if (!opt.env) opt.env = PlainEnv();

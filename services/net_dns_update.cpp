@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "private/vemo_file.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
@@ -18,7 +19,6 @@
 #include "vemo_daemon_ctrl.h"
 #include "vemo_net.h"
 #include "vemo_netservice.h"
-#include "vemo_readfile.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_lock.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "platform/kernel_timezone.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
-#include "vemo_readfile.h"
 #include "vemo_time.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
