@@ -2,8 +2,6 @@
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "private/vemo_log.h"
 #include "vemo_accounts.h"
