@@ -2,8 +2,6 @@
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "private/vemo_log.h"
 #include "vemo_accounts.h"
@@ -80,16 +78,6 @@ std::string CutAccount(std::string_view account)
     size_t slash = account.find('\\');
     if (slash != std::string_view::npos) account.remove_prefix(slash + 1);
     return std::string(account.substr(0, account.find('@')));
-}
-
-bool ReadWholeFile(const char *path, std::string &out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
 }
 
 int Run(const std::vector<std::string> &argv, RunOptions opt)

@@ -166,7 +166,7 @@ int UserDbGet(VEMO_USER_DB *db, const std::string &upper, VEMOUSER **ppUser)
             VEMO_SET_ERR(VLIBERR_BAD_DATA);
             return -1;
         }
-        miscNum = atoi(line.c_str() + first + 1);
+        miscNum = vemo::LeadingSignedInt(line.c_str() + first + 1);
         size_t second = line.find(':', first + 1);
         if (second != std::string::npos) misc = line.substr(second + 1);
     } else if (VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {

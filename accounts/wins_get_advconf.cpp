@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_win_advconf.h"
 #include "vlibc_file.h"
 
@@ -34,7 +35,7 @@ extern "C" int wins_get_advconf(VEMO_WIN_ADVCONF *pConf)
         pConf->blWideLinks = wins_advconf_is(h, "wide links", "yes");
         pConf->blMsdfsRoot = wins_advconf_is(h, "msdfs root", "yes");
         const char *level = VLIBCSzHashGetValue(h, "log level");
-        pConf->logLevel = level ? atoi(level) : 0;
+        pConf->logLevel = level ? vemo::LeadingSignedInt(level) : 0;
         pConf->blEnableVetoFiles = wins_advconf_is(h, "enable veto files", "yes");
         CopyText(pConf->szVetoFiles, VLIBCSzHashGetValue(h, "veto files"));
         pConf->blServerSigning = wins_advconf_is(h, "server signing", "yes");
@@ -43,7 +44,7 @@ extern "C" int wins_get_advconf(VEMO_WIN_ADVCONF *pConf)
         pConf->blResetOnZeroVc = wins_advconf_is(h, "reset on zero vc", "yes");
         pConf->blAdvancedDomainOption = wins_advconf_is(h, "advanced_domain_option", "yes");
         const char *expand = VLIBCSzHashGetValue(h, "winbind expand groups");
-        int groups = expand ? atoi(expand) : 0;
+        int groups = expand ? vemo::LeadingSignedInt(expand) : 0;
         pConf->winbindExpandGroups = groups >= 1 && groups <= 99 ? groups : 1;
         CopyText(pConf->szRegisterNic, VLIBCSzHashGetValue(h, "register nic"));
     }

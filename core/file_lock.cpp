@@ -6,6 +6,7 @@
 #include "vlibc_lock.h"
 
 #include "vemo_lock_table.h"
+#include "private/vemo_file.h"
 #include "private/vemo_log.h"
 
 namespace {
@@ -33,17 +34,15 @@ Take TryOnce(uint32_t want, int op)
             acquired |= row->bit;
             continue;
         }
-        int fd = open(row->path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        FILE *fp = fdopen(fd, "r");
-        if (!fp) {
-            close(fd);
-            continue;
-        }
+        vemo::UniqueFd fd = vemo::OpenRegularNoFollow(row->path, O_RDONLY);
+        if (!fd.valid()) continue;
+        FILE *fp = fdopen(fd.get(), "r");
+        if (!fp) continue;
+        fd.release();
         row->stream = fp;
         row->refcount = 1;
         taken |= row->bit;
-        if (flock(fd, op) != 0) {
+        if (flock(fileno(fp), op) != 0) {
             vemo::FileLockRelease(taken);
             return Take::kRetry;
         }

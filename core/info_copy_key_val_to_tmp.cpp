@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "private/vemo_fd.h"
 #include "vemo_info.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 
@@ -30,35 +30,13 @@ extern "C" int VLIBCINFOCopyKeyValToTmp(const char *szKey)
 
     // A new file of our own beside the cache (never a name someone else may
     // have put in /tmp), then renamed over it.
-    char szTmp[kPathSize + sizeof kTempSuffix];
-    snprintf(szTmp, sizeof szTmp, "%s%s", szPath, kTempSuffix);
-    vemo::UniqueFd fd(mkostemp(szTmp, O_CLOEXEC));
-    if (!fd.valid()) {
-        VEMO_LOG("failed to create/truncate file %s", szTmp);
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    fchmod(fd.get(), 0644);
-    vemo::UniqueFile fp(fdopen(fd.get(), "w"));
-    if (!fp) {
-        VEMO_LOG("failed to create/truncate file %s", szTmp);
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        unlink(szTmp);
-        return -1;
-    }
-    fd.release();
-    bool written = fprintf(fp.get(), "%s", szValue) >= 0 && fflush(fp.get()) == 0 && fsync(fileno(fp.get())) == 0;
-    if (fclose(fp.release()) != 0) written = false;
-    if (!written) {
-        VEMO_LOG("failed to write %s to file %s", szValue, szTmp);
-        VEMO_SET_ERR(VLIBERR_WRITE);
-        unlink(szTmp);
-        return -1;
-    }
-    if (rename(szTmp, szPath) != 0) {
-        VEMO_LOG("failed to rename %s to %s", szTmp, szPath);
-        VEMO_SET_ERR(VLIBERR_RENAME);
-        unlink(szTmp);
+    vemo::RewriteOptions options;
+    options.create_missing = true;
+    options.mode = 0644;
+    options.owner = geteuid();
+    options.group = getegid();
+    if (vemo::RewriteFileContent(szPath, szValue, options) != 1) {
+        VEMO_LOG("failed to write %s to file %s", szValue, szPath);
         return -1;
     }
     return 0;

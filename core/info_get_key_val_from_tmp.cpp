@@ -7,6 +7,7 @@
 
 #include "private/vemo_fd.h"
 #include "vemo_info.h"
+#include "private/vemo_file.h"
 #include "private/vemo_log.h"
 #include "vlibc_info.h"
 
@@ -20,9 +21,9 @@ extern "C" int VLIBCINFOGetKeyValFromTmp(const char *szKey, char *szBuf, size_t 
     if (!vemo::InfoTmpPath(szKey, szPath, sizeof szPath, 0)) return -1;
     // Anyone may put a file in /tmp: only a regular file of root's own, not
     // reached through a link, is the cache; anything else is a miss.
-    vemo::UniqueFd fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) {
+    vemo::UniqueFd fd = vemo::OpenRegularNoFollow(szPath, O_RDONLY | O_NONBLOCK, &st);
+    if (!fd.valid() || st.st_uid != 0) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }

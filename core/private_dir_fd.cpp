@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "private/vemo_dir_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_io.h"
 
 namespace vemo {
@@ -154,14 +155,9 @@ UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made)
 
 int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode, uid_t owner, gid_t group)
 {
-    UniqueFd in(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!in.valid()) return -1;
     struct stat st;
-    if (fstat(in.get(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return -1;
-    }
+    UniqueFd in = OpenRegularNoFollowAt(srcDir, srcName, O_RDONLY | O_NONBLOCK, &st);
+    if (!in.valid()) return -1;
     // Root's file under a second name in a folder others may write: a hard
     // link someone put there to have root's bytes copied where they can
     // read them (a kernel without protected_hardlinks lets any user make it).

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "private/vemo_file.h"
 #include "private/vemo_number.h"
 #include "private/vemo_fd.h"
 #include "vemo_proc.h"
@@ -49,24 +50,6 @@ pid_t WaitPidRetry(pid_t pid, int *status, int options)
     return r;
 }
 
-namespace {
-
-bool ReadSmallFile(const std::string &path, std::string *out)
-{
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return false;
-    out->clear();
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0;
-        out->append(buf, n);
-    }
-}
-
-}  // namespace
-
 bool ListProcesses(std::vector<ProcessLine> *out)
 {
     DIR *dir = opendir("/proc");
@@ -79,12 +62,12 @@ bool ListProcesses(std::vector<ProcessLine> *out)
         if (!ParseDecimal(p, 0x7fffffff, pid) || pid == 0) continue;
         std::string base = std::string("/proc/") + p, text;
         ProcessLine line{static_cast<int>(pid), {}};
-        if (ReadSmallFile(base + "/cmdline", &text) && !text.empty()) {
+        if (ReadWholeFile((base + "/cmdline").c_str(), text) && !text.empty()) {
             while (!text.empty() && text.back() == '\0') text.pop_back();
             for (char &c : text)
                 if (c == '\0') c = ' ';
             line.command = text;
-        } else if (ReadSmallFile(base + "/comm", &text)) {
+        } else if (ReadWholeFile((base + "/comm").c_str(), text)) {
             if (!text.empty() && text.back() == '\n') text.pop_back();
             line.command = "[" + text + "]";
         } else {

@@ -208,6 +208,16 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
+    if (options.mode != (mode_t)-1) mode = shared ? options.mode & ~(S_IWGRP | S_IWOTH) : options.mode;
+    if (options.owner != (uid_t)-1 || options.group != (gid_t)-1) {
+        if (!set_owner) {
+            uid = (uid_t)-1;
+            gid = (gid_t)-1;
+            set_owner = true;
+        }
+        if (options.owner != (uid_t)-1) uid = options.owner;
+        if (options.group != (gid_t)-1) gid = options.group;
+    }
 
     TempFile tmp;
     if (!tmp.Create(path, options.temp_path)) {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "private/vemo_guarded.h"
+#include "private/vemo_number.h"
 #include "vemo_ebox_private.h"
 #include "vlibc_string.h"
 
@@ -37,7 +38,7 @@ EBOX_HOST_INFO *HostRecord(const char *szName)
 {
     auto *p = static_cast<EBOX_HOST_INFO *>(calloc(1, sizeof(EBOX_HOST_INFO)));
     if (!p) return nullptr;
-    p->hostNo = atoi(strstr(szName, "host") + 4);
+    p->hostNo = vemo::LeadingSignedInt(strstr(szName, "host") + 4);
     p->unitIdx = 1;
     snprintf(p->szHostDir, sizeof p->szHostDir, EBOX_SCSI_HOST_DIR "%s/", szName);
     EBOX_HANDLE *h = &p->handle;

@@ -15,12 +15,6 @@ namespace {
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
-std::string_view StripTrailingSlash(std::string_view s)
-{
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-    return s;
-}
-
 // Splits one line into its blank-separated fields.
 std::vector<std::string_view> SplitFields(std::string_view line)
 {
@@ -89,15 +83,6 @@ bool ReadMountTable(std::vector<MountEntry> &out, bool keepAufs, const char *pat
 }
 
 bool MountOptionsReadOnly(std::string_view options) { return options.substr(0, 2) == "ro"; }
-
-bool PathIsAtOrBelow(std::string_view path, std::string_view mountPoint)
-{
-    if (path.empty() || mountPoint.empty()) return false;
-    std::string_view p = StripTrailingSlash(path);
-    std::string_view m = StripTrailingSlash(mountPoint);
-    if (p.substr(0, m.size()) != m) return false;
-    return p.size() == m.size() || p[m.size()] == '/';
-}
 
 bool MountDeviceIsDisk(std::string_view mountDevice, std::string_view name)
 {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "private/vemo_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_volume_folder.h"
 #include "vemo_volume.h"
@@ -29,8 +30,7 @@ bool RemovablePath(const char *path, std::string *canonical)
     VOLUME_PATH vol{};
     if (!dotted && lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && realpath(p.c_str(), real) &&
         volume_path_parse(real, &vol) == 0) {
-        size_t rootLen = strlen(vol.szRoot);
-        if (strncmp(real, vol.szRoot, rootLen) == 0 && real[rootLen] == '/' && real[rootLen + 1] != '\0') {
+        if (strcmp(real, vol.szRoot) != 0 && PathIsAtOrBelow(real, vol.szRoot)) {
             *canonical = real;
             return true;
         }

@@ -11,6 +11,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_ext_disks.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string_view After(const std::vector<std::string_view> &tokens, std::string_
     return {};
 }
 
-int Dec(std::string_view s) { return static_cast<int>(strtol(std::string(s).c_str(), nullptr, 10)); }
+int Dec(std::string_view s) { return vemo::LeadingSignedInt(s); }
 int Hex(std::string_view s) { return static_cast<int>(strtol(std::string(s).c_str(), nullptr, 16)); }
 
 int ClassOfNode(std::string_view node)

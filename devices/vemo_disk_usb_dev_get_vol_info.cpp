@@ -10,6 +10,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
 #include "vemo_ext_disks.h"
@@ -50,7 +51,7 @@ extern "C" int VEMODiskUSBDevGetVolInfo(const char *szDevName, EXT_VOLUME_INFO *
             vemo::ExtVolumeShareNames(words, dev, e.dir, naming, pInfo->szShareName, pInfo->szSharePath,
                                       sizeof pInfo->szShareName, nullptr);
             snprintf(pInfo->szDisplayName, sizeof pInfo->szDisplayName, "%s%d", "USB Disk ",
-                     atoi(vemo::VolumeNumberText(e.dir, words.volume).c_str()));
+                     vemo::LeadingSignedInt(vemo::VolumeNumberText(e.dir, words.volume).c_str()));
             if (e.options.find("corrupt") != std::string::npos) pInfo->status = EXT_VOLUME_STATUS_CORRUPT;
             if (!e.dir.empty() && !vemo::ExtVolumeSizesMB(e.dir, &pInfo->ullTotalMB, &pInfo->ullUsedMB)) {
                 pInfo->status = EXT_VOLUME_STATUS_CRASHED;

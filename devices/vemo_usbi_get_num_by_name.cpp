@@ -6,6 +6,7 @@
 
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vlibc_file.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 bool Decimal(const char *text, int *out)
 {
     if (*text < '0' || *text > '9') return false;
-    *out = atoi(text);
+    *out = vemo::LeadingSignedInt(text);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
 #include "vemo_ext_disks.h"
@@ -69,7 +70,7 @@ extern "C" int volume_parts_info_get_by_dev(const char *szDevName, VOLUME_PARTS_
             if (!vemo::MountDeviceIsDisk(e.device, dev)) continue;
             VOLUME_PART_INFO &part = pInfo->parts[pInfo->nParts];
             const std::string digits = e.device.substr(devPath.size());
-            part.partNum = digits.empty() ? -1 : atoi(digits.c_str());
+            part.partNum = digits.empty() ? -1 : vemo::LeadingSignedInt(digits.c_str());
             vemo::CopyText(part.szMountPoint, sizeof part.szMountPoint, e.dir);
             vemo::CopyText(part.szFsType, sizeof part.szFsType, vemo::ExtVolumeFsTypeName(e.type));
 

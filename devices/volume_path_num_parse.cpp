@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_volume.h"
 
 namespace {
@@ -35,7 +36,7 @@ extern "C" int volume_path_num_parse(const char *szPath, VOLUME_NUM *pVolNum)
             const char *end = rest + strspn(rest, "0123456789");
             if (*end != '\0' && *end != '/') break;
         }
-        pVolNum->volNum = atoi(rest);
+        pVolNum->volNum = vemo::LeadingSignedInt(rest);
         pVolNum->volType = k.type;
         return 1;
     }

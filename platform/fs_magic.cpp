@@ -10,6 +10,8 @@
 
 #include <stdio.h>
 
+#include "private/vemo_file.h"
+
 namespace vemo::platform {
 
 namespace {
@@ -36,13 +38,6 @@ std::string Absolute(const char *path)
     return std::string(cwd) + "/" + path;
 }
 
-bool AtOrBelow(const std::string &path, const std::string &mount)
-{
-    if (mount == "/") return path[0] == '/';
-    if (path.compare(0, mount.size(), mount) != 0) return false;
-    return path.size() == mount.size() || path[mount.size()] == '/';
-}
-
 }  // namespace
 
 std::string FsEmulatedType(const char *path)
@@ -58,7 +53,7 @@ std::string FsEmulatedType(const char *path)
         if (sscanf(line, "%4095s %31s", mountText, typeText) != 2 || mountText[0] != '/') continue;
         std::string mount = mountText, type = typeText;
         while (mount.size() > 1 && mount.back() == '/') mount.pop_back();
-        if (AtOrBelow(abs, mount) && mount.size() >= best.size()) {
+        if (PathIsAtOrBelow(abs, mount) && mount.size() >= best.size()) {
             best = mount;
             bestType = type;
         }

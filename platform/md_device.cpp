@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include "private/vemo_number.h"
+
 namespace vemo::platform {
 namespace {
 
@@ -78,7 +80,7 @@ std::string ArrayDir(int fd)
 int LevelNumber(const std::string &level)
 {
     if (level == "linear") return -1;
-    if (level.rfind("raid", 0) == 0) return atoi(level.c_str() + 4);
+    if (level.rfind("raid", 0) == 0) return vemo::LeadingSignedInt(level.c_str() + 4);
     return -1000;  // not a level the driver has
 }
 
@@ -100,7 +102,7 @@ int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min)
         return 0;
     }
     *maj = MD_MAJOR;
-    *min = static_cast<unsigned>(atoi(dir.c_str() + strlen("/sys/block/md")));
+    *min = static_cast<unsigned>(vemo::LeadingSignedInt(dir.c_str() + strlen("/sys/block/md")));
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "private/vemo_file.h"
 #include "private/vemo_io.h"
 #include "platform/smart_transport.h"
 
@@ -49,10 +50,9 @@ int Fail(int err)
 int ReadPage(const std::string &dir, const char *name, uint8_t *out)
 {
     std::string path = dir + "/" + name;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Fail(EIO);
-    ssize_t done = ReadFull(fd, out, kPage);
-    close(fd);
+    UniqueFd fd = OpenRegularNoFollow(path.c_str(), O_RDONLY);
+    if (!fd.valid()) return Fail(EIO);
+    ssize_t done = ReadFull(fd.get(), out, kPage);
     return done == static_cast<ssize_t>(kPage) ? 0 : Fail(EIO);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -46,14 +47,6 @@ std::string_view NextLine(std::string_view text, size_t &pos)
     return line;
 }
 
-bool ReadText(FILE *fp, std::string &text)
-{
-    char buf[65536];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
-    return !ferror(fp);
-}
-
 }  // namespace
 
 int SchedStoreRead(const std::function<int(const std::string &name, const SzHash *pairs)> &visit)
@@ -67,7 +60,7 @@ int SchedStoreRead(const std::function<int(const std::string &name, const SzHash
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;
         }
-        if (!ReadText(fp.get(), text)) {
+        if (!ReadWholeFd(fileno(fp.get()), text)) {
             VEMO_SET_ERR(VLIBERR_READ);
             return -1;
         }

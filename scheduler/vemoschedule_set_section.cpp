@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
@@ -21,20 +21,6 @@
 #include "vlibc_file.h"
 
 namespace {
-
-std::optional<std::string> ReadAll(const char *path)
-{
-    FILE *in = fopen(path, "re");
-    if (!in) return std::nullopt;
-    std::string text;
-    char buf[65536];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
-    const bool bad = ferror(in);
-    fclose(in);
-    if (bad) return std::nullopt;
-    return text;
-}
 
 // The header and pair lines of a section, as VLIBCSzHash2File writes them.
 bool SectionText(const std::string &section, const SzHash *hash, std::string &out)
@@ -97,8 +83,8 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
         const bool haveWork = access(VEMO_SCHED_WORK_PATH, F_OK) == 0;
         if (!pTask && !haveWork) return 0;
         const std::string section = std::to_string(id);
-        std::optional<std::string> old = haveWork ? ReadAll(VEMO_SCHED_WORK_PATH) : std::string();
-        if (!old) {
+        std::string old;
+        if (haveWork && !vemo::ReadWholeFile(VEMO_SCHED_WORK_PATH, old)) {
             VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
             VEMO_SET_ERR(VLIBERR_COPY);
             return -1;
@@ -123,7 +109,7 @@ extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
             if (ret < 0) return -1;
         }
         std::string text;
-        if (!ReplaceSection(*old, section, replacement, text)) {
+        if (!ReplaceSection(old, section, replacement, text)) {
             if (!pTask) return 0;
             // Added at the end, on a line of its own; an empty store gets a
             // blank line first.

@@ -8,6 +8,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_firewall.h"
 #include "vemo_svcconf.h"
 #include "vlibc_file.h"
@@ -54,11 +55,11 @@ void ReadRule(const char *name, const SzHash *table, VEMO_FW_SERVICE *services, 
     memcpy(text, filtered, cb);
     free(filtered);
     node->szPorts = text;
-    node->enabled = atoi(enabled) != 0;
+    node->enabled = vemo::LeadingSignedInt(enabled) != 0;
     vemo::CopyField(node->szSource, sizeof node->szSource, source);
-    node->protocol = atoi(protocol);
+    node->protocol = vemo::LeadingSignedInt(protocol);
     if (node->protocol < 1) node->protocol = 1;
-    node->allow = atoi(allow);
+    node->allow = vemo::LeadingSignedInt(allow);
     *tail = node;
     tail = &node->next;
     count++;
@@ -132,7 +133,8 @@ extern "C" int firewall_rule_get_by_adapter(const char *szDir, const char *szAda
                 continue;
             }
             if (strncmp(name, "ADAPTER", 7) == 0) {
-                if (const char *policy = VLIBCSzHashGetValue(table.get(), "policy")) rec->policy = atoi(policy);
+                if (const char *policy = VLIBCSzHashGetValue(table.get(), "policy"))
+                    rec->policy = vemo::LeadingSignedInt(policy);
             } else if (strncmp(name, "RULE", 4) == 0) {
                 ReadRule(name, table.get(), services, tail, count);
             } else {

@@ -4,6 +4,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_system.h"
 
 extern "C" int manutil_is_usb_boot(void)
@@ -19,5 +20,5 @@ extern "C" int manutil_is_usb_boot(void)
         return 0;
     }
     // Text that is no number reads as 0.
-    return strtol(line, nullptr, 10) != 0 ? 1 : 0;
+    return vemo::LeadingSignedInt(line) != 0 ? 1 : 0;
 }

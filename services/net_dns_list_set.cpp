@@ -6,10 +6,9 @@
 
 #include <string>
 
-#include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
-#include "private/vemo_io.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_net.h"
 #include "vlibc_szlist.h"
 
@@ -29,22 +28,13 @@ extern "C" int net_dns_list_set(SzList *pServers)
             }
             text += std::string("nameserver\t") + szItem + "\n";
         }
-        char szTemp[64];
-        snprintf(szTemp, sizeof szTemp, "%s.XXXXXX", NET_RESOLV_STATIC);
-        vemo::UniqueFd fd(mkostemp(szTemp, O_CLOEXEC));
-        if (!fd.valid()) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        int ret = -1;
-        if (!vemo::WriteFull(fd.get(), text.data(), text.size()) || fsync(fd.get()) != 0 || close(fd.release()) != 0) {
-            VEMO_SET_ERR(VLIBERR_WRITE);
-        } else if (rename(szTemp, NET_RESOLV_STATIC) != 0) {
-            VEMO_SET_ERR(VLIBERR_RENAME);
-        } else {
-            ret = net_dns_mode_set("static");
-        }
-        unlink(szTemp);
-        return ret;
+        // A file of this process's, 0600, whoever owned the old one.
+        vemo::RewriteOptions options;
+        options.create_missing = true;
+        options.mode = 0600;
+        options.owner = geteuid();
+        options.group = getegid();
+        if (vemo::RewriteFileContent(NET_RESOLV_STATIC, text, options) != 1) return -1;
+        return net_dns_mode_set("static");
     });
 }

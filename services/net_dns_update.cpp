@@ -10,15 +10,16 @@
 
 #include <string>
 
+#include "private/vemo_file.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "private/vemo_run.h"
 #include "vemo_daemon_ctrl.h"
 #include "vemo_net.h"
 #include "vemo_netservice.h"
-#include "vemo_readfile.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_lock.h"
@@ -56,32 +57,20 @@ bool ReplaceResolvConf(const char *szSource)
         VEMO_SET_ERR(VLIBERR_COPY);
         return false;
     }
-    char szTemp[64];
-    snprintf(szTemp, sizeof szTemp, "%s.XXXXXX", NET_RESOLV_CONF);
-    vemo::UniqueFd fd(mkostemp(szTemp, O_CLOEXEC));
-    if (!fd.valid()) {
-        VEMO_LOG("copy %s form %s failed: %m", NET_RESOLV_CONF, szSource);
-        VEMO_SET_ERR(VLIBERR_COPY);
-        return false;
-    }
-    bool ok = false;
-    if (!vemo::WriteFull(fd.get(), content.data(), content.size()) || fsync(fd.get()) != 0) {
-        VEMO_LOG("copy %s form %s failed: %m", NET_RESOLV_CONF, szSource);
-        VEMO_SET_ERR(VLIBERR_COPY);
-    } else if (fchmod(fd.get(), 0644) != 0) {
-        VEMO_LOG("chmod %s failed: %m", NET_RESOLV_CONF);
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-    } else if (close(fd.release()) != 0) {
-        VEMO_LOG("copy %s form %s failed: %m", NET_RESOLV_CONF, szSource);
-        VEMO_SET_ERR(VLIBERR_COPY);
-    } else if (rename(szTemp, NET_RESOLV_CONF) != 0) {
-        VEMO_LOG("rename %s to %s failed: %m", szTemp, NET_RESOLV_CONF);
-        VEMO_SET_ERR(VLIBERR_RENAME);
+    // A file of this process's, 0644, whoever owned the old one.
+    vemo::RewriteOptions options;
+    options.create_missing = true;
+    options.mode = 0644;
+    options.owner = geteuid();
+    options.group = getegid();
+    if (vemo::RewriteFileContent(NET_RESOLV_CONF, content, options) == 1) return true;
+    if (VLIBCErrorStateCode() == VLIBERR_RENAME) {
+        VEMO_LOG("rename to %s failed: %m", NET_RESOLV_CONF);
     } else {
-        ok = true;
+        VEMO_LOG("copy %s form %s failed: %m", NET_RESOLV_CONF, szSource);
+        VEMO_SET_ERR(VLIBERR_COPY);
     }
-    if (!ok) unlink(szTemp);
-    return ok;
+    return false;
 }
 
 int Update()

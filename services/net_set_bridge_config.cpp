@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_net.h"
 #include "vemo_netname.h"
-#include "vemo_readfile.h"
 #include "vlibc_file.h"
 #include "vlibc_szhash.h"
 

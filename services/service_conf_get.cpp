@@ -5,6 +5,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_service_conf.h"
 #include "vemo_svcconf.h"
 #include "vlibc_file.h"
@@ -31,7 +32,8 @@ void ReadGlobal(const char *szPath, VEMO_SERVICE_CONF *rec)
             szPath, nHashRecords, VEMO_ERR_ARGS);
         return;
     }
-    if (const char *version = VLIBCSzHashGetValue(table.get(), "version")) rec->version = atoi(version);
+    if (const char *version = VLIBCSzHashGetValue(table.get(), "version"))
+        rec->version = vemo::LeadingSignedInt(version);
     vemo::CopyField(rec->szSupportKey, sizeof rec->szSupportKey, vemo::HashText(table.get(), "support_key"));
     vemo::CopyField(rec->szRunKey, sizeof rec->szRunKey, vemo::HashText(table.get(), "run_key"));
 }

@@ -232,7 +232,7 @@ int MaxVHost()
 {
     char value[16] = "";
     if (VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "maxvhost", value, sizeof value, 0) <= 0) return 30;
-    int max = atoi(value);
+    int max = vemo::LeadingSignedInt(value);
     if (max < 1 || max > 100) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         VEMO_LOG("wrong max vhost num: %d", max);
@@ -268,9 +268,9 @@ void RemoveServicePorts(const VEMO_FW_SERVICE *s, std::vector<int> &inUse)
 {
     for (int i = 0; i < s->dst.pPorts->nItem; i++) {
         const char *text = VLIBCSzListGet(s->dst.pPorts, i);
-        int low = atoi(text);
+        int low = vemo::LeadingSignedInt(text);
         const char *dash = strchr(text, '-');
-        int high = dash ? atoi(dash + 1) : low;
+        int high = dash ? vemo::LeadingSignedInt(dash + 1) : low;
         inUse.erase(std::remove_if(inUse.begin(), inUse.end(), [&](int p) { return p >= low && p <= high; }),
                     inUse.end());
     }
@@ -295,9 +295,9 @@ int CheckInUse(const SzList *skip, const SzList *items, const SzList *protocolNa
     int conflict = 0;
     for (int i = 0; i < items->nItem; i++) {
         const char *item = VLIBCSzListGet(items, i);
-        int a = atoi(item);
+        int a = vemo::LeadingSignedInt(item);
         const char *colon = strchr(item, ':');
-        int b = colon ? atoi(colon + 1) : a;
+        int b = colon ? vemo::LeadingSignedInt(colon + 1) : a;
         if (a == 0 && b == 0) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
             VEMO_LOG("Invalid Argument!!" VEMO_ERR_FMT, VEMO_ERR_ARGS);

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "platform/kernel_timezone.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
-#include "vemo_readfile.h"
 #include "vemo_time.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
@@ -55,37 +55,24 @@ vemo::RewriteOptions NewFileOptions()
     return options;
 }
 
-// Writes the clock file through its temporary; false with 0x0B00.
+// Writes the clock file through its temporary; false with 0x0B00. The new
+// file is this process's, with the mode a new file gets from the umask.
 bool WriteClock(const char *szZone, bool blDaylight)
 {
-    FILE *fp = fopen(kClockTmp, "we");
-    if (!fp) {
-        VEMO_LOGF("fopen SZF_CLOCK_TMP failed");
-        VEMO_SET_ERR(VLIBERR_WRITE);
-        return false;
-    }
-    fprintf(fp, "ZONE=Timezone/%s\nUTC=%s\nARC=false\n", szZone, blDaylight ? "true" : "false");
-    bool ok = true;
-    if (fflush(fp) != 0) {
-        VEMO_LOGF("fflush failed");
-        ok = false;
-    } else if (fsync(fileno(fp)) != 0) {
-        VEMO_LOGF("fsync failed");
-        ok = false;
-    }
-    if (fclose(fp) != 0 && ok) {
-        VEMO_LOGF("fclose failed");
-        ok = false;
-    }
-    if (ok && rename(kClockTmp, VEMO_CLOCK_CONF) != 0) {
-        VEMO_LOGF("rename SZF_CLOCK_TMP failed: %s", strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        VEMO_SET_ERR(VLIBERR_WRITE);
-        unlink(kClockTmp);
-    }
-    return ok;
+    const std::string text =
+        std::string("ZONE=Timezone/") + szZone + "\nUTC=" + (blDaylight ? "true" : "false") + "\nARC=false\n";
+    vemo::RewriteOptions options;
+    options.create_missing = true;
+    const mode_t mask = umask(0);
+    umask(mask);
+    options.mode = 0666 & ~mask;
+    options.owner = geteuid();
+    options.group = getegid();
+    options.temp_path = kClockTmp;
+    if (vemo::RewriteFileContent(VEMO_CLOCK_CONF, text, options) == 1) return true;
+    VEMO_LOGF("write %s failed: %s", VEMO_CLOCK_CONF, strerror(errno));
+    VEMO_SET_ERR(VLIBERR_WRITE);
+    return false;
 }
 
 int SetZone(const char *szZone)

@@ -6,6 +6,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_port_range.h"
 #include "vemo_svcconf.h"
 
@@ -21,8 +22,8 @@ extern "C" int VLIBPortRangeImport(VLIB_PORT_RANGE *pSet, const char *szText)
             if (token.empty()) continue;
             VEMO_SERVICE_CONF_PORT range = {};
             size_t colon = token.find(':');
-            range.begin = atoi(token.c_str());
-            range.end = colon == std::string::npos ? range.begin : atoi(token.c_str() + colon + 1);
+            range.begin = vemo::LeadingSignedInt(token.c_str());
+            range.end = colon == std::string::npos ? range.begin : vemo::LeadingSignedInt(token.c_str() + colon + 1);
             range.is_range = range.end != range.begin;
             if (VLIBPortRangeAdd(pSet, &range) < 0) {
                 VEMO_LOG("Failed to VLIBPortRangeAdd().");

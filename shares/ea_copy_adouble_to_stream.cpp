@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -20,7 +21,7 @@ extern "C" int EACopyAdoubleToStream(const char *szSrc, const char *szDst)
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -2;
         }
-        vemo::UniqueFd in(open(ad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        vemo::UniqueFd in = vemo::OpenRegularNoFollow(ad, O_RDONLY);
         if (!in.valid()) return 0;
         int count = VEMOEASGetCount(in.get());
         if (count == 0) return 0;

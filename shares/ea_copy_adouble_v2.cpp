@@ -13,6 +13,7 @@
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "vemo_copy.h"
@@ -125,13 +126,7 @@ vemo::UniqueFd OpenSource(const char *src)
     std::string name;
     vemo::UniqueFd dir = vemo::DirOpenParent(src, &name);
     if (!dir.valid()) return dir;
-    vemo::UniqueFd in(openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st;
-    if (in.valid() && (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        errno = EINVAL;
-        return vemo::UniqueFd();
-    }
-    return in;
+    return vemo::OpenRegularNoFollowAt(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK);
 }
 
 int Convert(const char *src, const char *dst)

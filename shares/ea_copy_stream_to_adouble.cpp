@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "vemo_copy.h"
 #include "vemo_ea.h"
@@ -34,7 +35,7 @@ extern "C" int EACopyStreamToAdouble(const char *szSrc, const char *szDst)
         // The same FAT-safe name the companion's FinderInfo and fork got.
         char mapped[vemo::ea::kPathMax];
         if (VEMOCopyReplaceFatReservedChar(ad, mapped, sizeof mapped) != 0) return -2;
-        vemo::UniqueFd out(open(mapped, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        vemo::UniqueFd out = vemo::OpenRegularNoFollow(mapped, O_RDWR);
         if (!out.valid() && errno == ENOENT) {
             out.reset(open(mapped, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
             if (out.valid()) fchmod(out.get(), 0777);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "vemo_ea.h"
@@ -52,7 +53,7 @@ bool CopyResource(const char *src, const char *dst, int blMove)
     using vemo::eas::Load32;
     char path[vemo::ea::kPathMax];
     if (EAPath(VEMO_EA_KIND_STREAM, src, VEMO_EA_RESOURCE_NAME, path, sizeof path) != 0) return false;
-    vemo::UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    vemo::UniqueFd fd = vemo::OpenRegularNoFollow(path, O_RDONLY);
     if (!fd.valid()) {
         if (errno == ENOENT) return true;
         VEMO_SET_ERR(VLIBERR_OPEN);

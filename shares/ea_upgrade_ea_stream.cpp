@@ -14,6 +14,7 @@
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
@@ -74,7 +75,7 @@ void ConvertOne(DIR *d, const char *szPath, const char *name, EAS_HANDLE *h)
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return;
     }
-    vemo::UniqueFd fd(openat(dirfd(d), name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    vemo::UniqueFd fd = vemo::OpenRegularNoFollowAt(dirfd(d), name, O_RDONLY);
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return;

@@ -10,6 +10,7 @@
 #include "platform/smb_hidden.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
@@ -46,7 +47,7 @@ bool Read16(int fd, uint64_t at, uint16_t *v)
 // Reads the hidden and write-protected states of the old AppleDouble file.
 void ReadFlags(int dirFd, const char *name, bool *hidden, bool *writeProtected)
 {
-    vemo::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    vemo::UniqueFd fd = vemo::OpenRegularNoFollowAt(dirFd, name, O_RDONLY | O_NONBLOCK);
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return;

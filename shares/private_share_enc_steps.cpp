@@ -17,6 +17,7 @@
 #include "private/vemo_clock.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
@@ -91,7 +92,7 @@ std::string WrapChecked(const std::string &content, const std::string &wrapPass)
 // through a link, mode 0600). False on failure.
 bool CopyExclusive(const std::string &from, const std::string &to)
 {
-    UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd in = OpenRegularNoFollow(from.c_str(), O_RDONLY);
     if (!in.valid()) return false;
     unlink(to.c_str());
     UniqueFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "private/vemo_dir_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -62,11 +63,6 @@ std::string Resolved(std::string path)
     return (parent == "/" ? "" : parent) + path.substr(slash);
 }
 
-bool StrictlyInside(const std::string &path, const std::string &folder)
-{
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 int LogOne(const char *path, const struct stat *st, int flag, struct FTW *ftw)
 {
     if (ftw->level == 0) return FTW_CONTINUE;
@@ -97,7 +93,7 @@ int TrackCancel()
 bool Nested(const char *a, const char *b)
 {
     const std::string ra = Resolved(a), rb = Resolved(b);
-    return StrictlyInside(ra, rb) || StrictlyInside(rb, ra);
+    return ra != rb && (vemo::PathIsAtOrBelow(ra, rb) || vemo::PathIsAtOrBelow(rb, ra));
 }
 
 bool SamePlace(const char *a, const char *b) { return Resolved(a) == Resolved(b); }

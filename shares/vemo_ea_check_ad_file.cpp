@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "vemo_ea.h"
@@ -18,7 +19,7 @@ extern "C" int VEMOEACheckAdFile(const char *szAdPath)
         std::string path(szAdPath);
         std::string dir = vemo::ea::DirPart(path), name = vemo::ea::BasePart(path);
         if (name.compare(0, 2, "._") != 0) return -2;
-        vemo::UniqueFd fd(open(szAdPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        vemo::UniqueFd fd = vemo::OpenRegularNoFollow(szAdPath, O_RDONLY);
         if (!fd.valid()) return -3;
         unsigned char magic[4];
         if (vemo::ReadFull(fd.get(), magic, sizeof magic) != 4) return -3;

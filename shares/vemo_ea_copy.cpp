@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "private/vemo_dir_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "platform/vemo_xstat.h"
 #include "vemo_copy.h"
@@ -160,9 +161,9 @@ void RemoveTree(const char *path)
 // no other file is changed.
 bool MoveEntry(int fromDir, int toDir, const char *name)
 {
-    vemo::UniqueFd fd(openat(fromDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat held, arrived;
-    if (!fd.valid() || fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
+    vemo::UniqueFd fd = vemo::OpenRegularNoFollowAt(fromDir, name, O_RDONLY | O_NONBLOCK, &held);
+    if (!fd.valid()) return false;
     if (renameat(fromDir, name, toDir, name) != 0) {
         if (errno != EXDEV) return false;
         // Across devices: a copy of its own, as mv made it.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
 #include "vemo_daemon_pid.h"
@@ -79,7 +80,7 @@ bool InPersonalLibrary(const std::string &path, const char *szFolder)
         char szReal[PATH_MAX];
         const std::string home = realpath(pResult->szHomePath, szReal) ? szReal : pResult->szHomePath;
         const size_t cchFolder = strlen(szFolder);
-        if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/') {
+        if (path.size() > home.size() && vemo::PathIsAtOrBelow(path, home)) {
             const std::string rest = path.substr(home.size() + 1);
             blInside = strncasecmp(rest.c_str(), szFolder, cchFolder) == 0 &&
                        (rest.size() == cchFolder || rest[cchFolder] == '/');

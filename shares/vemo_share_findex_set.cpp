@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_run.h"
 #include "vemo_ea.h"
@@ -35,15 +34,12 @@ void RemoveAll(const std::string &a, const std::string &b) { vemo::RunCommand({"
 // A fresh, empty database made by sqlite3 from the shipped SQL script.
 bool CreateDatabase(const std::string &dbPath)
 {
-    std::ifstream in(VEMO_FINDEX_SQL);
-    if (!in) {
+    std::string script;
+    if (!vemo::ReadWholeFile(VEMO_FINDEX_SQL, script)) {
         VEMO_LOG("Failed to read %s", VEMO_FINDEX_SQL);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return false;
     }
-    std::ostringstream sql;
-    sql << in.rdbuf();
-    const std::string script = sql.str();
     vemo::RunOptions opt;
     opt.input = &script;
     const int status = vemo::RunCommand({VEMO_FINDEX_SQLITE3, dbPath}, opt);

@@ -7,6 +7,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_lvm.h"
 #include "vemo_lvm_tools.h"
 
@@ -36,7 +37,7 @@ extern "C" int lvm_pv_parse_line(const char *szLine, LVM_PV_SB *pPV)
         }
         if (f.size() > 1 && f[1].rfind("vg", 0) == 0 && !vemo::lvm::Copy(pPV->szVGPath, "/dev/" + f[1])) return -1;
         if (f.size() > 2 && !vemo::lvm::Copy(pPV->szVGUUID, f[2])) return -1;
-        if (f.size() > 3) pPV->pvCount = atoi(f[3].c_str());
+        if (f.size() > 3) pPV->pvCount = vemo::LeadingSignedInt(f[3].c_str());
         return 0;
     });
 }

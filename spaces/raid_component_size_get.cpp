@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/md_device.h"
+#include "private/vemo_number.h"
 #include "vemo_raid.h"
 
 namespace {
@@ -27,7 +28,7 @@ int MdpMajor()
         if (prev == "Block" && word == "devices:") block = true;
         else if (!word.empty() && word[0] >= '0' && word[0] <= '9') last = word;
         else if (block && word == "mdp" && !last.empty()) {
-            g_mdpMajor = atoi(last.c_str());
+            g_mdpMajor = vemo::LeadingSignedInt(last.c_str());
             break;
         }
         prev = word;
@@ -53,5 +54,6 @@ extern "C" uint64_t raid_component_size_get(int fd)
     close(f);
     if (n <= 0 || n >= 50) return 0;
     buf[n] = '\0';
-    return strtoull(buf, nullptr, 10) * 2;
+    uint64_t sectors = 0;
+    return vemo::ParseLeadingDecimal(buf, UINT64_MAX / 2, sectors) ? sectors * 2 : 0;
 }

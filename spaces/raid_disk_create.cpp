@@ -6,6 +6,7 @@
 #include <string>
 
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_raid.h"
 #include "vemo_raid_sysfs.h"
 #include "vlibc_error.h"
@@ -74,7 +75,7 @@ extern "C" int raid_disk_create(const char *szDevDir, RAID_DISK **ppDisk)
         return -1;
     }
     if (!slot.empty() && slot.back() == '\n') slot.pop_back();
-    disk->slot = slot == "none" ? -1 : atoi(slot.c_str());
+    disk->slot = slot == "none" ? -1 : vemo::LeadingSignedInt(slot.c_str());
     *ppDisk = disk;
     return 0;
 }

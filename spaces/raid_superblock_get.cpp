@@ -42,30 +42,31 @@ int Field(const std::string &key, const std::string &val, RAID_SUPERBLOCK *sb)
             VEMO_LOG("bad version format: '%s'.", val.c_str());
             return -1;
         }
-        sb->major = atoi(val.c_str());
-        sb->minor = atoi(val.c_str() + val.find('.') + 1);
+        sb->major = vemo::LeadingSignedInt(val.c_str());
+        sb->minor = vemo::LeadingSignedInt(val.c_str() + val.find('.') + 1);
     } else if (key == "Array UUID" || key == "UUID") {
         std::string uuid = val;
         size_t bracket = uuid.find('(');
         if (bracket != std::string::npos) uuid.erase(bracket == 0 ? 0 : bracket - 1);
         Copy(sb->szUUID, uuid);
     } else if (key == "Raid Devices") {
-        sb->raidDisks = atoi(val.c_str());
+        sb->raidDisks = vemo::LeadingSignedInt(val.c_str());
     } else if (key == "Raid Level") {
         sb->level = LevelBit(val);
     } else if (key == "Name" || key == "Preferred Minor") {
         size_t colon = val.rfind(':');
         const std::string num = colon == std::string::npos ? val : val.substr(colon + 1);
-        Copy(sb->szMdPath, "/dev/md" + std::to_string(atoi(num.c_str())));
+        Copy(sb->szMdPath, "/dev/md" + std::to_string(vemo::LeadingSignedInt(num.c_str())));
     } else if (key == "Device Role") {
-        if (val.rfind("Active device ", 0) == 0) sb->role = atoi(val.c_str() + strlen("Active device "));
+        if (val.rfind("Active device ", 0) == 0)
+            sb->role = vemo::LeadingSignedInt(val.c_str() + strlen("Active device "));
         else if (val.rfind("spare", 0) == 0) sb->role = -1;
         else {
             VEMO_LOG("bad device order format: '%s'.", val.c_str());
             return -1;
         }
     } else if (key == "Events") {
-        sb->events = atoi(val.c_str());
+        sb->events = vemo::LeadingSignedInt(val.c_str());
     }
     return 0;
 }
@@ -115,7 +116,7 @@ extern "C" int raid_superblock_get(const char *szDevPath, RAID_SUPERBLOCK *pSb)
                 VEMO_LOG("Failed to trim val: '%s'.", val.c_str());
                 return -1;
             }
-            pSb->role = atoi(val.c_str());
+            pSb->role = vemo::LeadingSignedInt(val.c_str());
         }
     }
     return result;

@@ -47,7 +47,7 @@ bool ParseName(const char *name, int *pid, int *num)
 int Number(const SzHash *keys, const char *key)
 {
     const char *v = VLIBCSzHashGetValue(keys, key);
-    return v ? static_cast<int>(strtol(v, nullptr, 10)) : 0;
+    return v ? vemo::LeadingSignedInt(v) : 0;
 }
 
 void Text(char *field, size_t size, const SzHash *keys, const char *key)

@@ -14,6 +14,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_lvm.h"
 #include "vemo_raid.h"
 #include "vemo_space.h"
@@ -43,6 +44,14 @@ struct AttrValue {
 bool IsAttr(const xmlAttr *attr, const char *name)
 {
     return xmlStrcmp(attr->name, reinterpret_cast<const xmlChar *>(name)) == 0;
+}
+
+// A size as this system writes it: the leading digits, 0 when there are
+// none or they overflow.
+uint64_t Size(const char *text)
+{
+    uint64_t value = 0;
+    return vemo::ParseLeadingDecimal(text, UINT64_MAX, value) ? value : 0;
 }
 
 int LevelOf(const char *text)
@@ -100,17 +109,17 @@ void ParseLvm(const xmlNode *node, SPACE_INFO *space)
             if (strncmp(value, "/dev", 4) != 0) VEMO_LOG("Bad vg path: %s", value);
             else CopyText(vg->szName, strnlen(value, 5) == 5 ? value + 5 : "");
         } else if (IsAttr(attr, "designed_pv_counts")) {
-            vg->designedPVCount = static_cast<int32_t>(strtol(value, nullptr, 10));
+            vg->designedPVCount = vemo::LeadingSignedInt(value);
         } else if (IsAttr(attr, "uuid")) {
             CopyText(vg->szUUID, value);
         } else if (IsAttr(attr, "status")) {
             vg->normal = strcmp(value, "normal") == 0 ? 1 : 0;
         } else if (IsAttr(attr, "total_size")) {
-            vg->ullTotalSize = strtoull(value, nullptr, 10);
+            vg->ullTotalSize = Size(value);
         } else if (IsAttr(attr, "free_size")) {
-            vg->ullFreeSize = strtoull(value, nullptr, 10);
+            vg->ullFreeSize = Size(value);
         } else if (IsAttr(attr, "pe_size")) {
-            vg->ullExtentSize = strtoull(value, nullptr, 10);
+            vg->ullExtentSize = Size(value);
         } else {
             VEMO_LOG("Unknown attr: '%s'", Text(attr->name));
             lvm_vg_info_free(space->pVG);

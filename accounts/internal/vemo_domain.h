@@ -93,9 +93,6 @@ std::string_view CutLineEnd(std::string_view line);
 // the first '@'.
 std::string CutAccount(std::string_view account);
 
-// The contents of a file; false when it cannot be read.
-bool ReadWholeFile(const char *path, std::string &out);
-
 // Runs a tool with the given options; the children of the domain code get
 // PlainEnv() unless the options name another environment.
 int Run(const std::vector<std::string> &argv, RunOptions opt = {});

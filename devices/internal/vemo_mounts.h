@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "private/vemo_file.h"
+
 namespace vemo {
 
 inline constexpr const char *kProcMounts = "/proc/mounts";
@@ -31,10 +33,6 @@ std::string DecodeMountField(std::string_view field);
 
 // True when the options begin with "ro" (a read-only mount).
 bool MountOptionsReadOnly(std::string_view options);
-
-// True when `path` is `mountPoint` or lies below it ("/" holds every
-// absolute path). A trailing '/' of either is ignored.
-bool PathIsAtOrBelow(std::string_view path, std::string_view mountPoint);
 
 // True when the mounted device is the disk `name` (sdq or /dev/sdq) or one
 // of its partitions: "/dev/<name>" followed by nothing or by digits only,

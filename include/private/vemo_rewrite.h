@@ -61,6 +61,15 @@ struct RewriteOptions {
     bool create_apply_umask = true;
     bool create_real_ids = false;
 
+    // The new file's permission bits and owner whatever the old file had
+    // (or create_mode gives): `mode` unless (mode_t)-1, `owner` and `group`
+    // each unless -1 (the other then stays as it would be). In a folder
+    // others may write, `mode` still loses the write bits of group and
+    // others.
+    mode_t mode = (mode_t)-1;
+    uid_t owner = (uid_t)-1;
+    gid_t group = (gid_t)-1;
+
     // A fixed name for the temporary file (in the file's directory) instead
     // of "<file>.XXXXXX", for files whose temporary name others know: a
     // leftover of that name is removed first and the new one is made

@@ -328,3 +328,49 @@ TEST(FileRewrite, SharedRoutine)
     EXPECT_EQ(StatOf("/etc/r/b.conf").st_mode & 07777, 0640u);
     EXPECT_EQ(ListDir("/etc/r"), (std::vector<std::string>{"a.conf", "b.conf"}));
 }
+
+TEST(FileRewrite, ModeAndOwnerOptionsOverrideTheOldFile)
+{
+    // The old file is 1234:5678 0640 (or missing); each option replaces
+    // only its own part. In /tmp the mode still loses others' write.
+    struct Case {
+        const char *path;
+        bool old;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        mode_t wantMode;
+        uid_t wantUid;
+        gid_t wantGid;
+    } cases[] = {
+        {"/etc/o/a.conf", true, 0604, (uid_t)-1, (gid_t)-1, 0604, 1234, 5678},
+        {"/etc/o/a.conf", true, (mode_t)-1, 0, (gid_t)-1, 0640, 0, 5678},
+        {"/etc/o/a.conf", true, (mode_t)-1, (uid_t)-1, 42, 0640, 1234, 42},
+        {"/etc/o/a.conf", true, 0666, 0, 0, 0666, 0, 0},
+        {"/etc/o/a.conf", false, 0604, 77, (gid_t)-1, 0604, 77, 0},
+        {"/tmp/o.conf", false, 0666, (uid_t)-1, (gid_t)-1, 0644, 0, 0},
+        {"/tmp/o.conf", false, 0600, 0, 99, 0600, 0, 99},
+    };
+    umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.old ? " old" : " new") + " mode " + std::to_string(c.mode));
+        RemoveTree("/etc/o");
+        RemoveTree("/tmp/o.conf");
+        MakeDirs("/etc/o");
+        if (c.old) {
+            WriteFile(c.path, "old\n", 0640);
+            ASSERT_EQ(chown(c.path, 1234, 5678), 0);
+        }
+        vemo::RewriteOptions options;
+        options.create_missing = true;
+        options.mode = c.mode;
+        options.owner = c.owner;
+        options.group = c.group;
+        ASSERT_EQ(vemo::RewriteFileContent(c.path, "new\n", options), 1);
+        struct stat st = StatOf(c.path);
+        EXPECT_EQ(st.st_mode & 07777, c.wantMode);
+        EXPECT_EQ(st.st_uid, c.wantUid);
+        EXPECT_EQ(st.st_gid, c.wantGid);
+        EXPECT_EQ(ReadFile(c.path).value_or("(none)"), "new\n");
+    }
+}
