@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -250,6 +252,10 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
         return -1;
     }
     tmp.Keep();
+    // The new file is in place; the folder's sync makes the rename last
+    // through a power cut. Its failure leaves the new text readable, so it
+    // is logged rather than reported as a failed rewrite.
+    if (!SyncFolderOf(path)) VEMO_LOG("the folder of %s could not be synced: %s", path, strerror(errno));
     return 1;
 }
 

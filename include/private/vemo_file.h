@@ -1,6 +1,6 @@
 // Plain file work shared by every folder: a whole-file read with a size
-// limit, a regular file opened without following a link, and the test for a
-// path at or below a folder.
+// limit, a regular file opened without following a link, the test for a
+// path at or below a folder, and the sync of a file's folder.
 #ifndef VEMO_PRIVATE_FILE_H
 #define VEMO_PRIVATE_FILE_H
 
@@ -43,6 +43,11 @@ UniqueFd OpenRegularNoFollowAt(int dirFd, const char *name, int flags, struct st
 // one of either is never at or below anything. Text only: the caller
 // resolves links and "." or ".." first.
 bool PathIsAtOrBelow(std::string_view path, std::string_view folder);
+
+// Syncs the folder that holds `path` (the current folder for a bare name),
+// so that a rename into it or a name made in it survives a power cut.
+// False with errno set when the folder cannot be opened or synced.
+bool SyncFolderOf(const char *path);
 
 }  // namespace vemo
 

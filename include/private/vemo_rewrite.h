@@ -1,7 +1,8 @@
 // The safe rewrite of a configuration file: the new text goes to a
 // temporary file made from "<file>.XXXXXX" in the same directory, which is
 // flushed, fsynced, given the old file's owner and permission bits and then
-// renamed over the old file. A reader sees either the old or the new file;
+// renamed over the old file, and the folder is synced so that the rename
+// lasts through a power cut. A reader sees either the old or the new file;
 // on every failure the old file stays as it was and the temporary is gone.
 //
 // The old file is never opened in a way that a FIFO could block; anything

@@ -12,6 +12,7 @@
 
 #include "plant.h"
 #include "private/vemo_rewrite.h"
+#include "private/vemo_run.h"
 #include "testkit.h"
 #include "vlibc_error.h"
 #include "vlibc_file.h"
@@ -372,5 +373,58 @@ TEST(FileRewrite, ModeAndOwnerOptionsOverrideTheOldFile)
         EXPECT_EQ(st.st_uid, c.wantUid);
         EXPECT_EQ(st.st_gid, c.wantGid);
         EXPECT_EQ(ReadFile(c.path).value_or("(none)"), "new\n");
+    }
+}
+
+// A power cut keeps only what was synced: each writer syncs its temporary
+// file before the rename puts it in place, and the folder after it, so the
+// rename itself lasts. The writers run in this program again under strace
+// (the environment variable tells that run to write and stop); strace names
+// each descriptor's file by its path, which in the sandbox may carry a
+// prefix.
+TEST(FileRewrite, WritersSyncTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+    if (getenv("VEMO_REWRITE_TRACED")) {
+        for (const Writer &w : Writers()) {
+            const std::string file = std::string("/etc/fixture/") + w.name + ".conf";
+            WriteFile(file, kFixture);
+            w.run(file.c_str());
+        }
+        return;
+    }
+    RemoveTree("/etc/fixture");
+    WriteFile("/etc/fixture/.keep", "");
+    const std::string trace = "/etc/fixture-trace";
+    std::vector<std::string> env = {"VEMO_REWRITE_TRACED=1"};
+    for (char **e = environ; *e; e++) env.push_back(*e);
+    vemo::RunOptions opt;
+    opt.env = &env;
+    char self[4096] = "";
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string out;
+    opt.output = &out;
+    opt.merge_stderr = true;
+    ASSERT_EQ(vemo::RunCommand(
+                  {"/usr/bin/strace", "-f", "-y", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o",
+                   trace, self, "--gtest_filter=FileRewrite.WritersSyncTheFileBeforeTheRenameAndTheFolderAfterIt"},
+                  opt),
+              0)
+        << out;
+    const std::string text = ReadFile(trace).value_or("");
+    for (const Writer &w : Writers()) {
+        SCOPED_TRACE(w.name);
+        const std::string file = std::string("/etc/fixture/") + w.name + ".conf";
+        // The rename onto the file, and what was synced before and after it.
+        const size_t rename = text.find("\"" + file + "\") = 0");
+        ASSERT_NE(rename, std::string::npos) << text;
+        const size_t lineStart = text.rfind('\n', rename) + 1;
+        const std::string line = text.substr(lineStart, text.find('\n', rename) - lineStart);
+        const size_t from = line.find("(\"") + 2;
+        const std::string temp = line.substr(from, line.find('"', from) - from);
+        EXPECT_NE(text.substr(0, lineStart).find(temp + ">) = 0"), std::string::npos)
+            << "the temporary " << temp << " was not synced before the rename";
+        const size_t next = text.find('\n', rename);
+        const std::string after = text.substr(next, text.find(".conf\") = 0", next) - next);
+        EXPECT_NE(after.find("/etc/fixture>) = 0"), std::string::npos) << "the folder was not synced after the rename";
     }
 }
