@@ -8,7 +8,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_net.h"
-#include "vemo_netname.h"
+#include "private/vemo_netname.h"
 #include "vemo_readfile.h"
 #include "vlibc_file.h"
 #include "vlibc_szhash.h"
