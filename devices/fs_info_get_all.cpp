@@ -8,7 +8,7 @@
 
 #include "vemo_fsutil.h"
 #include "private/vemo_log.h"
-#include "vemo_mounts.h"
+#include "private/vemo_mounts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "private/vemo_log.h"
-#include "vemo_mounts.h"
+#include "private/vemo_mounts.h"
 #include "private/vemo_run.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "vemo_mounts.h"
+#include "private/vemo_mounts.h"
 
 namespace {
 

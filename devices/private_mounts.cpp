@@ -1,5 +1,5 @@
 // The shared mount-table reader.
-#include "vemo_mounts.h"
+#include "private/vemo_mounts.h"
 
 #include <errno.h>
 #include <stdio.h>

@@ -13,7 +13,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "vemo_ext_disks.h"
+#include "private/vemo_ext_disks.h"
 
 extern "C" int usb_is_cardreader(const char *szDevName)
 {

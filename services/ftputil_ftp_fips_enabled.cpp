@@ -1,5 +1,5 @@
 // ftputil_ftp_fips_enabled: whether FTP runs in FIPS mode.
-#include "vemo_ftpinfo.h"
+#include "private/vemo_ftpinfo.h"
 #include "vemo_ftp_settings.h"
 
 extern "C" int ftputil_ftp_fips_enabled(void)

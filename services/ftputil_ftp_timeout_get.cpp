@@ -1,5 +1,5 @@
 // ftputil_ftp_timeout_get: the idle time limit of FTP sessions in seconds.
-#include "vemo_ftpinfo.h"
+#include "private/vemo_ftpinfo.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
 #include "vemo_ftp_settings.h"

@@ -11,7 +11,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_net.h"
-#include "vemo_netname.h"
+#include "private/vemo_netname.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "vlibc_proc.h"
 
 #include "private/vemo_log.h"
-#include "vemo_rc.h"
+#include "private/vemo_rc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "vlibc_info.h"
 
 #include "private/vemo_log.h"
-#include "vemo_rc.h"
+#include "private/vemo_rc.h"
 
 extern "C" int service_ftp(int blEnable)
 {

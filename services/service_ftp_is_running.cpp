@@ -4,7 +4,7 @@
 #include "vlibc_lock.h"
 #include "vlibc_proc.h"
 
-#include "vemo_rc.h"
+#include "private/vemo_rc.h"
 
 extern "C" int service_ftp_is_running(void)
 {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vemo_cronline.h"
+#include "private/vemo_cronline.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"

@@ -1,5 +1,5 @@
 // VEMOScheduleSetNoHup: writes a schedule line without telling crond.
-#include "vemo_cronline.h"
+#include "private/vemo_cronline.h"
 #include "private/vemo_keyfile.h"
 #include "vemo_crontab.h"
 

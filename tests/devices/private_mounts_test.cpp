@@ -1,6 +1,6 @@
 // The shared mount-table reader and its matching rules.
 
-#include "vemo_mounts.h"
+#include "private/vemo_mounts.h"
 #include "testkit.h"
 
 using namespace vemo::test;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz_kit.h"
-#include "vemo_mounts.h"
+#include "private/vemo_mounts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,0 +1,13 @@
+// VEMOScheduleSet: writes a schedule line and tells crond.
+#include "private/vemo_cronline.h"
+#include "private/vemo_keyfile.h"
+#include "vemo_crontab.h"
+
+extern "C" int VEMOScheduleSet(const VEMOSCHEDULE *pSchedule, int append)
+{
+    return vemo::Guarded(-1, [&]() -> int {
+        if (vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSet") != 0) return -1;
+        vemo::cron::HupCrond();
+        return 0;
+    });
+}
