@@ -91,7 +91,7 @@ extern "C" int ErrWINISmbConfModify1(const VEMO_WIN_JOIN *pJoin, int blAds, int 
         VEMO_LOGF("lock file failed\n");
         return -1;
     }
-    int ret = vemo::Guarded(-1, [&] { return Modify(pJoin, blAds, blSign); });
+    int ret = vemo::Guarded(-1, VEMO_HERE, [&] { return Modify(pJoin, blAds, blSign); });
     VLIBCFileUnlock(FILE_LOCK_SMB);
     return ret;
 }

@@ -5,8 +5,7 @@
 #include "vemo_group.h"
 
 extern "C" int group_db_check_and_rebuild(VEMO_GROUP_DB **ppDb)
-{
-    return vemo::Guarded(-1, [&] {
-        return vemo::accounts::CheckAndRebuild(vemo::accounts::GroupCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb));
-    });
+try {
+    return vemo::accounts::CheckAndRebuild(vemo::accounts::GroupCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb));
 }
+VEMO_GUARD_END(-1)

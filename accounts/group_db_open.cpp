@@ -4,8 +4,7 @@
 #include "vemo_group.h"
 
 extern "C" VEMO_GROUP_DB *group_db_open(void)
-{
-    return vemo::Guarded<VEMO_GROUP_DB *>(nullptr, [] {
-        return reinterpret_cast<VEMO_GROUP_DB *>(vemo::accounts::OpenLive(vemo::accounts::GroupCacheKind()));
-    });
+try {
+    return reinterpret_cast<VEMO_GROUP_DB *>(vemo::accounts::OpenLive(vemo::accounts::GroupCacheKind()));
 }
+VEMO_GUARD_END(nullptr)

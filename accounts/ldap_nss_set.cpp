@@ -66,30 +66,29 @@ bool EnsureFile()
 }  // namespace
 
 extern "C" int ldap_nss_set(const char *szDatabase, const char *szService, int blAdd)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != szDatabase, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != szService, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        if (!EnsureFile()) return -1;
-        std::string prefix = std::string(szDatabase) + ":";
-        std::vector<char> buf(kLineMax);
-        if (VLIBCFileGetLine(VEMO_NSSWITCH_CONF, prefix.c_str(), buf.data(), buf.size(), FILE_MATCH_START) <= 0) {
-            VEMO_SET_ERR(VLIBERR_BAD_DATA);
-            return -1;
-        }
-        std::string line(buf.data());
-        std::string source(szService);
-        size_t at = source.empty() ? std::string::npos : FindSource(line, source);
-        std::string changed;
-        if (at == std::string::npos && blAdd) {
-            changed = line + " " + source;
-        } else if (at != std::string::npos && !blAdd) {
-            size_t from = at > 0 && IsBlank(line[at - 1]) ? at - 1 : at;
-            changed = line.substr(0, from) + line.substr(at + source.size());
-        } else {
-            return 0;
-        }
-        // The line found is the first that begins with the database name.
-        return VLIBCFileSetLine(VEMO_NSSWITCH_CONF, line.c_str(), changed.c_str(), FILE_MATCH_START) == 1 ? 0 : -1;
-    });
+    if (!EnsureFile()) return -1;
+    std::string prefix = std::string(szDatabase) + ":";
+    std::vector<char> buf(kLineMax);
+    if (VLIBCFileGetLine(VEMO_NSSWITCH_CONF, prefix.c_str(), buf.data(), buf.size(), FILE_MATCH_START) <= 0) {
+        VEMO_SET_ERR(VLIBERR_BAD_DATA);
+        return -1;
+    }
+    std::string line(buf.data());
+    std::string source(szService);
+    size_t at = source.empty() ? std::string::npos : FindSource(line, source);
+    std::string changed;
+    if (at == std::string::npos && blAdd) {
+        changed = line + " " + source;
+    } else if (at != std::string::npos && !blAdd) {
+        size_t from = at > 0 && IsBlank(line[at - 1]) ? at - 1 : at;
+        changed = line.substr(0, from) + line.substr(at + source.size());
+    } else {
+        return 0;
+    }
+    // The line found is the first that begins with the database name.
+    return VLIBCFileSetLine(VEMO_NSSWITCH_CONF, line.c_str(), changed.c_str(), FILE_MATCH_START) == 1 ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

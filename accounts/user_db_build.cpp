@@ -4,7 +4,8 @@
 #include "vemo_user.h"
 
 extern "C" int user_db_build(VEMO_USER_DB *pDb)
-{
+try {
     if (!VEMO_ARG_OK(NULL != pDb, 0)) return -1;
-    return vemo::Guarded(-1, [&] { return vemo::accounts::UserCacheKind().build(vemo::accounts::Handles(pDb)); });
+    return vemo::accounts::UserCacheKind().build(vemo::accounts::Handles(pDb));
 }
+VEMO_GUARD_END(-1)

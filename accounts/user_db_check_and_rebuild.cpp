@@ -5,8 +5,7 @@
 #include "vemo_user.h"
 
 extern "C" int user_db_check_and_rebuild(VEMO_USER_DB **ppDb)
-{
-    return vemo::Guarded(-1, [&] {
-        return vemo::accounts::CheckAndRebuild(vemo::accounts::UserCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb));
-    });
+try {
+    return vemo::accounts::CheckAndRebuild(vemo::accounts::UserCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb));
 }
+VEMO_GUARD_END(-1)

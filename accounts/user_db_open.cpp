@@ -4,8 +4,7 @@
 #include "vemo_user.h"
 
 extern "C" VEMO_USER_DB *user_db_open(void)
-{
-    return vemo::Guarded<VEMO_USER_DB *>(nullptr, [] {
-        return reinterpret_cast<VEMO_USER_DB *>(vemo::accounts::OpenLive(vemo::accounts::UserCacheKind()));
-    });
+try {
+    return reinterpret_cast<VEMO_USER_DB *>(vemo::accounts::OpenLive(vemo::accounts::UserCacheKind()));
 }
+VEMO_GUARD_END(nullptr)

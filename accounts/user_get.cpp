@@ -5,11 +5,10 @@
 #include "vemo_user_lookup.h"
 
 extern "C" int user_get(const char *szUserName, VEMOUSER **ppUser)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != szUserName, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != ppUser, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        if (user_type_get(szUserName) == VEMO_USER_LOCAL) return vemo::accounts::UserGetLocal(szUserName, ppUser);
-        return vemo::accounts::UserGetNss(szUserName, 0, ppUser);
-    });
+    if (user_type_get(szUserName) == VEMO_USER_LOCAL) return vemo::accounts::UserGetLocal(szUserName, ppUser);
+    return vemo::accounts::UserGetNss(szUserName, 0, ppUser);
 }
+VEMO_GUARD_END(-1)

@@ -17,56 +17,54 @@
 
 extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
                                           VEMO_USER_DB *pUserDb)
-{
+try {
     if (!VEMO_ARG_OK(NULL != pszNames && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        using vemo::accounts::UpperName;
-        constexpr size_t kNameCap = vemo::accounts::kValidUserNameCap;
-        std::vector<std::string> kept;
-        std::set<std::string> seen;
-        bool userStale = wins_bdb_is_need_to_rebuild(pUserDb->pName) == 1;
-        bool groupStale = pGroupDb && wins_bdb_is_need_to_rebuild(pGroupDb->pName) == 1;
-        char realm[256];
-        int inDomain = 0, fileService = 0;
-        if (WINIQuery1(realm, sizeof realm, &inDomain, &fileService) != 0) inDomain = fileService = 0;
-        bool domainUsers = inDomain == 1 && fileService == 1;
+    using vemo::accounts::UpperName;
+    constexpr size_t kNameCap = vemo::accounts::kValidUserNameCap;
+    std::vector<std::string> kept;
+    std::set<std::string> seen;
+    bool userStale = wins_bdb_is_need_to_rebuild(pUserDb->pName) == 1;
+    bool groupStale = pGroupDb && wins_bdb_is_need_to_rebuild(pGroupDb->pName) == 1;
+    char realm[256];
+    int inDomain = 0, fileService = 0;
+    if (WINIQuery1(realm, sizeof realm, &inDomain, &fileService) != 0) inDomain = fileService = 0;
+    bool domainUsers = inDomain == 1 && fileService == 1;
 
-        std::string spelling(kNameCap, '\0');
-        for (const char **p = pszNames; *p; ++p) {
-            const char *name = *p;
-            if (strcasecmp(name, "nobody") == 0) continue;
-            bool domain = user_type_get(name) == VEMO_USER_DOMAIN;
-            if (domain && !domainUsers) continue;
-            std::string upper;
-            if (!UpperName(name, kNameCap, upper)) {
-                VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, str=%s", name);
+    std::string spelling(kNameCap, '\0');
+    for (const char **p = pszNames; *p; ++p) {
+        const char *name = *p;
+        if (strcasecmp(name, "nobody") == 0) continue;
+        bool domain = user_type_get(name) == VEMO_USER_DOMAIN;
+        if (domain && !domainUsers) continue;
+        std::string upper;
+        if (!UpperName(name, kNameCap, upper)) {
+            VEMO_LOG("VLIBCUnicodeUTF8StrUpper failed, str=%s", name);
+            return -1;
+        }
+        if (!seen.insert(upper).second) continue;
+        if (name[0] == '@') {
+            if (!pGroupDb) {
+                VEMO_SET_ERR(VLIBERR_BAD_DATA);
                 return -1;
             }
-            if (!seen.insert(upper).second) continue;
-            if (name[0] == '@') {
-                if (!pGroupDb) {
-                    VEMO_SET_ERR(VLIBERR_BAD_DATA);
-                    return -1;
-                }
-                if (domain && groupStale) kept.emplace_back(name);
-                else if (group_db_check_exists(pGroupDb, upper.c_str() + 1, upper.size() - 1, spelling.data(),
-                                               spelling.size()) == 1)
-                    kept.push_back("@" + std::string(spelling.c_str()));
-            } else if (domain && userStale) {
-                kept.emplace_back(name);
-            } else if (user_db_check_exists(pUserDb, upper.c_str(), upper.size(), spelling.data(), spelling.size()) ==
-                       1) {
-                kept.emplace_back(spelling.c_str());
-            }
+            if (domain && groupStale) kept.emplace_back(name);
+            else if (group_db_check_exists(pGroupDb, upper.c_str() + 1, upper.size() - 1, spelling.data(),
+                                           spelling.size()) == 1)
+                kept.push_back("@" + std::string(spelling.c_str()));
+        } else if (domain && userStale) {
+            kept.emplace_back(name);
+        } else if (user_db_check_exists(pUserDb, upper.c_str(), upper.size(), spelling.data(), spelling.size()) == 1) {
+            kept.emplace_back(spelling.c_str());
         }
-        std::string joined;
-        for (size_t i = 0; i < kept.size(); ++i) {
-            if (i) joined += ',';
-            joined += kept[i];
-        }
-        if (VLIBCCheckAndRealloc(reinterpret_cast<void **>(ppOut), pcbOut, joined.size() + 1) != 0) return -1;
-        memset(*ppOut, 0, *pcbOut);
-        memcpy(*ppOut, joined.c_str(), joined.size() + 1);
-        return 0;
-    });
+    }
+    std::string joined;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i) joined += ',';
+        joined += kept[i];
+    }
+    if (VLIBCCheckAndRealloc(reinterpret_cast<void **>(ppOut), pcbOut, joined.size() + 1) != 0) return -1;
+    memset(*ppOut, 0, *pcbOut);
+    memcpy(*ppOut, joined.c_str(), joined.size() + 1);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -4,6 +4,7 @@
 #include "vemo_group.h"
 
 extern "C" int VEMOGroupDBRebuild(void)
-{
-    return vemo::Guarded(-1, [] { return vemo::accounts::Rebuild(vemo::accounts::GroupCacheKind()); });
+try {
+    return vemo::accounts::Rebuild(vemo::accounts::GroupCacheKind());
 }
+VEMO_GUARD_END(-1)

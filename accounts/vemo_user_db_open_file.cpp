@@ -5,9 +5,7 @@
 #include "vemo_user.h"
 
 extern "C" int VEMOUserDBOpenFile(VEMO_USER_DB **ppDb, const char *szBase)
-{
-    return vemo::Guarded(-1, [&] {
-        return vemo::accounts::OpenFiles(vemo::accounts::UserCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb),
-                                         szBase);
-    });
+try {
+    return vemo::accounts::OpenFiles(vemo::accounts::UserCacheKind(), reinterpret_cast<BdbHandle ***>(ppDb), szBase);
 }
+VEMO_GUARD_END(-1)

@@ -4,6 +4,7 @@
 #include "vemo_user.h"
 
 extern "C" int VEMOUserDBRebuild(void)
-{
-    return vemo::Guarded(-1, [] { return vemo::accounts::Rebuild(vemo::accounts::UserCacheKind()); });
+try {
+    return vemo::accounts::Rebuild(vemo::accounts::UserCacheKind());
 }
+VEMO_GUARD_END(-1)

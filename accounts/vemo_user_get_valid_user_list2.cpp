@@ -7,15 +7,14 @@
 
 extern "C" int VEMOUserGetValidUserList2(const char *szList, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
                                          VEMO_USER_DB *pUserDb)
-{
+try {
     if (!VEMO_ARG_OK(NULL != szList && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        // Every item, empty ones included; names are not trimmed.
-        std::vector<std::string> items;
-        for (std::string_view item : vemo::accounts::SplitFields(szList, ',')) items.emplace_back(item);
-        std::vector<const char *> names;
-        for (const std::string &item : items) names.push_back(item.c_str());
-        names.push_back(nullptr);
-        return user_valid_user_list_build(names.data(), ppOut, pcbOut, pGroupDb, pUserDb);
-    });
+    // Every item, empty ones included; names are not trimmed.
+    std::vector<std::string> items;
+    for (std::string_view item : vemo::accounts::SplitFields(szList, ',')) items.emplace_back(item);
+    std::vector<const char *> names;
+    for (const std::string &item : items) names.push_back(item.c_str());
+    names.push_back(nullptr);
+    return user_valid_user_list_build(names.data(), ppOut, pcbOut, pGroupDb, pUserDb);
 }
+VEMO_GUARD_END(-1)

@@ -392,7 +392,7 @@ int Join(const VEMO_WIN_JOIN *pJoin)
 }  // namespace
 
 extern "C" int VEMOWinJoin1(const VEMO_WIN_JOIN *pJoin)
-{
+try {
     wins_state1set("VEMOWinJoin1", "start");
     if (!pJoin) {
         VEMO_LOGF("bad parameters");
@@ -400,5 +400,6 @@ extern "C" int VEMOWinJoin1(const VEMO_WIN_JOIN *pJoin)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return Join(pJoin); });
+    return Join(pJoin);
 }
+VEMO_GUARD_END(-1)

@@ -31,48 +31,47 @@ std::string DomainOf(const std::string &output)
 }  // namespace
 
 extern "C" int WINIWorkgroup(char *szOut, size_t cbOut, const char *szList)
-{
+try {
     if (!szOut || !szList) {
         VEMO_LOGF("bad parameter");
         wins_state1set("WINIWorkgroup", "Error System.");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        namespace d = vemo::domain;
-        for (const std::string &entry : d::SplitList(szList, true)) {
-            if (entry.find('*') != std::string::npos) continue;
-            std::string host = d::CutPort(entry);
-            if (host.empty() || !d::SafeArgument(host)) continue;
-            std::string output;
-            vemo::RunOptions opt;
-            opt.output = &output;
-            int rc = d::Run({d::kNmblookup, "-A", host}, opt);
-            if (rc < 0 || rc == 127) {
-                VEMO_LOGF("%s fail", d::kNmblookup);
-                wins_state1set("WINIWorkgroup", "Error System.");
-                continue;
-            }
-            std::string name = DomainOf(output);
-            if (name.empty() || !d::SafeConfText(name)) {
-                VEMO_LOG_RAW(LOG_ERR, "didn't find workgroup name!! check target=%s", host.c_str());
-                continue;
-            }
-            d::CopyOut(szOut, cbOut, name);
-            std::string text = "Workgroup: " + name + "\n";
-            vemo::RewriteOptions ro;
-            ro.create_missing = true;
-            ro.create_mode = 0644;
-            if (vemo::RewriteFileContent(d::kWorkgroupFile, text, ro) != 1) {
-                VEMO_LOGF("failed to write %s", d::kWorkgroupFile);
-                wins_state1set("WINIWorkgroup", "Error System.");
-                return -1;
-            }
-            VEMO_LOG_RAW(LOG_ERR, "get domain workgroup:%s", name.c_str());
-            return 0;
+    namespace d = vemo::domain;
+    for (const std::string &entry : d::SplitList(szList, true)) {
+        if (entry.find('*') != std::string::npos) continue;
+        std::string host = d::CutPort(entry);
+        if (host.empty() || !d::SafeArgument(host)) continue;
+        std::string output;
+        vemo::RunOptions opt;
+        opt.output = &output;
+        int rc = d::Run({d::kNmblookup, "-A", host}, opt);
+        if (rc < 0 || rc == 127) {
+            VEMO_LOGF("%s fail", d::kNmblookup);
+            wins_state1set("WINIWorkgroup", "Error System.");
+            continue;
         }
-        wins_state1set("WINIWorkgroup", "Can't get domain workgroup.");
-        d::EnsureError(VLIBERR_NOT_FOUND);
-        return -1;
-    });
+        std::string name = DomainOf(output);
+        if (name.empty() || !d::SafeConfText(name)) {
+            VEMO_LOG_RAW(LOG_ERR, "didn't find workgroup name!! check target=%s", host.c_str());
+            continue;
+        }
+        d::CopyOut(szOut, cbOut, name);
+        std::string text = "Workgroup: " + name + "\n";
+        vemo::RewriteOptions ro;
+        ro.create_missing = true;
+        ro.create_mode = 0644;
+        if (vemo::RewriteFileContent(d::kWorkgroupFile, text, ro) != 1) {
+            VEMO_LOGF("failed to write %s", d::kWorkgroupFile);
+            wins_state1set("WINIWorkgroup", "Error System.");
+            return -1;
+        }
+        VEMO_LOG_RAW(LOG_ERR, "get domain workgroup:%s", name.c_str());
+        return 0;
+    }
+    wins_state1set("WINIWorkgroup", "Can't get domain workgroup.");
+    d::EnsureError(VLIBERR_NOT_FOUND);
+    return -1;
 }
+VEMO_GUARD_END(-1)

@@ -5,12 +5,11 @@
 #include "vemo_valid_user.h"
 
 extern "C" int wins_bdb_expire_time_get(BdbHandle *pDb, uint32_t *pTime)
-{
+try {
     if (!VEMO_ARG_OK(NULL != pDb && NULL != pTime, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        return vemo::accounts::GetU32(pDb, std::string_view(VEMO_BDB_KEY_EXPIRE_TIME, sizeof VEMO_BDB_KEY_EXPIRE_TIME),
-                                      *pTime)
-                   ? 0
-                   : -1;
-    });
+    return vemo::accounts::GetU32(pDb, std::string_view(VEMO_BDB_KEY_EXPIRE_TIME, sizeof VEMO_BDB_KEY_EXPIRE_TIME),
+                                  *pTime)
+               ? 0
+               : -1;
 }
+VEMO_GUARD_END(-1)

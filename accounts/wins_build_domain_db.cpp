@@ -66,42 +66,41 @@ bool AddDomain(sqlite3 *db, const d::ListKind &kind, const std::string &domain)
 }  // namespace
 
 extern "C" int wins_build_domain_db(int kind)
-{
+try {
     const d::ListKind *k = d::KindOf(kind);
     if (!k) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        std::string tmp = std::string(k->db_path) + "." + std::to_string(getpid());
-        std::string journal = tmp + "-journal";
-        unlink(tmp.c_str());
-        unlink(journal.c_str());
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            VEMO_LOG("Can't open database: %s", db ? sqlite3_errmsg(db) : "out of memory");
-            sqlite3_close(db);
-            unlink(tmp.c_str());
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        bool ok = true;
-        SzList *domains = VLIBCSzListAlloc(1024);
-        if (!domains || wins_trust_domain_list_get(&domains) != 0) ok = false;
-        for (int i = 0; ok && i < domains->nItem; i++) {
-            const char *domain = VLIBCSzListGet(domains, i);
-            if (!domain || !*domain || !d::UsableDomainName(domain)) continue;
-            ok = AddDomain(db, *k, domain);
-        }
-        VLIBCSzListFree(domains);
+    std::string tmp = std::string(k->db_path) + "." + std::to_string(getpid());
+    std::string journal = tmp + "-journal";
+    unlink(tmp.c_str());
+    unlink(journal.c_str());
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        VEMO_LOG("Can't open database: %s", db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
-        if (ok && rename(tmp.c_str(), k->db_path) != 0) {
-            VEMO_LOG("fail mv %s %s", tmp.c_str(), k->db_path);
-            VEMO_SET_ERR(VLIBERR_RENAME);
-            ok = false;
-        }
-        if (!ok) unlink(tmp.c_str());
-        unlink(journal.c_str());
-        return ok ? 0 : -1;
-    });
+        unlink(tmp.c_str());
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    bool ok = true;
+    SzList *domains = VLIBCSzListAlloc(1024);
+    if (!domains || wins_trust_domain_list_get(&domains) != 0) ok = false;
+    for (int i = 0; ok && i < domains->nItem; i++) {
+        const char *domain = VLIBCSzListGet(domains, i);
+        if (!domain || !*domain || !d::UsableDomainName(domain)) continue;
+        ok = AddDomain(db, *k, domain);
+    }
+    VLIBCSzListFree(domains);
+    sqlite3_close(db);
+    if (ok && rename(tmp.c_str(), k->db_path) != 0) {
+        VEMO_LOG("fail mv %s %s", tmp.c_str(), k->db_path);
+        VEMO_SET_ERR(VLIBERR_RENAME);
+        ok = false;
+    }
+    if (!ok) unlink(tmp.c_str());
+    unlink(journal.c_str());
+    return ok ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -221,7 +221,7 @@ int Build(int kind, SzList *domains)
 }  // namespace
 
 extern "C" int wins_domain_ug_build(int kind, SzList **pListDomain)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pListDomain, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != *pListDomain, 0)) return -1;
     if (!d::TrustDomainSupported()) return -1;
@@ -229,5 +229,6 @@ extern "C" int wins_domain_ug_build(int kind, SzList **pListDomain)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return Build(kind, *pListDomain); });
+    return Build(kind, *pListDomain);
 }
+VEMO_GUARD_END(-1)

@@ -52,38 +52,36 @@ bool Usable(const std::string &domain)
 }  // namespace
 
 extern "C" int wins_get_all_trust_domain(void)
-{
+try {
     if (!d::TrustDomainSupported()) return -1;
-    return vemo::Guarded(-1, [&] {
-        if (d::TrustedBuilderPid(d::KindOf(0)->pid_file) > 0 || d::TrustedBuilderPid(d::KindOf(1)->pid_file) > 0)
-            return 0;
-        vemo::RunOptions verbose;
-        verbose.output_file = d::kTrustInfo;
-        if (d::Run({d::kWbinfo, "-e", "--verbose"}, verbose) != 0) {
-            d::EnsureError(VLIBERR_STEP_FAILED);
-            VEMO_LOG("can't get domain trust info " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        std::string out;
-        vemo::RunOptions plain;
-        plain.output = &out;
-        int rc = d::Run({d::kWbinfo, "-e"}, plain);
-        if (rc < 0 || rc == 127) {
-            d::EnsureError(VLIBERR_STEP_FAILED);
-            VEMO_LOG("can't get domain trust list " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        std::string list;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            std::string domain(d::CutLineEnd(line));
-            if (domain.empty() || !d::UsableDomainName(domain)) continue;
-            if (Usable(domain)) list += domain + "\n";
-        }
-        vemo::RewriteOptions ro;
-        ro.create_missing = true;
-        ro.create_mode = 0644;
-        if (vemo::RewriteFileContent(d::kDomainList, list, ro) != 1) return -1;
-        return 0;
-    });
+    if (d::TrustedBuilderPid(d::KindOf(0)->pid_file) > 0 || d::TrustedBuilderPid(d::KindOf(1)->pid_file) > 0) return 0;
+    vemo::RunOptions verbose;
+    verbose.output_file = d::kTrustInfo;
+    if (d::Run({d::kWbinfo, "-e", "--verbose"}, verbose) != 0) {
+        d::EnsureError(VLIBERR_STEP_FAILED);
+        VEMO_LOG("can't get domain trust info " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    std::string out;
+    vemo::RunOptions plain;
+    plain.output = &out;
+    int rc = d::Run({d::kWbinfo, "-e"}, plain);
+    if (rc < 0 || rc == 127) {
+        d::EnsureError(VLIBERR_STEP_FAILED);
+        VEMO_LOG("can't get domain trust list " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    std::string list;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::string domain(d::CutLineEnd(line));
+        if (domain.empty() || !d::UsableDomainName(domain)) continue;
+        if (Usable(domain)) list += domain + "\n";
+    }
+    vemo::RewriteOptions ro;
+    ro.create_missing = true;
+    ro.create_mode = 0644;
+    if (vemo::RewriteFileContent(d::kDomainList, list, ro) != 1) return -1;
+    return 0;
 }
+VEMO_GUARD_END(-1)

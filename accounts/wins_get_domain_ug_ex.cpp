@@ -24,7 +24,7 @@ extern "C" int wins_get_domain_ug_ex(int kind, const char *szDomain)
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return -1;
     }
-    int ret = vemo::Guarded(-1, [&] {
+    int ret = vemo::Guarded(-1, VEMO_HERE, [&] {
         if (szDomain) {
             if (VLIBCSzListPush(&domains, szDomain) < 0) return -1;
         } else if (wins_trust_domain_list_get(&domains) != 0) {

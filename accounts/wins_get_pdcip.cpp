@@ -11,27 +11,26 @@
 #include "vemo_domain.h"
 
 extern "C" int wins_get_pdcip(char *szBuf)
-{
+try {
     if (!VEMO_ARG_OK(NULL != szBuf, 0)) return -1;
-    return vemo::Guarded(-1, [&] {
-        FILE *fp = fopen(vemo::domain::kPdcIp, "re");
-        if (!fp) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        std::string line;
-        bool got = vemo::ReadLine(fp, line);
-        fclose(fp);
-        if (!got) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
-        }
-        std::string addr = line.substr(0, line.find_first_of(":\n"));
-        if (addr.size() > 15) {
-            VEMO_SET_ERR(VLIBERR_DC_ADDRESS);
-            return -1;
-        }
-        memcpy(szBuf, addr.c_str(), addr.size() + 1);
-        return 1;
-    });
+    FILE *fp = fopen(vemo::domain::kPdcIp, "re");
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    std::string line;
+    bool got = vemo::ReadLine(fp, line);
+    fclose(fp);
+    if (!got) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    std::string addr = line.substr(0, line.find_first_of(":\n"));
+    if (addr.size() > 15) {
+        VEMO_SET_ERR(VLIBERR_DC_ADDRESS);
+        return -1;
+    }
+    memcpy(szBuf, addr.c_str(), addr.size() + 1);
+    return 1;
 }
+VEMO_GUARD_END(-1)

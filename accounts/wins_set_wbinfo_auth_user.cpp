@@ -9,7 +9,7 @@ extern "C" void wins_set_wbinfo_auth_user(const char *szDomain, const char *szAc
         VEMO_LOG_RAW(LOG_ERR, "set auth user parameter fail");
         return;
     }
-    vemo::Guarded(0, [&] {
+    vemo::Guarded(0, VEMO_HERE, [&] {
         namespace d = vemo::domain;
         d::PasswordEnv env(szPassword);
         vemo::RunOptions opt;

@@ -10,16 +10,15 @@
 #include "vlibc_file.h"
 
 extern "C" int wins_trust_domain_fqdn_get(const char *szDomain, char *szFQDN, size_t cbFQDN)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != szDomain, 0)) return -1;
     if (!VEMO_ARG_OK('\0' != *szDomain, 0)) return -1;
     if (!VEMO_ARG_OK(((void *)0) != szFQDN, 0)) return -1;
     if (!VEMO_ARG_OK(0 < cbFQDN, cbFQDN)) return -1;
     namespace d = vemo::domain;
     if (!d::TrustInfoReady(VEMO_HERE)) return -1;
-    return vemo::Guarded(-1, [&] {
-        std::string upper;
-        if (!d::Upper(szDomain, 256, upper)) return -1;
-        return VLIBCFileGetSectionValue(d::kTrustInfo, upper.c_str(), "FQDN", szFQDN, cbFQDN) == 0 ? 0 : -1;
-    });
+    std::string upper;
+    if (!d::Upper(szDomain, 256, upper)) return -1;
+    return VLIBCFileGetSectionValue(d::kTrustInfo, upper.c_str(), "FQDN", szFQDN, cbFQDN) == 0 ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -10,34 +10,33 @@
 #include "vemo_domain.h"
 
 extern "C" int wins_trust_domain_list_get(SzList **pListTrust)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pListTrust, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != *pListTrust, 0)) return -1;
     namespace d = vemo::domain;
     if (!d::TrustDomainSupported()) return -1;
     if (access(d::kDomainList, F_OK) != 0 && wins_get_all_trust_domain() != 0) return -1;
-    return vemo::Guarded(-1, [&] {
-        FILE *fp = fopen(d::kDomainList, "re");
-        if (!fp) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        std::string line;
-        int ret = 0;
-        while (vemo::ReadLine(fp, line)) {
-            std::string domain(d::CutLineEnd(line));
-            if (domain.empty()) continue;
-            if (VLIBCSzListPush(pListTrust, domain.c_str()) < 0) {
-                VEMO_LOG("VLIBCSzListPush failed!! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                ret = -1;
-                break;
-            }
-        }
-        if (ferror(fp)) {
-            VEMO_SET_ERR(VLIBERR_READ);
+    FILE *fp = fopen(d::kDomainList, "re");
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    std::string line;
+    int ret = 0;
+    while (vemo::ReadLine(fp, line)) {
+        std::string domain(d::CutLineEnd(line));
+        if (domain.empty()) continue;
+        if (VLIBCSzListPush(pListTrust, domain.c_str()) < 0) {
+            VEMO_LOG("VLIBCSzListPush failed!! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             ret = -1;
+            break;
         }
-        fclose(fp);
-        return ret;
-    });
+    }
+    if (ferror(fp)) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        ret = -1;
+    }
+    fclose(fp);
+    return ret;
 }
+VEMO_GUARD_END(-1)

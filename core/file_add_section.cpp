@@ -43,54 +43,53 @@ int AddToNewFile(const char *szFile, const char *szSection, const SzHash *pHash,
 }  // namespace
 
 extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, const SzHash *pHash, const char *szFormat)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szFile || !szSection || !pHash) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        // A bad format would fail only after the blank line was written.
-        if (!VLIBCFileCheckFormat(szFormat)) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        // Appended in place, but never through a link nor to a FIFO; where
-        // there is no file (or, in a folder others may write, none of
-        // root's), one is made with the section alone.
-        struct stat st;
-        vemo::UniqueFd fd = vemo::OpenOldFile(szFile, O_RDWR, &st);
-        if (!fd.valid()) {
-            if (errno != ENOENT) {
-                VEMO_SET_ERR(VLIBERR_OPEN);
-                return -1;
-            }
-            return AddToNewFile(szFile, szSection, pHash, szFormat);
-        }
-        vemo::UniqueFile fp(fdopen(fd.get(), "a+"));
-        if (!fp) {
+try {
+    if (!szFile || !szSection || !pHash) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    // A bad format would fail only after the blank line was written.
+    if (!VLIBCFileCheckFormat(szFormat)) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    // Appended in place, but never through a link nor to a FIFO; where
+    // there is no file (or, in a folder others may write, none of
+    // root's), one is made with the section alone.
+    struct stat st;
+    vemo::UniqueFd fd = vemo::OpenOldFile(szFile, O_RDWR, &st);
+    if (!fd.valid()) {
+        if (errno != ENOENT) {
             VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;
         }
-        fd.release();
-        std::string line;
-        bool ends_line = false;  // an empty file gets a blank line first
-        while (vemo::ReadLine(fp.get(), line)) {
-            if (VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1) return 0;
-            ends_line = vemo::EndsLine(line);
-        }
-        if (ferror(fp.get())) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
-        }
-        if (!ends_line && fputs("\n", fp.get()) == EOF) {
-            VEMO_SET_ERR(VLIBERR_WRITE);
-            return -1;
-        }
-        if (VLIBCSzHash2File(fp.get(), szSection, pHash, szFormat) != 0) return -1;
-        if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0 || fclose(fp.release()) != 0) {
-            VEMO_SET_ERR(VLIBERR_WRITE);
-            return -1;
-        }
-        return 1;
-    });
+        return AddToNewFile(szFile, szSection, pHash, szFormat);
+    }
+    vemo::UniqueFile fp(fdopen(fd.get(), "a+"));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    fd.release();
+    std::string line;
+    bool ends_line = false;  // an empty file gets a blank line first
+    while (vemo::ReadLine(fp.get(), line)) {
+        if (VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1) return 0;
+        ends_line = vemo::EndsLine(line);
+    }
+    if (ferror(fp.get())) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    if (!ends_line && fputs("\n", fp.get()) == EOF) {
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        return -1;
+    }
+    if (VLIBCSzHash2File(fp.get(), szSection, pHash, szFormat) != 0) return -1;
+    if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0 || fclose(fp.release()) != 0) {
+        VEMO_SET_ERR(VLIBERR_WRITE);
+        return -1;
+    }
+    return 1;
 }
+VEMO_GUARD_END(-1)

@@ -30,49 +30,48 @@ bool SplitLine(const std::string &line, const char *sep, std::string &key, std::
 }  // namespace
 
 extern "C" int VLIBCFileGetKeys(const char *szFile, const SzList *pKeys, SzHash **ppHash, const char *szSep)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szFile || !ppHash || !*ppHash || !szSep) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-        if (!fp) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
+try {
+    if (!szFile || !ppHash || !*ppHash || !szSep) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
 
-        // The keys still wanted; a listed key is taken from its first line.
-        SzList *wanted = VLIBCSzListAlloc(512);
-        if (!wanted) return -1;
-        struct ListHolder {
-            SzList *&list;
-            ~ListHolder() { VLIBCSzListFree(list); }
-        } holder{wanted};
-        bool all = !pKeys || pKeys->nItem == 0;
-        if (!all && !VLIBCSzListOr(&wanted, pKeys, 0)) {
-            VEMO_LOG("VLIBCSzListOr() failed!! vemoerr=[0x%04X]", VLIBCErrorStateCode());
-            return -1;
-        }
+    // The keys still wanted; a listed key is taken from its first line.
+    SzList *wanted = VLIBCSzListAlloc(512);
+    if (!wanted) return -1;
+    struct ListHolder {
+        SzList *&list;
+        ~ListHolder() { VLIBCSzListFree(list); }
+    } holder{wanted};
+    bool all = !pKeys || pKeys->nItem == 0;
+    if (!all && !VLIBCSzListOr(&wanted, pKeys, 0)) {
+        VEMO_LOG("VLIBCSzListOr() failed!! vemoerr=[0x%04X]", VLIBCErrorStateCode());
+        return -1;
+    }
 
-        std::string line, key, value;
-        while ((all || wanted->nItem > 0) && vemo::ReadLine(fp.get(), line)) {
-            if (vemo::IsCommentLine(line)) continue;
-            if (!SplitLine(line, szSep, key, value)) continue;
-            if (!all) {
-                int idx = VLIBCSzListFind(wanted, key.c_str());
-                if (idx < 0) continue;
-                VLIBCSzListRemove(wanted, idx);
-            }
-            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-                return -1;
-            }
+    std::string line, key, value;
+    while ((all || wanted->nItem > 0) && vemo::ReadLine(fp.get(), line)) {
+        if (vemo::IsCommentLine(line)) continue;
+        if (!SplitLine(line, szSep, key, value)) continue;
+        if (!all) {
+            int idx = VLIBCSzListFind(wanted, key.c_str());
+            if (idx < 0) continue;
+            VLIBCSzListRemove(wanted, idx);
         }
-        if (ferror(fp.get())) {
-            VEMO_SET_ERR(VLIBERR_READ);
+        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
             return -1;
         }
-        return (*ppHash)->nItems;
-    });
+    }
+    if (ferror(fp.get())) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return (*ppHash)->nItems;
 }
+VEMO_GUARD_END(-1)

@@ -11,41 +11,40 @@
 #include "vlibc_file.h"
 
 extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, size_t cbBuf, int flags)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szFile || !szPattern || !szBuf || cbBuf < 1 || flags < 0) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-        if (!fp) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        bool found = false;
-        std::string match, line;
-        while (vemo::ReadLine(fp.get(), line)) {
-            if (!VLIBCFileLineMatch(line.c_str(), szPattern, flags)) continue;
-            // The line's text ends at its first NUL, as for the key readers.
-            match.assign(vemo::WithoutNewline(std::string_view(line.c_str())));
-            found = true;
-            if (!(flags & FILE_MATCH_LAST)) break;
-        }
-        if (ferror(fp.get())) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
-        }
-        if (!found) {
-            VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-            return 0;
-        }
-        size_t need = match.size() + 1;
-        if (need > cbBuf) {
-            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-            return -1;
-        }
-        memset(szBuf, 0, cbBuf);
-        memcpy(szBuf, match.data(), match.size());
-        return static_cast<int>(need);
-    });
+try {
+    if (!szFile || !szPattern || !szBuf || cbBuf < 1 || flags < 0) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    bool found = false;
+    std::string match, line;
+    while (vemo::ReadLine(fp.get(), line)) {
+        if (!VLIBCFileLineMatch(line.c_str(), szPattern, flags)) continue;
+        // The line's text ends at its first NUL, as for the key readers.
+        match.assign(vemo::WithoutNewline(std::string_view(line.c_str())));
+        found = true;
+        if (!(flags & FILE_MATCH_LAST)) break;
+    }
+    if (ferror(fp.get())) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    if (!found) {
+        VEMO_SET_ERR(VLIBERR_NOT_FOUND);
+        return 0;
+    }
+    size_t need = match.size() + 1;
+    if (need > cbBuf) {
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
+    memset(szBuf, 0, cbBuf);
+    memcpy(szBuf, match.data(), match.size());
+    return static_cast<int>(need);
 }
+VEMO_GUARD_END(-1)

@@ -10,36 +10,35 @@
 #include "vlibc_file.h"
 
 extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHash)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szFile || !szSection || !ppHash || !*ppHash) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+try {
+    if (!szFile || !szSection || !ppHash || !*ppHash) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    std::string line;
+    bool inside = false;
+    while (vemo::ReadLine(fp.get(), line)) {
+        if (!inside) {
+            inside = VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1;
+            continue;
+        }
+        if (line[0] == '[') break;  // the next section, or a broken header, ends the body
+        std::string key, value;
+        if (!vemo::SplitPair(line, key, value)) continue;
+        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
             return -1;
         }
-        vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-        if (!fp) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        std::string line;
-        bool inside = false;
-        while (vemo::ReadLine(fp.get(), line)) {
-            if (!inside) {
-                inside = VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1;
-                continue;
-            }
-            if (line[0] == '[') break;  // the next section, or a broken header, ends the body
-            std::string key, value;
-            if (!vemo::SplitPair(line, key, value)) continue;
-            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-                return -1;
-            }
-        }
-        if (ferror(fp.get())) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
-        }
-        return (*ppHash)->nItems;
-    });
+    }
+    if (ferror(fp.get())) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return (*ppHash)->nItems;
 }
+VEMO_GUARD_END(-1)

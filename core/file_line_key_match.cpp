@@ -4,13 +4,12 @@
 #include "vlibc_file.h"
 
 extern "C" int VLIBCFileLineKeyMatch(const char *szLine, const char *szKey)
-{
-    return vemo::Guarded(0, [&]() -> int {
-        if (!szLine || !szKey) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return 0;
-        }
-        if (vemo::IsCommentLine(szLine)) return 0;
-        return vemo::LineKey(szLine) == szKey ? 1 : 0;
-    });
+try {
+    if (!szLine || !szKey) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return 0;
+    }
+    if (vemo::IsCommentLine(szLine)) return 0;
+    return vemo::LineKey(szLine) == szKey ? 1 : 0;
 }
+VEMO_GUARD_END(0)

@@ -7,35 +7,34 @@
 #include "vlibc_file.h"
 
 extern "C" int VLIBCFileRemoveKey(const char *szFile, const char *szKey)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szFile || !szKey) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        vemo::RewriteOptions options;
-        options.read_error = VLIBERR_WRITE;
+try {
+    if (!szFile || !szKey) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::RewriteOptions options;
+    options.read_error = VLIBERR_WRITE;
 
-        int removed = 0;
-        int ret = vemo::RewriteFile(
-            szFile,
-            [&](vemo::RewriteStreams &s) {
-                std::string line;
-                while (s.ReadLine(line)) {
-                    if (VLIBCFileLineKeyMatch(line.c_str(), szKey)) {
-                        ++removed;
-                        continue;
-                    }
-                    if (!s.Write(line)) return vemo::REWRITE_FAIL;
+    int removed = 0;
+    int ret = vemo::RewriteFile(
+        szFile,
+        [&](vemo::RewriteStreams &s) {
+            std::string line;
+            while (s.ReadLine(line)) {
+                if (VLIBCFileLineKeyMatch(line.c_str(), szKey)) {
+                    ++removed;
+                    continue;
                 }
-                return removed > 0 ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
-            },
-            options);
-        if (ret < 0) return -1;
-        if (ret == 0) {
-            VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-            return 0;
-        }
-        return removed;
-    });
+                if (!s.Write(line)) return vemo::REWRITE_FAIL;
+            }
+            return removed > 0 ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
+        },
+        options);
+    if (ret < 0) return -1;
+    if (ret == 0) {
+        VEMO_SET_ERR(VLIBERR_NOT_FOUND);
+        return 0;
+    }
+    return removed;
 }
+VEMO_GUARD_END(-1)

@@ -9,11 +9,10 @@
 using namespace vemo::ebox;
 
 extern "C" int ebox_fan_count_get(EBOX_HANDLE *pHandle)
-{
+try {
     if (!pHandle) return -1;
-    return vemo::Guarded(-1, [&] {
-        if (StateOf(pHandle) != HostState::kNormal) return -1;
-        const Model *pModel = FindModel(FullModel(pHandle).c_str());
-        return pModel ? pModel->fans : -1;
-    });
+    if (StateOf(pHandle) != HostState::kNormal) return -1;
+    const Model *pModel = FindModel(FullModel(pHandle).c_str());
+    return pModel ? pModel->fans : -1;
 }
+VEMO_GUARD_END(-1)

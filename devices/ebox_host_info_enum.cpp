@@ -63,35 +63,34 @@ EBOX_HOST_INFO *HostRecord(const char *szName)
 }  // namespace
 
 extern "C" int ebox_host_info_enum(EBOX_HOST_INFO **ppList)
-{
+try {
     if (!ppList) return -1;
-    return vemo::Guarded(-1, [&] {
-        DirEntries hosts;
-        hosts.count = scandir(EBOX_SCSI_HOST_DIR, &hosts.list, nullptr, alphasort);
-        if (hosts.count < 0) {
-            hosts.count = 0;
-            return -1;
-        }
-        EBOX_HOST_INFO *pHosts = nullptr, **ppTail = &pHosts;
-        for (int i = 0; i < hosts.count; ++i) {
-            const char *szName = hosts.list[i]->d_name;
-            if (fnmatch("host*", szName, 0) != 0) continue;
-            EBOX_HOST_INFO *p = HostRecord(szName);
-            if (!p) continue;
-            *ppTail = p;
-            ppTail = &p->pNext;
-        }
-        EBOX_HOST_INFO *pUnits = ebox_host_info_merge(pHosts);
-        if (!pUnits) {
-            // No unit: the per-host records stay with the caller, who frees
-            // the list whatever the count.
-            *ppList = pHosts;
-            return 0;
-        }
-        ebox_host_info_free(pHosts);
-        int count = 0;
-        for (EBOX_HOST_INFO *p = pUnits; p; p = p->pNext) ++count;
-        *ppList = pUnits;
-        return count;
-    });
+    DirEntries hosts;
+    hosts.count = scandir(EBOX_SCSI_HOST_DIR, &hosts.list, nullptr, alphasort);
+    if (hosts.count < 0) {
+        hosts.count = 0;
+        return -1;
+    }
+    EBOX_HOST_INFO *pHosts = nullptr, **ppTail = &pHosts;
+    for (int i = 0; i < hosts.count; ++i) {
+        const char *szName = hosts.list[i]->d_name;
+        if (fnmatch("host*", szName, 0) != 0) continue;
+        EBOX_HOST_INFO *p = HostRecord(szName);
+        if (!p) continue;
+        *ppTail = p;
+        ppTail = &p->pNext;
+    }
+    EBOX_HOST_INFO *pUnits = ebox_host_info_merge(pHosts);
+    if (!pUnits) {
+        // No unit: the per-host records stay with the caller, who frees
+        // the list whatever the count.
+        *ppList = pHosts;
+        return 0;
+    }
+    ebox_host_info_free(pHosts);
+    int count = 0;
+    for (EBOX_HOST_INFO *p = pUnits; p; p = p->pNext) ++count;
+    *ppList = pUnits;
+    return count;
 }
+VEMO_GUARD_END(-1)

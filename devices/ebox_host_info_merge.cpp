@@ -115,48 +115,47 @@ bool AttachSecondary(EBOX_HOST_INFO *pUnits, const EBOX_HOST_INFO *pHost)
 }  // namespace
 
 extern "C" EBOX_HOST_INFO *ebox_host_info_merge(EBOX_HOST_INFO *pHosts)
-{
+try {
     if (!pHosts) return nullptr;
-    return vemo::Guarded(static_cast<EBOX_HOST_INFO *>(nullptr), [&]() -> EBOX_HOST_INFO * {
-        ListPtr seq;
-        char szSeq[128];
-        if (VLIBCFileGetKeyValue(EBOX_UNIT_SEQ_FILE, "eunitseq", szSeq, sizeof szSeq, 0) > 1) {
-            seq.reset(VLIBCSzListAlloc(4));
-            if (!seq) {
-                VEMO_LOG("no mem space available.");
-                return nullptr;
-            }
-            SzList *pSeq = seq.release();
-            int n = VLIBCStrSep(szSeq, ",", &pSeq);
-            seq.reset(pSeq);
-            if (n < 0) {
-                VEMO_LOG("failed to parse host sequence.");
-                return nullptr;
-            }
+    ListPtr seq;
+    char szSeq[128];
+    if (VLIBCFileGetKeyValue(EBOX_UNIT_SEQ_FILE, "eunitseq", szSeq, sizeof szSeq, 0) > 1) {
+        seq.reset(VLIBCSzListAlloc(4));
+        if (!seq) {
+            VEMO_LOG("no mem space available.");
+            return nullptr;
         }
+        SzList *pSeq = seq.release();
+        int n = VLIBCStrSep(szSeq, ",", &pSeq);
+        seq.reset(pSeq);
+        if (n < 0) {
+            VEMO_LOG("failed to parse host sequence.");
+            return nullptr;
+        }
+    }
 
-        EBOX_HOST_INFO *pUnits = nullptr, **ppTail = &pUnits;
-        std::vector<std::pair<unsigned long, const EBOX_HOST_INFO *>> secondaries;
-        for (EBOX_HOST_INFO *pHost = pHosts; pHost; pHost = pHost->pNext) {
-            if (ebox_host_is_master(pHost)) {
-                EBOX_HOST_INFO *pUnit = MakeUnit(pHost, seq.get());
-                if (!pUnit) continue;
-                *ppTail = pUnit;
-                ppTail = &pUnit->pNext;
-                continue;
-            }
-            char szEmid[32];
-            if (!ebox_host_info_device_emid_get(&pHost->handle, szEmid, sizeof szEmid)) {
-                VEMO_LOG("Failed to get EMID of %s", pHost->szHostDir);
-                continue;
-            }
-            std::pair<unsigned long, const EBOX_HOST_INFO *> entry{strtoul(szEmid, nullptr, 10), pHost};
-            auto at = std::upper_bound(secondaries.begin(), secondaries.end(), entry,
-                                       [](const auto &a, const auto &b) { return a.first < b.first; });
-            secondaries.insert(at, entry);
+    EBOX_HOST_INFO *pUnits = nullptr, **ppTail = &pUnits;
+    std::vector<std::pair<unsigned long, const EBOX_HOST_INFO *>> secondaries;
+    for (EBOX_HOST_INFO *pHost = pHosts; pHost; pHost = pHost->pNext) {
+        if (ebox_host_is_master(pHost)) {
+            EBOX_HOST_INFO *pUnit = MakeUnit(pHost, seq.get());
+            if (!pUnit) continue;
+            *ppTail = pUnit;
+            ppTail = &pUnit->pNext;
+            continue;
         }
-        if (pUnits)
-            for (const auto &entry : secondaries) AttachSecondary(pUnits, entry.second);
-        return pUnits;
-    });
+        char szEmid[32];
+        if (!ebox_host_info_device_emid_get(&pHost->handle, szEmid, sizeof szEmid)) {
+            VEMO_LOG("Failed to get EMID of %s", pHost->szHostDir);
+            continue;
+        }
+        std::pair<unsigned long, const EBOX_HOST_INFO *> entry{strtoul(szEmid, nullptr, 10), pHost};
+        auto at = std::upper_bound(secondaries.begin(), secondaries.end(), entry,
+                                   [](const auto &a, const auto &b) { return a.first < b.first; });
+        secondaries.insert(at, entry);
+    }
+    if (pUnits)
+        for (const auto &entry : secondaries) AttachSecondary(pUnits, entry.second);
+    return pUnits;
 }
+VEMO_GUARD_END(static_cast<EBOX_HOST_INFO *>(nullptr))

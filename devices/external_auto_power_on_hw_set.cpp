@@ -51,33 +51,32 @@ AUTO_POWER_ON_HW_ITEM ToUtc(const AUTO_POWER_ON_HW_ITEM &item, long offset)
 }  // namespace
 
 extern "C" int external_auto_power_on_hw_set(const AUTO_POWER_ON_HW *pHw)
-{
+try {
     if (!VEMO_ARG_OK(NULL != pHw, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        namespace pf = vemo::platform;
-        AUTO_POWER_ON_HW load{};
-        if (pHw->enabled == 0) {
-            load = *pHw;
-        } else {
-            load.count = pHw->count;
-            load.enabled = pHw->enabled;
-            const long offset = LocalOffsetWest();
-            const int used = pHw->count < 0 ? 0 : pHw->count > VEMO_AUTO_POWER_MAX ? VEMO_AUTO_POWER_MAX : pHw->count;
-            for (int i = 0; i < used; i++) load.items[i] = ToUtc(pHw->items[i], offset);
+    namespace pf = vemo::platform;
+    AUTO_POWER_ON_HW load{};
+    if (pHw->enabled == 0) {
+        load = *pHw;
+    } else {
+        load.count = pHw->count;
+        load.enabled = pHw->enabled;
+        const long offset = LocalOffsetWest();
+        const int used = pHw->count < 0 ? 0 : pHw->count > VEMO_AUTO_POWER_MAX ? VEMO_AUTO_POWER_MAX : pHw->count;
+        for (int i = 0; i < used; i++) load.items[i] = ToUtc(pHw->items[i], offset);
+    }
+    {
+        vemo::UniqueFd fd(vemobios_open());
+        if (!fd.valid()) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            return -1;
         }
-        {
-            vemo::UniqueFd fd(vemobios_open());
-            if (!fd.valid()) {
-                VEMO_SET_ERR(VLIBERR_OPEN);
-                return -1;
-            }
-            if (pf::BiosDeviceRequest(fd.get(), pf::kBiosPowerOnLoad, &load) < 0) {
-                VEMO_LOG("Failed to load the power-on schedule (%m)");
-                return -1;
-            }
+        if (pf::BiosDeviceRequest(fd.get(), pf::kBiosPowerOnLoad, &load) < 0) {
+            VEMO_LOG("Failed to load the power-on schedule (%m)");
+            return -1;
         }
-        external_uart2_event_send(
-            pHw->enabled == 0 ? VEMO_EVENT_AUTO_POWER_ON_DISABLED : VEMO_EVENT_AUTO_POWER_ON_ENABLED, 0, nullptr);
-        return 0;
-    });
+    }
+    external_uart2_event_send(pHw->enabled == 0 ? VEMO_EVENT_AUTO_POWER_ON_DISABLED : VEMO_EVENT_AUTO_POWER_ON_ENABLED,
+                              0, nullptr);
+    return 0;
 }
+VEMO_GUARD_END(-1)

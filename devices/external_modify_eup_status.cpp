@@ -19,40 +19,39 @@ constexpr int kEupNoPowerOnCheck = 0;
 }  // namespace
 
 extern "C" int external_modify_eup_status(void)
-{
-    return vemo::Guarded(-1, []() -> int {
-        int answer;
-        {
-            vemo::UniqueFd fd(vemobios_open());
-            if (!fd.valid()) {
-                VEMO_SET_ERR(VLIBERR_OPEN);
-                return -1;
-            }
-            answer = vemo::platform::BiosDeviceRequest(fd.get(), vemo::platform::kBiosEupCheck, nullptr);
-        }
-        if (answer == kEupNothingToDo) return 0;
-        const int ports = internal_netif_num_get();
-        if (ports <= 0) {
-            VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+try {
+    int answer;
+    {
+        vemo::UniqueFd fd(vemobios_open());
+        if (!fd.valid()) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
             return -1;
         }
-        bool wol = false;
-        for (int i = 0; i < ports && !wol; i++) {
-            char name[32];
-            snprintf(name, sizeof name, "eth%d", i);
-            wol = net_wol_is_enabled(name) == 1;
-        }
-        bool eupOn;
-        if (wol) {
-            eupOn = false;
-        } else if (answer != kEupNoPowerOnCheck) {
-            std::vector<AUTO_POWER_SCHED_ENTRY> list;
-            if (vemo::AutoPowerConfRead(VEMO_AUTO_POWER_ON, VEMO_AUTO_POWER_MAX, list) < 0) return -1;
-            eupOn = true;
-            for (const AUTO_POWER_SCHED_ENTRY &e : list) eupOn = eupOn && e.enabled != 1;
-        } else {
-            eupOn = true;
-        }
-        return external_superio_eup_control(eupOn ? 1 : 0);
-    });
+        answer = vemo::platform::BiosDeviceRequest(fd.get(), vemo::platform::kBiosEupCheck, nullptr);
+    }
+    if (answer == kEupNothingToDo) return 0;
+    const int ports = internal_netif_num_get();
+    if (ports <= 0) {
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        return -1;
+    }
+    bool wol = false;
+    for (int i = 0; i < ports && !wol; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "eth%d", i);
+        wol = net_wol_is_enabled(name) == 1;
+    }
+    bool eupOn;
+    if (wol) {
+        eupOn = false;
+    } else if (answer != kEupNoPowerOnCheck) {
+        std::vector<AUTO_POWER_SCHED_ENTRY> list;
+        if (vemo::AutoPowerConfRead(VEMO_AUTO_POWER_ON, VEMO_AUTO_POWER_MAX, list) < 0) return -1;
+        eupOn = true;
+        for (const AUTO_POWER_SCHED_ENTRY &e : list) eupOn = eupOn && e.enabled != 1;
+    } else {
+        eupOn = true;
+    }
+    return external_superio_eup_control(eupOn ? 1 : 0);
 }
+VEMO_GUARD_END(-1)

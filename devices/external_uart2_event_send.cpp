@@ -110,9 +110,9 @@ int SendBios(int code, int length, const char *szText)
 }  // namespace
 
 extern "C" int external_uart2_event_send(int code, int length, const char *szText)
-{
+try {
     if (!VEMO_ARG_OK(0 <= length, length)) return -1;
     if (!VEMO_ARG_OK(0 == length || NULL != szText, length)) return -1;
-    return vemo::Guarded(-1,
-                         [&]() -> int { return HasSerialLine() ? SendSerial(code) : SendBios(code, length, szText); });
+    return HasSerialLine() ? SendSerial(code) : SendBios(code, length, szText);
 }
+VEMO_GUARD_END(-1)

@@ -24,21 +24,18 @@ bool Number(std::string_view text, uint64_t &n)
 }  // namespace
 
 extern "C" int internal_netif_num_get(void)
-{
-    return vemo::Guarded(1, []() -> int {
-        uint64_t n = 0;
-        // The kernel's count first, then the box's setting.
-        vemo::UniqueFd fd(open(VEMO_INTERNAL_NETIF_NUM_PATH, O_RDONLY | O_CLOEXEC));
-        if (fd.valid()) {
-            char text[32];
-            const ssize_t len = vemo::ReadFull(fd.get(), text, sizeof text);
-            if (len > 0 && Number(std::string_view(text, static_cast<size_t>(len)), n) && n > 0)
-                return static_cast<int>(n);
-        }
-        char value[16] = "";
-        if (VLIBCFileGetKeyValue(VLIBC_INFO_DEFAULTS_CONF, "maxlanport", value, sizeof value, 0) > 0 &&
-            Number(value, n))
-            return static_cast<int>(n);
-        return 1;
-    });
+try {
+    uint64_t n = 0;
+    // The kernel's count first, then the box's setting.
+    vemo::UniqueFd fd(open(VEMO_INTERNAL_NETIF_NUM_PATH, O_RDONLY | O_CLOEXEC));
+    if (fd.valid()) {
+        char text[32];
+        const ssize_t len = vemo::ReadFull(fd.get(), text, sizeof text);
+        if (len > 0 && Number(std::string_view(text, static_cast<size_t>(len)), n) && n > 0) return static_cast<int>(n);
+    }
+    char value[16] = "";
+    if (VLIBCFileGetKeyValue(VLIBC_INFO_DEFAULTS_CONF, "maxlanport", value, sizeof value, 0) > 0 && Number(value, n))
+        return static_cast<int>(n);
+    return 1;
 }
+VEMO_GUARD_END(1)

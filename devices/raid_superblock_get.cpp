@@ -123,27 +123,25 @@ extern "C" int raid_superblock_get(const char *szDevPath, RAID_SUPERBLOCK *pSb)
 }
 
 bool vemo::raid::DataOffsetKiB(const char *szDevPath, uint64_t *pKiB)
-{
+try {
     if (!szDevPath || !pKiB) return false;
-    return vemo::Guarded(false, [&] {
-        std::string out;
-        vemo::RunOptions opt;
-        opt.output = &out;
-        if (vemo::RunCommand({"/sbin/mdadm", "-E", szDevPath}, opt) != 0) return false;
-        std::istringstream in(out);
-        std::string line;
-        while (std::getline(in, line)) {
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            std::string key = line.substr(0, colon), val = line.substr(colon + 1);
-            if (!Trim(key) || key != "Data Offset" || !Trim(val)) continue;
-            uint64_t sectors = 0;
-            size_t used = 0;
-            if (!vemo::ParseLeadingDecimal(val, UINT64_MAX, sectors, &used) || val.substr(used) != " sectors")
-                return false;
-            *pKiB = sectors / 2;
-            return true;
-        }
-        return false;
-    });
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    if (vemo::RunCommand({"/sbin/mdadm", "-E", szDevPath}, opt) != 0) return false;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon), val = line.substr(colon + 1);
+        if (!Trim(key) || key != "Data Offset" || !Trim(val)) continue;
+        uint64_t sectors = 0;
+        size_t used = 0;
+        if (!vemo::ParseLeadingDecimal(val, UINT64_MAX, sectors, &used) || val.substr(used) != " sectors") return false;
+        *pKiB = sectors / 2;
+        return true;
+    }
+    return false;
 }
+VEMO_GUARD_END(false)

@@ -16,32 +16,31 @@
 #include "private/vemo_ext_disks.h"
 
 extern "C" int usb_is_cardreader(const char *szDevName)
-{
+try {
     if (!szDevName) return 0;
-    return vemo::Guarded(0, [&]() -> int {
-        const std::string device = std::string("/sys/block/") + szDevName + "/device";
-        const std::string flag = device + "/vemo_cardreader";
-        if (access(flag.c_str(), F_OK) == 0) {
-            vemo::UniqueFile fp(fopen(flag.c_str(), "re"));
-            if (!fp) {
-                VEMO_LOG("Failed to open %s: %s", flag.c_str(), strerror(errno));
-                return 0;
-            }
-            return fgetc(fp.get()) == '1' ? 1 : 0;
+    const std::string device = std::string("/sys/block/") + szDevName + "/device";
+    const std::string flag = device + "/vemo_cardreader";
+    if (access(flag.c_str(), F_OK) == 0) {
+        vemo::UniqueFile fp(fopen(flag.c_str(), "re"));
+        if (!fp) {
+            VEMO_LOG("Failed to open %s: %s", flag.c_str(), strerror(errno));
+            return 0;
         }
+        return fgetc(fp.get()) == '1' ? 1 : 0;
+    }
 
-        // The hot-plug handling names the sysfs path of the reader's port.
-        char szReal[PATH_MAX];
-        if (!realpath(device.c_str(), szReal) || strlen(szReal) < 4) return 0;
-        vemo::UniqueFile fp(fopen(USB_CARDREADER_TABLE, "re"));
-        if (!fp) return 0;
-        std::string prefix;
-        vemo::ForEachLine(fp.get(), [&](std::string_view line) {
-            prefix = std::string(line);
-            return false;
-        });
-        if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();
-        if (prefix.empty()) return 0;
-        return strncmp(szReal + 4, prefix.c_str(), prefix.size()) == 0 ? 1 : 0;
+    // The hot-plug handling names the sysfs path of the reader's port.
+    char szReal[PATH_MAX];
+    if (!realpath(device.c_str(), szReal) || strlen(szReal) < 4) return 0;
+    vemo::UniqueFile fp(fopen(USB_CARDREADER_TABLE, "re"));
+    if (!fp) return 0;
+    std::string prefix;
+    vemo::ForEachLine(fp.get(), [&](std::string_view line) {
+        prefix = std::string(line);
+        return false;
     });
+    if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();
+    if (prefix.empty()) return 0;
+    return strncmp(szReal + 4, prefix.c_str(), prefix.size()) == 0 ? 1 : 0;
 }
+VEMO_GUARD_END(0)

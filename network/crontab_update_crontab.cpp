@@ -7,37 +7,36 @@
 #include "vemo_crontab.h"
 
 extern "C" int crontab_update_crontab(const char *szKey, const char *szLine, int hup)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szKey || vemo::cron::IsBlankCommand(szKey) || vemo::cron::HasLineBreak(szKey) ||
-            (szLine && vemo::cron::HasLineBreak(szLine))) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
+try {
+    if (!szKey || vemo::cron::IsBlankCommand(szKey) || vemo::cron::HasLineBreak(szKey) ||
+        (szLine && vemo::cron::HasLineBreak(szLine))) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::cron::Done done;
+    vemo::cron::Edit edit = szLine ? vemo::cron::Edit::kReplaceOrAppend : vemo::cron::Edit::kRemove;
+    if (vemo::cron::EditLine(VEMO_CRONTAB_PATH, szKey, szLine ? szLine : "", edit, &done) != 0) {
+        const char *what = "get";
+        switch (done) {
+        case vemo::cron::Done::kReplaced:
+            what = "set";
+            break;
+        case vemo::cron::Done::kAppended:
+            what = "add";
+            break;
+        case vemo::cron::Done::kRemoved:
+            what = "remove";
+            break;
+        case vemo::cron::Done::kNothing:
+            what = szLine ? "get" : "remove";
+            break;
         }
-        vemo::cron::Done done;
-        vemo::cron::Edit edit = szLine ? vemo::cron::Edit::kReplaceOrAppend : vemo::cron::Edit::kRemove;
-        if (vemo::cron::EditLine(VEMO_CRONTAB_PATH, szKey, szLine ? szLine : "", edit, &done) != 0) {
-            const char *what = "get";
-            switch (done) {
-            case vemo::cron::Done::kReplaced:
-                what = "set";
-                break;
-            case vemo::cron::Done::kAppended:
-                what = "add";
-                break;
-            case vemo::cron::Done::kRemoved:
-                what = "remove";
-                break;
-            case vemo::cron::Done::kNothing:
-                what = szLine ? "get" : "remove";
-                break;
-            }
-            VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to %s line in crontab (0x%x)", __FILE_NAME__, __LINE__, what,
-                         VLIBCErrorStateCode());
-            return -1;
-        }
-        vemo::cron::SetMode(VEMO_CRONTAB_PATH);
-        if (hup == 1) vemo::cron::HupCrond();
-        return 0;
-    });
+        VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to %s line in crontab (0x%x)", __FILE_NAME__, __LINE__, what,
+                     VLIBCErrorStateCode());
+        return -1;
+    }
+    vemo::cron::SetMode(VEMO_CRONTAB_PATH);
+    if (hup == 1) vemo::cron::HupCrond();
+    return 0;
 }
+VEMO_GUARD_END(-1)

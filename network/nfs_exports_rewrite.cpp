@@ -83,6 +83,7 @@ int Rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST 
 }  // namespace
 
 extern "C" int nfs_exports_rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST *pRules)
-{
-    return vemo::Guarded(-1, [&] { return Rewrite(szFile, szKey, pRules); });
+try {
+    return Rewrite(szFile, szKey, pRules);
 }
+VEMO_GUARD_END(-1)

@@ -4,10 +4,9 @@
 #include "vemo_crontab.h"
 
 extern "C" int VEMOScheduleSet(const VEMOSCHEDULE *pSchedule, int append)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSet") != 0) return -1;
-        vemo::cron::HupCrond();
-        return 0;
-    });
+try {
+    if (vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSet") != 0) return -1;
+    vemo::cron::HupCrond();
+    return 0;
 }
+VEMO_GUARD_END(-1)

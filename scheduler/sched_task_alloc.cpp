@@ -6,20 +6,19 @@
 #include "vemo_sched.h"
 
 extern "C" VEMO_SCHED_TASK *VEMOSchedTaskAlloc(void)
-{
-    return vemo::Guarded(static_cast<VEMO_SCHED_TASK *>(nullptr), []() -> VEMO_SCHED_TASK * {
-        auto *task = static_cast<VEMO_SCHED_TASK *>(calloc(1, sizeof(VEMO_SCHED_TASK)));
-        if (!task) {
-            VEMO_LOG("Allocate VEMO_SCHED_TASK failed. %m");
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return nullptr;
-        }
-        task->backend = VEMO_SCHED_BACKEND_SCHEDULE;
-        if (VEMOSchedTaskGetDefault(task) < 0) {
-            VEMO_LOG("Init task to default failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            free(task);
-            return nullptr;
-        }
-        return task;
-    });
+try {
+    auto *task = static_cast<VEMO_SCHED_TASK *>(calloc(1, sizeof(VEMO_SCHED_TASK)));
+    if (!task) {
+        VEMO_LOG("Allocate VEMO_SCHED_TASK failed. %m");
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    task->backend = VEMO_SCHED_BACKEND_SCHEDULE;
+    if (VEMOSchedTaskGetDefault(task) < 0) {
+        VEMO_LOG("Init task to default failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        free(task);
+        return nullptr;
+    }
+    return task;
 }
+VEMO_GUARD_END(static_cast<VEMO_SCHED_TASK *>(nullptr))

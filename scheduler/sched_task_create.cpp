@@ -7,17 +7,16 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int VEMOSchedTaskCreate(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (VEMOSchedBackendInit() < 0) {
-            VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        const int ret = vemo::SchedRunSlot(vemo::SchedSlot::Create, pTask, VEMO_HERE);
-        auto *event = static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
-        (void)VEMOSchedTaskPluginInit(event, "task_create", nullptr, pTask);
-        vemo::SchedPluginPost(event, ret, VEMO_HERE);
-        return ret;
-    });
+    if (VEMOSchedBackendInit() < 0) {
+        VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    const int ret = vemo::SchedRunSlot(vemo::SchedSlot::Create, pTask, VEMO_HERE);
+    auto *event = static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
+    (void)VEMOSchedTaskPluginInit(event, "task_create", nullptr, pTask);
+    vemo::SchedPluginPost(event, ret, VEMO_HERE);
+    return ret;
 }
+VEMO_GUARD_END(-1)

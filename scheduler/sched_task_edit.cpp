@@ -9,25 +9,24 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int VEMOSchedTaskEdit(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        auto stored = std::make_unique<VEMO_SCHED_TASK>();
-        if (VEMOSchedTaskGetByID(pTask->id, stored.get()) < 0) {
-            VEMO_LOG("get task failed. id:[%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
-            return -1;
+    auto stored = std::make_unique<VEMO_SCHED_TASK>();
+    if (VEMOSchedTaskGetByID(pTask->id, stored.get()) < 0) {
+        VEMO_LOG("get task failed. id:[%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    int ret = -1;
+    auto *event = static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
+    if (VEMOSchedTaskPluginInit(event, "task_edit", stored.get(), pTask) == 0) {
+        if (VEMOSchedTaskPluginRun(PLUGIN_PRE, event) < 0) VEMO_LOG("Fail to execute task plugin (PRE)");
+        if (VEMOSchedBackendInit() < 0) {
+            VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        } else {
+            ret = vemo::SchedRunSlot(vemo::SchedSlot::Edit, pTask, VEMO_HERE);
         }
-        int ret = -1;
-        auto *event = static_cast<VEMO_SCHED_PLUGIN_EVENT *>(calloc(1, sizeof(VEMO_SCHED_PLUGIN_EVENT)));
-        if (VEMOSchedTaskPluginInit(event, "task_edit", stored.get(), pTask) == 0) {
-            if (VEMOSchedTaskPluginRun(PLUGIN_PRE, event) < 0) VEMO_LOG("Fail to execute task plugin (PRE)");
-            if (VEMOSchedBackendInit() < 0) {
-                VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            } else {
-                ret = vemo::SchedRunSlot(vemo::SchedSlot::Edit, pTask, VEMO_HERE);
-            }
-        }
-        vemo::SchedPluginPost(event, ret, VEMO_HERE);
-        return ret;
-    });
+    }
+    vemo::SchedPluginPost(event, ret, VEMO_HERE);
+    return ret;
 }
+VEMO_GUARD_END(-1)

@@ -4,13 +4,12 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int VEMOSchedTaskGetDefault(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (VEMOSchedBackendInit() < 0) {
-            VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return vemo::SchedRunSlot(vemo::SchedSlot::GetDefault, pTask, VEMO_HERE);
-    });
+    if (VEMOSchedBackendInit() < 0) {
+        VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return vemo::SchedRunSlot(vemo::SchedSlot::GetDefault, pTask, VEMO_HERE);
 }
+VEMO_GUARD_END(-1)

@@ -4,19 +4,18 @@
 #include "vemo_sched.h"
 
 extern "C" int VEMOSchedTaskLoad(int32_t id, VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(-1 <= id, id)) return -1;
     if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (id == -1) {
-            if (VEMOSchedTaskGetDefault(pTask) < 0) {
-                VEMO_LOG("get default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return -1;
-            }
-        } else if (VEMOSchedTaskGetByID(id, pTask) < 0) {
-            VEMO_LOG("get task failed. [%ld] " VEMO_ERR_FMT, (long)id, VEMO_ERR_ARGS);
+    if (id == -1) {
+        if (VEMOSchedTaskGetDefault(pTask) < 0) {
+            VEMO_LOG("get default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }
-        return 0;
-    });
+    } else if (VEMOSchedTaskGetByID(id, pTask) < 0) {
+        VEMO_LOG("get task failed. [%ld] " VEMO_ERR_FMT, (long)id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

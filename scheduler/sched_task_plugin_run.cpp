@@ -57,16 +57,15 @@ bool SetTaskArgs(void *handle, const char *prefix, const VEMO_SCHED_TASK *t)
 }  // namespace
 
 extern "C" int VEMOSchedTaskPluginRun(PLUGIN_ACTION action, VEMO_SCHED_PLUGIN_EVENT *pEvent)
-{
+try {
     if (!pEvent || pEvent->handle.initialised != 1) return -1;
     if (!pEvent->pOldTask && !pEvent->pNewTask) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        if (plugin_set_arg_int(&pEvent->handle, "RESULT", pEvent->result) < 0) return -1;
-        if (pEvent->pOldTask && !SetTaskArgs(&pEvent->handle, "ORG_", pEvent->pOldTask)) return -1;
-        if (pEvent->pNewTask && !SetTaskArgs(&pEvent->handle, "NEW_", pEvent->pNewTask)) return -1;
-        return plugin_action(action, &pEvent->handle);
-    });
+    if (plugin_set_arg_int(&pEvent->handle, "RESULT", pEvent->result) < 0) return -1;
+    if (pEvent->pOldTask && !SetTaskArgs(&pEvent->handle, "ORG_", pEvent->pOldTask)) return -1;
+    if (pEvent->pNewTask && !SetTaskArgs(&pEvent->handle, "NEW_", pEvent->pNewTask)) return -1;
+    return plugin_action(action, &pEvent->handle);
 }
+VEMO_GUARD_END(-1)

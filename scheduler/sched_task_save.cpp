@@ -4,18 +4,17 @@
 #include "vemo_sched.h"
 
 extern "C" int VEMOSchedTaskSave(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (pTask->id == -1) {
-            if (VEMOSchedTaskCreate(pTask) < 0) {
-                VEMO_LOG("Add task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return -1;
-            }
-        } else if (VEMOSchedTaskEdit(pTask) < 0) {
-            VEMO_LOG("Set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+    if (pTask->id == -1) {
+        if (VEMOSchedTaskCreate(pTask) < 0) {
+            VEMO_LOG("Add task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }
-        return 0;
-    });
+    } else if (VEMOSchedTaskEdit(pTask) < 0) {
+        VEMO_LOG("Set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -6,32 +6,31 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoautopower_create(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        AUTO_POWER_SCHED_ENTRY entry{};
-        if (vemoautopower_task_to_psched(&entry, pTask) < 0) return -1;
-        int power_off;
-        if (strcmp(pTask->szAppArgs, "poweron") == 0) {
-            power_off = 0;
-        } else if (strcmp(pTask->szAppArgs, "poweroff") == 0) {
-            power_off = 1;
-        } else {
-            VEMO_LOG("Invalid app args for power [%s]", pTask->szAppArgs);
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        const long id = vemoautopower_get_from_psched(&entry, power_off);
-        pTask->id = static_cast<int32_t>(id);
-        if (pTask->szName[0] == '\0') VEMOSchedTaskSetName(pTask, "Power task");
-        if (vemoautopower_set_psched(id, pTask) < 0) {
-            VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (vemoautopower_sync() < 0) {
-            VEMO_LOG("sync power hw failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 0;
-    });
+    AUTO_POWER_SCHED_ENTRY entry{};
+    if (vemoautopower_task_to_psched(&entry, pTask) < 0) return -1;
+    int power_off;
+    if (strcmp(pTask->szAppArgs, "poweron") == 0) {
+        power_off = 0;
+    } else if (strcmp(pTask->szAppArgs, "poweroff") == 0) {
+        power_off = 1;
+    } else {
+        VEMO_LOG("Invalid app args for power [%s]", pTask->szAppArgs);
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    const long id = vemoautopower_get_from_psched(&entry, power_off);
+    pTask->id = static_cast<int32_t>(id);
+    if (pTask->szName[0] == '\0') VEMOSchedTaskSetName(pTask, "Power task");
+    if (vemoautopower_set_psched(id, pTask) < 0) {
+        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (vemoautopower_sync() < 0) {
+        VEMO_LOG("sync power hw failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -4,18 +4,17 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoautopower_delete(long id)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        const int set = vemoautopower_set_psched(id, nullptr);
-        if (set < 0) {
-            VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (set == 0) return 0;
-        if (vemoautopower_sync() < 0) {
-            VEMO_LOG("sync power hw failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 1;
-    });
+try {
+    const int set = vemoautopower_set_psched(id, nullptr);
+    if (set < 0) {
+        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (set == 0) return 0;
+    if (vemoautopower_sync() < 0) {
+        VEMO_LOG("sync power hw failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 1;
 }
+VEMO_GUARD_END(-1)

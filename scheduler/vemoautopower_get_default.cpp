@@ -4,8 +4,8 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoautopower_get_default(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1,
-                         [&]() -> int { return vemo::SchedApplyDefaults(pTask, "Power", "#schedule:power_on_off#"); });
+    return vemo::SchedApplyDefaults(pTask, "Power", "#schedule:power_on_off#");
 }
+VEMO_GUARD_END(-1)

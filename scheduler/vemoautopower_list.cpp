@@ -11,7 +11,7 @@ extern "C" int vemoautopower_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_
 {
     if (!VEMO_ARG_OK(((void *)0) != ppTaskList, 0)) return -1;
     VEMO_SCHED_TASK *chain = nullptr;
-    const int ret = vemo::Guarded(-1, [&]() -> int {
+    const int ret = vemo::Guarded(-1, VEMO_HERE, [&]() -> int {
         int count = 0;
         for (int power_off = 0; power_off <= 1; power_off++) {
             AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX];

@@ -7,17 +7,16 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoautopower_run(const VEMO_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     if (!VEMO_ARG_OK(((void *)0) != pStatusCode, 0)) return -1;
     if (!VEMO_ARG_OK(((void *)0) != szComment, 0)) return -1;
     if (!VEMO_ARG_OK(0 < cbComment, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        szComment[0] = '\0';
-        if (strcmp(pTask->szAppArgs, "poweroff") != 0) {
-            *pStatusCode = VEMO_SCHED_RUN_STATUS_DONE;
-            return 0;
-        }
-        return vemo::SchedRunShell(VEMO_POWEROFF_CHECK, pStatusCode, szComment, cbComment);
-    });
+    szComment[0] = '\0';
+    if (strcmp(pTask->szAppArgs, "poweroff") != 0) {
+        *pStatusCode = VEMO_SCHED_RUN_STATUS_DONE;
+        return 0;
+    }
+    return vemo::SchedRunShell(VEMO_POWEROFF_CHECK, pStatusCode, szComment, cbComment);
 }
+VEMO_GUARD_END(-1)

@@ -21,46 +21,45 @@ bool TaskTimeValid(const VEMO_SCHED_TASK *pTask, const AUTO_POWER_SCHED_ENTRY &e
 }  // namespace
 
 extern "C" int vemoautopower_set_psched(long id, const VEMO_SCHED_TASK *pTask)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        int power_off = 0;
-        if (!vemoautopower_id_to_psched(id, nullptr, &power_off)) return 0;
-        AUTO_POWER_SCHED_ENTRY replacement{};
-        if (pTask) {
-            if (vemoautopower_task_to_psched(&replacement, pTask) < 0) return -1;
-            if (!TaskTimeValid(pTask, replacement)) return -1;
-        }
-        // One more than a list may hold, to see a list that holds too many.
-        AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX + 1];
-        int n = VEMOAutoPowerConfGet(power_off, VEMO_AUTO_POWER_MAX + 1, entries);
-        if (n < 0) {
-            VEMO_LOG("Get auto poweron conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        int index = -1;
-        for (int i = 0; i < n && i < VEMO_AUTO_POWER_MAX && index < 0; i++) {
-            if (vemoautopower_get_from_psched(&entries[i], power_off) == id) index = i;
-        }
-        if (!pTask && index < 0) return 0;
-        // Rewriting a list longer than the hardware takes would drop the
-        // entries past it; a full list takes no more.
-        if (n > VEMO_AUTO_POWER_MAX || (pTask && index < 0 && n == VEMO_AUTO_POWER_MAX)) {
-            VEMO_LOG("Too many auto power entries. num:[%d]", n);
-            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-            return -1;
-        }
-        if (pTask && index >= 0) {
-            entries[index] = replacement;
-        } else if (pTask) {
-            entries[n++] = replacement;
-        } else {
-            memmove(&entries[index], &entries[index + 1], static_cast<size_t>(n - index - 1) * sizeof entries[0]);
-            n--;
-        }
-        if (VEMOAutoPowerConfSet(power_off, n, entries) < 0) {
-            VEMO_LOG("VEMOAutoPowerConfSet failed. num:[%d] " VEMO_ERR_FMT, n, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 1;
-    });
+try {
+    int power_off = 0;
+    if (!vemoautopower_id_to_psched(id, nullptr, &power_off)) return 0;
+    AUTO_POWER_SCHED_ENTRY replacement{};
+    if (pTask) {
+        if (vemoautopower_task_to_psched(&replacement, pTask) < 0) return -1;
+        if (!TaskTimeValid(pTask, replacement)) return -1;
+    }
+    // One more than a list may hold, to see a list that holds too many.
+    AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX + 1];
+    int n = VEMOAutoPowerConfGet(power_off, VEMO_AUTO_POWER_MAX + 1, entries);
+    if (n < 0) {
+        VEMO_LOG("Get auto poweron conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    int index = -1;
+    for (int i = 0; i < n && i < VEMO_AUTO_POWER_MAX && index < 0; i++) {
+        if (vemoautopower_get_from_psched(&entries[i], power_off) == id) index = i;
+    }
+    if (!pTask && index < 0) return 0;
+    // Rewriting a list longer than the hardware takes would drop the
+    // entries past it; a full list takes no more.
+    if (n > VEMO_AUTO_POWER_MAX || (pTask && index < 0 && n == VEMO_AUTO_POWER_MAX)) {
+        VEMO_LOG("Too many auto power entries. num:[%d]", n);
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
+    if (pTask && index >= 0) {
+        entries[index] = replacement;
+    } else if (pTask) {
+        entries[n++] = replacement;
+    } else {
+        memmove(&entries[index], &entries[index + 1], static_cast<size_t>(n - index - 1) * sizeof entries[0]);
+        n--;
+    }
+    if (VEMOAutoPowerConfSet(power_off, n, entries) < 0) {
+        VEMO_LOG("VEMOAutoPowerConfSet failed. num:[%d] " VEMO_ERR_FMT, n, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 1;
 }
+VEMO_GUARD_END(-1)

@@ -9,36 +9,35 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoschedule_create(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::SchedTaskCronValid(vemo::SchedCronOf(pTask))) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        std::vector<vemo::SchedStoreEntry> entries;
-        if (vemo::SchedStoreEntries(entries) < 0) return -1;
-        const long id = vemo::SchedNextFreeId(entries);
-        if (pTask->szName[0] == '\0') snprintf(pTask->szName, sizeof pTask->szName, "Task %ld", id);
-        pTask->id = static_cast<int32_t>(id);
-        if (vemoschedule_set_section(id, pTask) < 0) {
-            VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
-            return -1;
-        }
-        // The store now holds the task in every section of its id, or in
-        // a section added at the end.
-        const vemo::SchedStoreEntry added = vemo::SchedStoreReadBack(pTask);
-        bool replaced = false;
-        for (vemo::SchedStoreEntry &e : entries) {
-            if (e.name != added.name) continue;
-            e = added;
-            replaced = true;
-        }
-        if (!replaced) entries.push_back(added);
-        if (vemo::SchedSyncEntries(entries) < 0) {
-            VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 0;
-    });
+    if (!vemo::SchedTaskCronValid(vemo::SchedCronOf(pTask))) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::vector<vemo::SchedStoreEntry> entries;
+    if (vemo::SchedStoreEntries(entries) < 0) return -1;
+    const long id = vemo::SchedNextFreeId(entries);
+    if (pTask->szName[0] == '\0') snprintf(pTask->szName, sizeof pTask->szName, "Task %ld", id);
+    pTask->id = static_cast<int32_t>(id);
+    if (vemoschedule_set_section(id, pTask) < 0) {
+        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    // The store now holds the task in every section of its id, or in
+    // a section added at the end.
+    const vemo::SchedStoreEntry added = vemo::SchedStoreReadBack(pTask);
+    bool replaced = false;
+    for (vemo::SchedStoreEntry &e : entries) {
+        if (e.name != added.name) continue;
+        e = added;
+        replaced = true;
+    }
+    if (!replaced) entries.push_back(added);
+    if (vemo::SchedSyncEntries(entries) < 0) {
+        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -4,18 +4,17 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoschedule_delete(long id)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        const int removed = vemoschedule_set_section(id, nullptr);
-        if (removed < 0) {
-            VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (removed == 0) return 0;
-        if (vemoschedule_sync() < 0) {
-            VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 1;
-    });
+try {
+    const int removed = vemoschedule_set_section(id, nullptr);
+    if (removed < 0) {
+        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (removed == 0) return 0;
+    if (vemoschedule_sync() < 0) {
+        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 1;
 }
+VEMO_GUARD_END(-1)

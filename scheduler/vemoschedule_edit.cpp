@@ -4,21 +4,20 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoschedule_edit(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::SchedTaskCronValid(vemo::SchedCronOf(pTask))) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        if (vemoschedule_set_section(pTask->id, pTask) < 0) {
-            VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (vemoschedule_sync() < 0) {
-            VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 0;
-    });
+    if (!vemo::SchedTaskCronValid(vemo::SchedCronOf(pTask))) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (vemoschedule_set_section(pTask->id, pTask) < 0) {
+        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (vemoschedule_sync() < 0) {
+        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -9,36 +9,35 @@
 #include "vlibc_file.h"
 
 extern "C" int vemoschedule_get_by_id(long id, VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        SzHash *hash = VLIBCSzHashAlloc(0);
-        if (!hash) return -1;
-        pTask->state = VEMO_SCHED_STATE_NOT_EXISTED;
-        pTask->backend = VEMO_SCHED_BACKEND_SCHEDULE;
-        const std::string section = std::to_string(id);
-        int ret = 0;
-        int pairs = 0;
-        if (vemo::SchedStoreSeed() < 0) {
-            ret = -1;
-        } else if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) {
-            ret = 0;
-        } else if ((pairs = VLIBCFileGetSection(VEMO_SCHED_WORK_PATH, section.c_str(), &hash)) < 0) {
-            VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
-                     VEMO_ERR_ARGS);
-            ret = -1;
-        } else if (pairs == 0) {
-            ret = 0;
-        } else if (VEMOSchedTaskFromHash(pTask, hash) < 0) {
-            VEMO_LOG("Init task from hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            ret = -1;
-        } else if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-            VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
-            ret = -1;
-        } else {
-            ret = 1;
-        }
-        VLIBCSzHashFree(hash);
-        return ret;
-    });
+    SzHash *hash = VLIBCSzHashAlloc(0);
+    if (!hash) return -1;
+    pTask->state = VEMO_SCHED_STATE_NOT_EXISTED;
+    pTask->backend = VEMO_SCHED_BACKEND_SCHEDULE;
+    const std::string section = std::to_string(id);
+    int ret = 0;
+    int pairs = 0;
+    if (vemo::SchedStoreSeed() < 0) {
+        ret = -1;
+    } else if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) {
+        ret = 0;
+    } else if ((pairs = VLIBCFileGetSection(VEMO_SCHED_WORK_PATH, section.c_str(), &hash)) < 0) {
+        VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
+                 VEMO_ERR_ARGS);
+        ret = -1;
+    } else if (pairs == 0) {
+        ret = 0;
+    } else if (VEMOSchedTaskFromHash(pTask, hash) < 0) {
+        VEMO_LOG("Init task from hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        ret = -1;
+    } else if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
+        VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        ret = -1;
+    } else {
+        ret = 1;
+    }
+    VLIBCSzHashFree(hash);
+    return ret;
 }
+VEMO_GUARD_END(-1)

@@ -6,15 +6,14 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoschedule_get_default(VEMO_SCHED_TASK *pTask)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        long id = 0;
-        if (vemoschedule_next_id(&id) < 0) {
-            VEMO_LOG("Get next id failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        const std::string name = "Task " + std::to_string(id);
-        return vemo::SchedApplyDefaults(pTask, name.c_str(), "");
-    });
+    long id = 0;
+    if (vemoschedule_next_id(&id) < 0) {
+        VEMO_LOG("Get next id failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    const std::string name = "Task " + std::to_string(id);
+    return vemo::SchedApplyDefaults(pTask, name.c_str(), "");
 }
+VEMO_GUARD_END(-1)

@@ -6,12 +6,11 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoschedule_next_id(long *pID)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != pID, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        std::vector<vemo::SchedStoreEntry> entries;
-        if (vemo::SchedStoreEntries(entries) < 0) return -1;
-        *pID = vemo::SchedNextFreeId(entries);
-        return 0;
-    });
+    std::vector<vemo::SchedStoreEntry> entries;
+    if (vemo::SchedStoreEntries(entries) < 0) return -1;
+    *pID = vemo::SchedNextFreeId(entries);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -77,51 +77,50 @@ int Install(const char *path, const std::string &text)
 }  // namespace
 
 extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (vemo::SchedStoreSeed() < 0) return -1;
-        const bool haveWork = access(VEMO_SCHED_WORK_PATH, F_OK) == 0;
-        if (!pTask && !haveWork) return 0;
-        const std::string section = std::to_string(id);
-        std::string old;
-        if (haveWork && !vemo::ReadWholeFile(VEMO_SCHED_WORK_PATH, old)) {
-            VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
-            VEMO_SET_ERR(VLIBERR_COPY);
+try {
+    if (vemo::SchedStoreSeed() < 0) return -1;
+    const bool haveWork = access(VEMO_SCHED_WORK_PATH, F_OK) == 0;
+    if (!pTask && !haveWork) return 0;
+    const std::string section = std::to_string(id);
+    std::string old;
+    if (haveWork && !vemo::ReadWholeFile(VEMO_SCHED_WORK_PATH, old)) {
+        VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
+        VEMO_SET_ERR(VLIBERR_COPY);
+        return -1;
+    }
+    std::string replacement;
+    if (pTask) {
+        SzHash *hash = VLIBCSzHashAlloc(0);
+        if (!hash) {
+            VEMO_LOG("VLIBCSzHashAlloc failed." VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }
-        std::string replacement;
-        if (pTask) {
-            SzHash *hash = VLIBCSzHashAlloc(0);
-            if (!hash) {
-                VEMO_LOG("VLIBCSzHashAlloc failed." VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return -1;
-            }
-            int ret = 0;
-            if (VEMOSchedTaskToHash(&hash, pTask) < 0) {
-                VEMO_LOG("Init hash from task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                ret = -1;
-            } else if (!SectionText(section, hash, replacement)) {
-                VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
-                         VEMO_ERR_ARGS);
-                ret = -1;
-            }
-            VLIBCSzHashFree(hash);
-            if (ret < 0) return -1;
+        int ret = 0;
+        if (VEMOSchedTaskToHash(&hash, pTask) < 0) {
+            VEMO_LOG("Init hash from task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            ret = -1;
+        } else if (!SectionText(section, hash, replacement)) {
+            VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
+                     VEMO_ERR_ARGS);
+            ret = -1;
         }
-        std::string text;
-        if (!ReplaceSection(old, section, replacement, text)) {
-            if (!pTask) return 0;
-            // Added at the end, on a line of its own; an empty store gets a
-            // blank line first.
-            if (!vemo::EndsLine(text) || text.empty()) text += '\n';
-            text += replacement;
+        VLIBCSzHashFree(hash);
+        if (ret < 0) return -1;
+    }
+    std::string text;
+    if (!ReplaceSection(old, section, replacement, text)) {
+        if (!pTask) return 0;
+        // Added at the end, on a line of its own; an empty store gets a
+        // blank line first.
+        if (!vemo::EndsLine(text) || text.empty()) text += '\n';
+        text += replacement;
+    }
+    for (const char *dest : {VEMO_SCHED_STORE_PATH, VEMO_SCHED_WORK_PATH}) {
+        if (Install(dest, text) < 0) {
+            VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, dest, VEMO_ERR_ARGS);
+            return -1;
         }
-        for (const char *dest : {VEMO_SCHED_STORE_PATH, VEMO_SCHED_WORK_PATH}) {
-            if (Install(dest, text) < 0) {
-                VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, dest, VEMO_ERR_ARGS);
-                return -1;
-            }
-        }
-        return 1;
-    });
+    }
+    return 1;
 }
+VEMO_GUARD_END(-1)

@@ -6,13 +6,12 @@
 #include "vemo_sched_backend.h"
 
 extern "C" int vemoschedule_sync(void)
-{
-    return vemo::Guarded(-1, []() -> int {
-        std::vector<vemo::SchedStoreEntry> entries;
-        if (vemo::SchedStoreEntries(entries) < 0) {
-            VEMO_LOG("get task list failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return vemo::SchedSyncEntries(entries);
-    });
+try {
+    std::vector<vemo::SchedStoreEntry> entries;
+    if (vemo::SchedStoreEntries(entries) < 0) {
+        VEMO_LOG("get task list failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return vemo::SchedSyncEntries(entries);
 }
+VEMO_GUARD_END(-1)

@@ -13,38 +13,37 @@
 #include "vlibc_proc.h"
 
 extern "C" int vemoschedule_write_crontab(const vemo::SchedCronTask *pTasks, size_t count)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        vemo::RewriteOptions opt;
-        opt.read_error = VLIBERR_WRITE;
-        const int ret = vemo::RewriteFile(
-            VEMO_CRONTAB_PATH,
-            [&](vemo::RewriteStreams &io) -> int {
-                std::string line;
-                while (io.ReadLine(line)) {
-                    // The task lines, and those an older build wrote with
-                    // the runner in /tmp, are made anew below.
-                    if (line.find(VEMO_SCHED_TASK_RUNNER) != std::string::npos ||
-                        line.find(VEMO_SCHED_TASK_RUNNER_OLD) != std::string::npos)
-                        continue;
-                    if (line.empty() || line.back() != '\n') line += '\n';  // never join a task line to it
-                    io.Write(line);
-                }
-                for (size_t i = 0; i < count; i++) {
-                    const vemo::SchedCronTask &t = pTasks[i];
-                    if (t.state != VEMO_SCHED_STATE_ENABLED) continue;
-                    // One bad line makes crond ignore the whole file.
-                    if (!vemo::SchedTaskCronValid(t)) continue;
-                    io.Write(vemo::SchedTaskCronLine(t));
-                }
-                return vemo::REWRITE_COMMIT;
-            },
-            opt);
-        if (ret < 0) return -1;
-        struct stat st;
-        if (stat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
-            VLIBCProcSignalByPidFile(VEMO_CROND_PID_PATH, SIGHUP) < 0)
-            VEMO_LOG("Failed to hup crond.");
-        return 0;
-    });
+try {
+    vemo::RewriteOptions opt;
+    opt.read_error = VLIBERR_WRITE;
+    const int ret = vemo::RewriteFile(
+        VEMO_CRONTAB_PATH,
+        [&](vemo::RewriteStreams &io) -> int {
+            std::string line;
+            while (io.ReadLine(line)) {
+                // The task lines, and those an older build wrote with
+                // the runner in /tmp, are made anew below.
+                if (line.find(VEMO_SCHED_TASK_RUNNER) != std::string::npos ||
+                    line.find(VEMO_SCHED_TASK_RUNNER_OLD) != std::string::npos)
+                    continue;
+                if (line.empty() || line.back() != '\n') line += '\n';  // never join a task line to it
+                io.Write(line);
+            }
+            for (size_t i = 0; i < count; i++) {
+                const vemo::SchedCronTask &t = pTasks[i];
+                if (t.state != VEMO_SCHED_STATE_ENABLED) continue;
+                // One bad line makes crond ignore the whole file.
+                if (!vemo::SchedTaskCronValid(t)) continue;
+                io.Write(vemo::SchedTaskCronLine(t));
+            }
+            return vemo::REWRITE_COMMIT;
+        },
+        opt);
+    if (ret < 0) return -1;
+    struct stat st;
+    if (stat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
+        VLIBCProcSignalByPidFile(VEMO_CROND_PID_PATH, SIGHUP) < 0)
+        VEMO_LOG("Failed to hup crond.");
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -24,32 +24,31 @@ bool ReadValue(const char *key, std::string &value)
 }  // namespace
 
 extern "C" int firewall_port_get_ftp(SzList **ppPorts)
-{
+try {
     if (!ppPorts) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        std::string port, low, high;
-        if (!ReadValue("ftpport", port)) {
-            VEMO_LOG("Failed to get val of 'ftpport', errno=0x%X", VLIBCErrorStateCode());
-            return 0;
+    std::string port, low, high;
+    if (!ReadValue("ftpport", port)) {
+        VEMO_LOG("Failed to get val of 'ftpport', errno=0x%X", VLIBCErrorStateCode());
+        return 0;
+    }
+    if (port.empty()) port = "21";
+    std::vector<std::string> ports{port};
+    if (!ReadValue("ftplowport", low) || !ReadValue("ftphighport", high)) {
+        VEMO_LOG("Failed to get val of 'ftp low/high port', errno=0x%X", VLIBCErrorStateCode());
+        return 0;
+    }
+    if (!low.empty() && !high.empty() && firewall_port_range_supported()) {
+        if (low != "0" && high != "0") {
+            ports.push_back(low + "-" + high);
+        } else {
+            int range[2] = {0, 0};
+            if (ftputil_default_pasv_port_get(range) == 0)
+                ports.push_back(std::to_string(range[0]) + "-" + std::to_string(range[1]));
         }
-        if (port.empty()) port = "21";
-        std::vector<std::string> ports{port};
-        if (!ReadValue("ftplowport", low) || !ReadValue("ftphighport", high)) {
-            VEMO_LOG("Failed to get val of 'ftp low/high port', errno=0x%X", VLIBCErrorStateCode());
-            return 0;
-        }
-        if (!low.empty() && !high.empty() && firewall_port_range_supported()) {
-            if (low != "0" && high != "0") {
-                ports.push_back(low + "-" + high);
-            } else {
-                int range[2] = {0, 0};
-                if (ftputil_default_pasv_port_get(range) == 0)
-                    ports.push_back(std::to_string(range[0]) + "-" + std::to_string(range[1]));
-            }
-        }
-        return vemo::FirewallPortList(ports, ppPorts) ? 0 : -1;
-    });
+    }
+    return vemo::FirewallPortList(ports, ppPorts) ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

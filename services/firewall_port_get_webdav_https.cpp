@@ -7,16 +7,15 @@
 #include "vemo_fwports.h"
 
 extern "C" int firewall_port_get_webdav_https(SzList **ppPorts)
-{
+try {
     if (!ppPorts) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::FirewallInfoYes("runWebDavHTTPS")) return 0;
-        std::string port;
-        if (!vemo::FirewallInfoValue("secure_WebDavPort", port)) return -1;
-        if (port.empty()) return 0;
-        return vemo::FirewallPortList({port}, ppPorts) ? 0 : -1;
-    });
+    if (!vemo::FirewallInfoYes("runWebDavHTTPS")) return 0;
+    std::string port;
+    if (!vemo::FirewallInfoValue("secure_WebDavPort", port)) return -1;
+    if (port.empty()) return 0;
+    return vemo::FirewallPortList({port}, ppPorts) ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -94,7 +94,7 @@ extern "C" int firewall_rule_get_by_adapter(const char *szDir, const char *szAda
         *ppRules = rec;
         return 0;
     }
-    int result = vemo::Guarded(-1, [&]() -> int {
+    int result = vemo::Guarded(-1, VEMO_HERE, [&]() -> int {
         vemo::CopyField(rec->szAdapter, sizeof rec->szAdapter, szAdapter);
         VEMO_FW_SERVICE *services = nullptr;
         int ret = firewall_service_enum(&services);

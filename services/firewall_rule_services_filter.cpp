@@ -24,22 +24,21 @@ char *Copy(const char *text)
 }  // namespace
 
 extern "C" char *firewall_rule_services_filter(const char *szPorts, VEMO_FW_SERVICE *pList)
-{
+try {
     if (!szPorts) return nullptr;
     if (strncmp(szPorts, kSys, strlen(kSys)) != 0) return Copy(szPorts);
-    return vemo::Guarded<char *>(nullptr, [&]() -> char * {
-        std::vector<std::string> ids = vemo::SplitTokens(szPorts + strlen(kSys), ",");
-        if (ids.empty()) {
-            VEMO_LOG("failed to strtok [%s] errno=%m", szPorts);
-            return Copy(kSys);
-        }
-        std::string kept;
-        for (const std::string &id : ids) {
-            if (!pList || !firewall_service_find(id.c_str(), pList)) continue;
-            if (!kept.empty()) kept += ',';
-            kept += id;
-        }
-        if (kept.empty()) return nullptr;
-        return Copy((kSys + kept).c_str());
-    });
+    std::vector<std::string> ids = vemo::SplitTokens(szPorts + strlen(kSys), ",");
+    if (ids.empty()) {
+        VEMO_LOG("failed to strtok [%s] errno=%m", szPorts);
+        return Copy(kSys);
+    }
+    std::string kept;
+    for (const std::string &id : ids) {
+        if (!pList || !firewall_service_find(id.c_str(), pList)) continue;
+        if (!kept.empty()) kept += ',';
+        kept += id;
+    }
+    if (kept.empty()) return nullptr;
+    return Copy((kSys + kept).c_str());
 }
+VEMO_GUARD_END(nullptr)

@@ -42,34 +42,33 @@ int AdapterNames(const std::string &adapter, const char *szId)
 }  // namespace
 
 extern "C" int firewall_serv_check_exist(const char *szId)
-{
+try {
     if (!szId) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        struct dirent **entries = nullptr;
-        int n = scandir(FIREWALL_CONF_DIR, &entries, nullptr, alphasort);
-        if (n < 0) return -1;
-        std::vector<std::string> names;
-        for (int i = 0; i < n; i++) {
-            names.emplace_back(entries[i]->d_name);
-            free(entries[i]);
+    struct dirent **entries = nullptr;
+    int n = scandir(FIREWALL_CONF_DIR, &entries, nullptr, alphasort);
+    if (n < 0) return -1;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; i++) {
+        names.emplace_back(entries[i]->d_name);
+        free(entries[i]);
+    }
+    free(entries);
+    // Only "." and "..": no adapter has rules.
+    if (n < 3) return -1;
+    for (const std::string &name : names) {
+        if (name == "." || name == "..") continue;
+        size_t suffix = name.find(".conf");
+        if (suffix == std::string::npos) {
+            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+            VEMO_LOG("Configure file should has suffix \".conf\"" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            return -1;
         }
-        free(entries);
-        // Only "." and "..": no adapter has rules.
-        if (n < 3) return -1;
-        for (const std::string &name : names) {
-            if (name == "." || name == "..") continue;
-            size_t suffix = name.find(".conf");
-            if (suffix == std::string::npos) {
-                VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-                VEMO_LOG("Configure file should has suffix \".conf\"" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return -1;
-            }
-            int found = AdapterNames(name.substr(0, suffix), szId);
-            if (found != 0) return found;
-        }
-        return 0;
-    });
+        int found = AdapterNames(name.substr(0, suffix), szId);
+        if (found != 0) return found;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -199,15 +199,14 @@ void AddDefinedServices(VEMO_FW_SERVICE **ppList, int &count)
 }  // namespace
 
 extern "C" int firewall_service_enum(VEMO_FW_SERVICE **ppList)
-{
+try {
     if (!ppList) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        int count = 0;
-        AddBuiltins(ppList, count);
-        AddDefinedServices(ppList, count);
-        return count;
-    });
+    int count = 0;
+    AddBuiltins(ppList, count);
+    AddDefinedServices(ppList, count);
+    return count;
 }
+VEMO_GUARD_END(-1)

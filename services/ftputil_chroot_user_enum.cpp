@@ -87,10 +87,11 @@ int Enumerate(SzList **ppUsers)
 }  // namespace
 
 extern "C" int ftputil_chroot_user_enum(SzList **ppUsers)
-{
+try {
     if (!ppUsers || !*ppUsers) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return Enumerate(ppUsers); });
+    return Enumerate(ppUsers);
 }
+VEMO_GUARD_END(-1)

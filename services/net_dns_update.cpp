@@ -99,6 +99,7 @@ int Update()
 }  // namespace
 
 extern "C" int net_dns_update(void)
-{
-    return vemo::Guarded(-1, [] { return Update(); });
+try {
+    return Update();
 }
+VEMO_GUARD_END(-1)

@@ -110,6 +110,7 @@ int SetBridge(const NET_IP_CONF *pIP, const NET_BRIDGE_CONF *pBridge)
 }  // namespace
 
 extern "C" int net_set_bridge_config(const NET_IP_CONF *pIP, const NET_BRIDGE_CONF *pBridge)
-{
-    return vemo::Guarded(-1, [&] { return SetBridge(pIP, pBridge); });
+try {
+    return SetBridge(pIP, pBridge);
 }
+VEMO_GUARD_END(-1)

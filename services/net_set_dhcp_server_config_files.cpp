@@ -103,6 +103,7 @@ int SetFiles(const NET_DHCP_SERVER_CONF *pConf, int blEnable)
 }  // namespace
 
 extern "C" int net_set_dhcp_server_config_files(const NET_DHCP_SERVER_CONF *pConf, int blEnable)
-{
-    return vemo::Guarded(0, [&] { return SetFiles(pConf, blEnable); });
+try {
+    return SetFiles(pConf, blEnable);
 }
+VEMO_GUARD_END(0)

@@ -38,15 +38,14 @@ int ReadDirectory(const char *szDir, VEMO_SERVICE_CONF **ppList)
 }  // namespace
 
 extern "C" int service_conf_enum(VEMO_SERVICE_CONF **ppList, int location)
-{
+try {
     if (!ppList || !(location & (SERVICE_CONF_LOC_SYSTEM | SERVICE_CONF_LOC_PACKAGE))) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        int count = 0;
-        if (location & SERVICE_CONF_LOC_SYSTEM) count += ReadDirectory(SERVICE_CONF_DIR_SYSTEM, ppList);
-        if (location & SERVICE_CONF_LOC_PACKAGE) count += ReadDirectory(SERVICE_CONF_DIR_PACKAGE, ppList);
-        return count;
-    });
+    int count = 0;
+    if (location & SERVICE_CONF_LOC_SYSTEM) count += ReadDirectory(SERVICE_CONF_DIR_SYSTEM, ppList);
+    if (location & SERVICE_CONF_LOC_PACKAGE) count += ReadDirectory(SERVICE_CONF_DIR_PACKAGE, ppList);
+    return count;
 }
+VEMO_GUARD_END(-1)

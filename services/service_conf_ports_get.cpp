@@ -29,52 +29,50 @@ bool PortNumber(const std::string &text, int &port)
 }  // namespace
 
 extern "C" int service_conf_ports_get(const char *szText, int direction, VEMO_SERVICE_CONF_PORT **ppList)
-{
+try {
     if (!szText || !ppList || *ppList || direction < 0 || direction > 1) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        std::string text(szText);
-        size_t slash = text.find('/');
-        std::string ports = vemo::TrimmedText(text.substr(0, slash));
-        std::string protocols = slash == std::string::npos ? "" : vemo::TrimmedText(text.substr(slash + 1));
-        int bits = vemo::ParseProtocolBits(protocols, VEMO_HERE);
-        if (bits < 0) return -1;
-        if (ports.empty() || bits == 0) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
+    std::string text(szText);
+    size_t slash = text.find('/');
+    std::string ports = vemo::TrimmedText(text.substr(0, slash));
+    std::string protocols = slash == std::string::npos ? "" : vemo::TrimmedText(text.substr(slash + 1));
+    int bits = vemo::ParseProtocolBits(protocols, VEMO_HERE);
+    if (bits < 0) return -1;
+    if (ports.empty() || bits == 0) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    VEMO_SERVICE_CONF_PORT *list = nullptr;
+    auto fail = [&list]() {
+        service_conf_port_list_free(list);
+        return -1;
+    };
+    for (const std::string &raw : vemo::SplitTokens(ports, ",")) {
+        std::string token = vemo::TrimmedText(raw);
+        size_t colon = token.find(':');
+        int begin = 0, end = 0;
+        bool range = colon != std::string::npos;
+        if (range) {
+            if (!PortNumber(token.substr(0, colon), begin) || !PortNumber(token.substr(colon + 1), end)) return fail();
+        } else if (!PortNumber(token, begin)) {
+            return fail();
         }
-        VEMO_SERVICE_CONF_PORT *list = nullptr;
-        auto fail = [&list]() {
-            service_conf_port_list_free(list);
-            return -1;
-        };
-        for (const std::string &raw : vemo::SplitTokens(ports, ",")) {
-            std::string token = vemo::TrimmedText(raw);
-            size_t colon = token.find(':');
-            int begin = 0, end = 0;
-            bool range = colon != std::string::npos;
-            if (range) {
-                if (!PortNumber(token.substr(0, colon), begin) || !PortNumber(token.substr(colon + 1), end))
-                    return fail();
-            } else if (!PortNumber(token, begin)) {
-                return fail();
-            }
-            VEMO_SERVICE_CONF_PORT *rec = vemo::NewPortRecord(direction, range ? 1 : 0, bits, begin, end);
-            if (!rec) {
-                VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return fail();
-            }
-            rec->next = list;
-            list = rec;
+        VEMO_SERVICE_CONF_PORT *rec = vemo::NewPortRecord(direction, range ? 1 : 0, bits, begin, end);
+        if (!rec) {
+            VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            return fail();
         }
-        if (!list) {
-            // Only separators: there is no port to read.
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        *ppList = list;
-        return 0;
-    });
+        rec->next = list;
+        list = rec;
+    }
+    if (!list) {
+        // Only separators: there is no port to read.
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    *ppList = list;
+    return 0;
 }
+VEMO_GUARD_END(-1)

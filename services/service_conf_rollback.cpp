@@ -4,12 +4,11 @@
 #include "vemo_svcsnapshot.h"
 
 extern "C" int service_conf_rollback(const VEMO_SERVICE_CONF_REQ *pReq)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        std::vector<std::string> paths;
-        if (!vemo::SnapshotPaths(pReq, paths)) return -1;
-        for (const std::string &path : paths)
-            if (!vemo::SnapshotMove(vemo::SnapshotCopyPath(path), path)) return -1;
-        return 0;
-    });
+try {
+    std::vector<std::string> paths;
+    if (!vemo::SnapshotPaths(pReq, paths)) return -1;
+    for (const std::string &path : paths)
+        if (!vemo::SnapshotMove(vemo::SnapshotCopyPath(path), path)) return -1;
+    return 0;
 }
+VEMO_GUARD_END(-1)

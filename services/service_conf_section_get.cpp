@@ -30,73 +30,70 @@ void SplitTextKey(const std::string &value, bool trim, char *sec, size_t cbSec, 
 }  // namespace
 
 extern "C" int service_conf_section_get(const char *szPath, const char *szSection, VEMO_SERVICE_CONF_SECTION **ppList)
-{
+try {
     if (!szPath || !szSection || !ppList) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        vemo::HashHolder table(VLIBCSzHashAlloc(1024));
-        if (!table) {
-            VEMO_LOG("Failed to VLIBCSzHashAlloc, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        auto *rec = static_cast<VEMO_SERVICE_CONF_SECTION *>(calloc(1, sizeof(VEMO_SERVICE_CONF_SECTION)));
-        if (!rec) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        auto fail = [rec]() {
-            service_conf_section_list_free(rec);
-            return -1;
-        };
-        SzHash *raw = table.release();
-        int nHashRecords = VLIBCFileGetSection(szPath, szSection, &raw);
-        table.reset(raw);
-        if (nHashRecords <= 0) {
-            VEMO_LOG(
-                "Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
-                szPath, szSection, nHashRecords, VEMO_ERR_ARGS);
-            return fail();
-        }
-        vemo::CopyField(rec->szName, sizeof rec->szName, szSection);
-        SplitTextKey(vemo::HashText(table.get(), "title_key"), true, rec->szTitleKeySec, sizeof rec->szTitleKeySec,
-                     rec->szTitleKey, sizeof rec->szTitleKey);
-        SplitTextKey(vemo::HashText(table.get(), "desc_key"), false, rec->szDescKeySec, sizeof rec->szDescKeySec,
-                     rec->szDescKey, sizeof rec->szDescKey);
-        const char *title = VLIBCSzHashGetValue(table.get(), "title");
-        if (!title) {
-            VEMO_LOG("Get key \"title\" fail! (file: %s, section name: %s), vemoerr=" VEMO_ERR_FMT, szPath, szSection,
-                     VEMO_ERR_ARGS);
-            return fail();
-        }
-        vemo::CopyField(rec->szTitle, sizeof rec->szTitle, title);
-        const char *desc = VLIBCSzHashGetValue(table.get(), "desc");
-        if (!desc) {
-            VEMO_LOG("Get key \"desc\" fail! (file: %s, section name: %s), vemoerr=" VEMO_ERR_FMT, szPath, szSection,
-                     VEMO_ERR_ARGS);
-            return fail();
-        }
-        vemo::CopyField(rec->szDesc, sizeof rec->szDesc, desc);
-        std::string forward = vemo::HashText(table.get(), "port_forward");
-        rec->port_forward = forward.size() < 32 && vemo::TrimmedText(vemo::LowerAscii(forward)) == "yes";
-        if (const char *src = VLIBCSzHashGetValue(table.get(), "src.ports")) {
-            if (service_conf_ports_get(src, 0, &rec->pSrcPorts) < 0) {
-                VEMO_LOG(
-                    "Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=" VEMO_ERR_FMT,
-                    szPath, szSection, VEMO_ERR_ARGS);
-                return fail();
-            }
-        }
-        const char *dst = VLIBCSzHashGetValue(table.get(), "dst.ports");
-        if (!dst || service_conf_ports_get(dst, 1, &rec->pDstPorts) < 0) {
-            VEMO_LOG("Service get port error, filepath: %s, section name: %s, target: dstPort, vemoerr=" VEMO_ERR_FMT,
+    vemo::HashHolder table(VLIBCSzHashAlloc(1024));
+    if (!table) {
+        VEMO_LOG("Failed to VLIBCSzHashAlloc, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    auto *rec = static_cast<VEMO_SERVICE_CONF_SECTION *>(calloc(1, sizeof(VEMO_SERVICE_CONF_SECTION)));
+    if (!rec) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    auto fail = [rec]() {
+        service_conf_section_list_free(rec);
+        return -1;
+    };
+    SzHash *raw = table.release();
+    int nHashRecords = VLIBCFileGetSection(szPath, szSection, &raw);
+    table.reset(raw);
+    if (nHashRecords <= 0) {
+        VEMO_LOG("Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
+                 szPath, szSection, nHashRecords, VEMO_ERR_ARGS);
+        return fail();
+    }
+    vemo::CopyField(rec->szName, sizeof rec->szName, szSection);
+    SplitTextKey(vemo::HashText(table.get(), "title_key"), true, rec->szTitleKeySec, sizeof rec->szTitleKeySec,
+                 rec->szTitleKey, sizeof rec->szTitleKey);
+    SplitTextKey(vemo::HashText(table.get(), "desc_key"), false, rec->szDescKeySec, sizeof rec->szDescKeySec,
+                 rec->szDescKey, sizeof rec->szDescKey);
+    const char *title = VLIBCSzHashGetValue(table.get(), "title");
+    if (!title) {
+        VEMO_LOG("Get key \"title\" fail! (file: %s, section name: %s), vemoerr=" VEMO_ERR_FMT, szPath, szSection,
+                 VEMO_ERR_ARGS);
+        return fail();
+    }
+    vemo::CopyField(rec->szTitle, sizeof rec->szTitle, title);
+    const char *desc = VLIBCSzHashGetValue(table.get(), "desc");
+    if (!desc) {
+        VEMO_LOG("Get key \"desc\" fail! (file: %s, section name: %s), vemoerr=" VEMO_ERR_FMT, szPath, szSection,
+                 VEMO_ERR_ARGS);
+        return fail();
+    }
+    vemo::CopyField(rec->szDesc, sizeof rec->szDesc, desc);
+    std::string forward = vemo::HashText(table.get(), "port_forward");
+    rec->port_forward = forward.size() < 32 && vemo::TrimmedText(vemo::LowerAscii(forward)) == "yes";
+    if (const char *src = VLIBCSzHashGetValue(table.get(), "src.ports")) {
+        if (service_conf_ports_get(src, 0, &rec->pSrcPorts) < 0) {
+            VEMO_LOG("Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=" VEMO_ERR_FMT,
                      szPath, szSection, VEMO_ERR_ARGS);
             return fail();
         }
-        rec->next = *ppList;
-        *ppList = rec;
-        return 0;
-    });
+    }
+    const char *dst = VLIBCSzHashGetValue(table.get(), "dst.ports");
+    if (!dst || service_conf_ports_get(dst, 1, &rec->pDstPorts) < 0) {
+        VEMO_LOG("Service get port error, filepath: %s, section name: %s, target: dstPort, vemoerr=" VEMO_ERR_FMT,
+                 szPath, szSection, VEMO_ERR_ARGS);
+        return fail();
+    }
+    rec->next = *ppList;
+    *ppList = rec;
+    return 0;
 }
+VEMO_GUARD_END(-1)

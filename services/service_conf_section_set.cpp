@@ -199,7 +199,7 @@ extern "C" int service_conf_section_set(const VEMO_SERVICE_CONF_REQ *pReq, const
     }
     std::string path;
     bool created = false;
-    int result = vemo::Guarded(-1, [&]() -> int {
+    int result = vemo::Guarded(-1, VEMO_HERE, [&]() -> int {
         char dstPorts[1024], dstProtocols[1024];
         if (service_conf_ports_to_str(pSection->pDstPorts, dstPorts, sizeof dstPorts, dstProtocols,
                                       sizeof dstProtocols) < 0) {

@@ -14,7 +14,9 @@ extern "C" int service_conf_serv_restart(int restart_flags)
     }
     if ((restart_flags & 0x1) && firewall_rules_reload_default() < 0) return -1;
     if (restart_flags & 0x2) {
-        int ret = vemo::Guarded(-1, [] { return vemo::RunCommand({"/usr/vemo/sbin/vemoroutertool", "--hup"}); });
+        int ret = vemo::Guarded(-1, VEMO_HERE, [] {
+            return vemo::RunCommand({"/usr/vemo/sbin/vemoroutertool", "--hup"});
+        });
         if (ret != 0) {
             VEMO_SET_ERR(VLIBERR_STEP_FAILED);
             VEMO_LOG("%s failed!" VEMO_ERR_FMT, "/usr/vemo/sbin/vemoroutertool --hup", VEMO_ERR_ARGS);

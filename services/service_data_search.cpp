@@ -43,32 +43,30 @@ int ScanVolumes(const VEMOVOLINFOLIST *pList, int volTypes, int excludedFs, cons
 
 extern "C" int service_data_search(const VEMOVOLINFOLIST *pList, const VEMO_SERVICE_SETTING *pServ, char *szVolume,
                                    int cbVolume)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pServ, 0)) return -1;
-        const int volTypes = pServ->id != 0 ? vemo::servtable::VolTypes(*pServ) : VOLUME_TYPE_INTERNAL;
-        const int excludedFs = pServ->id != 0 ? pServ->excludedFs : 0;
-        int r;
-        switch (pServ->kind) {
-        case SERVICE_DIR_SHARE:
-            r = service_volume_getby_share(pServ->szDir, szVolume, cbVolume);
-            if (r < 0)
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Failed to Get Volume by Share path for service: share name = %s",
-                             __FILE_NAME__, __LINE__, VLIBCErrorStateCode(), pServ->szName);
-            return r;
-        case SERVICE_DIR_HIDDEN:
-        case SERVICE_DIR_DATABASE:
-            r = ScanVolumes(pList, volTypes, excludedFs, pServ->szDir, szVolume, cbVolume);
-            if (r < 0)
-                VEMO_LOG_RAW(LOG_ERR,
-                             "%s(%d)[%X] Failed to Get Volume by Scan all volumes for service: share name = %s",
-                             __FILE_NAME__, __LINE__, VLIBCErrorStateCode(), pServ->szName);
-            return r;
-        default:
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s", __FILE_NAME__, __LINE__,
-                         VLIBCErrorStateCode(), pServ->kind, pServ->szName);
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != pServ, 0)) return -1;
+    const int volTypes = pServ->id != 0 ? vemo::servtable::VolTypes(*pServ) : VOLUME_TYPE_INTERNAL;
+    const int excludedFs = pServ->id != 0 ? pServ->excludedFs : 0;
+    int r;
+    switch (pServ->kind) {
+    case SERVICE_DIR_SHARE:
+        r = service_volume_getby_share(pServ->szDir, szVolume, cbVolume);
+        if (r < 0)
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Failed to Get Volume by Share path for service: share name = %s",
+                         __FILE_NAME__, __LINE__, VLIBCErrorStateCode(), pServ->szName);
+        return r;
+    case SERVICE_DIR_HIDDEN:
+    case SERVICE_DIR_DATABASE:
+        r = ScanVolumes(pList, volTypes, excludedFs, pServ->szDir, szVolume, cbVolume);
+        if (r < 0)
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Failed to Get Volume by Scan all volumes for service: share name = %s",
+                         __FILE_NAME__, __LINE__, VLIBCErrorStateCode(), pServ->szName);
+        return r;
+    default:
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s", __FILE_NAME__, __LINE__,
+                     VLIBCErrorStateCode(), pServ->kind, pServ->szName);
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
 }
+VEMO_GUARD_END(-1)

@@ -9,19 +9,18 @@
 #include "vlibc_error.h"
 
 extern "C" int service_dir_name_get(const VEMO_SERVICE_SETTING *pServ, char *szBuf, int cbBuf)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pServ && NULL != szBuf && cbBuf > 0, 0)) return -1;
-        const std::string dir = vemo::servtable::DirName(*pServ);
-        if (dir.empty()) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        if (dir.size() + 1 > static_cast<size_t>(cbBuf)) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return static_cast<int>(dir.size() + 1);
-        }
-        vemo::servtable::Copy(szBuf, static_cast<size_t>(cbBuf), dir);
-        return 0;
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != pServ && NULL != szBuf && cbBuf > 0, 0)) return -1;
+    const std::string dir = vemo::servtable::DirName(*pServ);
+    if (dir.empty()) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (dir.size() + 1 > static_cast<size_t>(cbBuf)) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return static_cast<int>(dir.size() + 1);
+    }
+    vemo::servtable::Copy(szBuf, static_cast<size_t>(cbBuf), dir);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -338,54 +338,52 @@ bool FillList(SzList **ppList, const std::string &text)
 
 extern "C" int service_is_port_conflict(const char *szSkip, const char *szPorts, const char *szProtocols, int flags,
                                         VEMO_SERVICE_CONF_PORT **ppConflict)
-{
+try {
     if (!szSkip || !szPorts || !szProtocols || !ppConflict || flags < 1 || flags > 31) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         VEMO_LOG("Invalid Argument!!");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        vemo::ListHolder skip(VLIBCSzListAlloc(1024)), items(VLIBCSzListAlloc(1024)),
-            protocolNames(VLIBCSzListAlloc(1024));
-        if (!skip || !items || !protocolNames) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            VEMO_LOG("Failed to VLIBCSzListAlloc" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        std::string lowered = vemo::LowerAscii(std::string(szProtocols).substr(0, 1023));
-        SzList *a = skip.release(), *b = items.release(), *c = protocolNames.release();
-        bool filled = FillList(&a, szSkip) && FillList(&b, szPorts) && FillList(&c, lowered);
-        skip.reset(a);
-        items.reset(b);
-        protocolNames.reset(c);
-        if (!filled) {
-            VEMO_LOG("Failed to skiped services into list!");
-            return -1;
-        }
-        std::string ports = szPorts;
-        int conflict = 0;
-        if (flags & PORT_CONFLICT_PORT_FORWARD) {
-            int ret = CheckPortForward(skip.get(), ports, ppConflict);
-            if (ret < 0) return -1;
-            if (ret) conflict = 1;
-        }
-        if (flags & PORT_CONFLICT_FIREWALL) {
-            int bits = vemo::ParseProtocolBits(vemo::TrimmedText(szProtocols), VEMO_HERE);
-            if (bits < 0) return -1;
-            int ret = CheckFirewall(skip.get(), ports, bits, ppConflict);
-            if (ret < 0) return -1;
-            if (ret) conflict = 1;
-        }
-        if (flags & PORT_CONFLICT_DAEMONS) {
-            int ret = CheckDaemons(skip.get(), ports, ppConflict);
-            if (ret < 0) return -1;
-            if (ret) conflict = 1;
-        }
-        if (flags & PORT_CONFLICT_IN_USE) {
-            int ret = CheckInUse(skip.get(), items.get(), protocolNames.get());
-            if (ret < 0) return -1;
-            if (ret) conflict = 1;
-        }
-        return conflict;
-    });
+    vemo::ListHolder skip(VLIBCSzListAlloc(1024)), items(VLIBCSzListAlloc(1024)), protocolNames(VLIBCSzListAlloc(1024));
+    if (!skip || !items || !protocolNames) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        VEMO_LOG("Failed to VLIBCSzListAlloc" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    std::string lowered = vemo::LowerAscii(std::string(szProtocols).substr(0, 1023));
+    SzList *a = skip.release(), *b = items.release(), *c = protocolNames.release();
+    bool filled = FillList(&a, szSkip) && FillList(&b, szPorts) && FillList(&c, lowered);
+    skip.reset(a);
+    items.reset(b);
+    protocolNames.reset(c);
+    if (!filled) {
+        VEMO_LOG("Failed to skiped services into list!");
+        return -1;
+    }
+    std::string ports = szPorts;
+    int conflict = 0;
+    if (flags & PORT_CONFLICT_PORT_FORWARD) {
+        int ret = CheckPortForward(skip.get(), ports, ppConflict);
+        if (ret < 0) return -1;
+        if (ret) conflict = 1;
+    }
+    if (flags & PORT_CONFLICT_FIREWALL) {
+        int bits = vemo::ParseProtocolBits(vemo::TrimmedText(szProtocols), VEMO_HERE);
+        if (bits < 0) return -1;
+        int ret = CheckFirewall(skip.get(), ports, bits, ppConflict);
+        if (ret < 0) return -1;
+        if (ret) conflict = 1;
+    }
+    if (flags & PORT_CONFLICT_DAEMONS) {
+        int ret = CheckDaemons(skip.get(), ports, ppConflict);
+        if (ret < 0) return -1;
+        if (ret) conflict = 1;
+    }
+    if (flags & PORT_CONFLICT_IN_USE) {
+        int ret = CheckInUse(skip.get(), items.get(), protocolNames.get());
+        if (ret < 0) return -1;
+        if (ret) conflict = 1;
+    }
+    return conflict;
 }
+VEMO_GUARD_END(-1)

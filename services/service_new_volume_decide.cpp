@@ -41,29 +41,28 @@ bool SpaceIsInternal(const char *szMountPath)
 
 extern "C" int service_new_volume_decide(const VEMOVOLINFOLIST *pList, const VEMO_SERVICE_SETTING *pServ,
                                          char *szVolume, int cbVolume)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pServ && NULL != szVolume && cbVolume > 0, 0)) return -1;
-        const int found = service_data_search(pList, pServ, szVolume, cbVolume);
-        if (found != 0 && found != -1) return 1;
-        const bool raidCross = VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, "supportraidcross", "yes", 0) == 1;
-        VEMOVOLINFOLIST *pOwn = nullptr;
-        if (!pList) pList = pOwn = volume_mount_vol_all_enum(0, vemo::servtable::VolTypes(*pServ));
-        int r = 0;
-        for (const VEMOVOLINFOLIST *p = pList; p; p = p->next) {
-            if (!(p->volType & pServ->volTypes)) continue;
-            if (vemo::servtable::FsExcluded(pServ->excludedFs, p->fsType)) continue;
-            if (!p->mounted || !p->usable) continue;
-            if ((p->volType & (VOLUME_TYPE_INTERNAL | VOLUME_TYPE_INTERNAL_X)) && !raidCross &&
-                !SpaceIsInternal(p->szMountPath))
-                continue;
-            vemo::servtable::Copy(szVolume, static_cast<size_t>(cbVolume), p->szMountPath);
-            r = 1;
-            break;
-        }
-        volume_mount_vol_info_free(pOwn);
-        if (r == 1) return 1;
-        VEMO_SET_ERR(VLIBERR_NO_VOLUME);
-        return found;
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != pServ && NULL != szVolume && cbVolume > 0, 0)) return -1;
+    const int found = service_data_search(pList, pServ, szVolume, cbVolume);
+    if (found != 0 && found != -1) return 1;
+    const bool raidCross = VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, "supportraidcross", "yes", 0) == 1;
+    VEMOVOLINFOLIST *pOwn = nullptr;
+    if (!pList) pList = pOwn = volume_mount_vol_all_enum(0, vemo::servtable::VolTypes(*pServ));
+    int r = 0;
+    for (const VEMOVOLINFOLIST *p = pList; p; p = p->next) {
+        if (!(p->volType & pServ->volTypes)) continue;
+        if (vemo::servtable::FsExcluded(pServ->excludedFs, p->fsType)) continue;
+        if (!p->mounted || !p->usable) continue;
+        if ((p->volType & (VOLUME_TYPE_INTERNAL | VOLUME_TYPE_INTERNAL_X)) && !raidCross &&
+            !SpaceIsInternal(p->szMountPath))
+            continue;
+        vemo::servtable::Copy(szVolume, static_cast<size_t>(cbVolume), p->szMountPath);
+        r = 1;
+        break;
+    }
+    volume_mount_vol_info_free(pOwn);
+    if (r == 1) return 1;
+    VEMO_SET_ERR(VLIBERR_NO_VOLUME);
+    return found;
 }
+VEMO_GUARD_END(-1)

@@ -94,61 +94,60 @@ int MoveThroughTmp(const vemo::svcdata::DataFolder &source, const std::string &t
 }  // namespace
 
 extern "C" int service_volume_change(const VEMO_SERVICE_SETTING *pServ, const char *szNewVolume)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pServ, 0)) return -1;
-        if (!VEMO_ARG_OK(NULL != szNewVolume, 0)) return -1;
-        if (!VEMO_ARG_OK(0 != *szNewVolume, 0)) return -1;
-        if (pServ->kind == SERVICE_DIR_SHARE) return 0;  // shared folders move with their share
-        std::string folder, dbFolder;
-        if (pServ->kind == SERVICE_DIR_HIDDEN) {
-            folder = std::string("@") + pServ->szName;
-        } else if (pServ->kind == SERVICE_DIR_DATABASE) {
-            folder = pServ->szName;
-            dbFolder = "@database";
-            const std::string dbDir = std::string(szNewVolume) + "/" + dbFolder;
-            if (fs_mkdir_p(dbDir.c_str(), nullptr, 1, kDataUid, kDataGid, 0755) != 0) {
-                VEMO_LOG("Failed to prepare dir [%s] " VEMO_ERR_FMT, dbDir.c_str(), VEMO_ERR_ARGS);
-                return -1;
-            }
-        }
-        const int tooBig = CheckTargetFolderSize(folder.c_str(), dbFolder.c_str(), pServ->szVolume, szNewVolume);
-        if (tooBig != 0) {
-            VEMO_LOG("Failed to get check free space. [Volume %s] ", szNewVolume);
-            VEMO_SET_ERR(VLIBERR_VOLUME_NO_SPACE);
+try {
+    if (!VEMO_ARG_OK(NULL != pServ, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != szNewVolume, 0)) return -1;
+    if (!VEMO_ARG_OK(0 != *szNewVolume, 0)) return -1;
+    if (pServ->kind == SERVICE_DIR_SHARE) return 0;  // shared folders move with their share
+    std::string folder, dbFolder;
+    if (pServ->kind == SERVICE_DIR_HIDDEN) {
+        folder = std::string("@") + pServ->szName;
+    } else if (pServ->kind == SERVICE_DIR_DATABASE) {
+        folder = pServ->szName;
+        dbFolder = "@database";
+        const std::string dbDir = std::string(szNewVolume) + "/" + dbFolder;
+        if (fs_mkdir_p(dbDir.c_str(), nullptr, 1, kDataUid, kDataGid, 0755) != 0) {
+            VEMO_LOG("Failed to prepare dir [%s] " VEMO_ERR_FMT, dbDir.c_str(), VEMO_ERR_ARGS);
             return -1;
         }
-        const std::string rel = dbFolder.empty() ? folder : dbFolder + "/" + folder;
-        const std::string source = std::string(pServ->szVolume) + "/" + rel;
-        const std::string target = std::string(szNewVolume) + "/" + rel;
-        VOLUME_NUM num;
-        if (volume_path_num_parse(szNewVolume, &num) != 1) {
-            VEMO_LOG("Failed to check volume type: newpath = %s " VEMO_ERR_FMT, szNewVolume, VEMO_ERR_ARGS);
-            return -1;
+    }
+    const int tooBig = CheckTargetFolderSize(folder.c_str(), dbFolder.c_str(), pServ->szVolume, szNewVolume);
+    if (tooBig != 0) {
+        VEMO_LOG("Failed to get check free space. [Volume %s] ", szNewVolume);
+        VEMO_SET_ERR(VLIBERR_VOLUME_NO_SPACE);
+        return -1;
+    }
+    const std::string rel = dbFolder.empty() ? folder : dbFolder + "/" + folder;
+    const std::string source = std::string(pServ->szVolume) + "/" + rel;
+    const std::string target = std::string(szNewVolume) + "/" + rel;
+    VOLUME_NUM num;
+    if (volume_path_num_parse(szNewVolume, &num) != 1) {
+        VEMO_LOG("Failed to check volume type: newpath = %s " VEMO_ERR_FMT, szNewVolume, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (!IsDir(source)) return fs_mkdir_p(target.c_str(), nullptr, 1, (uid_t)-1, (gid_t)-1, (mode_t)-1);
+    // The old volume comes from the service's link: data is moved, and
+    // so removed, only from a folder inside a volume.
+    vemo::svcdata::DataFolder data;
+    if (!vemo::svcdata::DataFolderOpen(source.c_str(), &data)) {
+        VEMO_SET_ERR(VLIBERR_MOVE_DATA);
+        VEMO_LOG("refuse to move [%s] to [%s]", source.c_str(), target.c_str());
+        return -1;
+    }
+    if (num.volType & (VOLUME_TYPE_USB | VOLUME_TYPE_SATA | 16))
+        return VEMOCopyDirToExternal(data.path.c_str(), target.c_str(), 0, nullptr) < 0 ? -1 : 0;
+    if (pServ->kind == SERVICE_DIR_DATABASE) {
+        if (MoveThroughTmp(data, target, pServ->szVolume) == 0) return 0;
+        VOLUME_PATH root;
+        if (volume_path_parse(target.c_str(), &root) == 0) {
+            const std::string tmpCopy =
+                std::string(root.szRoot) + "/@tmp/" + target.substr(target.find_last_of('/') + 1);
+            struct stat st;
+            if (lstat(tmpCopy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(tmpCopy.c_str());
         }
-        if (!IsDir(source)) return fs_mkdir_p(target.c_str(), nullptr, 1, (uid_t)-1, (gid_t)-1, (mode_t)-1);
-        // The old volume comes from the service's link: data is moved, and
-        // so removed, only from a folder inside a volume.
-        vemo::svcdata::DataFolder data;
-        if (!vemo::svcdata::DataFolderOpen(source.c_str(), &data)) {
-            VEMO_SET_ERR(VLIBERR_MOVE_DATA);
-            VEMO_LOG("refuse to move [%s] to [%s]", source.c_str(), target.c_str());
-            return -1;
-        }
-        if (num.volType & (VOLUME_TYPE_USB | VOLUME_TYPE_SATA | 16))
-            return VEMOCopyDirToExternal(data.path.c_str(), target.c_str(), 0, nullptr) < 0 ? -1 : 0;
-        if (pServ->kind == SERVICE_DIR_DATABASE) {
-            if (MoveThroughTmp(data, target, pServ->szVolume) == 0) return 0;
-            VOLUME_PATH root;
-            if (volume_path_parse(target.c_str(), &root) == 0) {
-                const std::string tmpCopy =
-                    std::string(root.szRoot) + "/@tmp/" + target.substr(target.find_last_of('/') + 1);
-                struct stat st;
-                if (lstat(tmpCopy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(tmpCopy.c_str());
-            }
-            VEMO_LOG("change database volume from %s to %s failed.", source.c_str(), target.c_str());
-            return -1;
-        }
-        return VEMOShareMove(data.path.c_str(), target.c_str(), 3, nullptr) < 0 ? -1 : 0;
-    });
+        VEMO_LOG("change database volume from %s to %s failed.", source.c_str(), target.c_str());
+        return -1;
+    }
+    return VEMOShareMove(data.path.c_str(), target.c_str(), 3, nullptr) < 0 ? -1 : 0;
 }
+VEMO_GUARD_END(-1)

@@ -46,50 +46,49 @@ bool Wanted(const std::string &node, int mask)
 }  // namespace
 
 extern "C" int usb_dev_enum(int classMask, void *pBuf, int cbBuf, int *pcbNeeded)
-{
+try {
     constexpr int kAnyClass = USB_DEV_CLASS_DISK | USB_DEV_CLASS_PRINTER | USB_DEV_CLASS_NET | USB_DEV_CLASS_ESATA;
     if (!VEMO_ARG_OK(NULL != pcbNeeded, 0)) return -1;
     if (!VEMO_ARG_OK(0 != (classMask & kAnyClass), classMask)) return -1;
     if (!VEMO_ARG_OK(!(cbBuf > 0 && NULL == pBuf), cbBuf)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        *pcbNeeded = 0;
-        const char *szTable = (classMask & USB_DEV_CLASS_ESATA) ? SATA_DEV_TABLE : USB_DEV_TABLE;
-        // The tables live in /tmp: only root's own file is read.
-        vemo::UniqueFile fp(vemo::FixedFileFopenRead(szTable));
-        if (!fp) return 0;
+    *pcbNeeded = 0;
+    const char *szTable = (classMask & USB_DEV_CLASS_ESATA) ? SATA_DEV_TABLE : USB_DEV_TABLE;
+    // The tables live in /tmp: only root's own file is read.
+    vemo::UniqueFile fp(vemo::FixedFileFopenRead(szTable));
+    if (!fp) return 0;
 
-        const bool fill = pBuf != nullptr || cbBuf != 0;
-        char **rgsz = static_cast<char **>(pBuf);
-        char *top = static_cast<char *>(pBuf) + (cbBuf > 0 ? cbBuf : 0);
-        long long needed = 0;
-        int count = 0;
-        bool tooSmall = false;
-        const bool readOk = vemo::ForEachLine(fp.get(), [&](std::string_view line) {
-            std::string node(vemo::HotplugLineNode(line));
-            if (node.size() <= 1 || !Wanted(node, classMask)) return true;
-            needed += static_cast<long long>(node.size() + 1 + sizeof(char *));
-            *pcbNeeded = static_cast<int>(needed);
-            if (fill) {
-                if (needed > cbBuf) {
-                    tooSmall = true;
-                    return false;
-                }
-                top -= node.size() + 1;
-                memcpy(top, node.c_str(), node.size() + 1);
-                rgsz[count] = top;
+    const bool fill = pBuf != nullptr || cbBuf != 0;
+    char **rgsz = static_cast<char **>(pBuf);
+    char *top = static_cast<char *>(pBuf) + (cbBuf > 0 ? cbBuf : 0);
+    long long needed = 0;
+    int count = 0;
+    bool tooSmall = false;
+    const bool readOk = vemo::ForEachLine(fp.get(), [&](std::string_view line) {
+        std::string node(vemo::HotplugLineNode(line));
+        if (node.size() <= 1 || !Wanted(node, classMask)) return true;
+        needed += static_cast<long long>(node.size() + 1 + sizeof(char *));
+        *pcbNeeded = static_cast<int>(needed);
+        if (fill) {
+            if (needed > cbBuf) {
+                tooSmall = true;
+                return false;
             }
-            ++count;
-            return true;
-        });
-        if (tooSmall) {
-            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-            VEMO_LOG("not enough memory");
-            return -1;
+            top -= node.size() + 1;
+            memcpy(top, node.c_str(), node.size() + 1);
+            rgsz[count] = top;
         }
-        if (!readOk) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
-        }
-        return count;
+        ++count;
+        return true;
     });
+    if (tooSmall) {
+        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+        VEMO_LOG("not enough memory");
+        return -1;
+    }
+    if (!readOk) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return count;
 }
+VEMO_GUARD_END(-1)

@@ -48,88 +48,87 @@ int LeadingInt(std::string_view text) { return vemo::LeadingSignedInt(text); }
 }  // namespace
 
 extern "C" int VEMOScheduleGet(const char *szCommand, PVEMOSCHEDULE pSchedule)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szCommand || !*szCommand || !pSchedule) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        std::string line;
-        int found = vemo::cron::FindLine(VEMO_CRONTAB_PATH, szCommand, &line);
-        if (found < 0) {
-            VEMO_LOGF("fail to get schedule line from /etc/crontab");
-            return -1;
-        }
-        if (found == 0) return 0;  // 0x2000 is set
+try {
+    if (!szCommand || !*szCommand || !pSchedule) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::string line;
+    int found = vemo::cron::FindLine(VEMO_CRONTAB_PATH, szCommand, &line);
+    if (found < 0) {
+        VEMO_LOGF("fail to get schedule line from /etc/crontab");
+        return -1;
+    }
+    if (found == 0) return 0;  // 0x2000 is set
 
-        // minute, hour, "*", "*", weekday, "root", command ...
-        std::vector<std::string_view> w = Words(line);
-        VEMOSCHEDULE s = *pSchedule;
-        if (w.size() < 7 || !WordToInt(w[0], &s.minute) || w[2] != "*" || w[3] != "*" || w[5] != "root") {
-            VEMO_LOGF("wday or hours field from /etc/crontab is empty ");
-            VEMO_SET_ERR(VLIBERR_FORMAT);
-            return -1;
-        }
-        std::string_view hours = w[1], wdays = w[4], command = w[6];
-        if (wdays.size() > kFieldMax) {
-            VEMO_LOGF("wday field format error. : %.*s", static_cast<int>(wdays.size()), wdays.data());
-            VEMO_SET_ERR(VLIBERR_FORMAT);
-            return -1;
-        }
+    // minute, hour, "*", "*", weekday, "root", command ...
+    std::vector<std::string_view> w = Words(line);
+    VEMOSCHEDULE s = *pSchedule;
+    if (w.size() < 7 || !WordToInt(w[0], &s.minute) || w[2] != "*" || w[3] != "*" || w[5] != "root") {
+        VEMO_LOGF("wday or hours field from /etc/crontab is empty ");
+        VEMO_SET_ERR(VLIBERR_FORMAT);
+        return -1;
+    }
+    std::string_view hours = w[1], wdays = w[4], command = w[6];
+    if (wdays.size() > kFieldMax) {
+        VEMO_LOGF("wday field format error. : %.*s", static_cast<int>(wdays.size()), wdays.data());
+        VEMO_SET_ERR(VLIBERR_FORMAT);
+        return -1;
+    }
 
-        // Weekdays: "*" or decimal days joined by ",".
-        if (wdays == "*") {
-            s.wdayMask = VEMO_SCHEDULE_EVERY_DAY;
-        } else {
-            s.wdayMask = 0;
-            size_t start = 0;
-            while (start <= wdays.size()) {
-                size_t comma = wdays.find(',', start);
-                if (comma == std::string_view::npos) comma = wdays.size();
-                std::string_view item = wdays.substr(start, comma - start);
-                if (!item.empty()) {
-                    int day = LeadingInt(item);
-                    if (day >= 0 && day <= 6) s.wdayMask |= 1 << day;
-                    else if (day != 7) VEMO_LOGF("wday field exceeded. : %d", day);
-                }
-                start = comma + 1;
+    // Weekdays: "*" or decimal days joined by ",".
+    if (wdays == "*") {
+        s.wdayMask = VEMO_SCHEDULE_EVERY_DAY;
+    } else {
+        s.wdayMask = 0;
+        size_t start = 0;
+        while (start <= wdays.size()) {
+            size_t comma = wdays.find(',', start);
+            if (comma == std::string_view::npos) comma = wdays.size();
+            std::string_view item = wdays.substr(start, comma - start);
+            if (!item.empty()) {
+                int day = LeadingInt(item);
+                if (day >= 0 && day <= 6) s.wdayMask |= 1 << day;
+                else if (day != 7) VEMO_LOGF("wday field exceeded. : %d", day);
             }
+            start = comma + 1;
         }
+    }
 
-        // Hours: "first-last/step", or one hour of at most two characters.
-        std::string hourText(hours);
-        if (hours.find('-') != std::string_view::npos && hours.find('/') != std::string_view::npos) {
-            int first, last, step, used = 0;
-            if (hours.size() > kFieldMax || sscanf(hourText.c_str(), "%d-%d/%d%n", &first, &last, &step, &used) != 3 ||
-                static_cast<size_t>(used) != hours.size()) {
-                VEMO_LOGF("hour field format error. : %s", hourText.c_str());
-                VEMO_SET_ERR(VLIBERR_FORMAT);
-                return -1;
-            }
-            s.firstHour = first;
-            s.lastHour = last;
-            s.hourStep = step;
-        } else if (hours.size() > 2) {
+    // Hours: "first-last/step", or one hour of at most two characters.
+    std::string hourText(hours);
+    if (hours.find('-') != std::string_view::npos && hours.find('/') != std::string_view::npos) {
+        int first, last, step, used = 0;
+        if (hours.size() > kFieldMax || sscanf(hourText.c_str(), "%d-%d/%d%n", &first, &last, &step, &used) != 3 ||
+            static_cast<size_t>(used) != hours.size()) {
             VEMO_LOGF("hour field format error. : %s", hourText.c_str());
             VEMO_SET_ERR(VLIBERR_FORMAT);
             return -1;
-        } else {
-            s.firstHour = s.lastHour = LeadingInt(hours);
-            s.hourStep = 0;
         }
-        if (s.firstHour < 0 || s.firstHour > 23 || s.lastHour < 0 || s.lastHour > 23 || s.hourStep < 0 ||
-            s.hourStep > 23 || s.lastHour < s.firstHour) {
-            VEMO_LOGF("hour field exceeded. : ");
-            VEMO_SET_ERR(VLIBERR_FORMAT);
-            return -1;
-        }
-        s.runsPerDay = s.hourStep ? (s.lastHour - s.firstHour) / s.hourStep + 1 : 1;
+        s.firstHour = first;
+        s.lastHour = last;
+        s.hourStep = step;
+    } else if (hours.size() > 2) {
+        VEMO_LOGF("hour field format error. : %s", hourText.c_str());
+        VEMO_SET_ERR(VLIBERR_FORMAT);
+        return -1;
+    } else {
+        s.firstHour = s.lastHour = LeadingInt(hours);
+        s.hourStep = 0;
+    }
+    if (s.firstHour < 0 || s.firstHour > 23 || s.lastHour < 0 || s.lastHour > 23 || s.hourStep < 0 || s.hourStep > 23 ||
+        s.lastHour < s.firstHour) {
+        VEMO_LOGF("hour field exceeded. : ");
+        VEMO_SET_ERR(VLIBERR_FORMAT);
+        return -1;
+    }
+    s.runsPerDay = s.hourStep ? (s.lastHour - s.firstHour) / s.hourStep + 1 : 1;
 
-        // The first word of the command, cut to the field.
-        size_t n = command.size() < sizeof s.szCommand - 1 ? command.size() : sizeof s.szCommand - 1;
-        memcpy(s.szCommand, command.data(), n);
-        s.szCommand[n] = '\0';
-        *pSchedule = s;
-        return 1;
-    });
+    // The first word of the command, cut to the field.
+    size_t n = command.size() < sizeof s.szCommand - 1 ? command.size() : sizeof s.szCommand - 1;
+    memcpy(s.szCommand, command.data(), n);
+    s.szCommand[n] = '\0';
+    *pSchedule = s;
+    return 1;
 }
+VEMO_GUARD_END(-1)

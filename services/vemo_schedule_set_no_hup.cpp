@@ -4,7 +4,7 @@
 #include "vemo_crontab.h"
 
 extern "C" int VEMOScheduleSetNoHup(const VEMOSCHEDULE *pSchedule, int append)
-{
-    return vemo::Guarded(-1,
-                         [&]() -> int { return vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSetNoHup"); });
+try {
+    return vemo::cron::WriteSchedule(pSchedule, append, "VEMOScheduleSetNoHup");
 }
+VEMO_GUARD_END(-1)

@@ -7,11 +7,10 @@
 #include "private/vemo_servtable.h"
 
 extern "C" int VEMOServiceShareSet(const char *szShareName)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szShareName, 0)) return -1;
-        const int id = vemo::servtable::IdOfShareName(szShareName);
-        if (id == 0) return -1;
-        return VEMOServiceShareSetById(id);
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != szShareName, 0)) return -1;
+    const int id = vemo::servtable::IdOfShareName(szShareName);
+    if (id == 0) return -1;
+    return VEMOServiceShareSetById(id);
 }
+VEMO_GUARD_END(-1)

@@ -6,20 +6,19 @@
 #include "vemo_service_share.h"
 
 extern "C" int VEMOServiceShareSetById(int id)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        VEMO_SERVICE_SETTING serv;
-        if (service_setting_get(id, &serv) < 0) return -1;
-        char szVolume[sizeof serv.szVolume] = "";
-        if (serv.blLinkOk) {
-            snprintf(szVolume, sizeof szVolume, "%s", serv.szVolume);
-        } else if (service_new_volume_decide(nullptr, &serv, szVolume, sizeof szVolume) != 1) {
-            return -1;
-        }
-        if (service_set(id, szVolume) != 0) {
-            VEMO_LOG("Failed to set service share %s: volume = %s", serv.szName, szVolume);
-            return -1;
-        }
-        return 0;
-    });
+try {
+    VEMO_SERVICE_SETTING serv;
+    if (service_setting_get(id, &serv) < 0) return -1;
+    char szVolume[sizeof serv.szVolume] = "";
+    if (serv.blLinkOk) {
+        snprintf(szVolume, sizeof szVolume, "%s", serv.szVolume);
+    } else if (service_new_volume_decide(nullptr, &serv, szVolume, sizeof szVolume) != 1) {
+        return -1;
+    }
+    if (service_set(id, szVolume) != 0) {
+        VEMO_LOG("Failed to set service share %s: volume = %s", serv.szName, szVolume);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

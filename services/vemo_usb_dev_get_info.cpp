@@ -11,24 +11,23 @@
 #include "private/vemo_log.h"
 
 extern "C" int VEMOUSBDevGetInfo(const char *szDevName, USB_DEV_INFO *pInfo)
-{
+try {
     if (!szDevName) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        const std::string path = std::string("/dev/") + szDevName;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        // A card reader without a card answers ENOMEDIUM: nothing to tell.
-        if (fd < 0 && errno == ENOMEDIUM) return -1;
-        if (fd >= 0) close(fd);
+    const std::string path = std::string("/dev/") + szDevName;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A card reader without a card answers ENOMEDIUM: nothing to tell.
+    if (fd < 0 && errno == ENOMEDIUM) return -1;
+    if (fd >= 0) close(fd);
 
-        int busNum = 0, devNum = 0;
-        if (VEMOUSBIGetNumByName(szDevName, &busNum, &devNum) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s: get devnum & busnum for [%s]", "VEMOUSBDevGetInfo", szDevName);
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        return usb_dev_get_info(szDevName, pInfo, busNum, devNum);
-    });
+    int busNum = 0, devNum = 0;
+    if (VEMOUSBIGetNumByName(szDevName, &busNum, &devNum) != 0) {
+        VEMO_LOG_RAW(LOG_ERR, "%s: get devnum & busnum for [%s]", "VEMOUSBDevGetInfo", szDevName);
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    return usb_dev_get_info(szDevName, pInfo, busNum, devNum);
 }
+VEMO_GUARD_END(-1)

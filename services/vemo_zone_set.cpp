@@ -136,7 +136,7 @@ extern "C" int VEMOZoneSet(const char *szZone)
         VEMO_LOGF("lock file failed");
         return -1;
     }
-    int ret = vemo::Guarded(-1, [&] { return SetZone(szZone); });
+    int ret = vemo::Guarded(-1, VEMO_HERE, [&] { return SetZone(szZone); });
     VLIBCFileUnlock(FILE_LOCK_VEMOINFO);
     return ret;
 }

@@ -28,39 +28,38 @@ const char *EncFlag(const VEMOSHARE &share) { return (share.status & VEMO_SHARE_
 }  // namespace
 
 extern "C" int backup_s2s_watchedshare_update(const VEMOSHARE *pOld, const VEMOSHARE *pNew)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pOld && NULL != pNew, 0)) return -1;
-        if (!VLIBCConfSupportCheck("support_s2s") || !pOld->szName || !pOld->szName[0]) return 0;
-        if (!VLIBCFileExist(VEMO_S2S_RM_WATCHED) || !VLIBCFileExist(VEMO_S2S_ADD_WATCHED) ||
-            !VLIBCFileExist(VEMO_S2S_SYNC_REALTIME))
-            return 0;
-        const auto oldPath = EffectivePath(*pOld);
-        const auto newPath = EffectivePath(*pNew);
-        if (!oldPath) VEMO_LOG("get encpath [%s] failed.", pOld->szName);
-        if (!newPath) VEMO_LOG("get encpath [%s] failed.", pNew->szName ? pNew->szName : "");
-        if (!oldPath || !newPath || *oldPath != *newPath) {
-            int r = VLIBCProcExec(VEMO_S2S_RM_WATCHED, pOld->szName, pOld->szPath ? pOld->szPath : "", EncFlag(*pOld),
-                                  "0", nullptr);
-            if (r < 0) {
-                VEMO_LOG("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", pOld->szName, r);
-                return -1;
-            }
-            r = VLIBCProcExec(VEMO_S2S_ADD_WATCHED, pOld->szName, pNew->szName ? pNew->szName : "",
-                              pNew->szPath ? pNew->szPath : "", EncFlag(*pNew), nullptr);
-            if (r < 0) {
-                VEMO_LOG("Failed to create S2S fake shares. shareName:[%s]  ret:[%d]", pNew->szName, r);
-                return -1;
-            }
-            return 0;
+try {
+    if (!VEMO_ARG_OK(NULL != pOld && NULL != pNew, 0)) return -1;
+    if (!VLIBCConfSupportCheck("support_s2s") || !pOld->szName || !pOld->szName[0]) return 0;
+    if (!VLIBCFileExist(VEMO_S2S_RM_WATCHED) || !VLIBCFileExist(VEMO_S2S_ADD_WATCHED) ||
+        !VLIBCFileExist(VEMO_S2S_SYNC_REALTIME))
+        return 0;
+    const auto oldPath = EffectivePath(*pOld);
+    const auto newPath = EffectivePath(*pNew);
+    if (!oldPath) VEMO_LOG("get encpath [%s] failed.", pOld->szName);
+    if (!newPath) VEMO_LOG("get encpath [%s] failed.", pNew->szName ? pNew->szName : "");
+    if (!oldPath || !newPath || *oldPath != *newPath) {
+        int r = VLIBCProcExec(VEMO_S2S_RM_WATCHED, pOld->szName, pOld->szPath ? pOld->szPath : "", EncFlag(*pOld), "0",
+                              nullptr);
+        if (r < 0) {
+            VEMO_LOG("Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", pOld->szName, r);
+            return -1;
         }
-        if ((pOld->status ^ pNew->status) & VEMO_SHARE_STATUS_AUTODECRYPT) {
-            const int r = VLIBCProcExec(VEMO_S2S_SYNC_REALTIME, pNew->szName, nullptr);
-            if (r < 0) {
-                VEMO_LOG("Sync AutoMount-changed share error. shareName:[%s]  ret:[%d]", pNew->szName, r);
-                return -1;
-            }
+        r = VLIBCProcExec(VEMO_S2S_ADD_WATCHED, pOld->szName, pNew->szName ? pNew->szName : "",
+                          pNew->szPath ? pNew->szPath : "", EncFlag(*pNew), nullptr);
+        if (r < 0) {
+            VEMO_LOG("Failed to create S2S fake shares. shareName:[%s]  ret:[%d]", pNew->szName, r);
+            return -1;
         }
         return 0;
-    });
+    }
+    if ((pOld->status ^ pNew->status) & VEMO_SHARE_STATUS_AUTODECRYPT) {
+        const int r = VLIBCProcExec(VEMO_S2S_SYNC_REALTIME, pNew->szName, nullptr);
+        if (r < 0) {
+            VEMO_LOG("Sync AutoMount-changed share error. shareName:[%s]  ret:[%d]", pNew->szName, r);
+            return -1;
+        }
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -236,16 +236,15 @@ int Convert(const char *src, const char *dst)
 }  // namespace
 
 extern "C" int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szSrc || !szDst) return -1;
-        if (mode == 0 || mode == 3) {
-            const char *name = strrchr(szDst, '/');
-            name = name ? name + 1 : szDst;
-            if (strlen(name) > 2 && strcasecmp(name + 2, "Icon\r") == 0) return -32;
-            if (strpbrk(name, "\\/:*?\"><|\r\n")) return -33;
-        }
-        if (mode == 2 || mode == 3) return vemo::ea::CopyStreamPath(szSrc, szDst) == 0 ? 0 : -1;
-        return Convert(szSrc, szDst);
-    });
+try {
+    if (!szSrc || !szDst) return -1;
+    if (mode == 0 || mode == 3) {
+        const char *name = strrchr(szDst, '/');
+        name = name ? name + 1 : szDst;
+        if (strlen(name) > 2 && strcasecmp(name + 2, "Icon\r") == 0) return -32;
+        if (strpbrk(name, "\\/:*?\"><|\r\n")) return -33;
+    }
+    if (mode == 2 || mode == 3) return vemo::ea::CopyStreamPath(szSrc, szDst) == 0 ? 0 : -1;
+    return Convert(szSrc, szDst);
 }
+VEMO_GUARD_END(-1)

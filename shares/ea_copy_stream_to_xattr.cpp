@@ -116,12 +116,11 @@ bool CopyResource(const char *src, const char *dst, int blMove)
 }  // namespace
 
 extern "C" int EACopyStreamToXattr(const char *szSrc, const char *szDst, int blMove)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szSrc && NULL != szDst, 0)) return -1;
-        int failed = CopyAttributes(szSrc, szDst, blMove);
-        bool resourceDone = CopyResource(szSrc, szDst, blMove);
-        if (failed) return -1 - failed;
-        return resourceDone ? 0 : -1;
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != szSrc && NULL != szDst, 0)) return -1;
+    int failed = CopyAttributes(szSrc, szDst, blMove);
+    bool resourceDone = CopyResource(szSrc, szDst, blMove);
+    if (failed) return -1 - failed;
+    return resourceDone ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -7,27 +7,26 @@
 #include "vemo_ea_store.h"
 
 extern "C" int EAOpenByKind(int kind, const char *szPath, const char *szStream, int flags)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szPath || !szStream) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            errno = ENOENT;
-            return -1;
-        }
-        char path[vemo::ea::kPathMax];
-        if (EAPath(kind, szPath, szStream, path, sizeof path) != 0) return -1;
-        if (flags & O_CREAT) {
-            char dir[vemo::ea::kPathMax];
-            int dirKind = kind == VEMO_EA_KIND_DIR ? VEMO_EA_KIND_DIR : VEMO_EA_KIND_STREAM;
-            if (VEMOEADirPath(dirKind, szPath, dir, sizeof dir) != 0) return -1;
-            if (VEMOEAMkdir(kind == VEMO_EA_KIND_DIR, dir) != 0) return -1;
-        }
-        // The store lies in folders users can write: never through a link.
-        int safe = O_CLOEXEC | O_NOFOLLOW;
-        if (kind == VEMO_EA_KIND_DIR) return open(path, flags | safe, 0777);
-        int fd = open(path, (flags & ~O_CREAT) | safe);
-        if (fd >= 0 || errno != ENOENT) return fd;
-        VEMOEAUpgrade(szPath, szStream);
-        return open(path, flags | safe, 0777);
-    });
+try {
+    if (!szPath || !szStream) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        errno = ENOENT;
+        return -1;
+    }
+    char path[vemo::ea::kPathMax];
+    if (EAPath(kind, szPath, szStream, path, sizeof path) != 0) return -1;
+    if (flags & O_CREAT) {
+        char dir[vemo::ea::kPathMax];
+        int dirKind = kind == VEMO_EA_KIND_DIR ? VEMO_EA_KIND_DIR : VEMO_EA_KIND_STREAM;
+        if (VEMOEADirPath(dirKind, szPath, dir, sizeof dir) != 0) return -1;
+        if (VEMOEAMkdir(kind == VEMO_EA_KIND_DIR, dir) != 0) return -1;
+    }
+    // The store lies in folders users can write: never through a link.
+    int safe = O_CLOEXEC | O_NOFOLLOW;
+    if (kind == VEMO_EA_KIND_DIR) return open(path, flags | safe, 0777);
+    int fd = open(path, (flags & ~O_CREAT) | safe);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    VEMOEAUpgrade(szPath, szStream);
+    return open(path, flags | safe, 0777);
 }
+VEMO_GUARD_END(-1)

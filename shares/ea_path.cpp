@@ -34,31 +34,30 @@ std::string Shorten(const std::string &base, size_t limit)
 }  // namespace
 
 extern "C" int EAPath(int kind, const char *szPath, const char *szStream, char *szBuf, int cbBuf)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szStream || !szPath || !*szPath || !szBuf) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        if (g_nameMax == 0) g_nameMax = VEMO_EA_NAME_MAX;
-        std::string copy = vemo::ea::DropSlash(szPath);
-        long long need = static_cast<long long>(copy.size() + strlen(szStream)) + 9;
-        if (need > static_cast<long long>(vemo::ea::kPathMax) || need > cbBuf) {
-            VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        std::string base = vemo::ea::BasePart(copy);
-        if (kind != VEMO_EA_KIND_DIR && base.size() > static_cast<size_t>(g_nameMax)) {
-            base = Shorten(base, static_cast<size_t>(g_nameMax));
-            copy = vemo::ea::DirPart(copy) + base;
-        }
-        char dir[vemo::ea::kPathMax];
-        if (VEMOEADirPath(kind, copy.c_str(), dir, sizeof dir) != 0) return -1;
-        std::string out = std::string(dir) + "/";
-        if (kind != VEMO_EA_KIND_DIR) out += base + "@";
-        out += szStream;
-        vemo::ea::CopyOut(out, szBuf);
-        return 0;
-    });
+try {
+    if (!szStream || !szPath || !*szPath || !szBuf) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (g_nameMax == 0) g_nameMax = VEMO_EA_NAME_MAX;
+    std::string copy = vemo::ea::DropSlash(szPath);
+    long long need = static_cast<long long>(copy.size() + strlen(szStream)) + 9;
+    if (need > static_cast<long long>(vemo::ea::kPathMax) || need > cbBuf) {
+        VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::string base = vemo::ea::BasePart(copy);
+    if (kind != VEMO_EA_KIND_DIR && base.size() > static_cast<size_t>(g_nameMax)) {
+        base = Shorten(base, static_cast<size_t>(g_nameMax));
+        copy = vemo::ea::DirPart(copy) + base;
+    }
+    char dir[vemo::ea::kPathMax];
+    if (VEMOEADirPath(kind, copy.c_str(), dir, sizeof dir) != 0) return -1;
+    std::string out = std::string(dir) + "/";
+    if (kind != VEMO_EA_KIND_DIR) out += base + "@";
+    out += szStream;
+    vemo::ea::CopyOut(out, szBuf);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -5,9 +5,8 @@
 #include "vemo_ea_store.h"
 
 extern "C" int EAPrepareDir(int kind, const char *szPath, char *szBuf)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szPath && NULL != szBuf, 0)) return -1;
-        return vemo::ea::PrepareStoreDir(kind, szPath, szBuf).valid() ? 0 : -1;
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != szPath && NULL != szBuf, 0)) return -1;
+    return vemo::ea::PrepareStoreDir(kind, szPath, szBuf).valid() ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -68,22 +68,21 @@ int RemoveStream(const char *szPath, const char *szStream)
 }  // namespace
 
 extern "C" int EARemoveStore(int kind, const char *szPath)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        char dir[vemo::ea::kPathMax];
-        if (!szPath || VEMOEADirPath(kind, szPath, dir, sizeof dir) != 0) return -1;
-        if (!vemo::ea::LExists(dir)) {
-            VEMOEARemoveEmptyDir(dir);
-            return 0;
-        }
-        if (kind == VEMO_EA_KIND_DIR) {
-            if (RemovePerFileDir(dir) != 0) return -1;
-        } else {
-            int rc = RemoveStream(szPath, VEMO_EA_RESOURCE_NAME);
-            if (!vemo::ea::g_keepEAStream && RemoveStream(szPath, VEMO_EA_STREAM_NAME) != 0) rc = -1;
-            if (rc != 0) return -1;
-        }
+try {
+    char dir[vemo::ea::kPathMax];
+    if (!szPath || VEMOEADirPath(kind, szPath, dir, sizeof dir) != 0) return -1;
+    if (!vemo::ea::LExists(dir)) {
         VEMOEARemoveEmptyDir(dir);
         return 0;
-    });
+    }
+    if (kind == VEMO_EA_KIND_DIR) {
+        if (RemovePerFileDir(dir) != 0) return -1;
+    } else {
+        int rc = RemoveStream(szPath, VEMO_EA_RESOURCE_NAME);
+        if (!vemo::ea::g_keepEAStream && RemoveStream(szPath, VEMO_EA_STREAM_NAME) != 0) rc = -1;
+        if (rc != 0) return -1;
+    }
+    VEMOEARemoveEmptyDir(dir);
+    return 0;
 }
+VEMO_GUARD_END(-1)

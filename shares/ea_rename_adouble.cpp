@@ -46,14 +46,13 @@ void MoveCompanion(const char *szOldPath, const char *szNewPath)
 }  // namespace
 
 extern "C" int EARenameAdouble(const char *szOldPath, const char *szNewPath, const int *pNotice)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szOldPath || !szNewPath) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        MoveCompanion(szOldPath, szNewPath);
-        vemo::ea::SendIndexNotices(pNotice, VEMO_MEDIA_FILE_RENAME, VEMO_FINDEX_RENAME, szNewPath, szOldPath);
-        return 0;
-    });
+try {
+    if (!szOldPath || !szNewPath) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    MoveCompanion(szOldPath, szNewPath);
+    vemo::ea::SendIndexNotices(pNotice, VEMO_MEDIA_FILE_RENAME, VEMO_FINDEX_RENAME, szNewPath, szOldPath);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -52,69 +52,67 @@ int MoveDirAcross(int fromDir, const char *fromName, int toDir, const char *toNa
 }  // namespace
 
 extern "C" int EARenameStream(int kind, const char *szOldPath, const char *szNewPath, const char *szStream)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szOldPath || !szNewPath || (kind != VEMO_EA_KIND_DIR && kind != VEMO_EA_KIND_STREAM) ||
-            (kind == VEMO_EA_KIND_STREAM && !szStream)) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+try {
+    if (!szOldPath || !szNewPath || (kind != VEMO_EA_KIND_DIR && kind != VEMO_EA_KIND_STREAM) ||
+        (kind == VEMO_EA_KIND_STREAM && !szStream)) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    char from[vemo::ea::kPathMax], to[vemo::ea::kPathMax];
+    if (kind == VEMO_EA_KIND_STREAM) {
+        int up = VEMOEAUpgrade(szOldPath, szStream);
+        if (up == 2) return 0;
+        if (up < 0) return -1;
+        if (EAPath(kind, szOldPath, szStream, from, sizeof from) != 0 ||
+            EAPath(kind, szNewPath, szStream, to, sizeof to) != 0)
             return -1;
-        }
-        char from[vemo::ea::kPathMax], to[vemo::ea::kPathMax];
-        if (kind == VEMO_EA_KIND_STREAM) {
-            int up = VEMOEAUpgrade(szOldPath, szStream);
-            if (up == 2) return 0;
-            if (up < 0) return -1;
-            if (EAPath(kind, szOldPath, szStream, from, sizeof from) != 0 ||
-                EAPath(kind, szNewPath, szStream, to, sizeof to) != 0)
-                return -1;
-        } else if (VEMOEADirPath(kind, szOldPath, from, sizeof from) != 0 ||
-                   VEMOEADirPath(kind, szNewPath, to, sizeof to) != 0) {
-            return -1;
-        }
-        // Each entry is looked at in the folder that holds it, reached
-        // without another user's link, and never followed itself.
-        std::string fromName;
-        vemo::UniqueFd fromDir = vemo::DirOpenParent(from, &fromName);
-        struct stat oldSt, newSt;
-        if (kind == VEMO_EA_KIND_DIR) {
-            if (!fromDir.valid() && errno != ENOENT) {
-                VEMO_SET_ERR(VLIBERR_RENAME);
-                return -1;
-            }
-            if (!fromDir.valid() || fstatat(fromDir.get(), fromName.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0)
-                return 0;
-            std::string newName;
-            vemo::UniqueFd newDir = vemo::DirOpenParent(to, &newName);
-            if (newDir.valid() && fstatat(newDir.get(), newName.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) == 0) {
-                // A name that differs only in case may reach the same
-                // directory (so may a link beside it: only what it leads to
-                // is compared, nothing is done through it).
-                if (fstatat(newDir.get(), newName.c_str(), &newSt, 0) == 0 && oldSt.st_dev == newSt.st_dev &&
-                    oldSt.st_ino == newSt.st_ino)
-                    return 0;
-                if (EARemoveStore(VEMO_EA_KIND_DIR, szNewPath) != 0) return -1;
-            }
-        }
-        // Also after the target's store went: its emptied store directory
-        // was removed with it. Both folders are held by descriptor from here.
-        char storeDir[vemo::ea::kPathMax];
-        if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szNewPath, storeDir, sizeof storeDir) != 0) return -1;
-        vemo::UniqueFd toDir = vemo::ea::OpenStoreDir(storeDir, false);
-        if (!toDir.valid()) return -1;
-        const std::string toName = vemo::ea::BasePart(to);
-        int rc = -1;
-        if (fromDir.valid()) {
-            rc = renameat(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str());
-            if (rc != 0 && errno == EXDEV)
-                rc = kind == VEMO_EA_KIND_DIR
-                         ? MoveDirAcross(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str(), to)
-                         : vemo::ea::MoveFileAt(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str());
-        }
-        if (rc != 0) {
+    } else if (VEMOEADirPath(kind, szOldPath, from, sizeof from) != 0 ||
+               VEMOEADirPath(kind, szNewPath, to, sizeof to) != 0) {
+        return -1;
+    }
+    // Each entry is looked at in the folder that holds it, reached
+    // without another user's link, and never followed itself.
+    std::string fromName;
+    vemo::UniqueFd fromDir = vemo::DirOpenParent(from, &fromName);
+    struct stat oldSt, newSt;
+    if (kind == VEMO_EA_KIND_DIR) {
+        if (!fromDir.valid() && errno != ENOENT) {
             VEMO_SET_ERR(VLIBERR_RENAME);
             return -1;
         }
-        VEMOEARemoveEmptyDir(from);
-        return 0;
-    });
+        if (!fromDir.valid() || fstatat(fromDir.get(), fromName.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        std::string newName;
+        vemo::UniqueFd newDir = vemo::DirOpenParent(to, &newName);
+        if (newDir.valid() && fstatat(newDir.get(), newName.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A name that differs only in case may reach the same
+            // directory (so may a link beside it: only what it leads to
+            // is compared, nothing is done through it).
+            if (fstatat(newDir.get(), newName.c_str(), &newSt, 0) == 0 && oldSt.st_dev == newSt.st_dev &&
+                oldSt.st_ino == newSt.st_ino)
+                return 0;
+            if (EARemoveStore(VEMO_EA_KIND_DIR, szNewPath) != 0) return -1;
+        }
+    }
+    // Also after the target's store went: its emptied store directory
+    // was removed with it. Both folders are held by descriptor from here.
+    char storeDir[vemo::ea::kPathMax];
+    if (VEMOEADirPath(VEMO_EA_KIND_STREAM, szNewPath, storeDir, sizeof storeDir) != 0) return -1;
+    vemo::UniqueFd toDir = vemo::ea::OpenStoreDir(storeDir, false);
+    if (!toDir.valid()) return -1;
+    const std::string toName = vemo::ea::BasePart(to);
+    int rc = -1;
+    if (fromDir.valid()) {
+        rc = renameat(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str());
+        if (rc != 0 && errno == EXDEV)
+            rc = kind == VEMO_EA_KIND_DIR
+                     ? MoveDirAcross(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str(), to)
+                     : vemo::ea::MoveFileAt(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str());
+    }
+    if (rc != 0) {
+        VEMO_SET_ERR(VLIBERR_RENAME);
+        return -1;
+    }
+    VEMOEARemoveEmptyDir(from);
+    return 0;
 }
+VEMO_GUARD_END(-1)

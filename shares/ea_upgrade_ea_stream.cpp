@@ -145,15 +145,14 @@ int Convert(const char *szPath, const std::string &stream, const std::string &pe
 }  // namespace
 
 extern "C" int EAUpgradeEAStream(const char *szPath)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        char stream[vemo::ea::kPathMax], perFileDir[vemo::ea::kPathMax];
-        if (EAPath(VEMO_EA_KIND_STREAM, szPath, VEMO_EA_STREAM_NAME, stream, sizeof stream) != 0 ||
-            VEMOEADirPath(VEMO_EA_KIND_DIR, szPath, perFileDir, sizeof perFileDir) != 0)
-            return -1;
-        if (vemo::ea::LExists(stream)) return 1;
-        int rc = Convert(szPath, stream, perFileDir);
-        if (vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0) rc = -1;
-        return rc;
-    });
+try {
+    char stream[vemo::ea::kPathMax], perFileDir[vemo::ea::kPathMax];
+    if (EAPath(VEMO_EA_KIND_STREAM, szPath, VEMO_EA_STREAM_NAME, stream, sizeof stream) != 0 ||
+        VEMOEADirPath(VEMO_EA_KIND_DIR, szPath, perFileDir, sizeof perFileDir) != 0)
+        return -1;
+    if (vemo::ea::LExists(stream)) return 1;
+    int rc = Convert(szPath, stream, perFileDir);
+    if (vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0) rc = -1;
+    return rc;
 }
+VEMO_GUARD_END(-1)

@@ -93,51 +93,49 @@ void ReadFlags(int dirFd, const char *name, bool *hidden, bool *writeProtected)
 }  // namespace
 
 extern "C" int EAUpgradeResource(const char *szPath)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        char oldPath[vemo::ea::kPathMax], newPath[vemo::ea::kPathMax], perFileDir[vemo::ea::kPathMax];
-        if (EAPath(VEMO_EA_KIND_DIR, szPath, "VEMO:Resource", oldPath, sizeof oldPath) != 0 ||
-            EAPath(VEMO_EA_KIND_STREAM, szPath, VEMO_EA_RESOURCE_NAME, newPath, sizeof newPath) != 0 ||
-            VEMOEADirPath(VEMO_EA_KIND_DIR, szPath, perFileDir, sizeof perFileDir) != 0)
-            return -1;
-        if (vemo::ea::LExists(newPath)) return 1;
-        if (!vemo::ea::LExists(oldPath)) return 2;
-        // Both names in the folders that hold them, reached without a link
-        // a user put on the way: root's file is never moved into the store.
-        std::string oldName, newName;
-        vemo::UniqueFd oldDir = vemo::DirOpenParent(oldPath, &oldName), newDir;
-        if (oldDir.valid()) newDir = vemo::DirOpenParent(newPath, &newName);
-        if (!newDir.valid()) VEMO_LOG("%s or %s is not reached without links, %m", oldPath, newPath);
-        if (!newDir.valid() || renameat(oldDir.get(), oldName.c_str(), newDir.get(), newName.c_str()) != 0) {
-            VEMO_SET_ERR(VLIBERR_RENAME);
-            return -1;
-        }
-        bool hidden = false, writeProtected = false;
-        ReadFlags(newDir.get(), newName.c_str(), &hidden, &writeProtected);
-        // The file itself, held without following a link at its name: its
-        // mode and visibility change on it, never on what a link leads to.
-        std::string name;
-        vemo::UniqueFd dir = vemo::DirOpenParent(szPath, &name), file;
-        struct stat fst;
-        if (dir.valid()) file.reset(openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!file.valid() || fstat(file.get(), &fst) != 0 || S_ISLNK(fst.st_mode)) {
-            if (file.valid() || errno != ENOENT) {
-                VEMO_LOG("%s is not reached without links, its mode is not changed", szPath);
-                VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-            }
-            return vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0 ? -1 : 0;
-        }
-        const std::string held = vemo::DescriptorPath(file.get());
-        VEMOStat st = {};
-        if (VLIBCFileStat(held.c_str(), VEMOST_STAT | VEMOST_EXTRA, &st) == 0) {
-            if ((st.st_mode & 0222) == 0) writeProtected = true;
-            if (st.st_smbattr & VEMO_SMB_HIDDEN) hidden = true;
-            // A file that is not write-protected keeps its mode.
-            if (writeProtected && chmod(held.c_str(), st.st_mode & 07777 & ~0222) != 0)
-                VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-            int cmd = hidden ? vemo::platform::kHiddenOn : vemo::platform::kHiddenOff;
-            if (vemo::platform::FileHiddenSet(held.c_str(), cmd) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+try {
+    char oldPath[vemo::ea::kPathMax], newPath[vemo::ea::kPathMax], perFileDir[vemo::ea::kPathMax];
+    if (EAPath(VEMO_EA_KIND_DIR, szPath, "VEMO:Resource", oldPath, sizeof oldPath) != 0 ||
+        EAPath(VEMO_EA_KIND_STREAM, szPath, VEMO_EA_RESOURCE_NAME, newPath, sizeof newPath) != 0 ||
+        VEMOEADirPath(VEMO_EA_KIND_DIR, szPath, perFileDir, sizeof perFileDir) != 0)
+        return -1;
+    if (vemo::ea::LExists(newPath)) return 1;
+    if (!vemo::ea::LExists(oldPath)) return 2;
+    // Both names in the folders that hold them, reached without a link
+    // a user put on the way: root's file is never moved into the store.
+    std::string oldName, newName;
+    vemo::UniqueFd oldDir = vemo::DirOpenParent(oldPath, &oldName), newDir;
+    if (oldDir.valid()) newDir = vemo::DirOpenParent(newPath, &newName);
+    if (!newDir.valid()) VEMO_LOG("%s or %s is not reached without links, %m", oldPath, newPath);
+    if (!newDir.valid() || renameat(oldDir.get(), oldName.c_str(), newDir.get(), newName.c_str()) != 0) {
+        VEMO_SET_ERR(VLIBERR_RENAME);
+        return -1;
+    }
+    bool hidden = false, writeProtected = false;
+    ReadFlags(newDir.get(), newName.c_str(), &hidden, &writeProtected);
+    // The file itself, held without following a link at its name: its
+    // mode and visibility change on it, never on what a link leads to.
+    std::string name;
+    vemo::UniqueFd dir = vemo::DirOpenParent(szPath, &name), file;
+    struct stat fst;
+    if (dir.valid()) file.reset(openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid() || fstat(file.get(), &fst) != 0 || S_ISLNK(fst.st_mode)) {
+        if (file.valid() || errno != ENOENT) {
+            VEMO_LOG("%s is not reached without links, its mode is not changed", szPath);
+            VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         }
         return vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0 ? -1 : 0;
-    });
+    }
+    const std::string held = vemo::DescriptorPath(file.get());
+    VEMOStat st = {};
+    if (VLIBCFileStat(held.c_str(), VEMOST_STAT | VEMOST_EXTRA, &st) == 0) {
+        if ((st.st_mode & 0222) == 0) writeProtected = true;
+        if (st.st_smbattr & VEMO_SMB_HIDDEN) hidden = true;
+        // A file that is not write-protected keeps its mode.
+        if (writeProtected && chmod(held.c_str(), st.st_mode & 07777 & ~0222) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        int cmd = hidden ? vemo::platform::kHiddenOn : vemo::platform::kHiddenOff;
+        if (vemo::platform::FileHiddenSet(held.c_str(), cmd) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+    }
+    return vemo::ea::RemoveEmptyPerFileDir(perFileDir) != 0 ? -1 : 0;
 }
+VEMO_GUARD_END(-1)

@@ -41,88 +41,87 @@ bool FirstUnlock(VEMO_SHARE_ENC_REQUEST &req)
 }  // namespace
 
 extern "C" int KeyVerify(VEMO_SHARE_ENC_REQUEST *pRequest)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
-        VEMO_SHARE_ENC_REQUEST &req = *pRequest;
-        for (;;) {
-            // 1, 2.
-            if (!VEMO_ARG_OK('\0' != req.name[0] && 1 <= req.keyMode && 5 >= req.keyMode, 0)) return -1;
-            if (!req.keyFile[0])
-                snprintf(req.keyFile, sizeof req.keyFile, "%s", vemo::ShareKeyDefaultFile(req.name).c_str());
-            auto wrap = vemo::ShareKeyWrapPass(req.name);
-            if (!wrap) return -1;
-            if (req.keyMode == VEMO_SHARE_KEY_MODE_DECIDE) {
-                VEMOSHARE *pShare = nullptr;
-                if (VEMOShareGet(req.name, &pShare) != 0) {
-                    VEMO_LOG("ShareGet(%s) failed, vemoerr=0x%04X", req.name, VLIBCErrorStateCode());
-                    VEMOShareFree(pShare);
-                    return -1;
-                }
-                req.keyMode = (pShare->status & VEMO_SHARE_STATUS_AUTODECRYPT) ? VEMO_SHARE_KEY_MODE_AUTO
-                                                                               : VEMO_SHARE_KEY_MODE_HASH;
+try {
+    if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
+    VEMO_SHARE_ENC_REQUEST &req = *pRequest;
+    for (;;) {
+        // 1, 2.
+        if (!VEMO_ARG_OK('\0' != req.name[0] && 1 <= req.keyMode && 5 >= req.keyMode, 0)) return -1;
+        if (!req.keyFile[0])
+            snprintf(req.keyFile, sizeof req.keyFile, "%s", vemo::ShareKeyDefaultFile(req.name).c_str());
+        auto wrap = vemo::ShareKeyWrapPass(req.name);
+        if (!wrap) return -1;
+        if (req.keyMode == VEMO_SHARE_KEY_MODE_DECIDE) {
+            VEMOSHARE *pShare = nullptr;
+            if (VEMOShareGet(req.name, &pShare) != 0) {
+                VEMO_LOG("ShareGet(%s) failed, vemoerr=0x%04X", req.name, VLIBCErrorStateCode());
                 VEMOShareFree(pShare);
-            } else if (req.keyMode == VEMO_SHARE_KEY_MODE_EXPORT) {
-                wrap = vemo::ShareKeySalt();
-                if (!wrap) return -1;
+                return -1;
             }
+            req.keyMode =
+                (pShare->status & VEMO_SHARE_STATUS_AUTODECRYPT) ? VEMO_SHARE_KEY_MODE_AUTO : VEMO_SHARE_KEY_MODE_HASH;
+            VEMOShareFree(pShare);
+        } else if (req.keyMode == VEMO_SHARE_KEY_MODE_EXPORT) {
+            wrap = vemo::ShareKeySalt();
+            if (!wrap) return -1;
+        }
 
-            // 3. No key file.
-            struct stat st;
-            if (lstat(req.keyFile, &st) != 0) {
-                if (req.keyMode == VEMO_SHARE_KEY_MODE_STORED) {
-                    VEMO_LOG("%s not found", req.keyFile);
+        // 3. No key file.
+        struct stat st;
+        if (lstat(req.keyFile, &st) != 0) {
+            if (req.keyMode == VEMO_SHARE_KEY_MODE_STORED) {
+                VEMO_LOG("%s not found", req.keyFile);
+                VEMO_SET_ERR(VLIBERR_ENCRYPT_KEY_MISSING);
+                return -1;
+            }
+            if (req.keyMode == VEMO_SHARE_KEY_MODE_AUTO || req.keyMode == VEMO_SHARE_KEY_MODE_HASH) {
+                VEMO_LOG("%s not found!", req.keyFile);
+                if (!FirstUnlock(req)) {
                     VEMO_SET_ERR(VLIBERR_ENCRYPT_KEY_MISSING);
                     return -1;
                 }
-                if (req.keyMode == VEMO_SHARE_KEY_MODE_AUTO || req.keyMode == VEMO_SHARE_KEY_MODE_HASH) {
-                    VEMO_LOG("%s not found!", req.keyFile);
-                    if (!FirstUnlock(req)) {
-                        VEMO_SET_ERR(VLIBERR_ENCRYPT_KEY_MISSING);
-                        return -1;
-                    }
-                    VEMO_SHARE_ENC_REQUEST write = req;
-                    return vemo::ShareEncKeyWrite(write);
-                }
+                VEMO_SHARE_ENC_REQUEST write = req;
+                return vemo::ShareEncKeyWrite(write);
             }
+        }
 
-            // 4.
-            const auto content = vemo::ShareKeyUnwrap(req.keyFile, *wrap);
-            if (!content) {
-                VEMO_LOG("output error [%s]. error=[%d/%m]", req.keyFile, errno);
+        // 4.
+        const auto content = vemo::ShareKeyUnwrap(req.keyFile, *wrap);
+        if (!content) {
+            VEMO_LOG("output error [%s]. error=[%d/%m]", req.keyFile, errno);
+            VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
+            return -1;
+        }
+
+        // 5 to 8.
+        switch (req.keyMode) {
+        case VEMO_SHARE_KEY_MODE_HASH:
+        case VEMO_SHARE_KEY_MODE_AUTO: {
+            const auto expect = req.keyMode == VEMO_SHARE_KEY_MODE_AUTO
+                                    ? std::optional<std::string>(req.passphrase)
+                                    : vemo::ShareKeyHashForm(req.passphrase, req.name);
+            if (!expect) return -1;
+            if (*expect != *content) {
                 VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
                 return -1;
             }
-
-            // 5 to 8.
-            switch (req.keyMode) {
-            case VEMO_SHARE_KEY_MODE_HASH:
-            case VEMO_SHARE_KEY_MODE_AUTO: {
-                const auto expect = req.keyMode == VEMO_SHARE_KEY_MODE_AUTO
-                                        ? std::optional<std::string>(req.passphrase)
-                                        : vemo::ShareKeyHashForm(req.passphrase, req.name);
-                if (!expect) return -1;
-                if (*expect != *content) {
-                    VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
-                    return -1;
-                }
-                VLIBCErrorStateSetCode(0);
-                return 0;
-            }
-            case VEMO_SHARE_KEY_MODE_STORED:
-                snprintf(req.passphrase, sizeof req.passphrase, "%s", content->c_str());
-                return 0;
-            case VEMO_SHARE_KEY_MODE_EXPORT:
-                snprintf(req.passphrase, sizeof req.passphrase, "%s", content->c_str());
-                unlink(req.keyFile);
-                req.keyFile[0] = '\0';
-                req.keyMode = VEMO_SHARE_KEY_MODE_DECIDE;
-                continue;
-            default:
-                VEMO_LOG("Unknown action: %d", req.keyMode);
-                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
-                return -1;
-            }
+            VLIBCErrorStateSetCode(0);
+            return 0;
         }
-    });
+        case VEMO_SHARE_KEY_MODE_STORED:
+            snprintf(req.passphrase, sizeof req.passphrase, "%s", content->c_str());
+            return 0;
+        case VEMO_SHARE_KEY_MODE_EXPORT:
+            snprintf(req.passphrase, sizeof req.passphrase, "%s", content->c_str());
+            unlink(req.keyFile);
+            req.keyFile[0] = '\0';
+            req.keyMode = VEMO_SHARE_KEY_MODE_DECIDE;
+            continue;
+        default:
+            VEMO_LOG("Unknown action: %d", req.keyMode);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            return -1;
+        }
+    }
 }
+VEMO_GUARD_END(-1)

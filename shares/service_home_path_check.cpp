@@ -122,58 +122,57 @@ int InsideHomes(const std::vector<std::string> &parts, int blCheckShare, size_t 
 
 extern "C" int service_home_path_check(const char *szPath, int blCheckShare, int blCheckUser,
                                        SERVICE_HOME_CHECK_RESULT **ppResult)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != szPath, 0)) return -1;
     if (!VEMO_ARG_OK('/' == *szPath, 0)) return -1;
     if (!VEMO_ARG_OK(NULL != ppResult, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        if (strlen(szPath) > kMaxPath) {
-            VEMO_LOG("Input length larget than VEMO_MAXPATH! (errno=%m)");
-            VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
-            return -1;
-        }
-        const std::vector<std::string> parts = Components(szPath);
-        if (parts.size() <= 2) return 0;
+    if (strlen(szPath) > kMaxPath) {
+        VEMO_LOG("Input length larget than VEMO_MAXPATH! (errno=%m)");
+        VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+        return -1;
+    }
+    const std::vector<std::string> parts = Components(szPath);
+    if (parts.size() <= 2) return 0;
 
-        size_t next = 0;
-        const int inside = InsideHomes(parts, blCheckShare, &next);
-        if (inside < 0) return -1;
-        HomeOwner owner;
-        if (!DeriveOwner(parts, next, &owner)) return 0;
+    size_t next = 0;
+    const int inside = InsideHomes(parts, blCheckShare, &next);
+    if (inside < 0) return -1;
+    HomeOwner owner;
+    if (!DeriveOwner(parts, next, &owner)) return 0;
 
-        SzHash *pConf = VLIBCSzHashAlloc(512);
-        if (!pConf) {
-            VEMO_LOG("Fail to allocate config hash!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        const bool blFilled = VLIBCSzHashSetValue(&pConf, SZK_SERVICE_HOME_USER_NAME, owner.user.c_str()) >= 0 &&
-                              VLIBCSzHashSetValue(&pConf, SZK_SERVICE_HOME_HOME_PATH, owner.home.c_str()) >= 0;
-        const int made = blFilled ? service_home_check_result_alloc(ppResult, pConf) : -1;
-        VLIBCSzHashFree(pConf);
-        if (made != 0) {
-            VEMO_LOG("Fail to allocate check result!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        SERVICE_HOME_CHECK_RESULT *pResult = *ppResult;
-        pResult->blCheckShare = blCheckShare;
-        pResult->blCheckUser = blCheckUser;
-        pResult->userType = owner.type;
-        pResult->blHomeEnabled = service_user_home_is_enabled(owner.type, nullptr);
-        pResult->blExpired = 0;
+    SzHash *pConf = VLIBCSzHashAlloc(512);
+    if (!pConf) {
+        VEMO_LOG("Fail to allocate config hash!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    const bool blFilled = VLIBCSzHashSetValue(&pConf, SZK_SERVICE_HOME_USER_NAME, owner.user.c_str()) >= 0 &&
+                          VLIBCSzHashSetValue(&pConf, SZK_SERVICE_HOME_HOME_PATH, owner.home.c_str()) >= 0;
+    const int made = blFilled ? service_home_check_result_alloc(ppResult, pConf) : -1;
+    VLIBCSzHashFree(pConf);
+    if (made != 0) {
+        VEMO_LOG("Fail to allocate check result!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    SERVICE_HOME_CHECK_RESULT *pResult = *ppResult;
+    pResult->blCheckShare = blCheckShare;
+    pResult->blCheckUser = blCheckUser;
+    pResult->userType = owner.type;
+    pResult->blHomeEnabled = service_user_home_is_enabled(owner.type, nullptr);
+    pResult->blExpired = 0;
 
-        bool blNotHome = !inside;
-        if (blCheckShare == 1 && !pResult->blHomeEnabled) blNotHome = true;
-        if (blCheckUser == 1) {
-            VEMOUSER *pRaw = nullptr;
-            if (user_get(pResult->szUserName, &pRaw) != 0) {
-                if (VLIBCErrorStateCode() != VLIBERR_USER_NOT_FOUND) return -1;
-                blNotHome = true;
-            } else {
-                std::unique_ptr<VEMOUSER, UserDeleter> pUser(pRaw);
-                if (user_check_expired(pUser->expireDay) == 1) pResult->blExpired = 1;
-                if (strcmp(pResult->szHomePath, pUser->szHome ? pUser->szHome : "") != 0) blNotHome = true;
-            }
+    bool blNotHome = !inside;
+    if (blCheckShare == 1 && !pResult->blHomeEnabled) blNotHome = true;
+    if (blCheckUser == 1) {
+        VEMOUSER *pRaw = nullptr;
+        if (user_get(pResult->szUserName, &pRaw) != 0) {
+            if (VLIBCErrorStateCode() != VLIBERR_USER_NOT_FOUND) return -1;
+            blNotHome = true;
+        } else {
+            std::unique_ptr<VEMOUSER, UserDeleter> pUser(pRaw);
+            if (user_check_expired(pUser->expireDay) == 1) pResult->blExpired = 1;
+            if (strcmp(pResult->szHomePath, pUser->szHome ? pUser->szHome : "") != 0) blNotHome = true;
         }
-        return blNotHome ? 0 : 1;
-    });
+    }
+    return blNotHome ? 0 : 1;
 }
+VEMO_GUARD_END(-1)

@@ -15,34 +15,33 @@
 
 extern "C" int service_volume_getby_link(const char *szLinkPath, char *szTarget, int cbTarget, char *szVolume,
                                          int cbVolume)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szLinkPath && '\0' != szLinkPath[0], 0)) return -1;
-        if (!VEMO_ARG_OK(NULL != szTarget && NULL != szVolume && cbTarget > 0 && cbVolume > 0, 0)) return -1;
-        memset(szTarget, 0, static_cast<size_t>(cbTarget));
-        memset(szVolume, 0, static_cast<size_t>(cbVolume));
-        ssize_t n = readlink(szLinkPath, szTarget, static_cast<size_t>(cbTarget) - 1);
-        if (n < 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return 0;  // no link there
-            if (errno == EINVAL) {
-                VEMO_SET_ERR(VLIBERR_NOT_SYMLINK);
-                return -1;
-            }
-            VEMO_LOG("szLinkPath = %s ,link value = %s , errno=%m", szLinkPath, szTarget);
-            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+try {
+    if (!VEMO_ARG_OK(NULL != szLinkPath && '\0' != szLinkPath[0], 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != szTarget && NULL != szVolume && cbTarget > 0 && cbVolume > 0, 0)) return -1;
+    memset(szTarget, 0, static_cast<size_t>(cbTarget));
+    memset(szVolume, 0, static_cast<size_t>(cbVolume));
+    ssize_t n = readlink(szLinkPath, szTarget, static_cast<size_t>(cbTarget) - 1);
+    if (n < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return 0;  // no link there
+        if (errno == EINVAL) {
+            VEMO_SET_ERR(VLIBERR_NOT_SYMLINK);
             return -1;
         }
-        const std::string target(szTarget, static_cast<size_t>(n));
-        std::string volume = vemo::servtable::Parent(target);
-        // A database folder lies one level deeper: <volume>/@database/<name>.
-        const size_t slash = volume.find_last_of('/');
-        if (slash != std::string::npos && volume.compare(slash + 1, std::string::npos, "@database") == 0)
-            volume = vemo::servtable::Parent(volume);
-        if (!vemo::servtable::Copy(szVolume, static_cast<size_t>(cbVolume), volume)) {
-            VEMO_LOG("Failed to alloc memory.(%zd)", volume.size() + 1);
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        return VEMOShareCheckFolderState(szTarget) == 1 ? 1 : 0;
-    });
+        VEMO_LOG("szLinkPath = %s ,link value = %s , errno=%m", szLinkPath, szTarget);
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        return -1;
+    }
+    const std::string target(szTarget, static_cast<size_t>(n));
+    std::string volume = vemo::servtable::Parent(target);
+    // A database folder lies one level deeper: <volume>/@database/<name>.
+    const size_t slash = volume.find_last_of('/');
+    if (slash != std::string::npos && volume.compare(slash + 1, std::string::npos, "@database") == 0)
+        volume = vemo::servtable::Parent(volume);
+    if (!vemo::servtable::Copy(szVolume, static_cast<size_t>(cbVolume), volume)) {
+        VEMO_LOG("Failed to alloc memory.(%zd)", volume.size() + 1);
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    return VEMOShareCheckFolderState(szTarget) == 1 ? 1 : 0;
 }
+VEMO_GUARD_END(-1)

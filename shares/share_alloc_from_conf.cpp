@@ -242,10 +242,9 @@ VEMOSHARE *ShareAllocFromConfWith(const char *szName, const SzHash *pHash, Share
 }  // namespace vemo
 
 extern "C" VEMOSHARE *ShareAllocFromConf(const char *szName, const SzHash *pHash)
-{
-    return vemo::Guarded<VEMOSHARE *>(nullptr, [&]() -> VEMOSHARE * {
-        vemo::ShareCaches caches;
-        bool sectionFault = false;
-        return vemo::ShareAllocFromConfWith(szName, pHash, caches, &sectionFault);
-    });
+try {
+    vemo::ShareCaches caches;
+    bool sectionFault = false;
+    return vemo::ShareAllocFromConfWith(szName, pHash, caches, &sectionFault);
 }
+VEMO_GUARD_END(nullptr)

@@ -51,45 +51,44 @@ vemo::UniqueFd OpenShareFolder(const char *szPath, bool exists, bool tree)
 }  // namespace
 
 extern "C" int ShareCreate(VEMO_SHARE_DB *pShareDb, VEMOSHARE *pShare)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShare, 0)) return -1;
-        vemo::ShareKey key;
-        if (!vemo::ShareKeyMake(pShare->szName, key, VEMO_HERE)) return -1;
-        if (VEMOShareDBCheckExists(pShareDb, key.sz, key.len, nullptr, 0) == 1) {
-            VEMO_LOG("Share named %s exised", pShare->szName);
-            VEMO_SET_ERR(VLIBERR_SHARE_EXISTS);
-            return -1;
-        }
-        bool readOnly = false;
-        if (ShareSetVolumeCheck(pShare->szPath) != 1) {
-            if (VLIBCErrorStateCode() != VLIBERR_READ_ONLY_FS) return -1;
-            readOnly = true;
-        }
-        const int state = VEMOShareCheckFolderState(pShare->szPath);
-        if (state < 0) return -1;
-        if (state == 0 && readOnly) return -1;
-        vemo::UniqueFd folder;
-        if (state == 0 && !(folder = OpenShareFolder(pShare->szPath, false, false)).valid()) return -1;
-        if (!(state == 1 && readOnly)) {
-            if (!folder.valid() && !(folder = OpenShareFolder(pShare->szPath, true, false)).valid()) return -1;
-            const std::string held = vemo::DescriptorPath(folder.get());
-            if (vemo::platform::ShareFolderPermSet(held.c_str(), -1, 2) <= 0) fchmod(folder.get(), 0777);
-            if (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) {
-                if (ShareWriteBioCheck(pShare->szPath) != 0)
-                    VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
-                VEMO_SHARE_ENC_REQUEST req = {};
-                req.share = pShare;
-                req.keyBytes = static_cast<short>(pShare->lenEncKey);
-                if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_PATH_GET, &req) != 0) {
-                    VEMO_LOG("get encpath [%s] failed.", pShare->szName);
-                    return -1;
-                }
-                vemo::UniqueFd lower = OpenShareFolder(req.encPath, VEMOShareCheckFolderState(req.encPath) == 1, true);
-                if (!lower.valid()) return -1;
-                fchmod(lower.get(), 0777);
+try {
+    if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShare, 0)) return -1;
+    vemo::ShareKey key;
+    if (!vemo::ShareKeyMake(pShare->szName, key, VEMO_HERE)) return -1;
+    if (VEMOShareDBCheckExists(pShareDb, key.sz, key.len, nullptr, 0) == 1) {
+        VEMO_LOG("Share named %s exised", pShare->szName);
+        VEMO_SET_ERR(VLIBERR_SHARE_EXISTS);
+        return -1;
+    }
+    bool readOnly = false;
+    if (ShareSetVolumeCheck(pShare->szPath) != 1) {
+        if (VLIBCErrorStateCode() != VLIBERR_READ_ONLY_FS) return -1;
+        readOnly = true;
+    }
+    const int state = VEMOShareCheckFolderState(pShare->szPath);
+    if (state < 0) return -1;
+    if (state == 0 && readOnly) return -1;
+    vemo::UniqueFd folder;
+    if (state == 0 && !(folder = OpenShareFolder(pShare->szPath, false, false)).valid()) return -1;
+    if (!(state == 1 && readOnly)) {
+        if (!folder.valid() && !(folder = OpenShareFolder(pShare->szPath, true, false)).valid()) return -1;
+        const std::string held = vemo::DescriptorPath(folder.get());
+        if (vemo::platform::ShareFolderPermSet(held.c_str(), -1, 2) <= 0) fchmod(folder.get(), 0777);
+        if (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) {
+            if (ShareWriteBioCheck(pShare->szPath) != 0)
+                VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
+            VEMO_SHARE_ENC_REQUEST req = {};
+            req.share = pShare;
+            req.keyBytes = static_cast<short>(pShare->lenEncKey);
+            if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_PATH_GET, &req) != 0) {
+                VEMO_LOG("get encpath [%s] failed.", pShare->szName);
+                return -1;
             }
+            vemo::UniqueFd lower = OpenShareFolder(req.encPath, VEMOShareCheckFolderState(req.encPath) == 1, true);
+            if (!lower.valid()) return -1;
+            fchmod(lower.get(), 0777);
         }
-        return VEMOShareDBSet(pShareDb, nullptr, pShare);
-    });
+    }
+    return VEMOShareDBSet(pShareDb, nullptr, pShare);
 }
+VEMO_GUARD_END(-1)

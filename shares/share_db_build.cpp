@@ -42,104 +42,103 @@ bool IsComment(const char *sz) { return sz[0] == ';' || sz[0] == '#'; }
 }  // namespace
 
 extern "C" int VEMOShareDBBuild(FILE *fpConf, VEMO_SHARE_DB *pShareDb)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != fpConf && NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
-        Containers c;
-        if (!c.ok()) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
+try {
+    if (!VEMO_ARG_OK(NULL != fpConf && NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
+    Containers c;
+    if (!c.ok()) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    vemo::ShareCaches caches;
+    Section cur = Section::None;
+    char szSection[495] = "";
+
+    // Stores the section collected so far; false when the failure is
+    // not the section's own and the build must stop.
+    auto storePending = [&]() -> bool {
+        if (cur != Section::Reserved && cur != Section::Share) return true;
+        bool sectionFault = false;
+        int kind = cur == Section::Reserved ? 1 : 0;
+        if (vemo::ShareDBSetOneWith(pShareDb, c.pList, c.pHash, szSection, kind, caches, &sectionFault) < 0) {
+            VEMO_LOG("ShareDBSetOne() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+            return sectionFault;
         }
-        vemo::ShareCaches caches;
-        Section cur = Section::None;
-        char szSection[495] = "";
+        return true;
+    };
+    auto dropSection = [&]() {
+        VEMO_LOG("Failed to set section data. section[%s], vemoerr=0x%04X", szSection, VLIBCErrorStateCode());
+        c.Reset();
+        cur = Section::Skip;
+    };
 
-        // Stores the section collected so far; false when the failure is
-        // not the section's own and the build must stop.
-        auto storePending = [&]() -> bool {
-            if (cur != Section::Reserved && cur != Section::Share) return true;
-            bool sectionFault = false;
-            int kind = cur == Section::Reserved ? 1 : 0;
-            if (vemo::ShareDBSetOneWith(pShareDb, c.pList, c.pHash, szSection, kind, caches, &sectionFault) < 0) {
-                VEMO_LOG("ShareDBSetOne() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
-                return sectionFault;
-            }
-            return true;
-        };
-        auto dropSection = [&]() {
-            VEMO_LOG("Failed to set section data. section[%s], vemoerr=0x%04X", szSection, VLIBCErrorStateCode());
+    std::string line;
+    for (bool first = true; vemo::ReadLine(fpConf, line); first = false) {
+        // An editor's UTF-8 byte-order mark before the first line is no
+        // part of it ("[global]" is still the first section).
+        if (first && line.compare(0, sizeof kUtf8Bom - 1, kUtf8Bom) == 0) line.erase(0, sizeof kUtf8Bom - 1);
+        if (VLIBCFileIsSectionLine(line.c_str(), line.size())) {
+            if (!storePending()) return -1;
             c.Reset();
-            cur = Section::Skip;
-        };
-
-        std::string line;
-        for (bool first = true; vemo::ReadLine(fpConf, line); first = false) {
-            // An editor's UTF-8 byte-order mark before the first line is no
-            // part of it ("[global]" is still the first section).
-            if (first && line.compare(0, sizeof kUtf8Bom - 1, kUtf8Bom) == 0) line.erase(0, sizeof kUtf8Bom - 1);
-            if (VLIBCFileIsSectionLine(line.c_str(), line.size())) {
-                if (!storePending()) return -1;
-                c.Reset();
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-                if (ShareSectionNameParse(line.c_str(), szSection, sizeof szSection) < 0) {
-                    VEMO_LOG("Failed to parse section name[%s], vemoerr=0x%04X", line.c_str(), VLIBCErrorStateCode());
-                    cur = Section::Skip;
-                    continue;
-                }
-                if (VEMOShareSectionTypeGet(szSection) == 1) {
-                    cur = Section::Reserved;
-                    if (VLIBCSzListPush(&c.pList, szSection) < 0) {
-                        VEMO_LOG("VLIBCSzListPush [%s] failed!! vemoerr=0x%04X", szSection, VLIBCErrorStateCode());
-                        if (VLIBCErrorStateCode() == VLIBERR_OUT_OF_MEMORY) return -1;
-                        cur = Section::Skip;
-                    }
-                } else {
-                    cur = Section::Share;
-                }
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (ShareSectionNameParse(line.c_str(), szSection, sizeof szSection) < 0) {
+                VEMO_LOG("Failed to parse section name[%s], vemoerr=0x%04X", line.c_str(), VLIBCErrorStateCode());
+                cur = Section::Skip;
                 continue;
             }
-            if (cur == Section::None || cur == Section::Skip) continue;
-            // Trimmed until nothing more comes off (a quoted line may hold
-            // blanks inside its quotes), so that the line the dump writes
-            // back reads as the same text.
-            for (std::string before; before != line.c_str();) {
-                before = line.c_str();
-                VLIBCStrTrimSpace(line.data(), nullptr);
-            }
-            const char *szLine = line.c_str();
-            if (cur == Section::Reserved) {
-                if (VLIBCSzListPush(&c.pList, szLine) < 0) {
+            if (VEMOShareSectionTypeGet(szSection) == 1) {
+                cur = Section::Reserved;
+                if (VLIBCSzListPush(&c.pList, szSection) < 0) {
+                    VEMO_LOG("VLIBCSzListPush [%s] failed!! vemoerr=0x%04X", szSection, VLIBCErrorStateCode());
                     if (VLIBCErrorStateCode() == VLIBERR_OUT_OF_MEMORY) return -1;
-                    dropSection();
+                    cur = Section::Skip;
                 }
-                continue;
+            } else {
+                cur = Section::Share;
             }
-            // A blank line or a comment line of a share section says nothing.
-            if ('\0' == szLine[0] || IsComment(szLine)) continue;
-            VLIBCSzListReset(c.pPair);
-            if (VLIBCStrSepPair(szLine, &c.pPair) < 0 || c.pPair->nItem != 2) {
+            continue;
+        }
+        if (cur == Section::None || cur == Section::Skip) continue;
+        // Trimmed until nothing more comes off (a quoted line may hold
+        // blanks inside its quotes), so that the line the dump writes
+        // back reads as the same text.
+        for (std::string before; before != line.c_str();) {
+            before = line.c_str();
+            VLIBCStrTrimSpace(line.data(), nullptr);
+        }
+        const char *szLine = line.c_str();
+        if (cur == Section::Reserved) {
+            if (VLIBCSzListPush(&c.pList, szLine) < 0) {
                 if (VLIBCErrorStateCode() == VLIBERR_OUT_OF_MEMORY) return -1;
                 dropSection();
-                continue;
             }
-            if (VLIBCSzHashSetValue(&c.pHash, VLIBCSzListGet(c.pPair, 0), VLIBCSzListGet(c.pPair, 1)) < 0) return -1;
+            continue;
         }
-        if (!storePending()) return -1;
-        if (ferror(fpConf)) {
-            VEMO_LOG("Fail to read the end of the file. errno=%d/%m", errno);
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
+        // A blank line or a comment line of a share section says nothing.
+        if ('\0' == szLine[0] || IsComment(szLine)) continue;
+        VLIBCSzListReset(c.pPair);
+        if (VLIBCStrSepPair(szLine, &c.pPair) < 0 || c.pPair->nItem != 2) {
+            if (VLIBCErrorStateCode() == VLIBERR_OUT_OF_MEMORY) return -1;
+            dropSection();
+            continue;
         }
-        struct stat st;
-        if (fstat(fileno(fpConf), &st) != 0) {
-            VEMO_LOG("fstat() failed!! errno=%d/%m", errno);
-            VEMO_SET_ERR(VLIBERR_STAT);
-            return -1;
-        }
-        if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
-            VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
-            return -1;
-        }
-        return 0;
-    });
+        if (VLIBCSzHashSetValue(&c.pHash, VLIBCSzListGet(c.pPair, 0), VLIBCSzListGet(c.pPair, 1)) < 0) return -1;
+    }
+    if (!storePending()) return -1;
+    if (ferror(fpConf)) {
+        VEMO_LOG("Fail to read the end of the file. errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fileno(fpConf), &st) != 0) {
+        VEMO_LOG("fstat() failed!! errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_STAT);
+        return -1;
+    }
+    if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
+        VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -43,74 +43,73 @@ int Reopen(VEMO_SHARE_DB **ppShareDb)
 }  // namespace
 
 extern "C" int VEMOShareDBCheckAndRebuild(VEMO_SHARE_DB **ppShareDb)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != ppShareDb && NULL != *ppShareDb && NULL != (*ppShareDb)->pDb, 0)) return -1;
-        BdbHandle *pDb = (*ppShareDb)->pDb;
-        struct stat st;
-        bool rebuild = true;
-        // A file whose records cannot be read is not written to either.
-        bool damaged = false;
-        if (lstat(VEMO_SHARE_DB_PATH, &st) != 0) {
-            VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", VEMO_SHARE_DB_PATH, std::strerror(errno));
-        } else if (!vemo::FixedFileTrusted(st)) {
-            VEMO_LOG("%s is not a private regular file, so rebuild db.", VEMO_SHARE_DB_PATH);
-        } else if (st.st_size < kMinDbSize) {
-            VEMO_LOG("st_size(%s)=%lld, so rebuild db.", VEMO_SHARE_DB_PATH, static_cast<long long>(st.st_size));
-        } else {
-            rebuild = false;
-        }
-        // Another process replaced the file this handle reads.
-        if (!rebuild && vemo::ShareDbReplaced(*ppShareDb, st)) return Reopen(ppShareDb);
-        // Nothing is read from a file before it is known sound: the library
-        // can loop for ever in a damaged tree.
-        if (!rebuild && VLIBCBdbVerify(pDb) != 0) {
-            VEMO_LOG("%s failed its check (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH, VLIBCErrorStateCode(),
-                     VEMO_SHARE_SMB_CONF);
+try {
+    if (!VEMO_ARG_OK(NULL != ppShareDb && NULL != *ppShareDb && NULL != (*ppShareDb)->pDb, 0)) return -1;
+    BdbHandle *pDb = (*ppShareDb)->pDb;
+    struct stat st;
+    bool rebuild = true;
+    // A file whose records cannot be read is not written to either.
+    bool damaged = false;
+    if (lstat(VEMO_SHARE_DB_PATH, &st) != 0) {
+        VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", VEMO_SHARE_DB_PATH, std::strerror(errno));
+    } else if (!vemo::FixedFileTrusted(st)) {
+        VEMO_LOG("%s is not a private regular file, so rebuild db.", VEMO_SHARE_DB_PATH);
+    } else if (st.st_size < kMinDbSize) {
+        VEMO_LOG("st_size(%s)=%lld, so rebuild db.", VEMO_SHARE_DB_PATH, static_cast<long long>(st.st_size));
+    } else {
+        rebuild = false;
+    }
+    // Another process replaced the file this handle reads.
+    if (!rebuild && vemo::ShareDbReplaced(*ppShareDb, st)) return Reopen(ppShareDb);
+    // Nothing is read from a file before it is known sound: the library
+    // can loop for ever in a damaged tree.
+    if (!rebuild && VLIBCBdbVerify(pDb) != 0) {
+        VEMO_LOG("%s failed its check (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH, VLIBCErrorStateCode(),
+                 VEMO_SHARE_SMB_CONF);
+        rebuild = damaged = true;
+    }
+    if (!rebuild) {
+        int deprecated = VLIBCBdbDeprecatedGet(pDb);
+        if (-1 == deprecated) {
+            // Every built file holds the mark: one without it, or whose
+            // mark cannot be read, is not whole.
+            VEMO_LOG("%s: its deprecated mark cannot be read (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH,
+                     VLIBCErrorStateCode(), VEMO_SHARE_SMB_CONF);
             rebuild = damaged = true;
+        } else if (1 == deprecated) {
+            // Another process replaced the file this handle reads.
+            return Reopen(ppShareDb);
+        } else if (0 != deprecated) {
+            return deprecated;
         }
-        if (!rebuild) {
-            int deprecated = VLIBCBdbDeprecatedGet(pDb);
-            if (-1 == deprecated) {
-                // Every built file holds the mark: one without it, or whose
-                // mark cannot be read, is not whole.
-                VEMO_LOG("%s: its deprecated mark cannot be read (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH,
-                         VLIBCErrorStateCode(), VEMO_SHARE_SMB_CONF);
-                rebuild = damaged = true;
-            } else if (1 == deprecated) {
-                // Another process replaced the file this handle reads.
-                return Reopen(ppShareDb);
-            } else if (0 != deprecated) {
-                return deprecated;
-            }
-        }
-        if (!rebuild) {
-            struct stat conf;
-            if (stat(VEMO_SHARE_SMB_CONF, &conf) != 0) {
-                VEMO_SET_ERR(StatErrorCode(errno));
-                return -1;
-            }
-            int need = VLIBCBdbIsNeedToRebuild(pDb, static_cast<int>(conf.st_mtime));
-            if (0 == need) return 0;
-            if (need < 0) {
-                VEMO_LOG("%s: its sync time cannot be read (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH,
-                         VLIBCErrorStateCode(), VEMO_SHARE_SMB_CONF);
-                damaged = true;
-            }
-        }
-        if (VEMOShareDBRebuild() < 0) {
-            if (damaged) {
-                // No reader may go on with a file found at fault.
-                int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
-                const char *file = VLIBCErrorStateFile();
-                VEMOShareDBClose(*ppShareDb);
-                *ppShareDb = nullptr;
-                VLIBCErrorStateSet(code, file, line);
-            }
+    }
+    if (!rebuild) {
+        struct stat conf;
+        if (stat(VEMO_SHARE_SMB_CONF, &conf) != 0) {
+            VEMO_SET_ERR(StatErrorCode(errno));
             return -1;
         }
-        // Processes still reading the old file reopen at their next check.
-        if (!damaged && VLIBCBdbDeprecatedSet(pDb, 1) < 0) return -1;
-        return Reopen(ppShareDb);
-    });
+        int need = VLIBCBdbIsNeedToRebuild(pDb, static_cast<int>(conf.st_mtime));
+        if (0 == need) return 0;
+        if (need < 0) {
+            VEMO_LOG("%s: its sync time cannot be read (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH,
+                     VLIBCErrorStateCode(), VEMO_SHARE_SMB_CONF);
+            damaged = true;
+        }
+    }
+    if (VEMOShareDBRebuild() < 0) {
+        if (damaged) {
+            // No reader may go on with a file found at fault.
+            int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+            const char *file = VLIBCErrorStateFile();
+            VEMOShareDBClose(*ppShareDb);
+            *ppShareDb = nullptr;
+            VLIBCErrorStateSet(code, file, line);
+        }
+        return -1;
+    }
+    // Processes still reading the old file reopen at their next check.
+    if (!damaged && VLIBCBdbDeprecatedSet(pDb, 1) < 0) return -1;
+    return Reopen(ppShareDb);
 }
+VEMO_GUARD_END(-1)

@@ -177,34 +177,32 @@ bool Render(BdbHandle *pDb, std::string &out)
 }  // namespace
 
 extern "C" int VEMOShareDBDump(VEMO_SHARE_DB *pShareDb)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
-        std::string text;
-        if (!Render(pShareDb->pDb, text)) return -1;
-        vemo::RewriteOptions options;
-        options.create_missing = true;
-        options.create_mode = 0644;
-        options.create_apply_umask = false;
-        int ret = vemo::RewriteFile(
-            VEMO_SHARE_SMB_CONF,
-            [&](vemo::RewriteStreams &s) { return s.Write(text) ? vemo::REWRITE_COMMIT : vemo::REWRITE_FAIL; },
-            options);
-        if (ret != 1) {
-            VEMO_LOG("failed to write %s, vemoerr=0x%04X", VEMO_SHARE_SMB_CONF, VLIBCErrorStateCode());
-            return -1;
-        }
-        // The sync time is the time of the file now in place.
-        struct stat st;
-        if (stat(VEMO_SHARE_SMB_CONF, &st) != 0) {
-            VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
-            VEMO_SET_ERR(VLIBERR_STAT);
-        } else if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
-            VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
-        } else {
-            return 0;
-        }
-        VEMO_LOG("ShareDbConfSyncTimeSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+try {
+    if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
+    std::string text;
+    if (!Render(pShareDb->pDb, text)) return -1;
+    vemo::RewriteOptions options;
+    options.create_missing = true;
+    options.create_mode = 0644;
+    options.create_apply_umask = false;
+    int ret = vemo::RewriteFile(
+        VEMO_SHARE_SMB_CONF,
+        [&](vemo::RewriteStreams &s) { return s.Write(text) ? vemo::REWRITE_COMMIT : vemo::REWRITE_FAIL; }, options);
+    if (ret != 1) {
+        VEMO_LOG("failed to write %s, vemoerr=0x%04X", VEMO_SHARE_SMB_CONF, VLIBCErrorStateCode());
         return -1;
-    });
+    }
+    // The sync time is the time of the file now in place.
+    struct stat st;
+    if (stat(VEMO_SHARE_SMB_CONF, &st) != 0) {
+        VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
+        VEMO_SET_ERR(VLIBERR_STAT);
+    } else if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
+        VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+    } else {
+        return 0;
+    }
+    VEMO_LOG("ShareDbConfSyncTimeSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
+    return -1;
 }
+VEMO_GUARD_END(-1)

@@ -3,15 +3,14 @@
 #include "vemo_share.h"
 
 extern "C" VEMO_SHARE_DB *VEMOShareDBOpen(void)
-{
-    return vemo::Guarded<VEMO_SHARE_DB *>(nullptr, [&]() -> VEMO_SHARE_DB * {
-        VEMO_SHARE_DB *pShareDb = nullptr;
-        int ret = ShareDBOpenPath(&pShareDb, VEMO_SHARE_DB_PATH);
-        if (ret < 0) return nullptr;
-        // A failed check leaves the handle on the file as it was, unless the
-        // file was found at fault and could not be rebuilt: then there is no
-        // handle.
-        if (0 == ret) VEMOShareDBCheckAndRebuild(&pShareDb);
-        return pShareDb;
-    });
+try {
+    VEMO_SHARE_DB *pShareDb = nullptr;
+    int ret = ShareDBOpenPath(&pShareDb, VEMO_SHARE_DB_PATH);
+    if (ret < 0) return nullptr;
+    // A failed check leaves the handle on the file as it was, unless the
+    // file was found at fault and could not be rebuilt: then there is no
+    // handle.
+    if (0 == ret) VEMOShareDBCheckAndRebuild(&pShareDb);
+    return pShareDb;
 }
+VEMO_GUARD_END(nullptr)

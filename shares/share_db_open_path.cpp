@@ -92,36 +92,35 @@ BdbHandle *OpenTrusted(const char *szPath, struct stat *st)
 }  // namespace
 
 extern "C" int ShareDBOpenPath(VEMO_SHARE_DB **ppShareDb, const char *szPath)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != ppShareDb && NULL != szPath, 0)) return -1;
-        auto *pShareDb = static_cast<VEMO_SHARE_DB *>(std::calloc(1, sizeof(VEMO_SHARE_DB)));
-        if (!pShareDb) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        const bool isShareDb = std::strcmp(szPath, VEMO_SHARE_DB_PATH) == 0;
-        int ret = 0;
-        struct stat st = {};
-        pShareDb->pDb = OpenTrusted(szPath, &st);
-        if (!pShareDb->pDb && !isShareDb) {
-            pShareDb->pDb = CreateAndBuild(szPath);
-            if (pShareDb->pDb && lstat(szPath, &st) != 0) st = {};
-            ret = 1;
-        } else if (!pShareDb->pDb) {
-            if (VEMOShareDBRebuild() == 0) pShareDb->pDb = OpenTrusted(szPath, &st);
-            if (!pShareDb->pDb) {
-                VEMO_LOG("share db is still not ready after rebuild");
-                VEMO_SET_ERR(VLIBERR_OPEN);
-            }
-        }
+try {
+    if (!VEMO_ARG_OK(NULL != ppShareDb && NULL != szPath, 0)) return -1;
+    auto *pShareDb = static_cast<VEMO_SHARE_DB *>(std::calloc(1, sizeof(VEMO_SHARE_DB)));
+    if (!pShareDb) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    const bool isShareDb = std::strcmp(szPath, VEMO_SHARE_DB_PATH) == 0;
+    int ret = 0;
+    struct stat st = {};
+    pShareDb->pDb = OpenTrusted(szPath, &st);
+    if (!pShareDb->pDb && !isShareDb) {
+        pShareDb->pDb = CreateAndBuild(szPath);
+        if (pShareDb->pDb && lstat(szPath, &st) != 0) st = {};
+        ret = 1;
+    } else if (!pShareDb->pDb) {
+        if (VEMOShareDBRebuild() == 0) pShareDb->pDb = OpenTrusted(szPath, &st);
         if (!pShareDb->pDb) {
-            std::free(pShareDb);
-            return -1;
+            VEMO_LOG("share db is still not ready after rebuild");
+            VEMO_SET_ERR(VLIBERR_OPEN);
         }
-        if (st.st_ino != 0) vemo::ShareDbRemember(pShareDb, st, isShareDb);
-        VEMOShareDBClose(*ppShareDb);
-        *ppShareDb = pShareDb;
-        return ret;
-    });
+    }
+    if (!pShareDb->pDb) {
+        std::free(pShareDb);
+        return -1;
+    }
+    if (st.st_ino != 0) vemo::ShareDbRemember(pShareDb, st, isShareDb);
+    VEMOShareDBClose(*ppShareDb);
+    *ppShareDb = pShareDb;
+    return ret;
 }
+VEMO_GUARD_END(-1)

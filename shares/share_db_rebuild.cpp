@@ -14,36 +14,35 @@
 #include "vemo_share_db_file.h"
 
 extern "C" int VEMOShareDBRebuild(void)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        // The rebuild file lives in a directory of this process's own, so
-        // nothing another user puts in /tmp can take its place.
-        char szDir[96];
-        std::snprintf(szDir, sizeof szDir, "%s.%d.XXXXXX", VEMO_SHARE_DB_TMP_BASE, static_cast<int>(getpid()));
-        if (!mkdtemp(szDir)) {
-            VEMO_LOG("mkdtemp [%s] failed, errno=%d/%m", szDir, errno);
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        const std::string tmp = std::string(szDir) + "/db";
-        VEMO_SHARE_DB *pTmp = nullptr;
-        int ret = 0;
-        if (ShareDBOpenPath(&pTmp, tmp.c_str()) < 0) {
-            VEMO_LOG("failed to build [%s], vemoerr=0x%04X", tmp.c_str(), VLIBCErrorStateCode());
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            ret = -1;
-        } else if (rename(tmp.c_str(), VEMO_SHARE_DB_PATH) != 0) {
-            int err = errno;
-            VEMO_LOG("rename [%s] to [%s] failed, errno=%d/%m", tmp.c_str(), VEMO_SHARE_DB_PATH, err);
-            VEMO_SET_ERR(EACCES == err ? VLIBERR_PERMISSION : VLIBERR_RENAME);
-            ret = -1;
-        } else {
-            struct stat st;
-            if (lstat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
-        }
-        VEMOShareDBClose(pTmp);
-        unlink(tmp.c_str());
-        rmdir(szDir);
-        return ret;
-    });
+try {
+    // The rebuild file lives in a directory of this process's own, so
+    // nothing another user puts in /tmp can take its place.
+    char szDir[96];
+    std::snprintf(szDir, sizeof szDir, "%s.%d.XXXXXX", VEMO_SHARE_DB_TMP_BASE, static_cast<int>(getpid()));
+    if (!mkdtemp(szDir)) {
+        VEMO_LOG("mkdtemp [%s] failed, errno=%d/%m", szDir, errno);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    const std::string tmp = std::string(szDir) + "/db";
+    VEMO_SHARE_DB *pTmp = nullptr;
+    int ret = 0;
+    if (ShareDBOpenPath(&pTmp, tmp.c_str()) < 0) {
+        VEMO_LOG("failed to build [%s], vemoerr=0x%04X", tmp.c_str(), VLIBCErrorStateCode());
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        ret = -1;
+    } else if (rename(tmp.c_str(), VEMO_SHARE_DB_PATH) != 0) {
+        int err = errno;
+        VEMO_LOG("rename [%s] to [%s] failed, errno=%d/%m", tmp.c_str(), VEMO_SHARE_DB_PATH, err);
+        VEMO_SET_ERR(EACCES == err ? VLIBERR_PERMISSION : VLIBERR_RENAME);
+        ret = -1;
+    } else {
+        struct stat st;
+        if (lstat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
+    }
+    VEMOShareDBClose(pTmp);
+    unlink(tmp.c_str());
+    rmdir(szDir);
+    return ret;
 }
+VEMO_GUARD_END(-1)

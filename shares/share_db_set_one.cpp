@@ -56,10 +56,9 @@ int ShareDBSetOneWith(VEMO_SHARE_DB *pShareDb, const SzList *pList, const SzHash
 
 extern "C" int ShareDBSetOne(VEMO_SHARE_DB *pShareDb, const SzList *pList, const SzHash *pHash, const char *szName,
                              int secType)
-{
-    return vemo::Guarded(-1, [&] {
-        vemo::ShareCaches caches;
-        bool sectionFault = false;
-        return vemo::ShareDBSetOneWith(pShareDb, pList, pHash, szName, secType, caches, &sectionFault);
-    });
+try {
+    vemo::ShareCaches caches;
+    bool sectionFault = false;
+    return vemo::ShareDBSetOneWith(pShareDb, pList, pHash, szName, secType, caches, &sectionFault);
 }
+VEMO_GUARD_END(-1)

@@ -14,14 +14,11 @@ int KindFilter(const VEMO_SHARE_ENUM_CB *, const VEMOSHARE *pShare, int mask)
 }  // namespace
 
 extern "C" int VEMOShareEnum(SzList **ppList, int mask)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != ppList && NULL != *ppList, 0)) return -1;
-        const VEMO_SHARE_ENUM_CB callbacks = {nullptr, KindFilter, nullptr};
-        return vemo::WithShareDbRead(
-            [&](VEMO_SHARE_DB *pShareDb) {
-                return VEMOShareDBEnumInternal(pShareDb, ppList, &callbacks, nullptr, mask);
-            },
-            VEMO_HERE);
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != ppList && NULL != *ppList, 0)) return -1;
+    const VEMO_SHARE_ENUM_CB callbacks = {nullptr, KindFilter, nullptr};
+    return vemo::WithShareDbRead(
+        [&](VEMO_SHARE_DB *pShareDb) { return VEMOShareDBEnumInternal(pShareDb, ppList, &callbacks, nullptr, mask); },
+        VEMO_HERE);
 }
+VEMO_GUARD_END(-1)

@@ -5,12 +5,11 @@
 #include "vemo_share_read.h"
 
 extern "C" int VEMOShareGetByAttrStr(const char *szShareAttr, int attrType, VEMOSHARE **ppShare)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(((void *)0) != szShareAttr, 0)) return -1;
-        if (!VEMO_ARG_OK(NULL != ppShare, 0)) return -1;
-        return vemo::WithShareDbRead(
-            [&](VEMO_SHARE_DB *pShareDb) { return VEMOShareDBGetByAttrStr(pShareDb, szShareAttr, attrType, ppShare); },
-            VEMO_HERE);
-    });
+try {
+    if (!VEMO_ARG_OK(((void *)0) != szShareAttr, 0)) return -1;
+    if (!VEMO_ARG_OK(NULL != ppShare, 0)) return -1;
+    return vemo::WithShareDbRead(
+        [&](VEMO_SHARE_DB *pShareDb) { return VEMOShareDBGetByAttrStr(pShareDb, szShareAttr, attrType, ppShare); },
+        VEMO_HERE);
 }
+VEMO_GUARD_END(-1)

@@ -61,9 +61,8 @@ int MapGet(const char *szKey, VEMOSHARE **ppShare, bool followGuid)
 }  // namespace
 
 extern "C" int VEMOShareMapGet(const char *szKey, VEMOSHARE **ppShare)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szKey && '\0' != szKey[0] && NULL != ppShare, 0)) return -1;
-        return MapGet(szKey, ppShare, true);
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != szKey && '\0' != szKey[0] && NULL != ppShare, 0)) return -1;
+    return MapGet(szKey, ppShare, true);
 }
+VEMO_GUARD_END(-1)

@@ -70,70 +70,69 @@ bool SetSection(const char *szSection, const char *szNewName, const SzHash *pHas
 }  // namespace
 
 extern "C" int VEMOShareMapSet(const char *szName, const VEMOSHARE *pShare, const char *szGuid)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szName, 0)) return -1;
-        const char *szNewName =
-            (pShare && pShare->szName && std::strcmp(pShare->szName, szName) != 0) ? pShare->szName : nullptr;
-        const bool indexed = pShare && (pShare->status & VEMO_SHARE_STATUS_MEDIAINDEX);
-        Hash share, existing, nameSection;
-        if (!share.p || !existing.p || !nameSection.p) {
-            VEMO_LOG("Failed to allocate hash, errno=0x%04X", VLIBCErrorStateCode());
-            return -1;
-        }
-        const char *szSection = szNewName ? szNewName : szName;
-        int n = VLIBCFileGetSection(VEMO_SHARE_SMB_CONF, szSection, &share.p);
-        if (n <= 0) {
-            VEMO_LOG("Failed to get %s from /usr/vemo/etc/smb.conf, ret=%d, errno=0x%04X", szSection, n,
-                     VLIBCErrorStateCode());
-            VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-            return -1;
-        }
-        if (VLIBCSzHashSetValue(&share.p, "display name", szSection) < 0) return -1;
+try {
+    if (!VEMO_ARG_OK(NULL != szName, 0)) return -1;
+    const char *szNewName =
+        (pShare && pShare->szName && std::strcmp(pShare->szName, szName) != 0) ? pShare->szName : nullptr;
+    const bool indexed = pShare && (pShare->status & VEMO_SHARE_STATUS_MEDIAINDEX);
+    Hash share, existing, nameSection;
+    if (!share.p || !existing.p || !nameSection.p) {
+        VEMO_LOG("Failed to allocate hash, errno=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    const char *szSection = szNewName ? szNewName : szName;
+    int n = VLIBCFileGetSection(VEMO_SHARE_SMB_CONF, szSection, &share.p);
+    if (n <= 0) {
+        VEMO_LOG("Failed to get %s from /usr/vemo/etc/smb.conf, ret=%d, errno=0x%04X", szSection, n,
+                 VLIBCErrorStateCode());
+        VEMO_SET_ERR(VLIBERR_NOT_FOUND);
+        return -1;
+    }
+    if (VLIBCSzHashSetValue(&share.p, "display name", szSection) < 0) return -1;
 
-        const char *szPath = VLIBCSzHashGetValue(share.p, "path");
-        const int nameClass = VEMOShareNameClassGet(szSection);
-        const bool external = (szPath && (StartsWith(szPath, "/volumeUSB") || StartsWith(szPath, "/volumeSATA"))) ||
-                              (nameClass > 0 && (nameClass & (VEMO_SHARE_NAME_ESATA | VEMO_SHARE_NAME_EXTERNAL))) ||
-                              ebox_is_supported() > 0;
-        if (szPath && !external) return 0;
-        if (!CreateMap()) return -1;
+    const char *szPath = VLIBCSzHashGetValue(share.p, "path");
+    const int nameClass = VEMOShareNameClassGet(szSection);
+    const bool external = (szPath && (StartsWith(szPath, "/volumeUSB") || StartsWith(szPath, "/volumeSATA"))) ||
+                          (nameClass > 0 && (nameClass & (VEMO_SHARE_NAME_ESATA | VEMO_SHARE_NAME_EXTERNAL))) ||
+                          ebox_is_supported() > 0;
+    if (szPath && !external) return 0;
+    if (!CreateMap()) return -1;
 
-        std::string guid = szGuid ? szGuid : "";
-        if (guid.empty() && external) {
-            if (VLIBCFileGetSection(kMap, szName, &nameSection.p) > 0) {
-                const char *szStored = VLIBCSzHashGetValue(nameSection.p, "guid");
-                if (szStored) guid = szStored;
-            }
-            VLIBCSzHashClear(nameSection.p);
+    std::string guid = szGuid ? szGuid : "";
+    if (guid.empty() && external) {
+        if (VLIBCFileGetSection(kMap, szName, &nameSection.p) > 0) {
+            const char *szStored = VLIBCSzHashGetValue(nameSection.p, "guid");
+            if (szStored) guid = szStored;
         }
-        if (!guid.empty() && VLIBCSzHashSetValue(&nameSection.p, "guid", guid.c_str()) < 0) return -1;
-        const char *szKey = guid.empty() ? szName : guid.c_str();
+        VLIBCSzHashClear(nameSection.p);
+    }
+    if (!guid.empty() && VLIBCSzHashSetValue(&nameSection.p, "guid", guid.c_str()) < 0) return -1;
+    const char *szKey = guid.empty() ? szName : guid.c_str();
 
-        n = VLIBCFileGetSection(kMap, szKey, &existing.p);
-        if (n < 0) {
-            VEMO_LOG("Failed to get section[%s] from /usr/vemo/etc/share_right.map, vemoerr=0x%04X", szKey,
-                     VLIBCErrorStateCode());
-            return -1;
-        }
-        if (0 == n) {
-            if (!AddSection(guid.empty() ? szSection : guid.c_str(), share.p)) return -1;
-            if (!guid.empty() && guid != szSection) {
-                VLIBCFileRemoveSection(kMap, szSection);
-                if (!AddSection(szSection, nameSection.p)) return -1;
-            }
-            return 0;
-        }
-        const char *szIndexed = VLIBCSzHashGetValue(existing.p, "indexed");
-        if (indexed || (szIndexed && std::strcmp(szIndexed, "yes") == 0))
-            if (VLIBCSzHashSetValue(&share.p, "indexed", "yes") < 0) return -1;
-        if (szNewName) VLIBCFileRemoveSection(kMap, szNewName);
-        if (!guid.empty() && guid != szName) {
-            if (!SetSection(guid.c_str(), nullptr, share.p)) return -1;
-            if (!SetSection(szName, szNewName, nameSection.p)) return -1;
-        } else {
-            if (!SetSection(szName, szNewName, share.p)) return -1;
+    n = VLIBCFileGetSection(kMap, szKey, &existing.p);
+    if (n < 0) {
+        VEMO_LOG("Failed to get section[%s] from /usr/vemo/etc/share_right.map, vemoerr=0x%04X", szKey,
+                 VLIBCErrorStateCode());
+        return -1;
+    }
+    if (0 == n) {
+        if (!AddSection(guid.empty() ? szSection : guid.c_str(), share.p)) return -1;
+        if (!guid.empty() && guid != szSection) {
+            VLIBCFileRemoveSection(kMap, szSection);
+            if (!AddSection(szSection, nameSection.p)) return -1;
         }
         return 0;
-    });
+    }
+    const char *szIndexed = VLIBCSzHashGetValue(existing.p, "indexed");
+    if (indexed || (szIndexed && std::strcmp(szIndexed, "yes") == 0))
+        if (VLIBCSzHashSetValue(&share.p, "indexed", "yes") < 0) return -1;
+    if (szNewName) VLIBCFileRemoveSection(kMap, szNewName);
+    if (!guid.empty() && guid != szName) {
+        if (!SetSection(guid.c_str(), nullptr, share.p)) return -1;
+        if (!SetSection(szName, szNewName, nameSection.p)) return -1;
+    } else {
+        if (!SetSection(szName, szNewName, share.p)) return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -103,225 +103,224 @@ int Fail(int code)
 
 extern "C" int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare,
                            const VEMO_COPY_OPTION *pOption)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != pShareDb && NULL != szOldName && NULL != pShare, 0)) return -1;
-        VEMOSHARE *pRaw = nullptr;
-        if (VEMOShareDBGet(pShareDb, szOldName, &pRaw) != 0) {
-            VEMOShareFree(pRaw);
-            VEMO_LOG("Failed to get share naming %s", szOldName);
+try {
+    if (!VEMO_ARG_OK(NULL != pShareDb && NULL != szOldName && NULL != pShare, 0)) return -1;
+    VEMOSHARE *pRaw = nullptr;
+    if (VEMOShareDBGet(pShareDb, szOldName, &pRaw) != 0) {
+        VEMOShareFree(pRaw);
+        VEMO_LOG("Failed to get share naming %s", szOldName);
+        return -1;
+    }
+    SharePtr pOld(pRaw);
+    if (!pOld->szPath[0] || !pShare->szPath || !pShare->szPath[0]) {
+        VEMO_LOG("There is no path configuration in share %s", pOld->szPath[0] ? pShare->szName : szOldName);
+        return Fail(VLIBERR_NO_DEVICE);
+    }
+    const std::string oldPath = pOld->szPath, newPath = pShare->szPath;
+    const int oldStatus = pOld->status;
+
+    // 2. A folder that is a mount root cannot move or become encrypted.
+    int mounted = fs_has_mount_point(oldPath.c_str());
+    if (mounted < 0) {
+        VEMO_LOG("Fail to check VEMOFSHasMountPoint(%s)" VEMO_ERR_FMT, oldPath.c_str(), VEMO_ERR_ARGS);
+        mounted = 0;
+    }
+    const bool mountRoot = mounted == 1 && !(oldStatus & VEMO_SHARE_STATUS_ENCRYPTED);
+
+    // 3. Source and copy mode.
+    const bool decrypt = (oldStatus & 3) == 2 && !(pShare->status & 0xF);
+    const bool encrypt = !(oldStatus & 3) && (pShare->status & 3) == 2;
+    std::string source = oldPath;
+    int mode = kMoveStageToTmp;
+    bool forbidden = false;  // the old record was stored forbidden
+    bool stored = false;     // the new record is stored
+    std::string bkpPath;     // the folder renamed aside for encrypting
+
+    // After a failure before the new record is stored, the old record
+    // goes back as it was (no longer forbidden) and its folder too.
+    auto restore = [&]() {
+        if (!bkpPath.empty()) rename(bkpPath.c_str(), oldPath.c_str());
+        if (forbidden && !stored) {
+            pOld->status = oldStatus & ~VEMO_SHARE_STATUS_FORBIDDEN;
+            if (VEMOShareDBSet(pShareDb, szOldName, pOld.get()) != 0 || VEMOShareDBDump(pShareDb) != 0)
+                VEMO_LOG("Failed to restore share %s", szOldName);
+        }
+    };
+
+    if (encrypt) {
+        if (ShareWriteBioCheck(newPath.c_str()) != 0)
+            VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
+        if (mountRoot) return Fail(VLIBERR_MISSING_PART);
+        VLIBCErrorStateSetCode(VLIBERR_NONE);
+        const int walk = nftw(oldPath.c_str(), ShareNameLengthCheck, 20, FTW_PHYS);
+        if (walk < 0) {
+            VEMO_LOG("nftw failed");
+            return Fail(VLIBERR_NOT_VOLUME);
+        }
+        if (walk != 0 || VLIBCErrorStateCode() == VLIBERR_NAME_TOO_LONG) return Fail(VLIBERR_NAME_TOO_LONG);
+        pOld->status |= VEMO_SHARE_STATUS_ENCRYPTED | VEMO_SHARE_STATUS_LOCKED;
+        if (ShareForbidAndReload(pShareDb, pOld.get(), szOldName) != 0) {
+            forbidden = true;
+            restore();
             return -1;
         }
-        SharePtr pOld(pRaw);
-        if (!pOld->szPath[0] || !pShare->szPath || !pShare->szPath[0]) {
-            VEMO_LOG("There is no path configuration in share %s", pOld->szPath[0] ? pShare->szName : szOldName);
-            return Fail(VLIBERR_NO_DEVICE);
+        forbidden = true;
+        bkpPath = oldPath + "_bkp" + std::to_string(vemo::NowSeconds());
+        if (rename(oldPath.c_str(), bkpPath.c_str()) != 0) {
+            const int err = errno;
+            VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), bkpPath.c_str());
+            bkpPath.clear();
+            restore();
+            return Fail(err == EROFS ? VLIBERR_READ_ONLY_FS : VLIBERR_RENAME);
         }
-        const std::string oldPath = pOld->szPath, newPath = pShare->szPath;
-        const int oldStatus = pOld->status;
-
-        // 2. A folder that is a mount root cannot move or become encrypted.
-        int mounted = fs_has_mount_point(oldPath.c_str());
-        if (mounted < 0) {
-            VEMO_LOG("Fail to check VEMOFSHasMountPoint(%s)" VEMO_ERR_FMT, oldPath.c_str(), VEMO_ERR_ARGS);
-            mounted = 0;
+        VEMOEARename(oldPath.c_str(), bkpPath.c_str(), -1, nullptr);
+        pShare->status |= VEMO_SHARE_STATUS_LOCKED;
+        VEMO_SHARE_ENC_REQUEST req = {};
+        snprintf(req.name, sizeof req.name, "%s", pShare->szName);
+        req.keyMode = VEMO_SHARE_KEY_MODE_STORED;
+        req.share = pShare;
+        req.keyBytes = static_cast<short>(pShare->lenEncKey);
+        if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_UNLOCK, &req) != 0) {
+            VEMO_LOG("decrypt share [%s] failed.", pShare->szName);
+            VEMOEARename(bkpPath.c_str(), oldPath.c_str(), -1, nullptr);
+            restore();
+            return -1;
         }
-        const bool mountRoot = mounted == 1 && !(oldStatus & VEMO_SHARE_STATUS_ENCRYPTED);
+        source = bkpPath;
+        bkpPath.clear();  // now the source of the copy
+        mode = kMoveDirect;
+    } else if (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) {
+        pShare->lenEncKey = pOld->lenEncKey;
+    }
 
-        // 3. Source and copy mode.
-        const bool decrypt = (oldStatus & 3) == 2 && !(pShare->status & 0xF);
-        const bool encrypt = !(oldStatus & 3) && (pShare->status & 3) == 2;
-        std::string source = oldPath;
-        int mode = kMoveStageToTmp;
-        bool forbidden = false;  // the old record was stored forbidden
-        bool stored = false;     // the new record is stored
-        std::string bkpPath;     // the folder renamed aside for encrypting
-
-        // After a failure before the new record is stored, the old record
-        // goes back as it was (no longer forbidden) and its folder too.
-        auto restore = [&]() {
-            if (!bkpPath.empty()) rename(bkpPath.c_str(), oldPath.c_str());
-            if (forbidden && !stored) {
-                pOld->status = oldStatus & ~VEMO_SHARE_STATUS_FORBIDDEN;
-                if (VEMOShareDBSet(pShareDb, szOldName, pOld.get()) != 0 || VEMOShareDBDump(pShareDb) != 0)
-                    VEMO_LOG("Failed to restore share %s", szOldName);
-            }
-        };
-
-        if (encrypt) {
-            if (ShareWriteBioCheck(newPath.c_str()) != 0)
-                VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
-            if (mountRoot) return Fail(VLIBERR_MISSING_PART);
-            VLIBCErrorStateSetCode(VLIBERR_NONE);
-            const int walk = nftw(oldPath.c_str(), ShareNameLengthCheck, 20, FTW_PHYS);
-            if (walk < 0) {
-                VEMO_LOG("nftw failed");
-                return Fail(VLIBERR_NOT_VOLUME);
-            }
-            if (walk != 0 || VLIBCErrorStateCode() == VLIBERR_NAME_TOO_LONG) return Fail(VLIBERR_NAME_TOO_LONG);
-            pOld->status |= VEMO_SHARE_STATUS_ENCRYPTED | VEMO_SHARE_STATUS_LOCKED;
-            if (ShareForbidAndReload(pShareDb, pOld.get(), szOldName) != 0) {
-                forbidden = true;
-                restore();
-                return -1;
-            }
-            forbidden = true;
-            bkpPath = oldPath + "_bkp" + std::to_string(vemo::NowSeconds());
-            if (rename(oldPath.c_str(), bkpPath.c_str()) != 0) {
-                const int err = errno;
-                VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), bkpPath.c_str());
-                bkpPath.clear();
-                restore();
-                return Fail(err == EROFS ? VLIBERR_READ_ONLY_FS : VLIBERR_RENAME);
-            }
-            VEMOEARename(oldPath.c_str(), bkpPath.c_str(), -1, nullptr);
-            pShare->status |= VEMO_SHARE_STATUS_LOCKED;
-            VEMO_SHARE_ENC_REQUEST req = {};
-            snprintf(req.name, sizeof req.name, "%s", pShare->szName);
-            req.keyMode = VEMO_SHARE_KEY_MODE_STORED;
-            req.share = pShare;
-            req.keyBytes = static_cast<short>(pShare->lenEncKey);
-            if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_UNLOCK, &req) != 0) {
-                VEMO_LOG("decrypt share [%s] failed.", pShare->szName);
-                VEMOEARename(bkpPath.c_str(), oldPath.c_str(), -1, nullptr);
-                restore();
-                return -1;
-            }
-            source = bkpPath;
-            bkpPath.clear();  // now the source of the copy
-            mode = kMoveDirect;
-        } else if (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) {
-            pShare->lenEncKey = pOld->lenEncKey;
+    // 4. Data placement.
+    bool moved = false, renameAtEnd = false;
+    if (decrypt || source != newPath) {
+        if (mountRoot) {
+            restore();
+            return Fail(VLIBERR_MISSING_PART);
         }
-
-        // 4. Data placement.
-        bool moved = false, renameAtEnd = false;
-        if (decrypt || source != newPath) {
-            if (mountRoot) {
-                restore();
-                return Fail(VLIBERR_MISSING_PART);
-            }
-            if (ShareWriteBioCheck(newPath.c_str()) != 0)
-                VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
-            char szSrcVol[64], szNewVol[64];
-            if (VEMOShareNamePathGet(source.c_str(), szSrcVol, sizeof szSrcVol) != 0 ||
-                VEMOShareNamePathGet(newPath.c_str(), szNewVol, sizeof szNewVol) != 0) {
-                VEMO_LOG("Illegal path old:[%s], new:[%s]", source.c_str(), newPath.c_str());
-                restore();
-                return -1;
-            }
-            if (strcmp(szSrcVol, szNewVol) == 0 && mode == kMoveStageToTmp && !decrypt) {
-                renameAtEnd = true;
-            } else if (!((oldStatus & VEMO_SHARE_STATUS_ENCRYPTED) && VEMOShareCheckFolderState(source.c_str()) != 1)) {
-                if (mode != kMoveDirect) {
-                    SharePtr pForbid(VEMOShareAlloc(pOld.get()));
-                    if (!pForbid || ShareForbidAndReload(pShareDb, pForbid.get(), szOldName) != 0) {
-                        if (pForbid) forbidden = true;
-                        restore();
-                        return -1;
-                    }
-                    forbidden = true;
-                }
-                if (VEMOShareMove(source.c_str(), newPath.c_str(), mode, pOption) != 0) {
-                    VEMO_LOG("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", mode, source.c_str(),
-                             newPath.c_str());
+        if (ShareWriteBioCheck(newPath.c_str()) != 0)
+            VEMO_LOG("Failed to Check and Set write bio of share[%s]", pShare->szName);
+        char szSrcVol[64], szNewVol[64];
+        if (VEMOShareNamePathGet(source.c_str(), szSrcVol, sizeof szSrcVol) != 0 ||
+            VEMOShareNamePathGet(newPath.c_str(), szNewVol, sizeof szNewVol) != 0) {
+            VEMO_LOG("Illegal path old:[%s], new:[%s]", source.c_str(), newPath.c_str());
+            restore();
+            return -1;
+        }
+        if (strcmp(szSrcVol, szNewVol) == 0 && mode == kMoveStageToTmp && !decrypt) {
+            renameAtEnd = true;
+        } else if (!((oldStatus & VEMO_SHARE_STATUS_ENCRYPTED) && VEMOShareCheckFolderState(source.c_str()) != 1)) {
+            if (mode != kMoveDirect) {
+                SharePtr pForbid(VEMOShareAlloc(pOld.get()));
+                if (!pForbid || ShareForbidAndReload(pShareDb, pForbid.get(), szOldName) != 0) {
+                    if (pForbid) forbidden = true;
                     restore();
                     return -1;
                 }
-                moved = true;
+                forbidden = true;
             }
+            if (VEMOShareMove(source.c_str(), newPath.c_str(), mode, pOption) != 0) {
+                VEMO_LOG("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", mode, source.c_str(),
+                         newPath.c_str());
+                restore();
+                return -1;
+            }
+            moved = true;
         }
+    }
 
-        // 5. The record under its new key.
-        int ret = -1;
-        if (VEMOShareDBSet(pShareDb, szOldName, pShare) != 0) {
-            restore();
-        } else {
-            stored = true;
-            ret = 0;
-            // 6. NFS rules follow the folder.
-            if ((moved || renameAtEnd) && VLIBCConfSupportCheck("supportNFS") &&
-                nfs_rule_changepath("/etc/exports", oldPath.c_str(), newPath.c_str()) != 0)
-                VEMO_LOG("Failed to change path from %s to %s", oldPath.c_str(), newPath.c_str());
-            // 7, 8. Copy destinations and the anonymous FTP root.
-            if (!FollowCopyDest("sdcopy", "sdcopyfolder", VEMO_USBCOPY_SD, szOldName, *pShare, "SDCopy") ||
-                !FollowCopyDest("usbcopy", "usbcopyfolder", VEMO_USBCOPY_USB, szOldName, *pShare, "USBCopy") ||
-                !FollowFtpRoot(szOldName, pShare->szName))
+    // 5. The record under its new key.
+    int ret = -1;
+    if (VEMOShareDBSet(pShareDb, szOldName, pShare) != 0) {
+        restore();
+    } else {
+        stored = true;
+        ret = 0;
+        // 6. NFS rules follow the folder.
+        if ((moved || renameAtEnd) && VLIBCConfSupportCheck("supportNFS") &&
+            nfs_rule_changepath("/etc/exports", oldPath.c_str(), newPath.c_str()) != 0)
+            VEMO_LOG("Failed to change path from %s to %s", oldPath.c_str(), newPath.c_str());
+        // 7, 8. Copy destinations and the anonymous FTP root.
+        if (!FollowCopyDest("sdcopy", "sdcopyfolder", VEMO_USBCOPY_SD, szOldName, *pShare, "SDCopy") ||
+            !FollowCopyDest("usbcopy", "usbcopyfolder", VEMO_USBCOPY_USB, szOldName, *pShare, "USBCopy") ||
+            !FollowFtpRoot(szOldName, pShare->szName))
+            ret = -1;
+    }
+    if (ret == 0) {
+        // 9, 10. Default share and service links.
+        FollowDefShare(szOldName, pShare->szName);
+        if (VEMOServiceShareUpdate(szOldName, pShare->szName, newPath.c_str()) != 0)
+            VEMO_LOG("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
+        // 11. Encryption follow-up.
+        VEMO_SHARE_ENC_REQUEST req = {};
+        snprintf(req.name, sizeof req.name, "%s", pShare->szName);
+        if (decrypt) {
+            pOld->status = oldStatus & ~VEMO_SHARE_STATUS_LOCKED;
+            req.share = pOld.get();
+            if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_DECRYPT, &req) != 0) {
+                VEMO_LOG("Delete old data failed.");
                 ret = -1;
-        }
-        if (ret == 0) {
-            // 9, 10. Default share and service links.
-            FollowDefShare(szOldName, pShare->szName);
-            if (VEMOServiceShareUpdate(szOldName, pShare->szName, newPath.c_str()) != 0)
-                VEMO_LOG("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
-            // 11. Encryption follow-up.
-            VEMO_SHARE_ENC_REQUEST req = {};
-            snprintf(req.name, sizeof req.name, "%s", pShare->szName);
-            if (decrypt) {
-                pOld->status = oldStatus & ~VEMO_SHARE_STATUS_LOCKED;
-                req.share = pOld.get();
-                if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_DECRYPT, &req) != 0) {
-                    VEMO_LOG("Delete old data failed.");
-                    ret = -1;
-                }
-            } else if (encrypt && !(pShare->status & VEMO_SHARE_STATUS_AUTODECRYPT)) {
-                req.keyMode = VEMO_SHARE_KEY_MODE_STORED;
-                req.share = pShare;
-                if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_KEY_WRITE, &req) != 0) {
-                    VEMO_LOG("Key re-encrypt failed.");
-                    ret = -1;
-                }
-            } else if ((oldStatus & VEMO_SHARE_STATUS_ENCRYPTED) && (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) &&
-                       (moved || renameAtEnd)) {
-                VEMO_SHARE_ENC_REQUEST newReq = {}, oldReq = {};
-                newReq.share = pShare;
-                oldReq.share = pOld.get();
-                if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_PATH_GET, &newReq) != 0 ||
-                    VEMOShareEncryptionAction(VEMO_SHARE_ENC_PATH_GET, &oldReq) != 0) {
-                    VEMO_LOG("get encpath [%s] failed.", pShare->szName);
+            }
+        } else if (encrypt && !(pShare->status & VEMO_SHARE_STATUS_AUTODECRYPT)) {
+            req.keyMode = VEMO_SHARE_KEY_MODE_STORED;
+            req.share = pShare;
+            if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_KEY_WRITE, &req) != 0) {
+                VEMO_LOG("Key re-encrypt failed.");
+                ret = -1;
+            }
+        } else if ((oldStatus & VEMO_SHARE_STATUS_ENCRYPTED) && (pShare->status & VEMO_SHARE_STATUS_ENCRYPTED) &&
+                   (moved || renameAtEnd)) {
+            VEMO_SHARE_ENC_REQUEST newReq = {}, oldReq = {};
+            newReq.share = pShare;
+            oldReq.share = pOld.get();
+            if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_PATH_GET, &newReq) != 0 ||
+                VEMOShareEncryptionAction(VEMO_SHARE_ENC_PATH_GET, &oldReq) != 0) {
+                VEMO_LOG("get encpath [%s] failed.", pShare->szName);
+                ret = -1;
+            } else {
+                int r = renameAtEnd ? rename(oldReq.encPath, newReq.encPath)
+                                    : VEMOShareMove(oldReq.encPath, newReq.encPath, kMoveThroughTmp, pOption);
+                if (r != 0) {
+                    VEMO_LOG("Failed to move data: old path: %s, new path: %s", oldReq.encPath, newReq.encPath);
                     ret = -1;
                 } else {
-                    int r = renameAtEnd ? rename(oldReq.encPath, newReq.encPath)
-                                        : VEMOShareMove(oldReq.encPath, newReq.encPath, kMoveThroughTmp, pOption);
-                    if (r != 0) {
-                        VEMO_LOG("Failed to move data: old path: %s, new path: %s", oldReq.encPath, newReq.encPath);
+                    req.share = pOld.get();
+                    if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_KEY_RENAME, &req) != 0) {
+                        VEMO_LOG("Failed to rename encrypted key [%s] -> [%s].", szOldName, pShare->szName);
                         ret = -1;
-                    } else {
-                        req.share = pOld.get();
-                        if (VEMOShareEncryptionAction(VEMO_SHARE_ENC_KEY_RENAME, &req) != 0) {
-                            VEMO_LOG("Failed to rename encrypted key [%s] -> [%s].", szOldName, pShare->szName);
-                            ret = -1;
-                        }
                     }
                 }
             }
         }
+    }
 
-        // 12. Once the new record is stored the data goes where it names,
-        // also after a later failure; otherwise a staged copy is removed.
-        if (moved && mode == kMoveStageToTmp) {
-            if (stored) {
-                if (VEMOShareMove(source.c_str(), newPath.c_str(), kMoveTmpIntoPlace, nullptr) != 0)
-                    VEMO_LOG("Failed to Move tmp data to new share: old path: %s, new path: %s", source.c_str(),
-                             newPath.c_str());
-            } else {
-                VEMOShareMove(source.c_str(), newPath.c_str(), kMoveRemoveStaged, nullptr);
-            }
+    // 12. Once the new record is stored the data goes where it names,
+    // also after a later failure; otherwise a staged copy is removed.
+    if (moved && mode == kMoveStageToTmp) {
+        if (stored) {
+            if (VEMOShareMove(source.c_str(), newPath.c_str(), kMoveTmpIntoPlace, nullptr) != 0)
+                VEMO_LOG("Failed to Move tmp data to new share: old path: %s, new path: %s", source.c_str(),
+                         newPath.c_str());
+        } else {
+            VEMOShareMove(source.c_str(), newPath.c_str(), kMoveRemoveStaged, nullptr);
         }
-        if (renameAtEnd && stored) {
-            if (rename(oldPath.c_str(), newPath.c_str()) != 0) {
-                VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), newPath.c_str());
-            } else {
-                VEMOEARename(oldPath.c_str(), newPath.c_str(), -1, nullptr);
-            }
+    }
+    if (renameAtEnd && stored) {
+        if (rename(oldPath.c_str(), newPath.c_str()) != 0) {
+            VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), newPath.c_str());
+        } else {
+            VEMOEARename(oldPath.c_str(), newPath.c_str(), -1, nullptr);
         }
-        // A failure after the record was stored: smb.conf still follows the
-        // database.
-        if (ret != 0 && stored) {
-            const int code = VLIBCErrorStateCode();
-            if (VEMOShareDBDump(pShareDb) != 0) VEMO_LOG("Failed to rewrite smb.conf for share %s", pShare->szName);
-            VLIBCErrorStateSetCode(code);
-        }
-        return ret;
-    });
+    }
+    // A failure after the record was stored: smb.conf still follows the
+    // database.
+    if (ret != 0 && stored) {
+        const int code = VLIBCErrorStateCode();
+        if (VEMOShareDBDump(pShareDb) != 0) VEMO_LOG("Failed to rewrite smb.conf for share %s", pShare->szName);
+        VLIBCErrorStateSetCode(code);
+    }
+    return ret;
 }
+VEMO_GUARD_END(-1)

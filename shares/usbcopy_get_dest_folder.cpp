@@ -35,23 +35,22 @@ int ResetAndRead(int kind, const vemo::UsbCopyKeys *keys, char *szBuf, int cbBuf
 }  // namespace
 
 extern "C" int USBCopyGetDestFolder(int kind, char *szBuf, int cbBuf)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(NULL != szBuf && 0 != kind && 0 < cbBuf, kind)) return -1;
-        const vemo::UsbCopyKeys *keys = vemo::UsbCopyKeysOf(kind);
-        int present = ReadDest(keys, szBuf, cbBuf);
-        if (present < 0) {
-            VEMO_LOG("Failed to get destination folder of USB device copy");
-            return -1;
-        }
-        if (0 == present) return ResetAndRead(kind, keys, szBuf, cbBuf);
-        VEMOSHARE *pShare = nullptr;
-        int found = VEMOShareGet(szBuf, &pShare);
-        VEMOShareFree(pShare);
-        if (0 == found) return 0;
-        // Only a share that is gone moves the destination; a lookup that
-        // failed otherwise (a lock time-out) keeps the setting.
-        if (VLIBCErrorStateCode() != VLIBERR_SHARE_NOT_FOUND) return -1;
-        return ResetAndRead(kind, keys, szBuf, cbBuf);
-    });
+try {
+    if (!VEMO_ARG_OK(NULL != szBuf && 0 != kind && 0 < cbBuf, kind)) return -1;
+    const vemo::UsbCopyKeys *keys = vemo::UsbCopyKeysOf(kind);
+    int present = ReadDest(keys, szBuf, cbBuf);
+    if (present < 0) {
+        VEMO_LOG("Failed to get destination folder of USB device copy");
+        return -1;
+    }
+    if (0 == present) return ResetAndRead(kind, keys, szBuf, cbBuf);
+    VEMOSHARE *pShare = nullptr;
+    int found = VEMOShareGet(szBuf, &pShare);
+    VEMOShareFree(pShare);
+    if (0 == found) return 0;
+    // Only a share that is gone moves the destination; a lookup that
+    // failed otherwise (a lock time-out) keeps the setting.
+    if (VLIBCErrorStateCode() != VLIBERR_SHARE_NOT_FOUND) return -1;
+    return ResetAndRead(kind, keys, szBuf, cbBuf);
 }
+VEMO_GUARD_END(-1)

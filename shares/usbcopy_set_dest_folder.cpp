@@ -25,43 +25,42 @@ bool ReadApplying(const char *szKey, char *szValue, size_t cbValue)
 }  // namespace
 
 extern "C" int USBCopySetDestFolder(int kind, const VEMOSHARE *pShare)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (0 == kind) {
-            VEMO_LOG("Bad parameter");
+try {
+    if (0 == kind) {
+        VEMO_LOG("Bad parameter");
+        return -1;
+    }
+    const vemo::UsbCopyKeys *keys = vemo::UsbCopyKeysOf(kind);
+    const char *szDest = (pShare && pShare->szName) ? pShare->szName : SZK_EMPTY_FOLDER_DEFAULT;
+    const char *szSharePath = pShare ? pShare->szPath : nullptr;
+    {
+        vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+        if (!lock.held()) {
+            VEMO_LOG("Failed to lock vemoinfo");
             return -1;
         }
-        const vemo::UsbCopyKeys *keys = vemo::UsbCopyKeysOf(kind);
-        const char *szDest = (pShare && pShare->szName) ? pShare->szName : SZK_EMPTY_FOLDER_DEFAULT;
-        const char *szSharePath = pShare ? pShare->szPath : nullptr;
-        {
-            vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
-            if (!lock.held()) {
-                VEMO_LOG("Failed to lock vemoinfo");
-                return -1;
-            }
-            int written = -1;
-            if (!keys) VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            else written = VLIBCFileSetKeyValue(VLIBC_INFO_CONF, keys->folder, szDest, VLIBC_INFO_PAIR_FORMAT);
-            if (lock.Release() != 0 || written < 0) return -1;
-        }
-        if (!szDest[0]) {
-            USBCopyNotifyDaemon(SIGUSR2);
-            return 0;
-        }
-        char szDev[64] = "";
-        if (!ReadApplying(keys->dev, szDev, sizeof szDev)) {
-            // No device is being applied: let the detect tool look again.
-            vemo::RunCommand({"/usr/vemo/bin/vemousbcam", "--detect"});
-            return 0;
-        }
-        char szMount[4096] = "";
-        if (!ReadApplying(keys->path, szMount, sizeof szMount) || !szSharePath) return 0;
-        struct statfs dest, dev;
-        if (statfs(szSharePath, &dest) != 0 || statfs(szMount, &dev) != 0) return 0;
-        const uint64_t used = (static_cast<uint64_t>(dev.f_blocks) - dev.f_bavail) * static_cast<uint64_t>(dev.f_bsize);
-        const uint64_t free = static_cast<uint64_t>(dest.f_bavail) * static_cast<uint64_t>(dest.f_bsize);
-        USBCopyNotifyDaemon(used >= free ? SIGUSR2 : SIGUSR1);
+        int written = -1;
+        if (!keys) VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        else written = VLIBCFileSetKeyValue(VLIBC_INFO_CONF, keys->folder, szDest, VLIBC_INFO_PAIR_FORMAT);
+        if (lock.Release() != 0 || written < 0) return -1;
+    }
+    if (!szDest[0]) {
+        USBCopyNotifyDaemon(SIGUSR2);
         return 0;
-    });
+    }
+    char szDev[64] = "";
+    if (!ReadApplying(keys->dev, szDev, sizeof szDev)) {
+        // No device is being applied: let the detect tool look again.
+        vemo::RunCommand({"/usr/vemo/bin/vemousbcam", "--detect"});
+        return 0;
+    }
+    char szMount[4096] = "";
+    if (!ReadApplying(keys->path, szMount, sizeof szMount) || !szSharePath) return 0;
+    struct statfs dest, dev;
+    if (statfs(szSharePath, &dest) != 0 || statfs(szMount, &dev) != 0) return 0;
+    const uint64_t used = (static_cast<uint64_t>(dev.f_blocks) - dev.f_bavail) * static_cast<uint64_t>(dev.f_bsize);
+    const uint64_t free = static_cast<uint64_t>(dest.f_bavail) * static_cast<uint64_t>(dest.f_bsize);
+    USBCopyNotifyDaemon(used >= free ? SIGUSR2 : SIGUSR1);
+    return 0;
 }
+VEMO_GUARD_END(-1)

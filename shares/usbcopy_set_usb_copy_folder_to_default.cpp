@@ -5,31 +5,30 @@
 #include "vemo_share.h"
 
 extern "C" int USBCopySetUsbCopyFolderToDefault(int kind)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        char szName[492];
-        int exists = CheckUsbDefaultFolderExist(kind, szName, sizeof szName);
-        if (exists < 0) {
-            VEMO_LOG("Failed to CheckUsbDefaultFolderExist");
+try {
+    char szName[492];
+    int exists = CheckUsbDefaultFolderExist(kind, szName, sizeof szName);
+    if (exists < 0) {
+        VEMO_LOG("Failed to CheckUsbDefaultFolderExist");
+        return -1;
+    }
+    if (0 == exists) {
+        if (USBCopySetDestFolder(kind, nullptr) < 0) {
+            VEMO_LOG("USBCopySetDestFolder(SZK_EMPTY_FOLDER_DEFAULT) fail");
             return -1;
         }
-        if (0 == exists) {
-            if (USBCopySetDestFolder(kind, nullptr) < 0) {
-                VEMO_LOG("USBCopySetDestFolder(SZK_EMPTY_FOLDER_DEFAULT) fail");
-                return -1;
-            }
-            return 0;
-        }
-        VEMOSHARE *pShare = nullptr;
-        int ret = 0;
-        if (VEMOShareGet(szName, &pShare) < 0) {
-            VEMO_LOG("Failed to get share naming: %s", szName);
-            ret = -1;
-        } else if (USBCopySetDestFolder(kind, pShare) < 0) {
-            VEMO_LOG("USBCopySetDestFolder(SZK_USBCOPY_FOLDER_DEFAULT) fail");
-            ret = -1;
-        }
-        VEMOShareFree(pShare);
-        return ret;
-    });
+        return 0;
+    }
+    VEMOSHARE *pShare = nullptr;
+    int ret = 0;
+    if (VEMOShareGet(szName, &pShare) < 0) {
+        VEMO_LOG("Failed to get share naming: %s", szName);
+        ret = -1;
+    } else if (USBCopySetDestFolder(kind, pShare) < 0) {
+        VEMO_LOG("USBCopySetDestFolder(SZK_USBCOPY_FOLDER_DEFAULT) fail");
+        ret = -1;
+    }
+    VEMOShareFree(pShare);
+    return ret;
 }
+VEMO_GUARD_END(-1)

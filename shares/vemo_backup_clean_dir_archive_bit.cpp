@@ -9,28 +9,27 @@
 #include "vlibc_error.h"
 
 extern "C" int VEMOBackupCleanDirArchiveBit(const char *szDir)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szDir) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        DIR *dir = opendir(szDir);
-        if (!dir) {
-            VEMO_LOG("opendir() failed!! szDir=[%s], errno=[%d/%m]", szDir, errno);
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        int fd = dirfd(dir);
-        if (fd < 0) {
-            VEMO_LOG("Fail to get the file descriptor associated with the directory stream (%s), errno=[%d/%m]", szDir,
-                     errno);
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            closedir(dir);
-            return -1;
-        }
-        VEMOSmbAttrFcntl(fd, F_CLRSMB_ARCHIVE);
+try {
+    if (!szDir) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    DIR *dir = opendir(szDir);
+    if (!dir) {
+        VEMO_LOG("opendir() failed!! szDir=[%s], errno=[%d/%m]", szDir, errno);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    int fd = dirfd(dir);
+    if (fd < 0) {
+        VEMO_LOG("Fail to get the file descriptor associated with the directory stream (%s), errno=[%d/%m]", szDir,
+                 errno);
+        VEMO_SET_ERR(VLIBERR_OPEN);
         closedir(dir);
-        return 0;
-    });
+        return -1;
+    }
+    VEMOSmbAttrFcntl(fd, F_CLRSMB_ARCHIVE);
+    closedir(dir);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -9,19 +9,18 @@
 #include "vlibc_error.h"
 
 extern "C" int VEMOBackupCleanFileArchiveBit(const char *szFile)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szFile) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        vemo::UniqueFd fd(open(szFile, O_RDONLY | O_CLOEXEC));
-        if (!fd.valid()) {
-            VEMO_LOG("open() failed!! szFile=[%s], errno=[%d/%m]", szFile, errno);
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        VEMOSmbAttrFcntl(fd.get(), F_CLRSMB_ARCHIVE);
-        return 0;
-    });
+try {
+    if (!szFile) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    vemo::UniqueFd fd(open(szFile, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        VEMO_LOG("open() failed!! szFile=[%s], errno=[%d/%m]", szFile, errno);
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    VEMOSmbAttrFcntl(fd.get(), F_CLRSMB_ARCHIVE);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -333,46 +333,45 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
 }  // namespace
 
 extern "C" int VEMOCopyDirectory(const char *szSrcDir, const char *szDstDir, const VEMO_COPY_OPTION *pOption)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szSrcDir || !szDstDir || !*szSrcDir || !*szDstDir) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+try {
+    if (!szSrcDir || !szDstDir || !*szSrcDir || !*szDstDir) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    Walk w{vemo::copy::OptionsOf(pOption), -1, -1, vemo::copy::InShare(szSrcDir)};
+    if (!vemo::copy::FsTypeOf(szSrcDir, &w.srcFsType, VEMO_HERE)) return -1;
+    std::string src(szSrcDir), dst(szDstDir);
+    while (src.size() > 1 && src.back() == '/') src.pop_back();
+    while (dst.size() > 1 && dst.back() == '/') dst.pop_back();
+    if (!vemo::copy::FsTypeOf(vemo::copy::ParentOf(dst), &w.dstFsType, VEMO_HERE)) return -1;
+    vemo::copy::UmaskZero umaskZero;
+    // The folders that hold the source and the destination, reached
+    // without another user's link ("/" and the like have none).
+    Place from{-1, BaseOf(src), src}, to{-1, BaseOf(dst), dst};
+    vemo::UniqueFd fromParent = vemo::DirOpenParent(src.c_str(), &from.name);
+    if (!fromParent.valid() && errno != EINVAL) {
+        int err = errno;
+        if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+        else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        else {
+            VEMO_LOG("failed to opendir: source dir name = %s, reason=[(%d)%m]", src.c_str(), err);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        }
+        Report(w, src);
+        return -1;
+    }
+    from.parent = fromParent.get();
+    vemo::UniqueFd toParent;
+    if (w.opt.move) {
+        toParent = vemo::DirOpenParent(dst.c_str(), &to.name);
+        // A destination that cannot be reached so is left to the copy,
+        // which tells why.
+        if (!toParent.valid() && errno != EINVAL && errno != ELOOP && errno != ENOTDIR) {
+            RenameFailed(src, dst, errno);
             return -1;
         }
-        Walk w{vemo::copy::OptionsOf(pOption), -1, -1, vemo::copy::InShare(szSrcDir)};
-        if (!vemo::copy::FsTypeOf(szSrcDir, &w.srcFsType, VEMO_HERE)) return -1;
-        std::string src(szSrcDir), dst(szDstDir);
-        while (src.size() > 1 && src.back() == '/') src.pop_back();
-        while (dst.size() > 1 && dst.back() == '/') dst.pop_back();
-        if (!vemo::copy::FsTypeOf(vemo::copy::ParentOf(dst), &w.dstFsType, VEMO_HERE)) return -1;
-        vemo::copy::UmaskZero umaskZero;
-        // The folders that hold the source and the destination, reached
-        // without another user's link ("/" and the like have none).
-        Place from{-1, BaseOf(src), src}, to{-1, BaseOf(dst), dst};
-        vemo::UniqueFd fromParent = vemo::DirOpenParent(src.c_str(), &from.name);
-        if (!fromParent.valid() && errno != EINVAL) {
-            int err = errno;
-            if (err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
-            else if (err == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-            else {
-                VEMO_LOG("failed to opendir: source dir name = %s, reason=[(%d)%m]", src.c_str(), err);
-                VEMO_SET_ERR(VLIBERR_UNEXPECTED);
-            }
-            Report(w, src);
-            return -1;
-        }
-        from.parent = fromParent.get();
-        vemo::UniqueFd toParent;
-        if (w.opt.move) {
-            toParent = vemo::DirOpenParent(dst.c_str(), &to.name);
-            // A destination that cannot be reached so is left to the copy,
-            // which tells why.
-            if (!toParent.valid() && errno != EINVAL && errno != ELOOP && errno != ENOTDIR) {
-                RenameFailed(src, dst, errno);
-                return -1;
-            }
-            to.parent = toParent.get();
-        }
-        return WalkDir(w, from, to, true);
-    });
+        to.parent = toParent.get();
+    }
+    return WalkDir(w, from, to, true);
 }
+VEMO_GUARD_END(-1)

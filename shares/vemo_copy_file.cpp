@@ -6,17 +6,16 @@
 #include "vlibc_error.h"
 
 extern "C" int VEMOCopyFile(const char *szSrcFile, const char *szDstFile, const VEMO_COPY_OPTION *pOption)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        const VEMO_COPY_OPTION &opt = vemo::copy::OptionsOf(pOption);
-        vemo::copy::UmaskZero umaskZero;
-        bool cancelled = false, copied = false;
-        int rc = vemo::copy::CopyOneFile(szSrcFile, szDstFile, opt, -1, true, &cancelled, &copied);
-        if (rc == 0 && pOption && copied && !cancelled) {
-            if (opt.clearArchive) VEMOBackupCleanFileArchiveBit(szSrcFile);
-            if (opt.inheritAcl && !vemo::copy::RunAclTool("-enforce-inherit", szDstFile))
-                VEMO_LOG("Failed to enforce ACL inheritance into [%s]", szDstFile);
-        }
-        return rc;
-    });
+try {
+    const VEMO_COPY_OPTION &opt = vemo::copy::OptionsOf(pOption);
+    vemo::copy::UmaskZero umaskZero;
+    bool cancelled = false, copied = false;
+    int rc = vemo::copy::CopyOneFile(szSrcFile, szDstFile, opt, -1, true, &cancelled, &copied);
+    if (rc == 0 && pOption && copied && !cancelled) {
+        if (opt.clearArchive) VEMOBackupCleanFileArchiveBit(szSrcFile);
+        if (opt.inheritAcl && !vemo::copy::RunAclTool("-enforce-inherit", szDstFile))
+            VEMO_LOG("Failed to enforce ACL inheritance into [%s]", szDstFile);
+    }
+    return rc;
 }
+VEMO_GUARD_END(-1)

@@ -95,39 +95,38 @@ ssize_t BufferChunk(int fdIn, int fdOut, char *buf, size_t want)
 
 extern "C" int VEMOCopyFileCopyFd(int fdIn, int fdOut, uint64_t cbSize, VEMO_COPY_PROGRESS_FN pfnProgress,
                                   VEMO_COPY_CANCEL_FN pfnCancel)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (fdIn < 0 || fdOut < 0) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+try {
+    if (fdIn < 0 || fdOut < 0) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::unique_ptr<char[]> buf;
+    bool kernel = true;
+    uint64_t done = 0;
+    while (cbSize > 0) {
+        if (pfnCancel && pfnCancel() != 0) {
+            VEMO_SET_ERR(VLIBERR_CANCELLED);
             return -1;
         }
-        std::unique_ptr<char[]> buf;
-        bool kernel = true;
-        uint64_t done = 0;
-        while (cbSize > 0) {
-            if (pfnCancel && pfnCancel() != 0) {
-                VEMO_SET_ERR(VLIBERR_CANCELLED);
+        size_t want = cbSize < VEMO_COPY_BUFFER_SIZE ? static_cast<size_t>(cbSize) : VEMO_COPY_BUFFER_SIZE;
+        ssize_t got = kernel ? KernelChunk(fdIn, fdOut, want, done == 0) : -2;
+        if (got == -2) {
+            kernel = false;
+            if (!buf) buf.reset(new (std::nothrow) char[VEMO_COPY_BUFFER_SIZE]);
+            if (!buf) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
                 return -1;
             }
-            size_t want = cbSize < VEMO_COPY_BUFFER_SIZE ? static_cast<size_t>(cbSize) : VEMO_COPY_BUFFER_SIZE;
-            ssize_t got = kernel ? KernelChunk(fdIn, fdOut, want, done == 0) : -2;
-            if (got == -2) {
-                kernel = false;
-                if (!buf) buf.reset(new (std::nothrow) char[VEMO_COPY_BUFFER_SIZE]);
-                if (!buf) {
-                    VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-                    return -1;
-                }
-                got = BufferChunk(fdIn, fdOut, buf.get(), want);
-            }
-            if (got < 0) return -1;
-            if (got == 0) break;
-            cbSize -= static_cast<uint64_t>(got);
-            done += static_cast<uint64_t>(got);
-            if (pfnProgress) pfnProgress(static_cast<uint64_t>(got), done);
-            // A kernel chunk falls short only at the end of the source.
-            if (kernel && static_cast<size_t>(got) < want) break;
+            got = BufferChunk(fdIn, fdOut, buf.get(), want);
         }
-        return 0;
-    });
+        if (got < 0) return -1;
+        if (got == 0) break;
+        cbSize -= static_cast<uint64_t>(got);
+        done += static_cast<uint64_t>(got);
+        if (pfnProgress) pfnProgress(static_cast<uint64_t>(got), done);
+        // A kernel chunk falls short only at the end of the source.
+        if (kernel && static_cast<size_t>(got) < want) break;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -320,9 +320,8 @@ int CopyStore(const char *szSrc, const char *szDst, int blMove, int blEaDir, int
 
 extern "C" int VEMOEACopy(const char *szSrc, const char *szDst, int blMove, int blEaDir, int srcFsType, int dstFsType,
                           int blFindexNotice, int blMediaNotice)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        return vemo::ea::CopyStore(szSrc, szDst, blMove, blEaDir, srcFsType, dstFsType, blFindexNotice, blMediaNotice,
-                                   vemo::ea::CopyHints{});
-    });
+try {
+    return vemo::ea::CopyStore(szSrc, szDst, blMove, blEaDir, srcFsType, dstFsType, blFindexNotice, blMediaNotice,
+                               vemo::ea::CopyHints{});
 }
+VEMO_GUARD_END(-1)

@@ -4,9 +4,8 @@
 #include "vemo_ea_store.h"
 
 extern "C" int VEMOEAMkdir(int blPerFile, const char *szEADirPath)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(((void *)0) != szEADirPath, 0)) return -1;
-        return vemo::ea::OpenStoreDir(szEADirPath, blPerFile != 0).valid() ? 0 : -1;
-    });
+try {
+    if (!VEMO_ARG_OK(((void *)0) != szEADirPath, 0)) return -1;
+    return vemo::ea::OpenStoreDir(szEADirPath, blPerFile != 0).valid() ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -7,21 +7,20 @@
 #include "vemo_ea_store.h"
 
 extern "C" int VEMOEAOpen(int kind, const char *szPath, const char *szStream, int flags, int form)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (form < 0 || form > VEMO_EA_FORM_APPLEDOUBLE) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            errno = ENOENT;
-            return -1;
-        }
-        if (form == VEMO_EA_FORM_EADIR) return EAOpenByKind(kind, szPath, szStream, flags);
-        char path[vemo::ea::kPathMax];
-        if (VEMOEAPathGet(kind, szPath, szStream, path, sizeof path, form) != 0) return -1;
-        int fd = open(path, (flags & ~O_CREAT) | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && errno == ENOENT) {
-            VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-            errno = ENOENT;
-        }
-        return fd;
-    });
+try {
+    if (form < 0 || form > VEMO_EA_FORM_APPLEDOUBLE) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        errno = ENOENT;
+        return -1;
+    }
+    if (form == VEMO_EA_FORM_EADIR) return EAOpenByKind(kind, szPath, szStream, flags);
+    char path[vemo::ea::kPathMax];
+    if (VEMOEAPathGet(kind, szPath, szStream, path, sizeof path, form) != 0) return -1;
+    int fd = open(path, (flags & ~O_CREAT) | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        errno = ENOENT;
+    }
+    return fd;
 }
+VEMO_GUARD_END(-1)

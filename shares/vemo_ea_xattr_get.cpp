@@ -58,17 +58,16 @@ ssize_t ForkGet(const char *szPath, void *szValue, ssize_t cbValue)
 }  // namespace
 
 extern "C" ssize_t VEMOEAXattrGet(const char *szPath, const char *szName, void *szValue, ssize_t cbValue)
-{
-    return vemo::Guarded<ssize_t>(-1, [&]() -> ssize_t {
-        if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != szName, 0) ||
-            !VEMO_ARG_OK(((0 < cbValue && NULL != szValue) || 0 == cbValue), cbValue))
-            return -1;
-        if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkGet(szPath, szValue, cbValue);
-        // The attributes of the file held, never of what a link at its
-        // name leads to.
-        std::string target;
-        vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
-        if (!held.valid()) return -1;
-        return vemo::platform::HfsGetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue));
-    });
+try {
+    if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != szName, 0) ||
+        !VEMO_ARG_OK(((0 < cbValue && NULL != szValue) || 0 == cbValue), cbValue))
+        return -1;
+    if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkGet(szPath, szValue, cbValue);
+    // The attributes of the file held, never of what a link at its
+    // name leads to.
+    std::string target;
+    vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
+    if (!held.valid()) return -1;
+    return vemo::platform::HfsGetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue));
 }
+VEMO_GUARD_END(-1)

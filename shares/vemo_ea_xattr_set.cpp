@@ -53,17 +53,16 @@ int ForkSet(const char *szPath, const void *szValue, ssize_t cbValue, int flags)
 }  // namespace
 
 extern "C" int VEMOEAXattrSet(const char *szPath, const char *szName, const void *szValue, ssize_t cbValue, int flags)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != szName, 0) ||
-            !VEMO_ARG_OK(((void *)0) != szValue, 0) || !VEMO_ARG_OK(0 <= cbValue, cbValue))
-            return -1;
-        if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkSet(szPath, szValue, cbValue, flags);
-        // The attributes of the file held, never of what a link at its
-        // name leads to.
-        std::string target;
-        vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
-        if (!held.valid()) return -1;
-        return vemo::platform::HfsSetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue), flags);
-    });
+try {
+    if (!VEMO_ARG_OK(((void *)0) != szPath, 0) || !VEMO_ARG_OK(((void *)0) != szName, 0) ||
+        !VEMO_ARG_OK(((void *)0) != szValue, 0) || !VEMO_ARG_OK(0 <= cbValue, cbValue))
+        return -1;
+    if (strcmp(szName, VEMO_EA_RESOURCEFORK_NAME) == 0) return ForkSet(szPath, szValue, cbValue, flags);
+    // The attributes of the file held, never of what a link at its
+    // name leads to.
+    std::string target;
+    vemo::UniqueFd held = vemo::ea::HoldAttrTarget(szPath, &target);
+    if (!held.valid()) return -1;
+    return vemo::platform::HfsSetXattr(target.c_str(), szName, szValue, static_cast<size_t>(cbValue), flags);
 }
+VEMO_GUARD_END(-1)

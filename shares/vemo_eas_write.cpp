@@ -145,17 +145,16 @@ int Write(EAS_HANDLE *h, const char *szName, const void *pValue, uint32_t cbValu
 
 extern "C" int VEMOEASWrite(EAS_HANDLE *pHandle, const char *szName, const void *pValue, uint32_t cbValue,
                             uint32_t position, int flags)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!pHandle || !szName || pHandle->fd < 0 || (cbValue > 0 && !pValue) || cbValue > INT32_MAX ||
-            strlen(szName) > EAS_NAME_MAX) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        if (pHandle->lock != EAS_LOCK_WRITE) {
-            VEMO_SET_ERR(VLIBERR_PERMISSION);
-            return -1;
-        }
-        return Write(pHandle, szName, pValue, cbValue, position, flags);
-    });
+try {
+    if (!pHandle || !szName || pHandle->fd < 0 || (cbValue > 0 && !pValue) || cbValue > INT32_MAX ||
+        strlen(szName) > EAS_NAME_MAX) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (pHandle->lock != EAS_LOCK_WRITE) {
+        VEMO_SET_ERR(VLIBERR_PERMISSION);
+        return -1;
+    }
+    return Write(pHandle, szName, pValue, cbValue, position, flags);
 }
+VEMO_GUARD_END(-1)

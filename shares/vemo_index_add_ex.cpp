@@ -263,11 +263,12 @@ int AddEx(const char *szPath, const char *szPath2, int type, const char *szTag, 
 }  // namespace
 
 extern "C" int VEMOIndexAddEx(const char *szPath, const char *szPath2, int type, const char *szTag, int flag)
-{
+try {
     if (!IndexSupportMedia()) return 0;
     if (!szPath || (IsRename(type) && !szPath2)) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return AddEx(szPath, szPath2, type, szTag, flag); });
+    return AddEx(szPath, szPath2, type, szTag, flag);
 }
+VEMO_GUARD_END(-1)

@@ -207,7 +207,7 @@ extern "C" void VEMOIndexFindexAdd(const char *szPath, const char *szPath2, int 
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return;
     }
-    vemo::Guarded(0, [&] {
+    vemo::Guarded(0, VEMO_HERE, [&] {
         Add(szPath, szPath2, code);
         return 0;
     });

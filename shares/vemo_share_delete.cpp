@@ -330,57 +330,56 @@ int DeletePassRun(DeletePass &pass)
 }  // namespace
 
 extern "C" int VEMOShareDelete(const char **rgszNames, int nShares, int blRemoveData, struct MResult **ppMResult)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        // 1, 2.
-        if (!VEMO_ARG_OK(0 <= nShares && NULL != rgszNames && NULL != ppMResult && NULL != *ppMResult, 0)) return -1;
-        if (nShares == 0) return 0;
-        MResult *pResult = VLIBCMResultInit(*ppMResult, static_cast<unsigned>(nShares), VLIBERR_STEP_FAILED);
-        if (!pResult) return -1;
-        *ppMResult = pResult;
+try {
+    // 1, 2.
+    if (!VEMO_ARG_OK(0 <= nShares && NULL != rgszNames && NULL != ppMResult && NULL != *ppMResult, 0)) return -1;
+    if (nShares == 0) return 0;
+    MResult *pResult = VLIBCMResultInit(*ppMResult, static_cast<unsigned>(nShares), VLIBERR_STEP_FAILED);
+    if (!pResult) return -1;
+    *ppMResult = pResult;
 
-        // 3.
-        std::vector<Item> items(static_cast<size_t>(nShares));
-        for (int i = 0; i < nShares; i++) items[i].name = rgszNames[i] ? rgszNames[i] : "";
-        const int found = LookUp(items, pResult);
-        if (found <= 0) return -1;
+    // 3.
+    std::vector<Item> items(static_cast<size_t>(nShares));
+    for (int i = 0; i < nShares; i++) items[i].name = rgszNames[i] ? rgszNames[i] : "";
+    const int found = LookUp(items, pResult);
+    if (found <= 0) return -1;
 
-        // 4.
-        std::vector<VEMOSHARE *> shares;
-        for (auto &item : items) shares.push_back(item.Share());
-        auto *pRecord = static_cast<VEMO_SHARE_DELETE_PLUGIN *>(calloc(1, sizeof(VEMO_SHARE_DELETE_PLUGIN)));
-        if (!pRecord) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        std::unique_ptr<VEMO_SHARE_DELETE_PLUGIN, decltype(&free)> record(pRecord, &free);
-        pRecord->pCoreErrors = VLIBCMResultCoreErrorsGet(pResult);
-        if (!pRecord->pCoreErrors) {
-            VEMO_LOG("VLIBCMResultCoreErrorsGet fail");
-            return -1;
-        }
-        if (plugin_init("share", "share_delete", pRecord) != 0) {
-            VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            plugin_exit(pRecord);
-            return -1;
-        }
-        pRecord->nShares = nShares;
-        pRecord->rgShares = shares.data();
-        pRecord->blRemoveData = blRemoveData;
+    // 4.
+    std::vector<VEMOSHARE *> shares;
+    for (auto &item : items) shares.push_back(item.Share());
+    auto *pRecord = static_cast<VEMO_SHARE_DELETE_PLUGIN *>(calloc(1, sizeof(VEMO_SHARE_DELETE_PLUGIN)));
+    if (!pRecord) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::unique_ptr<VEMO_SHARE_DELETE_PLUGIN, decltype(&free)> record(pRecord, &free);
+    pRecord->pCoreErrors = VLIBCMResultCoreErrorsGet(pResult);
+    if (!pRecord->pCoreErrors) {
+        VEMO_LOG("VLIBCMResultCoreErrorsGet fail");
+        return -1;
+    }
+    if (plugin_init("share", "share_delete", pRecord) != 0) {
+        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        plugin_exit(pRecord);
+        return -1;
+    }
+    pRecord->nShares = nShares;
+    pRecord->rgShares = shares.data();
+    pRecord->blRemoveData = blRemoveData;
 
-        // 5.
-        if (ShareDeletePluginRun(PLUGIN_PRE, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (PRE)");
+    // 5.
+    if (ShareDeletePluginRun(PLUGIN_PRE, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (PRE)");
 
-        // 6 to 15.
-        DeletePass pass{items, pResult, blRemoveData, {}, {}, false, false, {}};
-        const int ret = DeletePassRun(pass);
+    // 6 to 15.
+    DeletePass pass{items, pResult, blRemoveData, {}, {}, false, false, {}};
+    const int ret = DeletePassRun(pass);
 
-        // 16.
-        const int code = VLIBCErrorStateCode();
-        pRecord->result = ret;
-        if (ShareDeletePluginRun(PLUGIN_POST, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
-        if (plugin_exit(pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-        VLIBCErrorStateSetCode(code);
-        return ret;
-    });
+    // 16.
+    const int code = VLIBCErrorStateCode();
+    pRecord->result = ret;
+    if (ShareDeletePluginRun(PLUGIN_POST, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
+    if (plugin_exit(pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    VLIBCErrorStateSetCode(code);
+    return ret;
 }
+VEMO_GUARD_END(-1)

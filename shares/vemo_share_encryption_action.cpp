@@ -68,52 +68,50 @@ int Step(int action, VEMO_SHARE_ENC_REQUEST &req)
 }  // namespace
 
 extern "C" int VEMOShareEncryptionAction(int action, VEMO_SHARE_ENC_REQUEST *pRequest)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        // 1.
-        VLIBCErrorStateSetCode(0);
-        if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
-        if (action != VEMO_SHARE_ENC_LOCK && action != VEMO_SHARE_ENC_UNLOCK) return Step(action, *pRequest);
+try {
+    // 1.
+    VLIBCErrorStateSetCode(0);
+    if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
+    if (action != VEMO_SHARE_ENC_LOCK && action != VEMO_SHARE_ENC_UNLOCK) return Step(action, *pRequest);
 
-        // 2. The plug-ins before a lock or an unlock.
-        std::unique_ptr<EncPlugin, decltype(&free)> record(static_cast<EncPlugin *>(calloc(1, sizeof(EncPlugin))),
-                                                           &free);
-        if (!record) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        if (pRequest->share) {
-            snprintf(record->sharePath, sizeof record->sharePath, "%s",
-                     pRequest->share->szPath ? pRequest->share->szPath : "");
-        } else {
-            VEMOSHARE *pShare = nullptr;
-            if (VEMOShareGet(pRequest->name, &pShare) != 0) {
-                VEMO_LOG("VEMOShareGet(%s) failed, vemoerr=0x%04X", pRequest->name, VLIBCErrorStateCode());
-                VEMOShareFree(pShare);
-                return -1;
-            }
-            snprintf(record->sharePath, sizeof record->sharePath, "%s", pShare->szPath);
+    // 2. The plug-ins before a lock or an unlock.
+    std::unique_ptr<EncPlugin, decltype(&free)> record(static_cast<EncPlugin *>(calloc(1, sizeof(EncPlugin))), &free);
+    if (!record) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (pRequest->share) {
+        snprintf(record->sharePath, sizeof record->sharePath, "%s",
+                 pRequest->share->szPath ? pRequest->share->szPath : "");
+    } else {
+        VEMOSHARE *pShare = nullptr;
+        if (VEMOShareGet(pRequest->name, &pShare) != 0) {
+            VEMO_LOG("VEMOShareGet(%s) failed, vemoerr=0x%04X", pRequest->name, VLIBCErrorStateCode());
             VEMOShareFree(pShare);
-        }
-        record->action = action;
-        record->pRequest = pRequest;
-        if (plugin_init("share", "share_encryption_action", record.get()) != 0) {
-            VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            plugin_exit(record.get());
             return -1;
         }
-        if (PluginRun(PLUGIN_PRE, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (PRE)");
+        snprintf(record->sharePath, sizeof record->sharePath, "%s", pShare->szPath);
+        VEMOShareFree(pShare);
+    }
+    record->action = action;
+    record->pRequest = pRequest;
+    if (plugin_init("share", "share_encryption_action", record.get()) != 0) {
+        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        plugin_exit(record.get());
+        return -1;
+    }
+    if (PluginRun(PLUGIN_PRE, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (PRE)");
 
-        // 3.
-        VLIBCErrorStateSetCode(0);
-        const int ret = Step(action, *pRequest);
+    // 3.
+    VLIBCErrorStateSetCode(0);
+    const int ret = Step(action, *pRequest);
 
-        // 4.
-        const int code = VLIBCErrorStateCode();
-        record->result = ret;
-        if (PluginRun(PLUGIN_POST, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (POST)");
-        if (plugin_exit(record.get()) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-        VLIBCErrorStateSetCode(code);
-        return ret;
-    });
+    // 4.
+    const int code = VLIBCErrorStateCode();
+    record->result = ret;
+    if (PluginRun(PLUGIN_POST, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (POST)");
+    if (plugin_exit(record.get()) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    VLIBCErrorStateSetCode(code);
+    return ret;
 }
+VEMO_GUARD_END(-1)

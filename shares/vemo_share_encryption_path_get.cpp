@@ -7,17 +7,16 @@
 #include "vemo_share_enc_path.h"
 
 extern "C" int VEMOShareEncryptionPathGet(VEMO_SHARE_ENC_REQUEST *pRequest)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!pRequest || !pRequest->share) return -1;
-        if (pRequest->encPath[0]) return 0;
-        const char *szPath = pRequest->share->szPath ? pRequest->share->szPath : "";
-        const auto path = vemo::ShareEncLowerPath(szPath);
-        if (!path) {
-            VEMO_LOG("[%s] path error", szPath);
-            return -1;
-        }
-        snprintf(pRequest->encPath, sizeof pRequest->encPath, "%s", path->c_str());
-        return 0;
-    });
+try {
+    if (!pRequest || !pRequest->share) return -1;
+    if (pRequest->encPath[0]) return 0;
+    const char *szPath = pRequest->share->szPath ? pRequest->share->szPath : "";
+    const auto path = vemo::ShareEncLowerPath(szPath);
+    if (!path) {
+        VEMO_LOG("[%s] path error", szPath);
+        return -1;
+    }
+    snprintf(pRequest->encPath, sizeof pRequest->encPath, "%s", path->c_str());
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -109,20 +109,19 @@ int SwitchOff(const VEMOSHARE &share)
 }  // namespace
 
 extern "C" int VEMOShareFindexSet(int blEnable, const char *szName)
-{
+try {
     if (!VEMO_ARG_OK(((void *)0) != szName, 0)) return -1;
     if (!IndexSupportFileIndex()) {
         VEMO_SET_ERR(VLIBERR_INDEX_UNAVAILABLE);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        VEMOSHARE *pRaw = nullptr;
-        if (VEMOShareGet(szName, &pRaw) != 0) return -1;
-        std::unique_ptr<VEMOSHARE, ShareDeleter> pShare(pRaw);
-        if (OnExternalVolume(pShare->szPath)) {
-            VEMO_LOG("Share [%s] on an external volume cannot be indexed", pShare->szName);
-            return -1;
-        }
-        return blEnable == 1 ? SwitchOn(*pShare) : SwitchOff(*pShare);
-    });
+    VEMOSHARE *pRaw = nullptr;
+    if (VEMOShareGet(szName, &pRaw) != 0) return -1;
+    std::unique_ptr<VEMOSHARE, ShareDeleter> pShare(pRaw);
+    if (OnExternalVolume(pShare->szPath)) {
+        VEMO_LOG("Share [%s] on an external volume cannot be indexed", pShare->szName);
+        return -1;
+    }
+    return blEnable == 1 ? SwitchOn(*pShare) : SwitchOff(*pShare);
 }
+VEMO_GUARD_END(-1)

@@ -216,35 +216,34 @@ int CopyDirect(const char *szOldPath, const char *szNewPath, const VEMO_COPY_OPT
 }  // namespace
 
 extern "C" int VEMOShareMove(const char *szOldPath, const char *szNewPath, int step, const VEMO_COPY_OPTION *pOption)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        switch (step) {
-        case VEMO_SHARE_MOVE_TO_TMP:
-            return CopyToTmp(szOldPath, szNewPath, pOption);
-        case VEMO_SHARE_MOVE_FROM_TMP:
-            return MoveFromTmp(szOldPath, szNewPath);
-        case VEMO_SHARE_MOVE_BOTH:
-            if (CopyToTmp(szOldPath, szNewPath, pOption) != 0) {
-                VEMO_LOG("Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
-                         szOldPath ? szOldPath : "", szNewPath ? szNewPath : "", VLIBCErrorStateCode());
-                return -1;
-            }
-            if (MoveFromTmp(szOldPath, szNewPath) != 0) {
-                int code = VLIBCErrorStateCode();
-                VEMO_LOG("Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n", szOldPath,
-                         szNewPath, code);
-                CleanTmp(szNewPath);
-                VLIBCErrorStateSetCode(code);
-                return -1;
-            }
-            return 0;
-        case VEMO_SHARE_MOVE_CLEAN:
-            return CleanTmp(szNewPath);
-        case VEMO_SHARE_MOVE_DIRECT:
-            return CopyDirect(szOldPath, szNewPath, pOption);
-        default:
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+try {
+    switch (step) {
+    case VEMO_SHARE_MOVE_TO_TMP:
+        return CopyToTmp(szOldPath, szNewPath, pOption);
+    case VEMO_SHARE_MOVE_FROM_TMP:
+        return MoveFromTmp(szOldPath, szNewPath);
+    case VEMO_SHARE_MOVE_BOTH:
+        if (CopyToTmp(szOldPath, szNewPath, pOption) != 0) {
+            VEMO_LOG("Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
+                     szOldPath ? szOldPath : "", szNewPath ? szNewPath : "", VLIBCErrorStateCode());
             return -1;
         }
-    });
+        if (MoveFromTmp(szOldPath, szNewPath) != 0) {
+            int code = VLIBCErrorStateCode();
+            VEMO_LOG("Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n", szOldPath,
+                     szNewPath, code);
+            CleanTmp(szNewPath);
+            VLIBCErrorStateSetCode(code);
+            return -1;
+        }
+        return 0;
+    case VEMO_SHARE_MOVE_CLEAN:
+        return CleanTmp(szNewPath);
+    case VEMO_SHARE_MOVE_DIRECT:
+        return CopyDirect(szOldPath, szNewPath, pOption);
+    default:
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
 }
+VEMO_GUARD_END(-1)

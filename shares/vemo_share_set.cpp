@@ -115,113 +115,110 @@ int ChangeUnderLock(const char *szOldName, VEMOSHARE *pNew, const VEMO_COPY_OPTI
 }  // namespace
 
 extern "C" int VEMOShareSet(const char *szOldName, const VEMOSHARE *pShare, const VEMO_COPY_OPTION *pOption)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        // 1. The request.
-        if (!VEMO_ARG_OK(NULL != pShare, 0)) return -1;
-        if (!pShare->szName || !BlVLIBIsShareName(pShare->szName)) {
-            VEMO_LOG("Bad BlVLIBIsShareName with %s", pShare->szName ? pShare->szName : "");
-            VEMO_SET_ERR(VLIBERR_BAD_SHARE_NAME);
+try {
+    // 1. The request.
+    if (!VEMO_ARG_OK(NULL != pShare, 0)) return -1;
+    if (!pShare->szName || !BlVLIBIsShareName(pShare->szName)) {
+        VEMO_LOG("Bad BlVLIBIsShareName with %s", pShare->szName ? pShare->szName : "");
+        VEMO_SET_ERR(VLIBERR_BAD_SHARE_NAME);
+        return -1;
+    }
+    if ((!szOldName || strcmp(szOldName, pShare->szName) != 0) && ReservedName(pShare->szName)) {
+        VEMO_LOG("Bad BlVLIBIsShareName with %s", pShare->szName);
+        VEMO_SET_ERR(VLIBERR_BAD_SHARE_NAME);
+        return -1;
+    }
+    if (pShare->szComment && strchr(pShare->szComment, '"')) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    SharePtr pNew(VEMOShareAlloc(pShare));
+    if (!pNew) return -1;
+
+    // 2, 3. The old share and both volumes.
+    SharePtr pOld;
+    if (szOldName) {
+        VEMOSHARE *pRaw = nullptr;
+        if (VEMOShareGet(szOldName, &pRaw) != 0) {
+            VEMOShareFree(pRaw);
             return -1;
         }
-        if ((!szOldName || strcmp(szOldName, pShare->szName) != 0) && ReservedName(pShare->szName)) {
-            VEMO_LOG("Bad BlVLIBIsShareName with %s", pShare->szName);
-            VEMO_SET_ERR(VLIBERR_BAD_SHARE_NAME);
+        pOld.reset(pRaw);
+        if (ShareSetVolumeCheck(pNew->szPath) != 1 || ShareSetVolumeCheck(pOld->szPath) != 1) return -1;
+    }
+
+    // 4. File indexing before the change.
+    const bool wantIndex = pNew->status & VEMO_SHARE_STATUS_FILEINDEX;
+    const bool hadIndex = pOld && (pOld->status & VEMO_SHARE_STATUS_FILEINDEX);
+    bool undoOff = false, undoStop = false;
+    if (wantIndex && !hadIndex) {
+        const int room = VEMOIndexFindexIsSpaceEnough(pNew->szPath);
+        if (room < 0) return -1;
+        if (room == 0) {
+            VEMO_SET_ERR(VLIBERR_WRITE);
             return -1;
         }
-        if (pShare->szComment && strchr(pShare->szComment, '"')) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        SharePtr pNew(VEMOShareAlloc(pShare));
-        if (!pNew) return -1;
+    }
+    if (hadIndex && !wantIndex) {
+        VEMOShareFindexSet(kFindexOff, szOldName);
+        undoOff = true;
+    }
+    if (hadIndex && wantIndex && !Locked(pOld->status)) {
+        VEMOIndexFindexNotify(szOldName, kNotifyStop);
+        undoStop = true;
+    }
 
-        // 2, 3. The old share and both volumes.
-        SharePtr pOld;
-        if (szOldName) {
-            VEMOSHARE *pRaw = nullptr;
-            if (VEMOShareGet(szOldName, &pRaw) != 0) {
-                VEMOShareFree(pRaw);
-                return -1;
+    // 5. The plug-ins before.
+    int ret = -1;
+    auto *pRecord = static_cast<VEMO_SHARE_SET_PLUGIN *>(calloc(1, sizeof(VEMO_SHARE_SET_PLUGIN)));
+    if (!pRecord) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+    } else if (plugin_init("share", "share_set", pRecord) != 0) {
+        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        plugin_exit(pRecord);
+    } else {
+        pRecord->pOld = pOld.get();
+        pRecord->pNew = pNew.get();
+        if (ShareSetPluginRun(PLUGIN_PRE, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (PRE)");
+
+        // 6 to 11.
+        ret = ChangeUnderLock(szOldName, pNew.get(), pOption);
+        const int code = VLIBCErrorStateCode();
+
+        // 12. After success only.
+        if (ret == 0) {
+            if (pOld && backup_s2s_watchedshare_update(pOld.get(), pNew.get()) != 0)
+                VEMO_LOG("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pOld->szName,
+                         pNew->szName);
+            const bool locked = Locked(pNew->status);
+            if (wantIndex && !hadIndex && !locked) VEMOShareFindexSet(kFindexOn, pNew->szName);
+            if (wantIndex && hadIndex && !locked) VEMOIndexFindexNotify(pNew->szName, kNotifyStart);
+            if ((pNew->status & VEMO_SHARE_STATUS_EDIT_ACL) && !(pOld && (pOld->status & VEMO_SHARE_STATUS_EDIT_ACL)))
+                VLIBCProcExec("/usr/vemo/bin/vemoacltool", "-set-share-default-perm", pNew->szPath, nullptr);
+            if (pOld && (pNew->status & VEMO_SHARE_STATUS_MEDIAINDEX) && strcmp(pOld->szPath, pNew->szPath) != 0) {
+                char szOldVol[64], szNewVol[64];
+                if (VEMOShareNamePathGet(pOld->szPath, szOldVol, sizeof szOldVol) != 0 ||
+                    VEMOShareNamePathGet(pNew->szPath, szNewVol, sizeof szNewVol) != 0)
+                    VEMO_LOG("Illegal path old:[%s], new:[%s]", pOld->szPath, pNew->szPath);
+                else if (strcmp(szOldVol, szNewVol) != 0) VEMOIndexAdd(pNew->szPath, nullptr, kMediaIndexShareMoved);
             }
-            pOld.reset(pRaw);
-            if (ShareSetVolumeCheck(pNew->szPath) != 1 || ShareSetVolumeCheck(pOld->szPath) != 1) return -1;
         }
 
-        // 4. File indexing before the change.
-        const bool wantIndex = pNew->status & VEMO_SHARE_STATUS_FILEINDEX;
-        const bool hadIndex = pOld && (pOld->status & VEMO_SHARE_STATUS_FILEINDEX);
-        bool undoOff = false, undoStop = false;
-        if (wantIndex && !hadIndex) {
-            const int room = VEMOIndexFindexIsSpaceEnough(pNew->szPath);
-            if (room < 0) return -1;
-            if (room == 0) {
-                VEMO_SET_ERR(VLIBERR_WRITE);
-                return -1;
-            }
-        }
-        if (hadIndex && !wantIndex) {
-            VEMOShareFindexSet(kFindexOff, szOldName);
-            undoOff = true;
-        }
-        if (hadIndex && wantIndex && !Locked(pOld->status)) {
-            VEMOIndexFindexNotify(szOldName, kNotifyStop);
-            undoStop = true;
-        }
+        // 13. The plug-ins after.
+        pRecord->result = ret;
+        if (ShareSetPluginRun(PLUGIN_POST, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
+        if (plugin_exit(pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VLIBCErrorStateSetCode(code);
+    }
+    free(pRecord);
 
-        // 5. The plug-ins before.
-        int ret = -1;
-        auto *pRecord = static_cast<VEMO_SHARE_SET_PLUGIN *>(calloc(1, sizeof(VEMO_SHARE_SET_PLUGIN)));
-        if (!pRecord) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        } else if (plugin_init("share", "share_set", pRecord) != 0) {
-            VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            plugin_exit(pRecord);
-        } else {
-            pRecord->pOld = pOld.get();
-            pRecord->pNew = pNew.get();
-            if (ShareSetPluginRun(PLUGIN_PRE, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (PRE)");
-
-            // 6 to 11.
-            ret = ChangeUnderLock(szOldName, pNew.get(), pOption);
-            const int code = VLIBCErrorStateCode();
-
-            // 12. After success only.
-            if (ret == 0) {
-                if (pOld && backup_s2s_watchedshare_update(pOld.get(), pNew.get()) != 0)
-                    VEMO_LOG("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pOld->szName,
-                             pNew->szName);
-                const bool locked = Locked(pNew->status);
-                if (wantIndex && !hadIndex && !locked) VEMOShareFindexSet(kFindexOn, pNew->szName);
-                if (wantIndex && hadIndex && !locked) VEMOIndexFindexNotify(pNew->szName, kNotifyStart);
-                if ((pNew->status & VEMO_SHARE_STATUS_EDIT_ACL) &&
-                    !(pOld && (pOld->status & VEMO_SHARE_STATUS_EDIT_ACL)))
-                    VLIBCProcExec("/usr/vemo/bin/vemoacltool", "-set-share-default-perm", pNew->szPath, nullptr);
-                if (pOld && (pNew->status & VEMO_SHARE_STATUS_MEDIAINDEX) && strcmp(pOld->szPath, pNew->szPath) != 0) {
-                    char szOldVol[64], szNewVol[64];
-                    if (VEMOShareNamePathGet(pOld->szPath, szOldVol, sizeof szOldVol) != 0 ||
-                        VEMOShareNamePathGet(pNew->szPath, szNewVol, sizeof szNewVol) != 0)
-                        VEMO_LOG("Illegal path old:[%s], new:[%s]", pOld->szPath, pNew->szPath);
-                    else if (strcmp(szOldVol, szNewVol) != 0)
-                        VEMOIndexAdd(pNew->szPath, nullptr, kMediaIndexShareMoved);
-                }
-            }
-
-            // 13. The plug-ins after.
-            pRecord->result = ret;
-            if (ShareSetPluginRun(PLUGIN_POST, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
-            if (plugin_exit(pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            VLIBCErrorStateSetCode(code);
-        }
-        free(pRecord);
-
-        // 14. Indexing back as it was after a failure.
-        if (ret != 0) {
-            const int code = VLIBCErrorStateCode();
-            if (undoOff) VEMOShareFindexSet(kFindexOn, szOldName);
-            if (undoStop) VEMOIndexFindexNotify(szOldName, kNotifyStart);
-            VLIBCErrorStateSetCode(code);
-        }
-        return ret;
-    });
+    // 14. Indexing back as it was after a failure.
+    if (ret != 0) {
+        const int code = VLIBCErrorStateCode();
+        if (undoOff) VEMOShareFindexSet(kFindexOn, szOldName);
+        if (undoStop) VEMOIndexFindexNotify(szOldName, kNotifyStart);
+        VLIBCErrorStateSetCode(code);
+    }
+    return ret;
 }
+VEMO_GUARD_END(-1)

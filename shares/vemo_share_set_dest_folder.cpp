@@ -10,29 +10,28 @@
 #include "vlibc_error.h"
 
 extern "C" int VEMOShareSetDestFolder(const char *szPath, int blKeep, mode_t mode)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!szPath || !*szPath) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+try {
+    if (!szPath || !*szPath) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    struct stat st;
+    if (lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (blKeep) return 0;
+        if (vemo::sharemove::RemoveTree(szPath) < 0) {
+            VEMO_LOG("Failed to rmdir : %s", szPath);
+            VEMO_SET_ERR(VLIBERR_REMOVE);
             return -1;
         }
-        struct stat st;
-        if (lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (blKeep) return 0;
-            if (vemo::sharemove::RemoveTree(szPath) < 0) {
-                VEMO_LOG("Failed to rmdir : %s", szPath);
-                VEMO_SET_ERR(VLIBERR_REMOVE);
-                return -1;
-            }
-        }
-        // Made and given its mode through a descriptor: a link put at the
-        // name (or in place of the new folder) is refused, never followed.
-        if (!vemo::DirMakePath(szPath, mode, false).valid()) {
-            int err = errno;
-            VEMO_LOG("Failed to mkdir : %s , reason=%s", szPath, strerror(err));
-            VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
-            return -1;
-        }
-        return 0;
-    });
+    }
+    // Made and given its mode through a descriptor: a link put at the
+    // name (or in place of the new folder) is refused, never followed.
+    if (!vemo::DirMakePath(szPath, mode, false).valid()) {
+        int err = errno;
+        VEMO_LOG("Failed to mkdir : %s , reason=%s", szPath, strerror(err));
+        VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -48,7 +48,7 @@ void UpdateSsdBlock(const SPACE_INFO &space, const char *szNewUUID)
 }  // namespace
 
 extern "C" int FlashCache_Change(const VSPACE_LAYER_CHANGE *pChange)
-{
+try {
     if (!pChange || !pChange->pSpace || !pChange->flags) {
         VEMO_LOG("bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -68,58 +68,57 @@ extern "C" int FlashCache_Change(const VSPACE_LAYER_CHANGE *pChange)
                  fresh ? fresh : "(null)");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        using namespace vemo::fcache;
-        Library lib;
-        auto configGet = lib.Get<ConfigGetFn>("VEMOFlashCacheConfigGet", VEMO_HERE);
-        FLASH_CACHE_ENTRY *conf = nullptr;
-        if (!configGet || configGet(0, &conf) < 0) {
-            VEMO_LOG("Failed to get cache config");
-            return -1;
+    using namespace vemo::fcache;
+    Library lib;
+    auto configGet = lib.Get<ConfigGetFn>("VEMOFlashCacheConfigGet", VEMO_HERE);
+    FLASH_CACHE_ENTRY *conf = nullptr;
+    if (!configGet || configGet(0, &conf) < 0) {
+        VEMO_LOG("Failed to get cache config");
+        return -1;
+    }
+    struct ConfHold {
+        Library &lib;
+        FLASH_CACHE_ENTRY *conf;
+        ~ConfHold()
+        {
+            if (!conf) return;
+            if (auto configFree = lib.Get<ConfigFreeFn>("VEMOFlashCacheConfigFree", VEMO_HERE)) configFree(conf);
         }
-        struct ConfHold {
-            Library &lib;
-            FLASH_CACHE_ENTRY *conf;
-            ~ConfHold()
-            {
-                if (!conf) return;
-                if (auto configFree = lib.Get<ConfigFreeFn>("VEMOFlashCacheConfigFree", VEMO_HERE)) configFree(conf);
-            }
-        } hold{lib, conf};
+    } hold{lib, conf};
 
-        // The space's entry, found by the reference path it still has.
-        FLASH_CACHE_ENTRY *entry = nullptr;
-        if (conf) {
-            auto search = lib.Get<ConfSearchFn>("VEMOFlashCacheConfSearch", VEMO_HERE);
-            const FLASH_CACHE_QUERY q = Query(FLASH_CACHE_QUERY_REFERENCE, space.szReference);
-            if (!search || search(&q, conf, &entry) != 1) entry = nullptr;
+    // The space's entry, found by the reference path it still has.
+    FLASH_CACHE_ENTRY *entry = nullptr;
+    if (conf) {
+        auto search = lib.Get<ConfSearchFn>("VEMOFlashCacheConfSearch", VEMO_HERE);
+        const FLASH_CACHE_QUERY q = Query(FLASH_CACHE_QUERY_REFERENCE, space.szReference);
+        if (!search || search(&q, conf, &entry) != 1) entry = nullptr;
+    }
+    if (flags & VSPACE_CHANGE_REFERENCE) {
+        if (entry && !SetText(entry->szReference, pChange->szNewReference)) return -1;
+    }
+    bool uuidChanged = false;
+    if (flags & VSPACE_CHANGE_UUID) {
+        UpdateSsdBlock(space, fresh);
+        if (entry && (!entry->szRaidUUID || strcmp(entry->szRaidUUID, fresh) != 0)) {
+            if (!SetText(entry->szRaidUUID, fresh)) return -1;
+            uuidChanged = true;
         }
-        if (flags & VSPACE_CHANGE_REFERENCE) {
-            if (entry && !SetText(entry->szReference, pChange->szNewReference)) return -1;
-        }
-        bool uuidChanged = false;
-        if (flags & VSPACE_CHANGE_UUID) {
-            UpdateSsdBlock(space, fresh);
-            if (entry && (!entry->szRaidUUID || strcmp(entry->szRaidUUID, fresh) != 0)) {
-                if (!SetText(entry->szRaidUUID, fresh)) return -1;
-                uuidChanged = true;
-            }
-        }
+    }
 
-        if (!conf) return 0;  // no cache configured: nothing more to bring up to date
-        auto configSet = lib.Get<ConfigSetFn>("VEMOFlashCacheConfigSet", VEMO_HERE);
-        if (!configSet) return -1;
-        if (configSet(conf) < 0) {
-            VEMO_LOG("Fail to set cache config of [%s]", entry && entry->szDevPath ? entry->szDevPath : "");
-            return -1;
-        }
-        if (uuidChanged) {
-            auto configDelete = lib.Get<ConfigDeleteFn>("VEMOFlashCacheConfigDelete", VEMO_HERE);
-            const FLASH_CACHE_QUERY byUUID = Query(FLASH_CACHE_QUERY_RAID_UUID, current);
-            if (!*current) VEMO_LOG("No RAID Info found");
-            else if (!configDelete || configDelete(&byUUID) < 0)
-                VEMO_LOG("failed to remove cache config by space UUID [%s]", current);
-        }
-        return 0;
-    });
+    if (!conf) return 0;  // no cache configured: nothing more to bring up to date
+    auto configSet = lib.Get<ConfigSetFn>("VEMOFlashCacheConfigSet", VEMO_HERE);
+    if (!configSet) return -1;
+    if (configSet(conf) < 0) {
+        VEMO_LOG("Fail to set cache config of [%s]", entry && entry->szDevPath ? entry->szDevPath : "");
+        return -1;
+    }
+    if (uuidChanged) {
+        auto configDelete = lib.Get<ConfigDeleteFn>("VEMOFlashCacheConfigDelete", VEMO_HERE);
+        const FLASH_CACHE_QUERY byUUID = Query(FLASH_CACHE_QUERY_RAID_UUID, current);
+        if (!*current) VEMO_LOG("No RAID Info found");
+        else if (!configDelete || configDelete(&byUUID) < 0)
+            VEMO_LOG("failed to remove cache config by space UUID [%s]", current);
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

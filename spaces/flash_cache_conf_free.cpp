@@ -5,7 +5,7 @@
 extern "C" void FlashCache_ConfFree(void *pConf)
 {
     if (!pConf) return;
-    vemo::Guarded(0, [&]() -> int {
+    vemo::Guarded(0, VEMO_HERE, [&]() -> int {
         using namespace vemo::fcache;
         Library lib;
         if (auto configFree = lib.Get<ConfigFreeFn>("VEMOFlashCacheConfigFree", VEMO_HERE))

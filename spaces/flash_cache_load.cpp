@@ -51,7 +51,7 @@ bool DiskLocations(const RAID_INFO &raid, std::string &out)
 }  // namespace
 
 extern "C" int FlashCache_Load(const VSPACE_LAYER_ARGS *pArgs, char *szDevice)
-{
+try {
     if (!pArgs || !pArgs->word[0] || !pArgs->word[2] || !szDevice) {
         VEMO_LOG("bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -60,92 +60,91 @@ extern "C" int FlashCache_Load(const VSPACE_LAYER_ARGS *pArgs, char *szDevice)
     szDevice[0] = '\0';
     const char *under = static_cast<const char *>(pArgs->word[0]);
     auto *entry = static_cast<FLASH_CACHE_ENTRY *>(pArgs->word[2]);
-    return vemo::Guarded(-1, [&]() -> int {
-        using namespace vemo::fcache;
-        SpacesHold caches;
-        if (space_info_enum_by_type(SPACE_TYPE_SSD_CACHE, &caches.list) <= 0 || !caches.list) {
-            VEMO_LOG("No SSD Cache found, " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        const SPACE_INFO *ssd = nullptr;
-        for (const SPACE_INFO *s = caches.list; s && !ssd; s = s->next) {
-            char *uuid = space_uuid_get(s);
-            if (uuid && entry->szSsdUUID && strcmp(uuid, entry->szSsdUUID) == 0) ssd = s;
-            free(uuid);
-        }
-        if (!ssd) {
-            VEMO_SET_ERR(VLIBERR_SYSCALL);
-            VEMO_LOG("No SSD Cache space found, UUID: %s" VEMO_ERR_FMT, entry->szSsdUUID ? entry->szSsdUUID : "",
-                     VEMO_ERR_ARGS);
-            return -1;
-        }
+    using namespace vemo::fcache;
+    SpacesHold caches;
+    if (space_info_enum_by_type(SPACE_TYPE_SSD_CACHE, &caches.list) <= 0 || !caches.list) {
+        VEMO_LOG("No SSD Cache found, " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    const SPACE_INFO *ssd = nullptr;
+    for (const SPACE_INFO *s = caches.list; s && !ssd; s = s->next) {
+        char *uuid = space_uuid_get(s);
+        if (uuid && entry->szSsdUUID && strcmp(uuid, entry->szSsdUUID) == 0) ssd = s;
+        free(uuid);
+    }
+    if (!ssd) {
+        VEMO_SET_ERR(VLIBERR_SYSCALL);
+        VEMO_LOG("No SSD Cache space found, UUID: %s" VEMO_ERR_FMT, entry->szSsdUUID ? entry->szSsdUUID : "",
+                 VEMO_ERR_ARGS);
+        return -1;
+    }
 
-        const char *raidPath = ssd->pRaidList && ssd->pRaidList->pInfo ? ssd->pRaidList->pInfo->szPath : ssd->szPath;
-        RaidHold raid;
-        const int found = raid_info_get(raidPath, &raid.info);
-        if (found < 0) {
-            VEMO_LOG("Fail to find RAID info of [%s]. " VEMO_ERR_FMT, raidPath, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (found == 0 || !raid.info) {
-            VEMO_LOG("RAID info of [%s] not found", raidPath);
-            return -1;
-        }
-        const bool crashed = (raid.info->status & RAID_STATUS_CRASHED) != 0;
-        entry->healthy = crashed ? 0 : 1;
-        std::string locations;
-        if (!DiskLocations(*raid.info, locations)) return -1;
-        char *text = strdup(locations.c_str());
-        if (!text) {
-            VEMO_LOG("Fail to join new disk list. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        free(entry->szDiskLocations);
-        entry->szDiskLocations = text;
+    const char *raidPath = ssd->pRaidList && ssd->pRaidList->pInfo ? ssd->pRaidList->pInfo->szPath : ssd->szPath;
+    RaidHold raid;
+    const int found = raid_info_get(raidPath, &raid.info);
+    if (found < 0) {
+        VEMO_LOG("Fail to find RAID info of [%s]. " VEMO_ERR_FMT, raidPath, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (found == 0 || !raid.info) {
+        VEMO_LOG("RAID info of [%s] not found", raidPath);
+        return -1;
+    }
+    const bool crashed = (raid.info->status & RAID_STATUS_CRASHED) != 0;
+    entry->healthy = crashed ? 0 : 1;
+    std::string locations;
+    if (!DiskLocations(*raid.info, locations)) return -1;
+    char *text = strdup(locations.c_str());
+    if (!text) {
+        VEMO_LOG("Fail to join new disk list. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    free(entry->szDiskLocations);
+    entry->szDiskLocations = text;
 
-        Library lib;
-        auto configSet = lib.Get<ConfigSetFn>("VEMOFlashCacheConfigSet", VEMO_HERE);
-        if (!configSet) return -1;
-        FLASH_CACHE_ENTRY one = *entry;
-        one.next = nullptr;
-        if (configSet(&one) < 0) {
-            VEMO_LOG("Fail to set cache config of [%s]", entry->szDevPath ? entry->szDevPath : "");
-            return -1;
-        }
-        if (crashed) {
-            VEMO_LOG("SSD cache crashed, skip loading");
-            return -1;
-        }
+    Library lib;
+    auto configSet = lib.Get<ConfigSetFn>("VEMOFlashCacheConfigSet", VEMO_HERE);
+    if (!configSet) return -1;
+    FLASH_CACHE_ENTRY one = *entry;
+    one.next = nullptr;
+    if (configSet(&one) < 0) {
+        VEMO_LOG("Fail to set cache config of [%s]", entry->szDevPath ? entry->szDevPath : "");
+        return -1;
+    }
+    if (crashed) {
+        VEMO_LOG("SSD cache crashed, skip loading");
+        return -1;
+    }
 
-        char device[kDeviceSize] = "";
-        if (entry->createWord[0] == 1) {
-            auto load = lib.Get<LoadFn>("VEMOFlashCacheLoad", VEMO_HERE);
-            if (!load) return -1;
-            if (load(entry->szSsdPath, under, device, sizeof device) < 0) {
-                VEMO_LOG("Fail to load SSD cache");
-                return -1;
-            }
-        } else {
-            // The cache was never made: it is made again from the SSD space.
-            const uint64_t size = entry->szDevPath ? flash_cache_size_get(ssd->szPath, entry->szDevPath) : 0;
-            if (size == 0) {
-                VEMO_LOG("Failed to get max cache size");
-                return -1;
-            }
-            auto create = lib.Get<CreateFn>("VEMOFlashCacheCreate", VEMO_HERE);
-            if (!create) return -1;
-            FLASH_CACHE_CREATE request{};
-            request.szSsdPath = ssd->szPath;
-            request.szDevice = under;
-            request.ullSizeKiB = size;
-            memcpy(request.createWord, entry->createWord, sizeof request.createWord);
-            if (create(&request, device, sizeof device) < 0) {
-                VEMO_LOG("Failed to create flashcache on [%s]", under);
-                return -1;
-            }
+    char device[kDeviceSize] = "";
+    if (entry->createWord[0] == 1) {
+        auto load = lib.Get<LoadFn>("VEMOFlashCacheLoad", VEMO_HERE);
+        if (!load) return -1;
+        if (load(entry->szSsdPath, under, device, sizeof device) < 0) {
+            VEMO_LOG("Fail to load SSD cache");
+            return -1;
         }
-        device[sizeof device - 1] = '\0';
-        memcpy(szDevice, device, sizeof device);
-        return 0;
-    });
+    } else {
+        // The cache was never made: it is made again from the SSD space.
+        const uint64_t size = entry->szDevPath ? flash_cache_size_get(ssd->szPath, entry->szDevPath) : 0;
+        if (size == 0) {
+            VEMO_LOG("Failed to get max cache size");
+            return -1;
+        }
+        auto create = lib.Get<CreateFn>("VEMOFlashCacheCreate", VEMO_HERE);
+        if (!create) return -1;
+        FLASH_CACHE_CREATE request{};
+        request.szSsdPath = ssd->szPath;
+        request.szDevice = under;
+        request.ullSizeKiB = size;
+        memcpy(request.createWord, entry->createWord, sizeof request.createWord);
+        if (create(&request, device, sizeof device) < 0) {
+            VEMO_LOG("Failed to create flashcache on [%s]", under);
+            return -1;
+        }
+    }
+    device[sizeof device - 1] = '\0';
+    memcpy(szDevice, device, sizeof device);
+    return 0;
 }
+VEMO_GUARD_END(-1)

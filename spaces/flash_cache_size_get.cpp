@@ -23,25 +23,24 @@ uint64_t CapKiB()
 }  // namespace
 
 extern "C" uint64_t flash_cache_size_get(const char *szSsdPath, const char *szDevPath)
-{
+try {
     if (!VEMO_ARG_OK(NULL != szSsdPath, 0) || !VEMO_ARG_OK(NULL != szDevPath, 0)) return 0;
-    return vemo::Guarded<uint64_t>(0, [&]() -> uint64_t {
-        uint64_t ssdBytes = 0, devBytes = 0;
-        for (auto [path, size] : {std::pair{szSsdPath, &ssdBytes}, std::pair{szDevPath, &devBytes}}) {
-            if (space_device_size_get(path, size) < 0) {
-                VEMO_LOG("Failed to get size of [%s] " VEMO_ERR_FMT, path, VEMO_ERR_ARGS);
-                return 0;
-            }
+    uint64_t ssdBytes = 0, devBytes = 0;
+    for (auto [path, size] : {std::pair{szSsdPath, &ssdBytes}, std::pair{szDevPath, &devBytes}}) {
+        if (space_device_size_get(path, size) < 0) {
+            VEMO_LOG("Failed to get size of [%s] " VEMO_ERR_FMT, path, VEMO_ERR_ARGS);
+            return 0;
         }
-        uint64_t sizeKiB = std::min({CapKiB(), devBytes / 1024, ssdBytes / 1024});
+    }
+    uint64_t sizeKiB = std::min({CapKiB(), devBytes / 1024, ssdBytes / 1024});
 
-        uint64_t room = 0;
-        int allowed = 0;
-        if (space_ssd_cache_size_evaluate(&room, &allowed) < 0) {
-            VEMO_LOG("Fail to evaluate cache size");
-            return sizeKiB;
-        }
-        if (room == 0) return 0;
-        return std::min(sizeKiB, room / 1024);
-    });
+    uint64_t room = 0;
+    int allowed = 0;
+    if (space_ssd_cache_size_evaluate(&room, &allowed) < 0) {
+        VEMO_LOG("Fail to evaluate cache size");
+        return sizeKiB;
+    }
+    if (room == 0) return 0;
+    return std::min(sizeKiB, room / 1024);
 }
+VEMO_GUARD_END(0)

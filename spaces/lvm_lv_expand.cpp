@@ -27,29 +27,28 @@ void WriteLog(const std::string &text)
 }  // namespace
 
 extern "C" int lvm_lv_expand(const char *szVGPath, const char *szLVName, unsigned long long ullSizeMB)
-{
+try {
     if (!szVGPath || !szLVName) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        std::vector<std::string> argv{"/sbin/lvextend", "--alloc", "inherit", std::string(szVGPath) + "/" + szLVName};
-        if (ullSizeMB == 0) {
-            argv.push_back("-l100%VG");
-        } else {
-            argv.push_back("--size");
-            argv.push_back(std::to_string(ullSizeMB) + "M");
-        }
-        std::string output;
-        vemo::RunOptions opt;
-        opt.output = &output;
-        opt.merge_stderr = true;
-        const int rc = vemo::RunCommand(argv, opt);
-        WriteLog(output);
-        if (rc != 0) {
-            VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
-            return -1;
-        }
-        return 0;
-    });
+    std::vector<std::string> argv{"/sbin/lvextend", "--alloc", "inherit", std::string(szVGPath) + "/" + szLVName};
+    if (ullSizeMB == 0) {
+        argv.push_back("-l100%VG");
+    } else {
+        argv.push_back("--size");
+        argv.push_back(std::to_string(ullSizeMB) + "M");
+    }
+    std::string output;
+    vemo::RunOptions opt;
+    opt.output = &output;
+    opt.merge_stderr = true;
+    const int rc = vemo::RunCommand(argv, opt);
+    WriteLog(output);
+    if (rc != 0) {
+        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -8,16 +8,15 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_lv_remove(const char *szVGPath, const char *szLVName)
-{
+try {
     if (!szVGPath || !szLVName) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        if (vemo::lvm::Run({"/sbin/lvremove", "-f", std::string(szVGPath) + "/" + szLVName}) != 0) {
-            VEMO_LOG("Failed to lvremove %s/%s", szVGPath, szLVName);
-            return -1;
-        }
-        return 0;
-    });
+    if (vemo::lvm::Run({"/sbin/lvremove", "-f", std::string(szVGPath) + "/" + szLVName}) != 0) {
+        VEMO_LOG("Failed to lvremove %s/%s", szVGPath, szLVName);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

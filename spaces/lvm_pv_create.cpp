@@ -8,17 +8,16 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_pv_create(const char *szDevPath)
-{
+try {
     if (!szDevPath) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        const std::vector<std::string> argv{"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", szDevPath};
-        if (vemo::lvm::Run(argv) != 0) {
-            VEMO_LOG("Failed to '%s'", vemo::lvm::CommandText(argv).c_str());
-            return -1;
-        }
-        return 0;
-    });
+    const std::vector<std::string> argv{"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", szDevPath};
+    if (vemo::lvm::Run(argv) != 0) {
+        VEMO_LOG("Failed to '%s'", vemo::lvm::CommandText(argv).c_str());
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -8,16 +8,15 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_pv_remove(const char *szDevPath)
-{
+try {
     if (!szDevPath) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        if (vemo::lvm::Run({"/sbin/pvremove", "-ff", "-y", szDevPath}) != 0) {
-            VEMO_LOG("Failed to pvremove '%s'", szDevPath);
-            return -1;
-        }
-        return 0;
-    });
+    if (vemo::lvm::Run({"/sbin/pvremove", "-ff", "-y", szDevPath}) != 0) {
+        VEMO_LOG("Failed to pvremove '%s'", szDevPath);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -38,26 +38,25 @@ bool Removable(const char *szPVPath)
 }  // namespace
 
 extern "C" int lvm_pv_remove_all(void)
-{
-    return vemo::Guarded(-1, [&] {
-        std::set<std::string> tried;
-        for (;;) {
-            LVM_PV_SB_LIST *list = nullptr;
-            if (lvm_pvscan() != 0 || lvm_pv_sb_enum(&list) < 0) {
-                lvm_pv_sb_list_free(list);
-                return -1;
-            }
-            int fresh = 0;
-            for (LVM_PV_SB_LIST *node = list; node; node = node->next) {
-                const LVM_PV_SB *pv = node->pPV;
-                if (tried.count(pv->szPVName) || !Removable(pv->szPVName)) continue;
-                tried.insert(pv->szPVName);
-                ++fresh;
-                if (strncmp(pv->szVGPath, "/dev/vg", 7) == 0) lvm_remove(pv->szVGPath, nullptr);
-                lvm_pv_remove(pv->szPVName);
-            }
+try {
+    std::set<std::string> tried;
+    for (;;) {
+        LVM_PV_SB_LIST *list = nullptr;
+        if (lvm_pvscan() != 0 || lvm_pv_sb_enum(&list) < 0) {
             lvm_pv_sb_list_free(list);
-            if (fresh == 0) return 0;
+            return -1;
         }
-    });
+        int fresh = 0;
+        for (LVM_PV_SB_LIST *node = list; node; node = node->next) {
+            const LVM_PV_SB *pv = node->pPV;
+            if (tried.count(pv->szPVName) || !Removable(pv->szPVName)) continue;
+            tried.insert(pv->szPVName);
+            ++fresh;
+            if (strncmp(pv->szVGPath, "/dev/vg", 7) == 0) lvm_remove(pv->szVGPath, nullptr);
+            lvm_pv_remove(pv->szPVName);
+        }
+        lvm_pv_sb_list_free(list);
+        if (fresh == 0) return 0;
+    }
 }
+VEMO_GUARD_END(-1)

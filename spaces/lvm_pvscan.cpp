@@ -8,14 +8,13 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_pvscan(void)
-{
-    return vemo::Guarded(-1, [&] {
-        const std::vector<std::string> argv{"/sbin/lvm", "pvscan"};
-        const int rc = vemo::lvm::Run(argv);
-        if (rc != 0) {
-            VEMO_LOG("Failed to '%s', errno=[%d]", vemo::lvm::CommandText(argv).c_str(), rc);
-            return -1;
-        }
-        return 0;
-    });
+try {
+    const std::vector<std::string> argv{"/sbin/lvm", "pvscan"};
+    const int rc = vemo::lvm::Run(argv);
+    if (rc != 0) {
+        VEMO_LOG("Failed to '%s', errno=[%d]", vemo::lvm::CommandText(argv).c_str(), rc);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

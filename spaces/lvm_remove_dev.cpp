@@ -14,33 +14,32 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_remove_dev(const char *szVGPath)
-{
+try {
     if (!szVGPath || strncmp(szVGPath, "/dev/vg", 7) != 0) return 0;
     const int num = vemo::lvm::VgNumber(szVGPath);
     if (num < 0) {
         VEMO_LOG("Failed to parse '%s'", szVGPath);
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        const std::string prefix = "vg" + std::to_string(num) + "-";
-        std::vector<std::string> names;
-        if (DIR *dir = opendir("/dev/mapper")) {
-            while (struct dirent *e = readdir(dir))
-                if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.push_back(e->d_name);
-            closedir(dir);
-        } else {
-            VEMO_LOG("Failed to opendir %s, errno=%m", "/dev/mapper");
-        }
-        for (const std::string &name : names) {
-            vemo::lvm::Run({"/sbin/dmsetup", "remove", name});
-            unlink(("/dev/mapper/" + name).c_str());
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(szVGPath, ec);
-        if (ec) {
-            VEMO_LOG("Failed to rm -rf '%s'", szVGPath);
-            return -1;
-        }
-        return 0;
-    });
+    const std::string prefix = "vg" + std::to_string(num) + "-";
+    std::vector<std::string> names;
+    if (DIR *dir = opendir("/dev/mapper")) {
+        while (struct dirent *e = readdir(dir))
+            if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.push_back(e->d_name);
+        closedir(dir);
+    } else {
+        VEMO_LOG("Failed to opendir %s, errno=%m", "/dev/mapper");
+    }
+    for (const std::string &name : names) {
+        vemo::lvm::Run({"/sbin/dmsetup", "remove", name});
+        unlink(("/dev/mapper/" + name).c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(szVGPath, ec);
+    if (ec) {
+        VEMO_LOG("Failed to rm -rf '%s'", szVGPath);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -8,14 +8,13 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_vg_deactivate(const char *szVGPath)
-{
-    return vemo::Guarded(-1, [&] {
-        std::vector<std::string> argv{"/sbin/vgchange", "-an"};
-        if (szVGPath) argv.push_back(szVGPath);
-        if (vemo::lvm::Run(argv) != 0) {
-            VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
-            return -1;
-        }
-        return 0;
-    });
+try {
+    std::vector<std::string> argv{"/sbin/vgchange", "-an"};
+    if (szVGPath) argv.push_back(szVGPath);
+    if (vemo::lvm::Run(argv) != 0) {
+        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

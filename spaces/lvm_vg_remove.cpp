@@ -11,22 +11,21 @@
 #include "vemo_lvm_tools.h"
 
 extern "C" int lvm_vg_remove(const char *szVGPath)
-{
+try {
     if (vemo::lvm::VgNumber(szVGPath) < 0) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        if (vemo::lvm::Run({"/sbin/vgremove", "-f", szVGPath}) != 0) {
-            VEMO_LOG("Failed to vgremove '%s'", szVGPath);
-            return -1;
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(szVGPath, ec);  // links inside are removed, not followed
-        if (ec) {
-            VEMO_LOG("Failed to rm -rf '%s'", szVGPath);
-            return -1;
-        }
-        return 0;
-    });
+    if (vemo::lvm::Run({"/sbin/vgremove", "-f", szVGPath}) != 0) {
+        VEMO_LOG("Failed to vgremove '%s'", szVGPath);
+        return -1;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(szVGPath, ec);  // links inside are removed, not followed
+    if (ec) {
+        VEMO_LOG("Failed to rm -rf '%s'", szVGPath);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -37,58 +37,55 @@ int Dmsetup(const std::vector<std::string> &words, const std::string *table = nu
 }  // namespace
 
 extern "C" int snapshot_origin_dm_create(const char *szDevice, const char *szReference, char *szOut, size_t cbOut)
-{
+try {
     if (!szDevice || !szReference || !szOut) return -1;
-    return vemo::Guarded(-1, [&] {
-        Text name(snapshot_origin_name_get(szReference));
-        Text path(snapshot_origin_path_get(szReference));
-        if (!name || !path || strlen(path.get()) >= cbOut) {
-            VEMO_LOG("Creating snapshot-origin of [%s] is failed", szReference);
-            return -1;
-        }
-        const std::string table = TableLine(szDevice);
-        if (Dmsetup({"create", name.get()}, &table) != 0) {
-            VEMO_LOG("Creating snapshot-origin of [%s] is failed", szReference);
-            return -1;
-        }
-        memcpy(szOut, path.get(), strlen(path.get()) + 1);
-        return 0;
-    });
+    Text name(snapshot_origin_name_get(szReference));
+    Text path(snapshot_origin_path_get(szReference));
+    if (!name || !path || strlen(path.get()) >= cbOut) {
+        VEMO_LOG("Creating snapshot-origin of [%s] is failed", szReference);
+        return -1;
+    }
+    const std::string table = TableLine(szDevice);
+    if (Dmsetup({"create", name.get()}, &table) != 0) {
+        VEMO_LOG("Creating snapshot-origin of [%s] is failed", szReference);
+        return -1;
+    }
+    memcpy(szOut, path.get(), strlen(path.get()) + 1);
+    return 0;
 }
+VEMO_GUARD_END(-1)
 
 extern "C" int snapshot_origin_dm_remove(const char *szReference, const char *szOrigin)
-{
+try {
     if (!szReference || !szOrigin) return -1;
-    return vemo::Guarded(-1, [&] {
-        Text name(snapshot_origin_name_get(szReference));
-        Text path(snapshot_origin_path_get(szReference));
-        // Only the origin of this reference path is ever removed.
-        if (!name || !path || strcmp(path.get(), szOrigin) != 0) return -1;
-        return Dmsetup({"remove", name.get()}) == 0 ? 0 : -1;
-    });
+    Text name(snapshot_origin_name_get(szReference));
+    Text path(snapshot_origin_path_get(szReference));
+    // Only the origin of this reference path is ever removed.
+    if (!name || !path || strcmp(path.get(), szOrigin) != 0) return -1;
+    return Dmsetup({"remove", name.get()}) == 0 ? 0 : -1;
 }
+VEMO_GUARD_END(-1)
 
 extern "C" int snapshot_origin_dm_resize(SPACE_INFO *pSpace, const char *szDevice)
-{
+try {
     if (!pSpace || !szDevice || !pSpace->szSnapOrgDevice[0]) return 0;
-    return vemo::Guarded(-1, [&] {
-        Text name(snapshot_origin_name_get(pSpace->szReference));
-        if (!name) {
-            VEMO_LOG("Can't parse Volume %s", pSpace->szReference);
+    Text name(snapshot_origin_name_get(pSpace->szReference));
+    if (!name) {
+        VEMO_LOG("Can't parse Volume %s", pSpace->szReference);
+        return -1;
+    }
+    const std::string table = TableLine(szDevice);
+    const struct Step {
+        const char *word;
+        const std::string *input;
+    } steps[] = {{"reload", &table}, {"suspend", nullptr}, {"resume", nullptr}};
+    for (const Step &step : steps) {
+        if (Dmsetup({step.word, name.get()}, step.input) != 0) {
+            VEMO_LOG("Update size of snapshot-origin of %s fail", pSpace->szReference);
+            VEMO_LOG(" in executing: %s %s %s", SNAPSHOT_ORIGIN_DMSETUP, step.word, name.get());
             return -1;
         }
-        const std::string table = TableLine(szDevice);
-        const struct Step {
-            const char *word;
-            const std::string *input;
-        } steps[] = {{"reload", &table}, {"suspend", nullptr}, {"resume", nullptr}};
-        for (const Step &step : steps) {
-            if (Dmsetup({step.word, name.get()}, step.input) != 0) {
-                VEMO_LOG("Update size of snapshot-origin of %s fail", pSpace->szReference);
-                VEMO_LOG(" in executing: %s %s %s", SNAPSHOT_ORIGIN_DMSETUP, step.word, name.get());
-                return -1;
-            }
-        }
-        return 0;
-    });
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

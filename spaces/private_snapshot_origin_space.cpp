@@ -38,7 +38,7 @@ extern "C" int snapshot_origin_module_init(void)
     // The marker lives in /tmp: only root's own file counts.
     if (vemo::FixedFileExists(SNAPSHOT_ORIGIN_INIT_MARKER)) return 0;
     glob_t found{};
-    const bool ok = vemo::Guarded(false, [&] {
+    const bool ok = vemo::Guarded(false, VEMO_HERE, [&] {
         bool removed = true;
         if (glob("/dev/mapper/vol*-origin", 0, nullptr, &found) == 0) {
             for (size_t i = 0; i < found.gl_pathc; i++) {

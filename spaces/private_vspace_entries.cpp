@@ -15,7 +15,7 @@ int ForEachEntry(const std::function<bool(const std::string &entry)> &fn)
         VEMO_SET_ERR(VLIBERR_SYSCALL);
         return -1;
     }
-    const int ret = Guarded(-1, [&]() -> int {
+    const int ret = Guarded(-1, VEMO_HERE, [&]() -> int {
         std::string line;
         while (ReadLine(fp, line)) {
             const size_t eq = line.find('=');

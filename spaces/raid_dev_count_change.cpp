@@ -35,34 +35,33 @@ std::string BackupOption(int mdNum)
 }  // namespace
 
 extern "C" int raid_dev_count_change(const char *szMdPath, int diskCount)
-{
+try {
     if (!szMdPath || diskCount <= 0) {
         VEMO_LOG("Bad parameters: diskCount=%d ", diskCount);
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        RAID_INFO *info = nullptr;
-        if (raid_info_get(szMdPath, &info) != 1) {
-            VEMO_LOG("Failed to get RAID '%s' info. Can not add disk into it. ", szMdPath);
-            raid_info_free(info);
-            return -1;
-        }
-        const int level = info->level, mdNum = info->mdNum;
-        const long long total = static_cast<long long>(info->raidDisks) + diskCount;
+    RAID_INFO *info = nullptr;
+    if (raid_info_get(szMdPath, &info) != 1) {
+        VEMO_LOG("Failed to get RAID '%s' info. Can not add disk into it. ", szMdPath);
         raid_info_free(info);
-        std::vector<std::string> args{"--grow", szMdPath, "-n" + std::to_string(total)};
-        if (level == RAID_LEVEL_5 || level == RAID_LEVEL_6) {
-            const std::string backup = BackupOption(mdNum);
-            if (backup.empty()) return -1;
-            args.push_back(backup);
-        }
-        std::string cmd;
-        const int err = vemo::raid::RunMdadm(args, &cmd);
-        if (err != 0) {
-            VEMO_LOG("mdadm failed to [%s], errno=%d", cmd.c_str(), err);
-            return -1;
-        }
-        vemo::platform::ScaledSleepMs(2000);
-        return 0;
-    });
+        return -1;
+    }
+    const int level = info->level, mdNum = info->mdNum;
+    const long long total = static_cast<long long>(info->raidDisks) + diskCount;
+    raid_info_free(info);
+    std::vector<std::string> args{"--grow", szMdPath, "-n" + std::to_string(total)};
+    if (level == RAID_LEVEL_5 || level == RAID_LEVEL_6) {
+        const std::string backup = BackupOption(mdNum);
+        if (backup.empty()) return -1;
+        args.push_back(backup);
+    }
+    std::string cmd;
+    const int err = vemo::raid::RunMdadm(args, &cmd);
+    if (err != 0) {
+        VEMO_LOG("mdadm failed to [%s], errno=%d", cmd.c_str(), err);
+        return -1;
+    }
+    vemo::platform::ScaledSleepMs(2000);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -35,37 +35,35 @@ int StillActive(const char *szMdPath, const char *szDevPath)
 }  // namespace
 
 extern "C" int raid_remove_disk(const char *szMdPath, const char *szDevPath, int faultFirst)
-{
+try {
     if (!szMdPath || !szDevPath) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        std::string cmd;
-        if (faultFirst) {
-            const int err = vemo::raid::RunMdadm({szMdPath, "-f", szDevPath}, &cmd);
-            if (err != 0) {
-                VEMO_LOG("Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d", szDevPath, szMdPath, err,
-                         err);
-                return -1;
-            }
-            for (int round = 1;; ++round) {
-                const int active = StillActive(szMdPath, szDevPath);
-                if (active < 0) return -1;
-                if (active == 0) break;
-                if (round == kFaultRounds) {
-                    VEMO_LOG("Failed to fault dev %s, errno=0X%X", szDevPath, VLIBCErrorStateCode());
-                    return -1;
-                }
-                vemo::platform::ScaledSleepMs(1000);
-            }
-        }
-        const int err = vemo::raid::RunMdadm({szMdPath, "-r", szDevPath}, &cmd);
+    std::string cmd;
+    if (faultFirst) {
+        const int err = vemo::raid::RunMdadm({szMdPath, "-f", szDevPath}, &cmd);
         if (err != 0) {
-            VEMO_LOG("Failed to remove '%s' from '%s' by '%s', WEXITSTATUS(err) = %d", szDevPath, szMdPath, cmd.c_str(),
-                     err);
+            VEMO_LOG("Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d", szDevPath, szMdPath, err, err);
             return -1;
         }
-        return 0;
-    });
+        for (int round = 1;; ++round) {
+            const int active = StillActive(szMdPath, szDevPath);
+            if (active < 0) return -1;
+            if (active == 0) break;
+            if (round == kFaultRounds) {
+                VEMO_LOG("Failed to fault dev %s, errno=0X%X", szDevPath, VLIBCErrorStateCode());
+                return -1;
+            }
+            vemo::platform::ScaledSleepMs(1000);
+        }
+    }
+    const int err = vemo::raid::RunMdadm({szMdPath, "-r", szDevPath}, &cmd);
+    if (err != 0) {
+        VEMO_LOG("Failed to remove '%s' from '%s' by '%s', WEXITSTATUS(err) = %d", szDevPath, szMdPath, cmd.c_str(),
+                 err);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

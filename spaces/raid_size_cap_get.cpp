@@ -26,21 +26,20 @@ long long MarkerGiB(const char *path)
 }  // namespace
 
 extern "C" int raid_size_cap_get(uint64_t *pullCapKiB)
-{
+try {
     if (!pullCapKiB) return 0;
     *pullCapKiB = 0;
-    return vemo::Guarded(0, [&] {
-        glob_t g{};
-        int found = 0;
-        if (glob("/tmp/volume.*", 0, nullptr, &g) == 0) {
-            for (size_t i = 0; i < g.gl_pathc && !found; ++i) {
-                const long long gib = MarkerGiB(g.gl_pathv[i]);
-                if (gib < 0) continue;
-                *pullCapKiB = static_cast<uint64_t>(gib) * 1048576ull;
-                found = 1;
-            }
+    glob_t g{};
+    int found = 0;
+    if (glob("/tmp/volume.*", 0, nullptr, &g) == 0) {
+        for (size_t i = 0; i < g.gl_pathc && !found; ++i) {
+            const long long gib = MarkerGiB(g.gl_pathv[i]);
+            if (gib < 0) continue;
+            *pullCapKiB = static_cast<uint64_t>(gib) * 1048576ull;
+            found = 1;
         }
-        globfree(&g);
-        return found;
-    });
+    }
+    globfree(&g);
+    return found;
 }
+VEMO_GUARD_END(0)

@@ -7,16 +7,15 @@
 #include "vemo_raid.h"
 
 extern "C" int raid_stop(const char *szMdPath)
-{
+try {
     if (!szMdPath) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        if (vemo::raid::RunMdadm({"-S", szMdPath}) != 0) {
-            VEMO_LOG("Failed to mdadm stop '%s'", szMdPath);
-            return -1;
-        }
-        return 0;
-    });
+    if (vemo::raid::RunMdadm({"-S", szMdPath}) != 0) {
+        VEMO_LOG("Failed to mdadm stop '%s'", szMdPath);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -215,39 +215,38 @@ int FromDevice(VEMO_BLOCK *block, const SPACE_BLOCK_INIT_REQ *req)
 }  // namespace
 
 extern "C" int space_block_init(VEMO_BLOCK *pBlock, SPACE_BLOCK_INIT_REQ *pReq)
-{
+try {
     if (!pBlock || !pReq) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!EnsureList(pBlock)) return -1;
-        strcpy(pBlock->szMagic, VEMO_BLOCK_MAGIC);
-        if (pReq->action == SPACE_BLOCK_RAID_UUIDS) {
-            if (!pReq->pRaidUUIDs || !pReq->pDisks) {
-                VEMO_LOG("Bad parameters");
-                return -1;
-            }
-            if (!ReplaceUuids(pBlock, pReq->pRaidUUIDs)) return -1;
-            pBlock->version = VEMO_BLOCK_VERSION;
-            pBlock->crossFlag = space_is_cross_ebox(pReq->pDisks);
-            return 0;
-        }
-        pBlock->version = VEMO_BLOCK_VERSION;
-        switch (pReq->action) {
-        case SPACE_BLOCK_FROM_SPACE:
-            return FromSpace(pBlock, pReq);
-        case SPACE_BLOCK_FROM_REQUEST:
-            return FromRequest(pBlock, pReq);
-        case SPACE_BLOCK_FROM_DEVICE:
-            return FromDevice(pBlock, pReq);
-        case SPACE_BLOCK_DEFAULT:
-            strcpy(pBlock->szSpacePath, "/volume1");
-            pBlock->spaceType = SPACE_TYPE_VOLUME;
-            pBlock->crossFlag = 0;
-            return 0;
-        default:
+    if (!EnsureList(pBlock)) return -1;
+    strcpy(pBlock->szMagic, VEMO_BLOCK_MAGIC);
+    if (pReq->action == SPACE_BLOCK_RAID_UUIDS) {
+        if (!pReq->pRaidUUIDs || !pReq->pDisks) {
+            VEMO_LOG("Bad parameters");
             return -1;
         }
-    });
+        if (!ReplaceUuids(pBlock, pReq->pRaidUUIDs)) return -1;
+        pBlock->version = VEMO_BLOCK_VERSION;
+        pBlock->crossFlag = space_is_cross_ebox(pReq->pDisks);
+        return 0;
+    }
+    pBlock->version = VEMO_BLOCK_VERSION;
+    switch (pReq->action) {
+    case SPACE_BLOCK_FROM_SPACE:
+        return FromSpace(pBlock, pReq);
+    case SPACE_BLOCK_FROM_REQUEST:
+        return FromRequest(pBlock, pReq);
+    case SPACE_BLOCK_FROM_DEVICE:
+        return FromDevice(pBlock, pReq);
+    case SPACE_BLOCK_DEFAULT:
+        strcpy(pBlock->szSpacePath, "/volume1");
+        pBlock->spaceType = SPACE_TYPE_VOLUME;
+        pBlock->crossFlag = 0;
+        return 0;
+    default:
+        return -1;
+    }
 }
+VEMO_GUARD_END(-1)

@@ -54,26 +54,25 @@ int Update(const SPACE_BLOCK_UPDATE_REQ *req, VEMO_BLOCK *block, SzList **disks,
 }  // namespace
 
 extern "C" int space_block_update(SPACE_BLOCK_UPDATE_REQ *pReq)
-{
+try {
     if (!pReq || !pReq->pSpace) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        VEMO_BLOCK *block = space_block_alloc();
-        if (!block) {
-            VEMO_LOG("Failed to alloc for VEMO-Block");
-            return -1;
-        }
-        SzList *disks = VLIBCSzListAlloc(1024);
-        SzList *crossDisks = disks ? VLIBCSzListAlloc(1024) : nullptr;
-        int rc = -1;
-        if (!disks) VEMO_LOG("Failed to alloc list for RAID migrate");
-        else if (!crossDisks) VEMO_LOG("Failed to alloc list");
-        else rc = Update(pReq, block, &disks, &crossDisks);
-        VLIBCSzListFree(crossDisks);
-        VLIBCSzListFree(disks);
-        space_block_free(block);
-        return rc;
-    });
+    VEMO_BLOCK *block = space_block_alloc();
+    if (!block) {
+        VEMO_LOG("Failed to alloc for VEMO-Block");
+        return -1;
+    }
+    SzList *disks = VLIBCSzListAlloc(1024);
+    SzList *crossDisks = disks ? VLIBCSzListAlloc(1024) : nullptr;
+    int rc = -1;
+    if (!disks) VEMO_LOG("Failed to alloc list for RAID migrate");
+    else if (!crossDisks) VEMO_LOG("Failed to alloc list");
+    else rc = Update(pReq, block, &disks, &crossDisks);
+    VLIBCSzListFree(crossDisks);
+    VLIBCSzListFree(disks);
+    space_block_free(block);
+    return rc;
 }
+VEMO_GUARD_END(-1)

@@ -86,72 +86,71 @@ struct DirHold {
 }  // namespace
 
 extern "C" int space_build_file_get(SPACE_BUILD_FILE_OBJECT **ppList)
-{
+try {
     if (!ppList || *ppList) {
         VEMO_LOG_PRI(LOG_DEBUG, "Parameter error");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        struct stat st;
-        if (stat(SPACE_BUILD_DIR, &st) != 0) {
-            if (errno == ENOENT) return 0;
-            VEMO_LOG("Failed to access /tmp/space, errno=%m");
-            return -1;
-        }
-        DIR *dir = opendir(SPACE_BUILD_DIR);
-        if (!dir) {
-            if (errno == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-            VEMO_LOG("Failed to alloc open dir %s, errno=%m", SPACE_BUILD_DIR);
-            return -1;
-        }
-        DirHold holdDir{dir};
-        SzHash *keys = VLIBCSzHashAlloc(1024);
-        SzList *wanted = VLIBCSzListAlloc(0);
-        for (const char *k : kKeys)
-            if (wanted && VLIBCSzListPush(&wanted, k) < 0) break;
-        if (!keys || !wanted || wanted->nItem != static_cast<int>(sizeof kKeys / sizeof kKeys[0])) {
-            VEMO_LOG("Failed to alloc hash, vemo_err = 0x%X", VLIBCErrorStateCode());
-            VLIBCSzHashFree(keys);
-            VLIBCSzListFree(wanted);
-            return -1;
-        }
-        SPACE_BUILD_FILE_OBJECT *list = nullptr;
-        int ret = 0;
-        while (const struct dirent *entry = readdir(dir)) {
-            int pid = 0, num = 0;
-            if (!ParseName(entry->d_name, &pid, &num)) continue;
-            char path[64];
-            if (snprintf(path, sizeof path, SPACE_BUILD_DIR "/%s", entry->d_name) >= static_cast<int>(sizeof path))
-                continue;
-            if (!VLIBCProcIsPidAlive(pid)) {
-                struct stat fst;
-                if (lstat(path, &fst) == 0 && S_ISREG(fst.st_mode)) unlink(path);
-                continue;
-            }
-            VLIBCSzHashClear(keys);
-            if (VLIBCFileGetKeys(path, wanted, &keys, "=") < 0) {
-                VEMO_LOG_PRI(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path);
-                if (VLIBCErrorStateCode() == VLIBERR_OPEN) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
-                ret = -1;
-                break;
-            }
-            SPACE_BUILD_FILE_OBJECT *object = space_build_file_object_alloc();
-            if (!object) {
-                VEMO_LOG("Failed to alloc space building object, errno=%m");
-                ret = -1;
-                break;
-            }
-            Fill(object, keys);
-            object->fileNum = num;
-            space_build_file_object_push(&list, object);
-        }
+    struct stat st;
+    if (stat(SPACE_BUILD_DIR, &st) != 0) {
+        if (errno == ENOENT) return 0;
+        VEMO_LOG("Failed to access /tmp/space, errno=%m");
+        return -1;
+    }
+    DIR *dir = opendir(SPACE_BUILD_DIR);
+    if (!dir) {
+        if (errno == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+        VEMO_LOG("Failed to alloc open dir %s, errno=%m", SPACE_BUILD_DIR);
+        return -1;
+    }
+    DirHold holdDir{dir};
+    SzHash *keys = VLIBCSzHashAlloc(1024);
+    SzList *wanted = VLIBCSzListAlloc(0);
+    for (const char *k : kKeys)
+        if (wanted && VLIBCSzListPush(&wanted, k) < 0) break;
+    if (!keys || !wanted || wanted->nItem != static_cast<int>(sizeof kKeys / sizeof kKeys[0])) {
+        VEMO_LOG("Failed to alloc hash, vemo_err = 0x%X", VLIBCErrorStateCode());
         VLIBCSzHashFree(keys);
         VLIBCSzListFree(wanted);
-        if (ret < 0) {
-            space_build_file_object_free(list);
-            return -1;
+        return -1;
+    }
+    SPACE_BUILD_FILE_OBJECT *list = nullptr;
+    int ret = 0;
+    while (const struct dirent *entry = readdir(dir)) {
+        int pid = 0, num = 0;
+        if (!ParseName(entry->d_name, &pid, &num)) continue;
+        char path[64];
+        if (snprintf(path, sizeof path, SPACE_BUILD_DIR "/%s", entry->d_name) >= static_cast<int>(sizeof path))
+            continue;
+        if (!VLIBCProcIsPidAlive(pid)) {
+            struct stat fst;
+            if (lstat(path, &fst) == 0 && S_ISREG(fst.st_mode)) unlink(path);
+            continue;
         }
-        *ppList = list;
-        return 0;
-    });
+        VLIBCSzHashClear(keys);
+        if (VLIBCFileGetKeys(path, wanted, &keys, "=") < 0) {
+            VEMO_LOG_PRI(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path);
+            if (VLIBCErrorStateCode() == VLIBERR_OPEN) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            ret = -1;
+            break;
+        }
+        SPACE_BUILD_FILE_OBJECT *object = space_build_file_object_alloc();
+        if (!object) {
+            VEMO_LOG("Failed to alloc space building object, errno=%m");
+            ret = -1;
+            break;
+        }
+        Fill(object, keys);
+        object->fileNum = num;
+        space_build_file_object_push(&list, object);
+    }
+    VLIBCSzHashFree(keys);
+    VLIBCSzListFree(wanted);
+    if (ret < 0) {
+        space_build_file_object_free(list);
+        return -1;
+    }
+    *ppList = list;
+    return 0;
 }
+VEMO_GUARD_END(-1)

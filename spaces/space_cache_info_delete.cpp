@@ -60,16 +60,15 @@ int ForgetInPoolMeta(const SPACE_INFO &space)
 }  // namespace
 
 extern "C" int space_cache_info_delete(SPACE_INFO *pSpace)
-{
+try {
     if (!pSpace) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        if (pSpace->type != SPACE_TYPE_VOLUME && pSpace->type != SPACE_TYPE_ISCSI_LUN &&
-            pSpace->type != SPACE_TYPE_SSD_CACHE)
-            return 0;
-        if (strcmp(pSpace->szPath, pSpace->szDevice) == 0) return ForgetInBlock(*pSpace);
-        return ForgetInPoolMeta(*pSpace);
-    });
+    if (pSpace->type != SPACE_TYPE_VOLUME && pSpace->type != SPACE_TYPE_ISCSI_LUN &&
+        pSpace->type != SPACE_TYPE_SSD_CACHE)
+        return 0;
+    if (strcmp(pSpace->szPath, pSpace->szDevice) == 0) return ForgetInBlock(*pSpace);
+    return ForgetInPoolMeta(*pSpace);
 }
+VEMO_GUARD_END(-1)

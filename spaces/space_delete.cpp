@@ -66,42 +66,41 @@ int RemoveArrays(SPACE_INFO &space)
 }  // namespace
 
 extern "C" int space_delete(SPACE_INFO *pSpace)
-{
+try {
     if (!pSpace) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        SPACE_INFO &space = *pSpace;
-        switch (space.type) {
-        case SPACE_TYPE_VOLUME:
-        case SPACE_TYPE_ISCSI_LUN:
-        case SPACE_TYPE_UNUSED:
-            if (!DeleteLayers(space, space.szPath)) return -1;
-            break;
-        case SPACE_TYPE_STORAGE_POOL:
-            if (!DeletePoolLayers(space)) return -1;
-            break;
-        case SPACE_TYPE_SSD_CACHE:
-            break;
-        default:
-            VEMO_LOG("unknown space type : %d of space %s", space.type, space.szPath);
-            return -1;
-        }
-        if ((space.type == SPACE_TYPE_STORAGE_POOL || space.type == SPACE_TYPE_UNUSED) && ha_is_running() == 1 &&
-            ha_space_delete(&space) != 0)
-            VEMO_LOG("failed to delete drbd %s", space.szPath);
+    SPACE_INFO &space = *pSpace;
+    switch (space.type) {
+    case SPACE_TYPE_VOLUME:
+    case SPACE_TYPE_ISCSI_LUN:
+    case SPACE_TYPE_UNUSED:
+        if (!DeleteLayers(space, space.szPath)) return -1;
+        break;
+    case SPACE_TYPE_STORAGE_POOL:
+        if (!DeletePoolLayers(space)) return -1;
+        break;
+    case SPACE_TYPE_SSD_CACHE:
+        break;
+    default:
+        VEMO_LOG("unknown space type : %d of space %s", space.type, space.szPath);
+        return -1;
+    }
+    if ((space.type == SPACE_TYPE_STORAGE_POOL || space.type == SPACE_TYPE_UNUSED) && ha_is_running() == 1 &&
+        ha_space_delete(&space) != 0)
+        VEMO_LOG("failed to delete drbd %s", space.szPath);
 
-        if (strcmp(space.szPath, space.szDevice) != 0) {
-            if (space_pool_lv_delete(space.szDevice, space.szPath) != 0) return -1;
-            if (space_cache_info_delete(&space) != 0) {
-                VEMO_LOG("Fail to delete cache info of space [%s]", space.szPath);
-                return -1;
-            }
-        } else if (RemoveArrays(space) != 0) {
+    if (strcmp(space.szPath, space.szDevice) != 0) {
+        if (space_pool_lv_delete(space.szDevice, space.szPath) != 0) return -1;
+        if (space_cache_info_delete(&space) != 0) {
+            VEMO_LOG("Fail to delete cache info of space [%s]", space.szPath);
             return -1;
         }
-        if (space_map_file_dump() != 0) VEMO_LOG("failed to re-dump files of space");
-        return 0;
-    });
+    } else if (RemoveArrays(space) != 0) {
+        return -1;
+    }
+    if (space_map_file_dump() != 0) VEMO_LOG("failed to re-dump files of space");
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -65,59 +65,58 @@ bool ReadRaids(int fd, VEMO_BLOCK *b)
 }  // namespace
 
 extern "C" int space_disk_block_get(const char *szDiskPath, VEMO_BLOCK *pBlock)
-{
+try {
     if (!szDiskPath || !pBlock) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        char disk[64];
-        if (!vemo::spaces::BlockDiskPath(szDiskPath, disk, sizeof disk)) {
-            VEMO_LOG("bad paramters: disk path: %s", szDiskPath);
-            return -1;
-        }
-        if (!vemo::spaces::BlockReset(pBlock)) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        vemo::UniqueFd fd(open(disk, O_RDONLY | O_CLOEXEC));
-        if (!fd.valid()) {
-            VEMO_LOG("Failed to open path: %s, errno=%m", disk);
-            return -1;
-        }
-        if (lseek(fd.get(), VEMO_BLOCK_OFFSET, SEEK_SET) != VEMO_BLOCK_OFFSET) {
-            VEMO_LOG("lseek failed: %s,  msg:%m", disk);
-            return -1;
-        }
-        if (space_int_string_read(fd.get(), pBlock->szMagic, sizeof pBlock->szMagic, VEMO_HERE) != 0) {
-            VEMO_LOG("failed to read vemoblock into %s", disk);
-            return -1;
-        }
-        pBlock->szMagic[sizeof pBlock->szMagic - 1] = '\0';
-        if (strcmp(pBlock->szMagic, VEMO_BLOCK_MAGIC) != 0) return 0;
-        int32_t version = 0;
-        if (space_int_read(fd.get(), 0, &version, VEMO_HERE) != 0) return -1;
-        pBlock->version = version;
-        if (version == 0) return 0;
-        if (version < 0 || version > VEMO_BLOCK_MAX_VERSION) {
-            VEMO_LOG("bad vemoblock version %d of %s", version, disk);
-            return -1;
-        }
-        bool ok = true;
-        if (!ReadSpaceInfo(fd.get(), pBlock)) {
-            VEMO_LOG("failed to read space info from disk vemoblock");
-            ok = false;
-        } else if (!ReadLvmInfo(fd.get(), pBlock)) {
-            VEMO_LOG("failed to read LVM info into disk vemoblock");
-            ok = false;
-        } else if (version >= 2 && !ReadRaids(fd.get(), pBlock)) {
-            VEMO_LOG("failed to read RAID Count from disk vemoblock");
-            ok = false;
-        }
-        if (!ok) {
-            VEMO_LOG("failed to read vemoblock from %s", disk);
-            return -1;
-        }
-        return 1;
-    });
+    char disk[64];
+    if (!vemo::spaces::BlockDiskPath(szDiskPath, disk, sizeof disk)) {
+        VEMO_LOG("bad paramters: disk path: %s", szDiskPath);
+        return -1;
+    }
+    if (!vemo::spaces::BlockReset(pBlock)) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    vemo::UniqueFd fd(open(disk, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        VEMO_LOG("Failed to open path: %s, errno=%m", disk);
+        return -1;
+    }
+    if (lseek(fd.get(), VEMO_BLOCK_OFFSET, SEEK_SET) != VEMO_BLOCK_OFFSET) {
+        VEMO_LOG("lseek failed: %s,  msg:%m", disk);
+        return -1;
+    }
+    if (space_int_string_read(fd.get(), pBlock->szMagic, sizeof pBlock->szMagic, VEMO_HERE) != 0) {
+        VEMO_LOG("failed to read vemoblock into %s", disk);
+        return -1;
+    }
+    pBlock->szMagic[sizeof pBlock->szMagic - 1] = '\0';
+    if (strcmp(pBlock->szMagic, VEMO_BLOCK_MAGIC) != 0) return 0;
+    int32_t version = 0;
+    if (space_int_read(fd.get(), 0, &version, VEMO_HERE) != 0) return -1;
+    pBlock->version = version;
+    if (version == 0) return 0;
+    if (version < 0 || version > VEMO_BLOCK_MAX_VERSION) {
+        VEMO_LOG("bad vemoblock version %d of %s", version, disk);
+        return -1;
+    }
+    bool ok = true;
+    if (!ReadSpaceInfo(fd.get(), pBlock)) {
+        VEMO_LOG("failed to read space info from disk vemoblock");
+        ok = false;
+    } else if (!ReadLvmInfo(fd.get(), pBlock)) {
+        VEMO_LOG("failed to read LVM info into disk vemoblock");
+        ok = false;
+    } else if (version >= 2 && !ReadRaids(fd.get(), pBlock)) {
+        VEMO_LOG("failed to read RAID Count from disk vemoblock");
+        ok = false;
+    }
+    if (!ok) {
+        VEMO_LOG("failed to read vemoblock from %s", disk);
+        return -1;
+    }
+    return 1;
 }
+VEMO_GUARD_END(-1)

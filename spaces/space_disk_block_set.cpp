@@ -109,7 +109,7 @@ int WriteDisk(const char *entry, const VEMO_BLOCK *b)
 }  // namespace
 
 extern "C" int space_disk_block_set(const SzList *pDisks, const VEMO_BLOCK *pBlock)
-{
+try {
     if (!pDisks || !pBlock) {
         VEMO_LOG("Bad parameters");
         return -1;
@@ -118,16 +118,15 @@ extern "C" int space_disk_block_set(const SzList *pDisks, const VEMO_BLOCK *pBlo
         VEMO_LOG("bad paramters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        for (int i = 0; i < pDisks->nItem; ++i) {
-            const char *entry = VLIBCSzListGet(pDisks, i);
-            if (!entry || !*entry) {
-                VEMO_LOG("BAD PARAMETERS");
-                continue;
-            }
-            if (InHighArray(entry)) continue;
-            if (WriteDisk(entry, pBlock) != 0) return -1;
+    for (int i = 0; i < pDisks->nItem; ++i) {
+        const char *entry = VLIBCSzListGet(pDisks, i);
+        if (!entry || !*entry) {
+            VEMO_LOG("BAD PARAMETERS");
+            continue;
         }
-        return 0;
-    });
+        if (InHighArray(entry)) continue;
+        if (WriteDisk(entry, pBlock) != 0) return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

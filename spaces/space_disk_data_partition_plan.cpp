@@ -237,11 +237,12 @@ int PlanData(const SPACE_DISK_INIT_REQ *req, SPACE_PARTITION **ppPlan, int *pTyp
 }  // namespace
 
 extern "C" int space_disk_data_partition_plan(const SPACE_DISK_INIT_REQ *pReq, SPACE_PARTITION **ppPlan, int *pType)
-{
+try {
     if (!pReq || !pReq->pDisks || pReq->pDisks->nItem <= 0 || !ppPlan || !pType) {
         VEMO_LOG("Bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return PlanData(pReq, ppPlan, pType); });
+    return PlanData(pReq, ppPlan, pType);
 }
+VEMO_GUARD_END(-1)

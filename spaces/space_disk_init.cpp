@@ -55,11 +55,12 @@ int Init(const SPACE_DISK_INIT_REQ *req, SzList **ppPaths, SPACE_PARTITION **ppP
 }  // namespace
 
 extern "C" int space_disk_init(const SPACE_DISK_INIT_REQ *pReq, SzList **ppPaths, SPACE_PARTITION **ppPlan)
-{
+try {
     if (!pReq || (!ppPaths && !ppPlan)) {
         VEMO_LOG("Bad parameters: no disk");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return Init(pReq, ppPaths, ppPlan); });
+    return Init(pReq, ppPaths, ppPlan);
 }
+VEMO_GUARD_END(-1)

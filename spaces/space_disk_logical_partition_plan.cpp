@@ -123,12 +123,13 @@ int Plan(SPACE_LOGICAL_PLAN_REQ *req)
 }  // namespace
 
 extern "C" int space_disk_logical_partition_plan(SPACE_LOGICAL_PLAN_REQ *pReq)
-{
+try {
     if (!pReq || pReq->firstPartNo <= 0 || pReq->spaceDiskCount < 0 || pReq->newDiskCount < 0 || !pReq->ppOut ||
         (pReq->spaceDiskCount > 0 && !pReq->pSpaceDisks) || (pReq->newDiskCount > 0 && !pReq->pNewDisks)) {
         VEMO_LOG("Bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return Plan(pReq); });
+    return Plan(pReq);
 }
+VEMO_GUARD_END(-1)

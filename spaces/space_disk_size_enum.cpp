@@ -66,7 +66,8 @@ int Enum(const SzList *pDisks, int layoutVersion, SPACE_DISK_SIZE **ppOut)
 }  // namespace
 
 extern "C" int space_disk_size_enum(const SzList *pDisks, int layoutVersion, SPACE_DISK_SIZE **ppOut)
-{
+try {
     if (!VEMO_ARG_OK(NULL != pDisks && NULL != ppOut && NULL == *ppOut, 0)) return -1;
-    return vemo::Guarded(-1, [&] { return Enum(pDisks, layoutVersion, ppOut); });
+    return Enum(pDisks, layoutVersion, ppOut);
 }
+VEMO_GUARD_END(-1)

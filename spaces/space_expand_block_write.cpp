@@ -12,7 +12,7 @@ extern "C" void space_expand_block_write(SPACE_INFO *pSpace, const char *szMdPat
         VEMO_LOG("Bad parameters");
         return;
     }
-    vemo::Guarded(0, [&] {
+    vemo::Guarded(0, VEMO_HERE, [&] {
         VEMO_BLOCK *pBlock = space_block_alloc();
         if (!pBlock) {
             VEMO_LOG("Failed to alloc space block");

@@ -26,46 +26,45 @@ void RemoveInactive(const char *szMdPath, int state)
 }  // namespace
 
 extern "C" int space_expand_by_create_raid(SPACE_INFO *pSpace, const char *szMdPath, int level, SzList *pPartitions)
-{
+try {
     if (!pSpace || !szMdPath || !pPartitions || !pSpace->pRaidList || !pSpace->pRaidList->pInfo || !pSpace->pVG) {
         VEMO_LOG("bad parameters type");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        const RAID_INFO &first = *pSpace->pRaidList->pInfo;
-        const int version[2] = {first.sbMajor, first.sbMinor};
-        RAID_CREATE_INFO create{};
-        create.szMdPath = szMdPath;
-        create.pVersion = version;
-        create.level = level;
-        create.spareCount = 0;
-        create.raidDevCount = pPartitions->nItem;
-        create.ullSize = 0;
-        create.pDevices = pPartitions;
-        create.noAssumeClean = 1;
-        if (raid_create(&create) != 0) {
-            VEMO_LOG("Failed to create RAID on '%s'. Device count=%d", szMdPath, pPartitions->nItem);
-            return -1;
-        }
-        if (const int state = raid_check_active(szMdPath); state != 1) {
-            RemoveInactive(szMdPath, state);
-            return -1;
-        }
-        const char *vg = pSpace->pVG->szPath;
-        if (lvm_pv_create(szMdPath) != 0) {
-            VEMO_LOG("Failed to create pv on %s ", szMdPath);
-            return -1;
-        }
-        if (lvm_vg_expand(vg, szMdPath) != 0) {
-            VEMO_LOG("Failed to add %s into %s ", szMdPath, vg);
-            return -1;
-        }
-        space_expand_block_write(pSpace, szMdPath, pPartitions);
-        if (pSpace->type == SPACE_TYPE_STORAGE_POOL) return 0;
-        if (lvm_lv_expand(vg, "lv", 0) != 0) {
-            VEMO_LOG("Failed to expand %s", vg);
-            return -1;
-        }
-        return 0;
-    });
+    const RAID_INFO &first = *pSpace->pRaidList->pInfo;
+    const int version[2] = {first.sbMajor, first.sbMinor};
+    RAID_CREATE_INFO create{};
+    create.szMdPath = szMdPath;
+    create.pVersion = version;
+    create.level = level;
+    create.spareCount = 0;
+    create.raidDevCount = pPartitions->nItem;
+    create.ullSize = 0;
+    create.pDevices = pPartitions;
+    create.noAssumeClean = 1;
+    if (raid_create(&create) != 0) {
+        VEMO_LOG("Failed to create RAID on '%s'. Device count=%d", szMdPath, pPartitions->nItem);
+        return -1;
+    }
+    if (const int state = raid_check_active(szMdPath); state != 1) {
+        RemoveInactive(szMdPath, state);
+        return -1;
+    }
+    const char *vg = pSpace->pVG->szPath;
+    if (lvm_pv_create(szMdPath) != 0) {
+        VEMO_LOG("Failed to create pv on %s ", szMdPath);
+        return -1;
+    }
+    if (lvm_vg_expand(vg, szMdPath) != 0) {
+        VEMO_LOG("Failed to add %s into %s ", szMdPath, vg);
+        return -1;
+    }
+    space_expand_block_write(pSpace, szMdPath, pPartitions);
+    if (pSpace->type == SPACE_TYPE_STORAGE_POOL) return 0;
+    if (lvm_lv_expand(vg, "lv", 0) != 0) {
+        VEMO_LOG("Failed to expand %s", vg);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -330,49 +330,47 @@ void Merge(SPACE_INFO **result, SPACE_INFO **building)
 }  // namespace
 
 extern "C" int space_info_enum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList)
-{
+try {
     if (!pFilter || !ppList || *ppList) {
         VEMO_LOG("Bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        // A layer device in the filter stands for its base space; the
-        // caller's filter is never changed.
-        SPACE_FILTER filter = *pFilter;
-        char basePath[128];
-        if (filter.szPath && *filter.szPath &&
-            virtual_space_layer_spacepath_get(filter.szPath, basePath, sizeof basePath) == 0)
-            filter.szPath = basePath;
+    // A layer device in the filter stands for its base space; the
+    // caller's filter is never changed.
+    SPACE_FILTER filter = *pFilter;
+    char basePath[128];
+    if (filter.szPath && *filter.szPath &&
+        virtual_space_layer_spacepath_get(filter.szPath, basePath, sizeof basePath) == 0)
+        filter.szPath = basePath;
 
-        SPACE_INFO *result = nullptr, *building = nullptr;
-        ListHold holdResult{result}, holdBuilding{building};
-        if (ReadMap(&filter, &result) != 0) {
-            VEMO_LOG("Failed to enum spaces from mapping file");
-            return -1;
-        }
-        if (ReadBuilding(&building) != 0) {
-            VEMO_LOG("Failed to enum spaces from building file");
-            return -1;
-        }
-        Merge(&result, &building);
+    SPACE_INFO *result = nullptr, *building = nullptr;
+    ListHold holdResult{result}, holdBuilding{building};
+    if (ReadMap(&filter, &result) != 0) {
+        VEMO_LOG("Failed to enum spaces from mapping file");
+        return -1;
+    }
+    if (ReadBuilding(&building) != 0) {
+        VEMO_LOG("Failed to enum spaces from building file");
+        return -1;
+    }
+    Merge(&result, &building);
 
-        SPACE_INFO **link = &result;
-        int count = 0;
-        while (SPACE_INFO *s = *link) {
-            if (!space_filter_match(&filter, s)) {
-                *link = s->next;
-                s->next = nullptr;
-                space_info_free(s);
-                continue;
-            }
-            if (virtual_space_info_check(s) != 0)
-                VEMO_LOG("failed to check virtual space. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            ++count;
-            link = &s->next;
+    SPACE_INFO **link = &result;
+    int count = 0;
+    while (SPACE_INFO *s = *link) {
+        if (!space_filter_match(&filter, s)) {
+            *link = s->next;
+            s->next = nullptr;
+            space_info_free(s);
+            continue;
         }
-        *ppList = result;
-        result = nullptr;
-        return count;
-    });
+        if (virtual_space_info_check(s) != 0) VEMO_LOG("failed to check virtual space. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        ++count;
+        link = &s->next;
+    }
+    *ppList = result;
+    result = nullptr;
+    return count;
 }
+VEMO_GUARD_END(-1)

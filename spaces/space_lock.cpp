@@ -65,48 +65,47 @@ bool RecoverUnsetSet(int semId)
 }  // namespace
 
 extern "C" int space_lock(int kind, int timeout)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::spaces::RootFolderReady(SPACE_TMP_FOLDER, 0755, VEMO_HERE) ||
-            !vemo::spaces::RootFolderReady(SPACE_LOCK_FOLDER, 0755, VEMO_HERE))
-            return -1;
-        const char *path = space_lock_path_get(kind);
-        if (!path) {
-            VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            return -1;
-        }
-        const key_t key = LockKey(path);
-        if (key == -1) {
-            VEMO_LOG("failed to ftok(%s), errno=%m", path);
-            return -1;
-        }
-        int semId = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
-        if (semId >= 0) {
-            SemArg arg;
-            arg.val = 1;
-            if (semctl(semId, 0, SETVAL, arg) != 0) {
-                VEMO_LOG("semctl fail (%s) errno = %m", path);
-                return -1;
-            }
-        } else if (errno == EEXIST) {
-            semId = semget(key, 1, 0666);
-            if (semId < 0) {
-                VEMO_LOG("semget fail (%s) errno = %m", path);
-                return -1;
-            }
-        } else {
+try {
+    if (!vemo::spaces::RootFolderReady(SPACE_TMP_FOLDER, 0755, VEMO_HERE) ||
+        !vemo::spaces::RootFolderReady(SPACE_LOCK_FOLDER, 0755, VEMO_HERE))
+        return -1;
+    const char *path = space_lock_path_get(kind);
+    if (!path) {
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return -1;
+    }
+    const key_t key = LockKey(path);
+    if (key == -1) {
+        VEMO_LOG("failed to ftok(%s), errno=%m", path);
+        return -1;
+    }
+    int semId = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+    if (semId >= 0) {
+        SemArg arg;
+        arg.val = 1;
+        if (semctl(semId, 0, SETVAL, arg) != 0) {
+            VEMO_LOG("semctl fail (%s) errno = %m", path);
             return -1;
         }
-        int rc = TakeOnce(semId, timeout);
-        if (rc != 0 && errno == EAGAIN && RecoverUnsetSet(semId)) rc = TakeOnce(semId, timeout);
-        if (rc != 0) {
-            if (errno == EAGAIN) {
-                VEMO_SET_ERR(VLIBERR_TIMEOUT_KILLED);
-                return -1;
-            }
-            VEMO_LOG("semop fail semid %X errno = %m\n", semId);
+    } else if (errno == EEXIST) {
+        semId = semget(key, 1, 0666);
+        if (semId < 0) {
+            VEMO_LOG("semget fail (%s) errno = %m", path);
             return -1;
         }
-        return semId;
-    });
+    } else {
+        return -1;
+    }
+    int rc = TakeOnce(semId, timeout);
+    if (rc != 0 && errno == EAGAIN && RecoverUnsetSet(semId)) rc = TakeOnce(semId, timeout);
+    if (rc != 0) {
+        if (errno == EAGAIN) {
+            VEMO_SET_ERR(VLIBERR_TIMEOUT_KILLED);
+            return -1;
+        }
+        VEMO_LOG("semop fail semid %X errno = %m\n", semId);
+        return -1;
+    }
+    return semId;
 }
+VEMO_GUARD_END(-1)

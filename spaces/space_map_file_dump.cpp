@@ -459,32 +459,31 @@ int WriteFiles(const Dump &dump)
 }  // namespace
 
 extern "C" int space_map_file_dump(void)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        Dump dump;
-        if (VLIBCConfSupportRaid() == 0 && BasicVolume(dump) != 0) return -1;
-        Inputs in;
-        if (lvm_vg_sb_enum(&in.vgs) < 0) {
-            VEMO_LOG("Failed to enum LVM VG list");
+try {
+    Dump dump;
+    if (VLIBCConfSupportRaid() == 0 && BasicVolume(dump) != 0) return -1;
+    Inputs in;
+    if (lvm_vg_sb_enum(&in.vgs) < 0) {
+        VEMO_LOG("Failed to enum LVM VG list");
+        return -1;
+    }
+    if (raid_info_enum(&in.raids) < 0) {
+        VEMO_LOG("Failed to enum RAID info");
+        return -1;
+    }
+    if (in.raids) {
+        in.block = space_block_alloc();
+        if (!in.block) {
+            VEMO_LOG("Failed to alloc space block");
             return -1;
         }
-        if (raid_info_enum(&in.raids) < 0) {
-            VEMO_LOG("Failed to enum RAID info");
-            return -1;
+        for (RAID_LIST *r = in.raids; r; r = r->next) {
+            RAID_INFO *raid = r->pInfo;
+            if (!raid || strcmp(raid->szPath, "/dev/md0") == 0 || strcmp(raid->szPath, "/dev/md1") == 0) continue;
+            ArrayAdd(dump, raid, in);
         }
-        if (in.raids) {
-            in.block = space_block_alloc();
-            if (!in.block) {
-                VEMO_LOG("Failed to alloc space block");
-                return -1;
-            }
-            for (RAID_LIST *r = in.raids; r; r = r->next) {
-                RAID_INFO *raid = r->pInfo;
-                if (!raid || strcmp(raid->szPath, "/dev/md0") == 0 || strcmp(raid->szPath, "/dev/md1") == 0) continue;
-                ArrayAdd(dump, raid, in);
-            }
-        }
-        if (WriteFiles(dump) != 0) return -1;
-        return dump.count;
-    });
+    }
+    if (WriteFiles(dump) != 0) return -1;
+    return dump.count;
 }
+VEMO_GUARD_END(-1)

@@ -91,11 +91,10 @@ int Write(const SPACE_INFO *list)
 }  // namespace
 
 extern "C" int space_map_file_history_dump(const SPACE_INFO *pList)
-{
-    return vemo::Guarded(-1, [&]() -> int {
-        if (!vemo::spaces::RootFolderReady(kHistoryDir, 0700, VEMO_HERE)) return -1;
-        const int rc = Write(pList);
-        Prune();
-        return rc;
-    });
+try {
+    if (!vemo::spaces::RootFolderReady(kHistoryDir, 0700, VEMO_HERE)) return -1;
+    const int rc = Write(pList);
+    Prune();
+    return rc;
 }
+VEMO_GUARD_END(-1)

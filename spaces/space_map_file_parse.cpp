@@ -265,36 +265,35 @@ SPACE_INFO *ParseSpace(const xmlNode *node)
 }  // namespace
 
 extern "C" int space_map_file_parse(const char *szFile, SPACE_INFO **ppList)
-{
+try {
     if (!szFile || !strstr(szFile, ".xml") || !ppList) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        if (access(szFile, F_OK) != 0 && errno == ENOENT) return 0;
-        xmlDoc *doc = xmlReadFile(szFile, nullptr, 0);
-        if (!doc) {
-            VEMO_LOG("Failed to parse %s\n", szFile);
-            return -1;
-        }
-        std::unique_ptr<xmlDoc, void (*)(xmlDoc *)> hold(doc, xmlFreeDoc);
-        const xmlNode *root = xmlDocGetRootElement(doc);
-        if (!root) {
-            VEMO_LOG("Failed to get root node from %s\n", szFile);
-            return -1;
-        }
-        if (!Named(root, "spaces")) {
-            VEMO_LOG("Bad root tag name %s\n", Text(root->name));
-            return -1;
-        }
-        int count = 0;
-        for (const xmlNode *node = root->children; node; node = node->next) {
-            if (!Named(node, "space")) continue;
-            SPACE_INFO *space = ParseSpace(node);
-            if (!space) continue;
-            space_info_push(ppList, space);
-            ++count;
-        }
-        return count;
-    });
+    if (access(szFile, F_OK) != 0 && errno == ENOENT) return 0;
+    xmlDoc *doc = xmlReadFile(szFile, nullptr, 0);
+    if (!doc) {
+        VEMO_LOG("Failed to parse %s\n", szFile);
+        return -1;
+    }
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc *)> hold(doc, xmlFreeDoc);
+    const xmlNode *root = xmlDocGetRootElement(doc);
+    if (!root) {
+        VEMO_LOG("Failed to get root node from %s\n", szFile);
+        return -1;
+    }
+    if (!Named(root, "spaces")) {
+        VEMO_LOG("Bad root tag name %s\n", Text(root->name));
+        return -1;
+    }
+    int count = 0;
+    for (const xmlNode *node = root->children; node; node = node->next) {
+        if (!Named(node, "space")) continue;
+        SPACE_INFO *space = ParseSpace(node);
+        if (!space) continue;
+        space_info_push(ppList, space);
+        ++count;
+    }
+    return count;
 }
+VEMO_GUARD_END(-1)

@@ -21,21 +21,20 @@ std::string OneLine(const char *text)
 }  // namespace
 
 extern "C" int space_meta_dump2file(const SPACE_META *pList)
-{
-    return vemo::Guarded(-1, [&] {
-        std::string text;
-        for (const SPACE_META *m = pList; m; m = m->next) {
-            text += "[" + OneLine(m->szName) + "]\n";
-            text += "\t desc=\"" + OneLine(m->szDescription) + "\"\n";
-            text += "\t reuse_space_id=\"" + OneLine(m->szReuseSpaceId) + "\"\n";
-        }
-        vemo::RewriteOptions options;
-        options.create_missing = true;
-        options.create_mode = 0644;
-        if (vemo::RewriteFileContent(SPACE_META_FILE, text, options) < 0) {
-            VEMO_LOG("failed to write space meta file [%s], errno=%m", SPACE_META_FILE);
-            return -1;
-        }
-        return 0;
-    });
+try {
+    std::string text;
+    for (const SPACE_META *m = pList; m; m = m->next) {
+        text += "[" + OneLine(m->szName) + "]\n";
+        text += "\t desc=\"" + OneLine(m->szDescription) + "\"\n";
+        text += "\t reuse_space_id=\"" + OneLine(m->szReuseSpaceId) + "\"\n";
+    }
+    vemo::RewriteOptions options;
+    options.create_missing = true;
+    options.create_mode = 0644;
+    if (vemo::RewriteFileContent(SPACE_META_FILE, text, options) < 0) {
+        VEMO_LOG("failed to write space meta file [%s], errno=%m", SPACE_META_FILE);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

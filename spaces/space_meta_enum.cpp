@@ -32,51 +32,50 @@ struct HashHold {
 }  // namespace
 
 extern "C" int space_meta_enum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList)
-{
-    return vemo::Guarded(-1, [&] {
-        if (access(SPACE_META_FILE, F_OK) != 0 && errno == ENOENT) return 0;
-        SzList *sections = VLIBCSzListAlloc(0);
-        if (!sections) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        ListHold holdSections{sections};
-        if (VLIBCFileEnumSection(SPACE_META_FILE, &sections) < 0) {
-            VEMO_LOG("failed to enum file sections [%s] " VEMO_ERR_FMT, SPACE_META_FILE, VEMO_ERR_ARGS);
-            return -1;
-        }
-        SzHash *keys = VLIBCSzHashAlloc(1024);
-        if (!keys) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        HashHold holdKeys{keys};
-        SPACE_META *found = nullptr;
-        int count = 0;
-        for (int i = 0; i < sections->nItem; ++i) {
-            const char *name = VLIBCSzListGet(sections, i);
-            if (!name || (pFilter && Given(pFilter->szName) && strcmp(pFilter->szName, name) != 0)) continue;
-            VLIBCSzHashClear(keys);
-            if (VLIBCFileGetSection(SPACE_META_FILE, name, &keys) <= 0) continue;
-            const char *desc = VLIBCSzHashGetValue(keys, "desc");
-            const char *reuse = VLIBCSzHashGetValue(keys, "reuse_space_id");
-            if (!desc && !reuse) continue;
-            if (pFilter && (Rejects(pFilter->szDescription, desc) || Rejects(pFilter->szReuseSpaceId, reuse))) continue;
-            SPACE_META *meta = space_meta_alloc();
-            if (!meta) continue;
-            vemo::space::CopyText(meta->szDescription, desc);
-            vemo::space::CopyText(meta->szReuseSpaceId, reuse);
-            vemo::space::CopyText(meta->szName, name);
-            space_meta_push(&found, meta);
-            ++count;
-        }
-        if (ppList) {
-            SPACE_META **tail = ppList;
-            while (*tail) tail = &(*tail)->next;
-            *tail = found;
-        } else {
-            space_meta_free(found);
-        }
-        return count;
-    });
+try {
+    if (access(SPACE_META_FILE, F_OK) != 0 && errno == ENOENT) return 0;
+    SzList *sections = VLIBCSzListAlloc(0);
+    if (!sections) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    ListHold holdSections{sections};
+    if (VLIBCFileEnumSection(SPACE_META_FILE, &sections) < 0) {
+        VEMO_LOG("failed to enum file sections [%s] " VEMO_ERR_FMT, SPACE_META_FILE, VEMO_ERR_ARGS);
+        return -1;
+    }
+    SzHash *keys = VLIBCSzHashAlloc(1024);
+    if (!keys) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    HashHold holdKeys{keys};
+    SPACE_META *found = nullptr;
+    int count = 0;
+    for (int i = 0; i < sections->nItem; ++i) {
+        const char *name = VLIBCSzListGet(sections, i);
+        if (!name || (pFilter && Given(pFilter->szName) && strcmp(pFilter->szName, name) != 0)) continue;
+        VLIBCSzHashClear(keys);
+        if (VLIBCFileGetSection(SPACE_META_FILE, name, &keys) <= 0) continue;
+        const char *desc = VLIBCSzHashGetValue(keys, "desc");
+        const char *reuse = VLIBCSzHashGetValue(keys, "reuse_space_id");
+        if (!desc && !reuse) continue;
+        if (pFilter && (Rejects(pFilter->szDescription, desc) || Rejects(pFilter->szReuseSpaceId, reuse))) continue;
+        SPACE_META *meta = space_meta_alloc();
+        if (!meta) continue;
+        vemo::space::CopyText(meta->szDescription, desc);
+        vemo::space::CopyText(meta->szReuseSpaceId, reuse);
+        vemo::space::CopyText(meta->szName, name);
+        space_meta_push(&found, meta);
+        ++count;
+    }
+    if (ppList) {
+        SPACE_META **tail = ppList;
+        while (*tail) tail = &(*tail)->next;
+        *tail = found;
+    } else {
+        space_meta_free(found);
+    }
+    return count;
 }
+VEMO_GUARD_END(-1)

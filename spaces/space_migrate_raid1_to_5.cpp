@@ -118,76 +118,75 @@ void TellLayers(SPACE_MIGRATE_REQ &req)
 }  // namespace
 
 extern "C" int space_migrate_raid1_to_5(SPACE_MIGRATE_REQ *pReq)
-{
+try {
     if (!pReq || !pReq->pRaid || !pReq->pSpace || !pReq->pMember || !pReq->szPartition) {
         VEMO_LOG("bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        SPACE_MIGRATE_REQ &req = *pReq;
-        SPACE_INFO &space = *req.pSpace;
-        RAID_INFO &raid = *req.pRaid;
-        const char *md = raid.szPath;
+    SPACE_MIGRATE_REQ &req = *pReq;
+    SPACE_INFO &space = *req.pSpace;
+    RAID_INFO &raid = *req.pRaid;
+    const char *md = raid.szPath;
 
-        // The re-created array must find the data where it is: without the
-        // first member's data offset nothing is touched.
-        uint64_t dataOffsetKiB = 0;
-        if (raid.sbMajor == 1 && !vemo::raid::DataOffsetKiB(req.pMember->szPath, &dataOffsetKiB)) {
-            VEMO_LOG("Failed to read the data offset of '%s' in %s", req.pMember->szPath, md);
-            return -1;
-        }
+    // The re-created array must find the data where it is: without the
+    // first member's data offset nothing is touched.
+    uint64_t dataOffsetKiB = 0;
+    if (raid.sbMajor == 1 && !vemo::raid::DataOffsetKiB(req.pMember->szPath, &dataOffsetKiB)) {
+        VEMO_LOG("Failed to read the data offset of '%s' in %s", req.pMember->szPath, md);
+        return -1;
+    }
 
-        const bool volumeStep = HoldsVolume(space);
-        if (volumeStep) space_migrate_progress_notify(&req, 8, nullptr);
-        space_migrate_progress_notify(&req, 10, space.szReference);
+    const bool volumeStep = HoldsVolume(space);
+    if (volumeStep) space_migrate_progress_notify(&req, 8, nullptr);
+    space_migrate_progress_notify(&req, 10, space.szReference);
 
-        int rc = -1;
-        bool deactivated = false, newUuidStage = false;
-        const int lock = space_lock(SPACE_LOCK_ACTION_LVM_VG, kLockTimeout);
-        if (lock < 0) {
-            VEMO_LOG("lock 'storage manager failed, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-        } else if (space.pVG && lvm_vg_deactivate(space.pVG->szPath) != 0) {
-            VEMO_LOG("Failed to deactivate %s", space.pVG->szPath);
-        } else {
-            deactivated = space.pVG != nullptr;
-            space_migrate_progress_notify(&req, 5, md);
-            char oldUUID[64] = {0};
-            bool failed = true;
-            if (raid_uuid_get(md, oldUUID, sizeof oldUUID) != 1) {
-                VEMO_LOG("Failed to get original UUID of RAID: %s", md);
-            } else if (Rebuild(req, dataOffsetKiB) == 0) {
-                newUuidStage = true;
-                char newUUID[64] = {0};
-                if (raid_uuid_get(md, newUUID, sizeof newUUID) != 1) {
-                    VEMO_LOG("Failed to get new UUID of RAID: %s", md);
+    int rc = -1;
+    bool deactivated = false, newUuidStage = false;
+    const int lock = space_lock(SPACE_LOCK_ACTION_LVM_VG, kLockTimeout);
+    if (lock < 0) {
+        VEMO_LOG("lock 'storage manager failed, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    } else if (space.pVG && lvm_vg_deactivate(space.pVG->szPath) != 0) {
+        VEMO_LOG("Failed to deactivate %s", space.pVG->szPath);
+    } else {
+        deactivated = space.pVG != nullptr;
+        space_migrate_progress_notify(&req, 5, md);
+        char oldUUID[64] = {0};
+        bool failed = true;
+        if (raid_uuid_get(md, oldUUID, sizeof oldUUID) != 1) {
+            VEMO_LOG("Failed to get original UUID of RAID: %s", md);
+        } else if (Rebuild(req, dataOffsetKiB) == 0) {
+            newUuidStage = true;
+            char newUUID[64] = {0};
+            if (raid_uuid_get(md, newUUID, sizeof newUUID) != 1) {
+                VEMO_LOG("Failed to get new UUID of RAID: %s", md);
+            } else {
+                SzList *pNewDisks = VLIBCSzListAlloc(64);
+                SPACE_BLOCK_UPDATE_REQ update{};
+                update.pSpace = &space;
+                update.szOldRaidUUID = oldUUID;
+                update.szNewRaidUUID = newUUID;
+                update.pNewDisks = pNewDisks;
+                if (!pNewDisks || VLIBCSzListPush(&update.pNewDisks, req.szPartition) < 0 ||
+                    space_block_update(&update) != 0)
+                    VEMO_LOG("Failed to update vemo-block of %s and %s", md, req.szPartition);
+                VLIBCSzListFree(update.pNewDisks);
+                if (deactivated && lvm_vg_activate(space.pVG->szPath) != 0) {
+                    VEMO_LOG("Failed to activate %s", space.pVG->szPath);
                 } else {
-                    SzList *pNewDisks = VLIBCSzListAlloc(64);
-                    SPACE_BLOCK_UPDATE_REQ update{};
-                    update.pSpace = &space;
-                    update.szOldRaidUUID = oldUUID;
-                    update.szNewRaidUUID = newUUID;
-                    update.pNewDisks = pNewDisks;
-                    if (!pNewDisks || VLIBCSzListPush(&update.pNewDisks, req.szPartition) < 0 ||
-                        space_block_update(&update) != 0)
-                        VEMO_LOG("Failed to update vemo-block of %s and %s", md, req.szPartition);
-                    VLIBCSzListFree(update.pNewDisks);
-                    if (deactivated && lvm_vg_activate(space.pVG->szPath) != 0) {
-                        VEMO_LOG("Failed to activate %s", space.pVG->szPath);
-                    } else {
-                        deactivated = false;
-                        failed = false;
-                        rc = 0;
-                    }
+                    deactivated = false;
+                    failed = false;
+                    rc = 0;
                 }
             }
-            if (failed && deactivated && lvm_vg_activate(space.pVG->szPath) != 0)
-                VEMO_LOG("Failed to activate %s", space.pVG->szPath);
         }
+        if (failed && deactivated && lvm_vg_activate(space.pVG->szPath) != 0)
+            VEMO_LOG("Failed to activate %s", space.pVG->szPath);
+    }
 
-        if (lock >= 0) space_unlock(lock);
-        if (newUuidStage && space.deviceType == SPACE_DEVICE_RAID && !space.pVG) TellLayers(req);
-        space_migrate_progress_notify(&req, 11, space.szReference);
-        if (volumeStep) space_migrate_progress_notify(&req, 9, nullptr);
-        return rc;
-    });
+    if (lock >= 0) space_unlock(lock);
+    if (newUuidStage && space.deviceType == SPACE_DEVICE_RAID && !space.pVG) TellLayers(req);
+    space_migrate_progress_notify(&req, 11, space.szReference);
+    if (volumeStep) space_migrate_progress_notify(&req, 9, nullptr);
+    return rc;
 }
+VEMO_GUARD_END(-1)

@@ -137,33 +137,32 @@ uint64_t RaidMinimalSize(const SPACE_MIN_SIZE_REQ *req)
 }  // namespace
 
 extern "C" int space_minimal_disk_size_get(const SPACE_MIN_SIZE_REQ *pReq, uint64_t *pullSize)
-{
+try {
     if (!VEMO_ARG_OK(NULL != pReq && NULL != pReq->pSpace && NULL != pullSize, 0)) return -1;
-    return vemo::Guarded(-1, [&]() -> int {
-        *pullSize = 0;
-        const SPACE_INFO *space = pReq->pSpace;
-        if (space->type == SPACE_TYPE_SSD_CACHE) {
-            const RAID_INFO *first = space->pRaidList ? space->pRaidList->pInfo : NULL;
-            if (!VEMO_ARG_OK(NULL != first, 0)) return -1;
-            *pullSize = first->ullMemberSize + 256 + raid_superblock_reserve_size_get(first);
-            return 0;
-        }
-        switch (space->deviceType) {
-        case SPACE_DEVICE_BASIC:
-            break;
-        case SPACE_DEVICE_RAID:
-        case SPACE_DEVICE_MD_HIGH:
-        case SPACE_DEVICE_MD_MIXED:
-        case SPACE_DEVICE_MULTI_RAID:
-            *pullSize = RaidMinimalSize(pReq);
-            break;
-        case SPACE_DEVICE_VHR:
-            *pullSize = VhrMinimalSize(space);
-            break;
-        default:
-            VEMO_LOG_PRI(LOG_DEBUG, "unsupport space type: %d", space->deviceType);
-            break;
-        }
+    *pullSize = 0;
+    const SPACE_INFO *space = pReq->pSpace;
+    if (space->type == SPACE_TYPE_SSD_CACHE) {
+        const RAID_INFO *first = space->pRaidList ? space->pRaidList->pInfo : NULL;
+        if (!VEMO_ARG_OK(NULL != first, 0)) return -1;
+        *pullSize = first->ullMemberSize + 256 + raid_superblock_reserve_size_get(first);
         return 0;
-    });
+    }
+    switch (space->deviceType) {
+    case SPACE_DEVICE_BASIC:
+        break;
+    case SPACE_DEVICE_RAID:
+    case SPACE_DEVICE_MD_HIGH:
+    case SPACE_DEVICE_MD_MIXED:
+    case SPACE_DEVICE_MULTI_RAID:
+        *pullSize = RaidMinimalSize(pReq);
+        break;
+    case SPACE_DEVICE_VHR:
+        *pullSize = VhrMinimalSize(space);
+        break;
+    default:
+        VEMO_LOG_PRI(LOG_DEBUG, "unsupport space type: %d", space->deviceType);
+        break;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

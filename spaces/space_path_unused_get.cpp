@@ -114,7 +114,7 @@ void SsdCacheIds(int n, SzList **list)
 }  // namespace
 
 extern "C" int space_path_unused_get(int kind, int n, SzList **ppList)
-{
+try {
     if (!ppList || !*ppList) {
         VEMO_LOG("Bad parameters");
         return -1;
@@ -123,31 +123,30 @@ extern "C" int space_path_unused_get(int kind, int n, SzList **ppList)
         VEMO_LOG("Bad parameters: type=%d", kind);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        if (n <= 0) {
-            if (kind == SPACE_PATH_VOLUME || kind == SPACE_PATH_MD) VEMO_LOG("Bad parameters, pathCount: %d", n);
-            return 0;
-        }
-        switch (kind) {
-        case SPACE_PATH_VOLUME:
-            VolumePaths(n, ppList);
-            break;
-        case SPACE_PATH_MD:
-            MdPaths(n, ppList);
-            break;
-        case SPACE_PATH_VG:
-            space_vg_path_unused_get(1, n, ppList);
-            break;
-        case SPACE_PATH_VG_FROM_1000:
-            space_vg_path_unused_get(1000, n, ppList);
-            break;
-        case SPACE_PATH_REUSE_ID:
-            ReuseIds(n, ppList);
-            break;
-        default:
-            SsdCacheIds(n, ppList);
-            break;
-        }
+    if (n <= 0) {
+        if (kind == SPACE_PATH_VOLUME || kind == SPACE_PATH_MD) VEMO_LOG("Bad parameters, pathCount: %d", n);
         return 0;
-    });
+    }
+    switch (kind) {
+    case SPACE_PATH_VOLUME:
+        VolumePaths(n, ppList);
+        break;
+    case SPACE_PATH_MD:
+        MdPaths(n, ppList);
+        break;
+    case SPACE_PATH_VG:
+        space_vg_path_unused_get(1, n, ppList);
+        break;
+    case SPACE_PATH_VG_FROM_1000:
+        space_vg_path_unused_get(1000, n, ppList);
+        break;
+    case SPACE_PATH_REUSE_ID:
+        ReuseIds(n, ppList);
+        break;
+    default:
+        SsdCacheIds(n, ppList);
+        break;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

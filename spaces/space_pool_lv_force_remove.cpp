@@ -32,27 +32,26 @@ bool IsLVName(const char *szLVName) { return szLVName[0] && !strchr(szLVName, '/
 }  // namespace
 
 extern "C" int space_pool_lv_force_remove(const char *szVGPath, const char *szLVName)
-{
+try {
     if (!szVGPath || !szLVName || !IsVGPath(szVGPath) || !IsLVName(szLVName)) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        const std::string lvPath = std::string(szVGPath) + "/" + szLVName;
-        if (lvPath.size() > 256) {
-            VEMO_LOG("Bad parameters");
-            return -1;
-        }
-        // The path is usually a link to the mapper node: the link goes, not
-        // what it points at.
-        std::error_code ec;
-        std::filesystem::remove_all(lvPath, ec);
-        if (ec) VEMO_LOG("Failed to remove %s: %s", lvPath.c_str(), ec.message().c_str());
+    const std::string lvPath = std::string(szVGPath) + "/" + szLVName;
+    if (lvPath.size() > 256) {
+        VEMO_LOG("Bad parameters");
+        return -1;
+    }
+    // The path is usually a link to the mapper node: the link goes, not
+    // what it points at.
+    std::error_code ec;
+    std::filesystem::remove_all(lvPath, ec);
+    if (ec) VEMO_LOG("Failed to remove %s: %s", lvPath.c_str(), ec.message().c_str());
 
-        const std::string node = std::string("/dev/mapper/") + (szVGPath + strlen("/dev/")) + "-" + szLVName;
-        vemo::RunOptions opt;
-        opt.output_file = kDmsetupLog;
-        opt.merge_stderr = true;
-        return vemo::RunCommand({"/sbin/dmsetup", "remove", node}, opt);
-    });
+    const std::string node = std::string("/dev/mapper/") + (szVGPath + strlen("/dev/")) + "-" + szLVName;
+    vemo::RunOptions opt;
+    opt.output_file = kDmsetupLog;
+    opt.merge_stderr = true;
+    return vemo::RunCommand({"/sbin/dmsetup", "remove", node}, opt);
 }
+VEMO_GUARD_END(-1)

@@ -41,33 +41,31 @@ std::string NewLunName(const char *pool)
 }  // namespace
 
 extern "C" int space_pool_lv_name_parse(const SPACE_LV_NAME_PARSE_REQ *pReq, char *szBuf, int cbBuf)
-{
+try {
     if (!pReq || !pReq->szReference || !szBuf || cbBuf <= 0) {
         VEMO_LOG("bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        const char *ref = pReq->szReference;
-        if (strncmp(ref, "/volume", 7) == 0)
-            return vemo::spaces::CopyName(std::string("volume_") + (ref + 7), szBuf, cbBuf) ? 0 : -1;
-        if (strcmp(ref, "lv") == 0) return vemo::spaces::CopyName("lv", szBuf, cbBuf) ? 0 : -1;
-        if (!pReq->szPoolPath) {
-            VEMO_LOG("bad parameters");
-            return -1;
-        }
-        // A LUN recorded in the pool's meta area keeps its LV name.
-        std::string recorded(POOL_META_FIELD_SIZE, '\0');
-        POOL_META_QUERY query{NULL, ref};
-        if (vemo::spaces::PoolMetaLookup(pReq->szPoolPath, &query, recorded.data(), static_cast<int>(recorded.size())) >
-            0)
-            return vemo::spaces::CopyName(recorded.c_str(), szBuf, cbBuf) ? 0 : -1;
-        if (pReq->szPreferredName && *pReq->szPreferredName)
-            return vemo::spaces::CopyName(pReq->szPreferredName, szBuf, cbBuf) ? 0 : -1;
-        const std::string name = NewLunName(pReq->szPoolPath);
-        if (name.empty() || !vemo::spaces::CopyName(name, szBuf, cbBuf)) {
-            VEMO_LOG("failed to get new lv name for %s", ref);
-            return -1;
-        }
-        return 0;
-    });
+    const char *ref = pReq->szReference;
+    if (strncmp(ref, "/volume", 7) == 0)
+        return vemo::spaces::CopyName(std::string("volume_") + (ref + 7), szBuf, cbBuf) ? 0 : -1;
+    if (strcmp(ref, "lv") == 0) return vemo::spaces::CopyName("lv", szBuf, cbBuf) ? 0 : -1;
+    if (!pReq->szPoolPath) {
+        VEMO_LOG("bad parameters");
+        return -1;
+    }
+    // A LUN recorded in the pool's meta area keeps its LV name.
+    std::string recorded(POOL_META_FIELD_SIZE, '\0');
+    POOL_META_QUERY query{NULL, ref};
+    if (vemo::spaces::PoolMetaLookup(pReq->szPoolPath, &query, recorded.data(), static_cast<int>(recorded.size())) > 0)
+        return vemo::spaces::CopyName(recorded.c_str(), szBuf, cbBuf) ? 0 : -1;
+    if (pReq->szPreferredName && *pReq->szPreferredName)
+        return vemo::spaces::CopyName(pReq->szPreferredName, szBuf, cbBuf) ? 0 : -1;
+    const std::string name = NewLunName(pReq->szPoolPath);
+    if (name.empty() || !vemo::spaces::CopyName(name, szBuf, cbBuf)) {
+        VEMO_LOG("failed to get new lv name for %s", ref);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

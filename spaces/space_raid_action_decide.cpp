@@ -210,42 +210,41 @@ bool DecideGroup(SPACE_RAID_ACTION **list, const SPACE_INFO *space, SPACE_DISK_G
 
 extern "C" int space_raid_action_decide(int task, SPACE_INFO *pSpace, SPACE_DISK_GROUP *pGroups,
                                         SPACE_RAID_ACTION **ppOut)
-{
+try {
     if (!pSpace || !pGroups || !ppOut) {
         VEMO_LOG("Bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        switch (pSpace->deviceType) {
-        case SPACE_DEVICE_VHR:
-            break;
-        case SPACE_DEVICE_RAID:
-        case SPACE_DEVICE_MULTI_RAID:
-            VEMO_LOG("Not support customize and Multiple RAID yet");
-            return -1;
-        case SPACE_DEVICE_BASIC:
-            VEMO_LOG("Single Disk Space can not decide RAID action");
-            return -1;
-        case SPACE_DEVICE_MD_HIGH:
-        case SPACE_DEVICE_MD_MIXED:
-            VEMO_LOG("Not support old EBox RAID yet");
-            return -1;
-        default:
-            return 0;
-        }
-        if (task != SPACE_TASK_REPAIR && task != SPACE_TASK_EXPAND) {
-            VEMO_LOG("Not support task for sysdef RAID: %d", task);
-            return -1;
-        }
-        SPACE_RAID_ACTION *list = nullptr;
-        for (SPACE_DISK_GROUP *group = pGroups; group; group = group->next) {
-            if (!DecideGroup(&list, pSpace, group)) {
-                space_raid_action_free(list);
-                return -1;
-            }
-        }
-        *ppOut = list;
+    switch (pSpace->deviceType) {
+    case SPACE_DEVICE_VHR:
+        break;
+    case SPACE_DEVICE_RAID:
+    case SPACE_DEVICE_MULTI_RAID:
+        VEMO_LOG("Not support customize and Multiple RAID yet");
+        return -1;
+    case SPACE_DEVICE_BASIC:
+        VEMO_LOG("Single Disk Space can not decide RAID action");
+        return -1;
+    case SPACE_DEVICE_MD_HIGH:
+    case SPACE_DEVICE_MD_MIXED:
+        VEMO_LOG("Not support old EBox RAID yet");
+        return -1;
+    default:
         return 0;
-    });
+    }
+    if (task != SPACE_TASK_REPAIR && task != SPACE_TASK_EXPAND) {
+        VEMO_LOG("Not support task for sysdef RAID: %d", task);
+        return -1;
+    }
+    SPACE_RAID_ACTION *list = nullptr;
+    for (SPACE_DISK_GROUP *group = pGroups; group; group = group->next) {
+        if (!DecideGroup(&list, pSpace, group)) {
+            space_raid_action_free(list);
+            return -1;
+        }
+    }
+    *ppOut = list;
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -25,33 +25,32 @@ bool CollectNewDisks(const SPACE_TASK_CTX *ctx, SzList **out)
 }  // namespace
 
 extern "C" int space_raid_add_disk(SPACE_TASK_CTX *pCtx, SPACE_RAID_ACTION *pAction, SzList *pPartitions)
-{
+try {
     if (!pCtx || !pCtx->pSpace || !pAction || !pPartitions) {
         VEMO_LOG("bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        SzList *newDisks = VLIBCSzListAlloc(1024);
-        if (!newDisks || !CollectNewDisks(pCtx, &newDisks)) {
-            VEMO_LOG("Fail to allocate list");
+    SzList *newDisks = VLIBCSzListAlloc(1024);
+    if (!newDisks || !CollectNewDisks(pCtx, &newDisks)) {
+        VEMO_LOG("Fail to allocate list");
+        VLIBCSzListFree(newDisks);
+        return -1;
+    }
+    for (int i = 0; i < pPartitions->nItem; ++i) {
+        const char *part = VLIBCSzListGet(pPartitions, i);
+        if (raid_add(pAction->szMdPath, part) != 0) {
+            VEMO_LOG("Failed to add %s into %s", part, pAction->szMdPath);
             VLIBCSzListFree(newDisks);
             return -1;
         }
-        for (int i = 0; i < pPartitions->nItem; ++i) {
-            const char *part = VLIBCSzListGet(pPartitions, i);
-            if (raid_add(pAction->szMdPath, part) != 0) {
-                VEMO_LOG("Failed to add %s into %s", part, pAction->szMdPath);
-                VLIBCSzListFree(newDisks);
-                return -1;
-            }
-        }
-        // The array has its members now; stale super blocks are repaired by
-        // the next rewrite, so a failure here does not undo the task.
-        SPACE_BLOCK_UPDATE_REQ update{};
-        update.pSpace = pCtx->pSpace;
-        update.pNewDisks = newDisks;
-        if (space_block_update(&update) != 0) VEMO_LOG("Failed to update vemo-block of %s", pAction->szMdPath);
-        VLIBCSzListFree(newDisks);
-        return 0;
-    });
+    }
+    // The array has its members now; stale super blocks are repaired by
+    // the next rewrite, so a failure here does not undo the task.
+    SPACE_BLOCK_UPDATE_REQ update{};
+    update.pSpace = pCtx->pSpace;
+    update.pNewDisks = newDisks;
+    if (space_block_update(&update) != 0) VEMO_LOG("Failed to update vemo-block of %s", pAction->szMdPath);
+    VLIBCSzListFree(newDisks);
+    return 0;
 }
+VEMO_GUARD_END(-1)

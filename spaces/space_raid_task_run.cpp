@@ -257,13 +257,12 @@ int Run(SPACE_TASK_CTX *pCtx, SPACE_DISK_GROUP *pGroups, RunLists &lists)
 }  // namespace
 
 extern "C" int space_raid_task_run(SPACE_TASK_CTX *pCtx, SPACE_DISK_GROUP *pGroups)
-{
+try {
     if (!pCtx || !pCtx->pSpace || !pGroups) {
         VEMO_LOG("bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&] {
-        RunLists lists;
-        return Run(pCtx, pGroups, lists);
-    });
+    RunLists lists;
+    return Run(pCtx, pGroups, lists);
 }
+VEMO_GUARD_END(-1)

@@ -113,11 +113,12 @@ int Init(const SzList *disks, SzList **paths)
 }  // namespace
 
 extern "C" int space_ssd_cache_disk_init(const SzList *pDisks, SzList **ppPaths)
-{
+try {
     if (!pDisks || !ppPaths) {
         VEMO_LOG("Bad parameters");
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&] { return Init(pDisks, ppPaths); });
+    return Init(pDisks, ppPaths);
 }
+VEMO_GUARD_END(-1)

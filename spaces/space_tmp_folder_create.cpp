@@ -4,7 +4,7 @@
 #include "vemo_space_lock.h"
 
 extern "C" int space_tmp_folder_create(void)
-{
-    return vemo::Guarded(
-        -1, [&]() -> int { return vemo::spaces::RootFolderReady(SPACE_TMP_FOLDER, 0755, VEMO_HERE) ? 0 : -1; });
+try {
+    return vemo::spaces::RootFolderReady(SPACE_TMP_FOLDER, 0755, VEMO_HERE) ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -22,40 +22,39 @@ bool DeviceMapperNodes(int number)
 }  // namespace
 
 extern "C" int space_vg_path_unused_get(int start, int n, SzList **ppList)
-{
+try {
     if (!ppList || !*ppList) {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        SPACE_INFO *spaces = NULL;
-        bool enumerated = false;
-        int appended = 0;
-        for (int number = start; appended < n && number >= start; ++number) {
-            const std::string path = "/dev/vg" + std::to_string(number);
-            if (access(path.c_str(), F_OK) == 0 || DeviceMapperNodes(number)) continue;
-            if (!enumerated) {
-                enumerated = true;
-                if (space_info_enum_by_type(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI_LUN | SPACE_TYPE_STORAGE_POOL,
-                                            &spaces) < 0) {
-                    VEMO_LOG("Failed to enum pool info");
-                    spaces = NULL;
-                }
+    SPACE_INFO *spaces = NULL;
+    bool enumerated = false;
+    int appended = 0;
+    for (int number = start; appended < n && number >= start; ++number) {
+        const std::string path = "/dev/vg" + std::to_string(number);
+        if (access(path.c_str(), F_OK) == 0 || DeviceMapperNodes(number)) continue;
+        if (!enumerated) {
+            enumerated = true;
+            if (space_info_enum_by_type(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI_LUN | SPACE_TYPE_STORAGE_POOL, &spaces) <
+                0) {
+                VEMO_LOG("Failed to enum pool info");
+                spaces = NULL;
             }
-            SPACE_FILTER byPath{};
-            byPath.szPath = path.c_str();
-            int rc = space_info_search(spaces, &byPath, NULL);
-            if (rc < 0) VEMO_LOG("Failed to search specified space path: %s", path.c_str());
-            if (rc == 1) continue;
-            SPACE_FILTER byDevice{};
-            byDevice.szDevice = path.c_str();
-            rc = space_info_search(spaces, &byDevice, NULL);
-            if (rc < 0) VEMO_LOG("Failed to search specified pool path: %s", path.c_str());
-            if (rc == 1) continue;
-            if (VLIBCSzListPush(ppList, path.c_str()) < 0) break;
-            ++appended;
         }
-        space_info_free(spaces);
-        return 0;
-    });
+        SPACE_FILTER byPath{};
+        byPath.szPath = path.c_str();
+        int rc = space_info_search(spaces, &byPath, NULL);
+        if (rc < 0) VEMO_LOG("Failed to search specified space path: %s", path.c_str());
+        if (rc == 1) continue;
+        SPACE_FILTER byDevice{};
+        byDevice.szDevice = path.c_str();
+        rc = space_info_search(spaces, &byDevice, NULL);
+        if (rc < 0) VEMO_LOG("Failed to search specified pool path: %s", path.c_str());
+        if (rc == 1) continue;
+        if (VLIBCSzListPush(ppList, path.c_str()) < 0) break;
+        ++appended;
+    }
+    space_info_free(spaces);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -40,7 +40,7 @@ extern "C" int virtual_space_layer_entry_parse(const char *szEntry, SzHash **ppH
     if (!VEMO_ARG_OK(NULL != szEntry && (NULL == ppHash || NULL != *ppHash), 0)) return -1;
     VSPACE_LAYER_ITEM *head = nullptr;
     VSPACE_LAYER_ITEM **tail = &head;
-    const int ret = vemo::Guarded(-1, [&]() -> int {
+    const int ret = vemo::Guarded(-1, VEMO_HERE, [&]() -> int {
         const std::string copy = szEntry;
         size_t pos = 0;
         while (pos <= copy.size()) {

@@ -81,7 +81,7 @@ extern "C" int virtual_space_layer_get(const char *szFile, const VSPACE_LAYER_QU
         VEMO_SET_ERR(VLIBERR_LOCK_TIMEOUT);
         return -1;
     }
-    const int ret = vemo::Guarded(-1, [&]() -> int {
+    const int ret = vemo::Guarded(-1, VEMO_HERE, [&]() -> int {
         // The status file lives in /tmp: a file that is not root's own is
         // no status file.
         vemo::UniqueFd fd = vemo::FixedFileOpenRead(szFile);

@@ -100,61 +100,60 @@ void RemoveDumpDir(const std::string &dir)
 }  // namespace
 
 extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecord *pRecords, int nRecords)
-{
+try {
     using namespace vemo::flash;
     if (nRecords <= 0 || !pRecords || !pBackup) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        pBackup->blFlashDumps = false;
-        pBackup->flashRecords.clear();
-        // After an interrupted run a partition may hold a half-written
-        // image: the dumps that run made of the whole flash are kept and
-        // used instead of dumps of the damage.
-        for (int i = 0; i < nRecords; i++) {
-            if (PartitionWhole(pRecords[i])) continue;
-            std::string name = RecordName(pRecords[i]);
-            if (UseEarlierDumps(pBackup)) {
-                VEMO_LOG("the partition [%s] does not match its FIS entry: the backup in %s is kept", name.c_str(),
-                         DumpDir().c_str());
-                return 0;
-            }
-            VEMO_LOG("the partition [%s] does not match its FIS entry and there is no earlier backup", name.c_str());
-            break;
+    pBackup->blFlashDumps = false;
+    pBackup->flashRecords.clear();
+    // After an interrupted run a partition may hold a half-written
+    // image: the dumps that run made of the whole flash are kept and
+    // used instead of dumps of the damage.
+    for (int i = 0; i < nRecords; i++) {
+        if (PartitionWhole(pRecords[i])) continue;
+        std::string name = RecordName(pRecords[i]);
+        if (UseEarlierDumps(pBackup)) {
+            VEMO_LOG("the partition [%s] does not match its FIS entry: the backup in %s is kept", name.c_str(),
+                     DumpDir().c_str());
+            return 0;
         }
+        VEMO_LOG("the partition [%s] does not match its FIS entry and there is no earlier backup", name.c_str());
+        break;
+    }
 
-        std::string dir = DumpDir();
-        std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
-        std::vector<std::string> mkdir = {"/bin/mkdir", "-p", dir};
-        VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(rm).c_str());
-        if (vemo::updt::Run(rm) != 0) {
-            VEMO_SET_ERR(VLIBERR_REMOVE);
+    std::string dir = DumpDir();
+    std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
+    std::vector<std::string> mkdir = {"/bin/mkdir", "-p", dir};
+    VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(rm).c_str());
+    if (vemo::updt::Run(rm) != 0) {
+        VEMO_SET_ERR(VLIBERR_REMOVE);
+        return -1;
+    }
+    VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(mkdir).c_str());
+    if (vemo::updt::Run(mkdir) != 0) {
+        VEMO_SET_ERR(VLIBERR_MKDIR);
+        return -1;
+    }
+    for (int i = 0; i < nRecords; i++) {
+        std::string name = RecordName(pRecords[i]);
+        const char *device = SzUPDTGetDeviceByName(name.c_str());
+        if (!device) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
+            RemoveDumpDir(dir);
             return -1;
         }
-        VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(mkdir).c_str());
-        if (vemo::updt::Run(mkdir) != 0) {
-            VEMO_SET_ERR(VLIBERR_MKDIR);
+        if (Dump(kLogName, device, DumpPath(name.c_str()), VEMO_HERE) != 0) {
+            VEMO_SET_ERR(VLIBERR_COPY);
+            RemoveDumpDir(dir);
             return -1;
         }
-        for (int i = 0; i < nRecords; i++) {
-            std::string name = RecordName(pRecords[i]);
-            const char *device = SzUPDTGetDeviceByName(name.c_str());
-            if (!device) {
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
-                RemoveDumpDir(dir);
-                return -1;
-            }
-            if (Dump(kLogName, device, DumpPath(name.c_str()), VEMO_HERE) != 0) {
-                VEMO_SET_ERR(VLIBERR_COPY);
-                RemoveDumpDir(dir);
-                return -1;
-            }
-            UPDTSetProgress(UPDT_STAGE_PATCH, 30 + 5 * i);
-        }
-        pBackup->flashRecords.assign(pRecords, pRecords + nRecords);
-        pBackup->blFlashDumps = true;
-        return 0;
-    });
+        UPDTSetProgress(UPDT_STAGE_PATCH, 30 + 5 * i);
+    }
+    pBackup->flashRecords.assign(pRecords, pRecords + nRecords);
+    pBackup->blFlashDumps = true;
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -70,98 +70,96 @@ bool TryOnce(const Job &job, int attempt, UpdtProgress &progress)
 
 extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgress *pProgress,
                            const VEMOMTDFISRecord *pRecords, int nRecords)
-{
+try {
     if (nRecords <= 0 || !pRecords || !pPlan || !pBackup || !pProgress) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        PATCHINFO *rows = pPlan->rows;
-        const int nRows = pPlan->nRows;
-        // Rows planned from the patch's images, before any shifting.
-        std::vector<bool> fromPatch(nRows);
-        bool negative = false;
-        for (int r = 0; r < nRows; r++) {
-            fromPatch[r] = rows[r].fneedupdate == 1;
-            negative = negative || rows[r].balance < 0;
+    PATCHINFO *rows = pPlan->rows;
+    const int nRows = pPlan->nRows;
+    // Rows planned from the patch's images, before any shifting.
+    std::vector<bool> fromPatch(nRows);
+    bool negative = false;
+    for (int r = 0; r < nRows; r++) {
+        fromPatch[r] = rows[r].fneedupdate == 1;
+        negative = negative || rows[r].balance < 0;
+    }
+    if (negative) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RESIZE THE PARTITION", kLogName, __LINE__);
+        if (ErrUPDTAdjustPartitionSize(rows, nRows) != 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
+            return -1;
         }
-        if (negative) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RESIZE THE PARTITION", kLogName, __LINE__);
-            if (ErrUPDTAdjustPartitionSize(rows, nRows) != 0) {
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
-                return -1;
-            }
-        }
+    }
 
-        std::vector<Job> jobs(nRows);
-        for (int r = 0; r < nRows; r++) {
-            const PATCHINFO &row = rows[r];
-            if (row.fneedupdate != 1) {
-                VEMO_LOG("%s: skip updating [%s]", kLogName, row.part);
-                continue;
-            }
-            Job &job = jobs[r];
-            job.record = GetIdxByName(row.part, pRecords, nRecords);
-            if (job.record < 0) {
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
-                return -1;
-            }
-            job.device = SzUPDTGetDeviceByName(row.part);
-            if (!job.device) {
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
-                return -1;
-            }
-            if (fromPatch[r]) {
-                job.source = PatchFile(row.file);
-                job.count = row.datalen;
-            } else if (!TakeOldContent(job, row, pRecords[job.record], pBackup->blFlashDumps)) {
-                return -1;
-            }
+    std::vector<Job> jobs(nRows);
+    for (int r = 0; r < nRows; r++) {
+        const PATCHINFO &row = rows[r];
+        if (row.fneedupdate != 1) {
+            VEMO_LOG("%s: skip updating [%s]", kLogName, row.part);
+            continue;
         }
-
-        // Partitions move one at a time: the order keeps them apart.
-        Occupancy flash;
-        std::vector<bool> planned(nRecords);
-        for (int r = 0; r < nRows; r++) {
-            const PATCHINFO &row = rows[r];
-            int idx = GetIdxByName(row.part, pRecords, nRecords);
-            Range old = idx < 0 ? Range{row.start, row.size} : RecordRange(pRecords[idx]);
-            if (idx >= 0) planned[idx] = true;
-            flash.Add({old}, {row.start, row.size}, row.fneedupdate == 1);
+        Job &job = jobs[r];
+        job.record = GetIdxByName(row.part, pRecords, nRecords);
+        if (job.record < 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
+            return -1;
         }
-        flash.AddUnplanned(pRecords, nRecords, planned);
-
-        UpdtProgress &progress = *pProgress;
-        progress.ullAllBytes = 0;
-        for (const Job &job : jobs) progress.ullAllBytes += 2 * job.count;
-        uint64_t written = 0;
-        for (int r : flash.Order()) {
-            const PATCHINFO &row = rows[r];
-            const Job &job = jobs[r];
-            if (VEMOMTDModifyPartitionSize(job.device, row.start, row.size) != 0) {
-                VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", kLogName);
-                return -1;
-            }
-            bool done = false;
-            for (int attempt = 0; attempt < kTries && !done; attempt++) {
-                progress.ullDoneBytes = written;
-                WriteProgress(progress);
-                done = TryOnce(job, attempt, progress);
-            }
-            if (!done) {
-                VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Update [%s] %zd counts failed ...", __FILE_NAME__, __LINE__,
-                             kLogName, job.device, (ssize_t)kTries);
-                return -1;
-            }
-            written += 2 * job.count;
-
-            if (!WriteFisEntry(kLogName, RecordName(pRecords[job.record]), {row.start, row.size}, row.datalen,
-                               VEMO_HERE))
-                return -1;
-            VEMO_LOG("%s: Finish updating [%s]", kLogName, row.part);
+        job.device = SzUPDTGetDeviceByName(row.part);
+        if (!job.device) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
+            return -1;
         }
-        progress.ullDoneBytes = written;
-        return 0;
-    });
+        if (fromPatch[r]) {
+            job.source = PatchFile(row.file);
+            job.count = row.datalen;
+        } else if (!TakeOldContent(job, row, pRecords[job.record], pBackup->blFlashDumps)) {
+            return -1;
+        }
+    }
+
+    // Partitions move one at a time: the order keeps them apart.
+    Occupancy flash;
+    std::vector<bool> planned(nRecords);
+    for (int r = 0; r < nRows; r++) {
+        const PATCHINFO &row = rows[r];
+        int idx = GetIdxByName(row.part, pRecords, nRecords);
+        Range old = idx < 0 ? Range{row.start, row.size} : RecordRange(pRecords[idx]);
+        if (idx >= 0) planned[idx] = true;
+        flash.Add({old}, {row.start, row.size}, row.fneedupdate == 1);
+    }
+    flash.AddUnplanned(pRecords, nRecords, planned);
+
+    UpdtProgress &progress = *pProgress;
+    progress.ullAllBytes = 0;
+    for (const Job &job : jobs) progress.ullAllBytes += 2 * job.count;
+    uint64_t written = 0;
+    for (int r : flash.Order()) {
+        const PATCHINFO &row = rows[r];
+        const Job &job = jobs[r];
+        if (VEMOMTDModifyPartitionSize(job.device, row.start, row.size) != 0) {
+            VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", kLogName);
+            return -1;
+        }
+        bool done = false;
+        for (int attempt = 0; attempt < kTries && !done; attempt++) {
+            progress.ullDoneBytes = written;
+            WriteProgress(progress);
+            done = TryOnce(job, attempt, progress);
+        }
+        if (!done) {
+            VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Update [%s] %zd counts failed ...", __FILE_NAME__, __LINE__,
+                         kLogName, job.device, (ssize_t)kTries);
+            return -1;
+        }
+        written += 2 * job.count;
+
+        if (!WriteFisEntry(kLogName, RecordName(pRecords[job.record]), {row.start, row.size}, row.datalen, VEMO_HERE))
+            return -1;
+        VEMO_LOG("%s: Finish updating [%s]", kLogName, row.part);
+    }
+    progress.ullDoneBytes = written;
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -40,54 +40,53 @@ bool RestoreOne(const PATCHINFO &row, const VEMOMTDFISRecord &rec, const char *d
 }  // namespace
 
 extern "C" int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords)
-{
+try {
     if (nRecords <= 0 || !pRecords || !pPlan) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    return vemo::Guarded(-1, [&]() -> int {
-        const PATCHINFO *rows = pPlan->rows;
-        const int nRows = pPlan->nRows;
-        int result = 0;
-        std::vector<int> record(nRows, -1);
-        std::vector<const char *> device(nRows, nullptr);
-        Occupancy flash;
-        std::vector<bool> planned(nRecords);
-        for (int r = 0; r < nRows; r++) {
-            const PATCHINFO &row = rows[r];
-            Range now{row.start, row.size};
-            bool restore = row.fneedupdate == 1;
-            if (!restore) VEMO_LOG("%s: skip recoverying [%s]", kLogName, row.part);
-            if (restore) {
-                record[r] = GetIdxByName(row.part, pRecords, nRecords);
-                if (record[r] < 0) {
-                    VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
-                    result = -1;
-                    restore = false;
-                }
+    const PATCHINFO *rows = pPlan->rows;
+    const int nRows = pPlan->nRows;
+    int result = 0;
+    std::vector<int> record(nRows, -1);
+    std::vector<const char *> device(nRows, nullptr);
+    Occupancy flash;
+    std::vector<bool> planned(nRecords);
+    for (int r = 0; r < nRows; r++) {
+        const PATCHINFO &row = rows[r];
+        Range now{row.start, row.size};
+        bool restore = row.fneedupdate == 1;
+        if (!restore) VEMO_LOG("%s: skip recoverying [%s]", kLogName, row.part);
+        if (restore) {
+            record[r] = GetIdxByName(row.part, pRecords, nRecords);
+            if (record[r] < 0) {
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
+                result = -1;
+                restore = false;
             }
-            if (restore) {
-                device[r] = SzUPDTGetDeviceByName(row.part);
-                if (!device[r]) {
-                    VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
-                    result = -1;
-                    restore = false;
-                }
+        }
+        if (restore) {
+            device[r] = SzUPDTGetDeviceByName(row.part);
+            if (!device[r]) {
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
+                result = -1;
+                restore = false;
             }
-            int idx = record[r] >= 0 ? record[r] : GetIdxByName(row.part, pRecords, nRecords);
-            if (idx >= 0) planned[idx] = true;
-            Range old = idx >= 0 ? RecordRange(pRecords[idx]) : now;
-            // A failed update may have stopped before or after moving it.
-            flash.Add(row.fneedupdate == 1 ? std::vector<Range>{now, old} : std::vector<Range>{now}, old, restore);
         }
-        flash.AddUnplanned(pRecords, nRecords, planned);
-        // Every partition is tried: one that cannot be restored must not
-        // keep the others on the new images.
-        for (int r : flash.Order()) {
-            if (!RestoreOne(rows[r], pRecords[record[r]], device[r])) result = -1;
-        }
-        if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return result;
-    });
+        int idx = record[r] >= 0 ? record[r] : GetIdxByName(row.part, pRecords, nRecords);
+        if (idx >= 0) planned[idx] = true;
+        Range old = idx >= 0 ? RecordRange(pRecords[idx]) : now;
+        // A failed update may have stopped before or after moving it.
+        flash.Add(row.fneedupdate == 1 ? std::vector<Range>{now, old} : std::vector<Range>{now}, old, restore);
+    }
+    flash.AddUnplanned(pRecords, nRecords, planned);
+    // Every partition is tried: one that cannot be restored must not
+    // keep the others on the new images.
+    for (int r : flash.Order()) {
+        if (!RestoreOne(rows[r], pRecords[record[r]], device[r])) result = -1;
+    }
+    if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+    return result;
 }
+VEMO_GUARD_END(-1)

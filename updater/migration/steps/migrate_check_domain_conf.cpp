@@ -52,12 +52,11 @@ int MigrateRemoveDomainConf()
 }  // namespace
 
 extern "C" int MigrateCheckDomainConf(void)
-{
-    return vemo::Guarded(-1, [] {
-        const int blSupport = VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, "supportdomain", "yes", 0) == 1;
-        const int blEnabled = blSupport ? 0 : MigrateIsDomainEnabled();
-        if (!blSupport && blEnabled == 1) return MigrateRemoveDomainConf();
-        VEMO_LOG("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)", kStep, blSupport, blEnabled);
-        return 0;
-    });
+try {
+    const int blSupport = VLIBCFileCheckKeyValue(VLIBC_INFO_DEFAULTS_CONF, "supportdomain", "yes", 0) == 1;
+    const int blEnabled = blSupport ? 0 : MigrateIsDomainEnabled();
+    if (!blSupport && blEnabled == 1) return MigrateRemoveDomainConf();
+    VEMO_LOG("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)", kStep, blSupport, blEnabled);
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -36,11 +36,10 @@ int RemoveSmbMaxProtocol(const char *szPath)
 }  // namespace
 
 extern "C" int MigrateRemoveSmbMaxProtocol(void)
-{
-    return vemo::Guarded(-1, [] {
-        int ret = 0;
-        if (RemoveSmbMaxProtocol("/usr/vemo/etc.defaults/smb.conf") < 0) ret = -1;
-        if (RemoveSmbMaxProtocol("/usr/vemo/etc/smb.conf") < 0) ret = -1;
-        return ret;
-    });
+try {
+    int ret = 0;
+    if (RemoveSmbMaxProtocol("/usr/vemo/etc.defaults/smb.conf") < 0) ret = -1;
+    if (RemoveSmbMaxProtocol("/usr/vemo/etc/smb.conf") < 0) ret = -1;
+    return ret;
 }
+VEMO_GUARD_END(-1)

@@ -68,20 +68,19 @@ int UpdateBackupSchedSetting(const BackupKind &kind)
 }  // namespace
 
 extern "C" int UpdateAllBackupSchedSetting(void)
-{
-    return vemo::Guarded(0, [] {
-        const struct {
-            int kind;
-            const char *szFailed;
-        } kinds[] = {
-            {kBackupLocal, "local backup."},
-            {kBackupNet, "network backup."},
-            {kBackupS3, "s3 backup"},
-            {kBackupLocalLun, "lun backup"},
-        };
-        for (const auto &k : kinds)
-            if (UpdateBackupSchedSetting(*BackupKindOf(k.kind)) < 0)
-                VEMO_LOG("UpdateBackupSchedSetting() failed, %s", k.szFailed);
-        return 0;
-    });
+try {
+    const struct {
+        int kind;
+        const char *szFailed;
+    } kinds[] = {
+        {kBackupLocal, "local backup."},
+        {kBackupNet, "network backup."},
+        {kBackupS3, "s3 backup"},
+        {kBackupLocalLun, "lun backup"},
+    };
+    for (const auto &k : kinds)
+        if (UpdateBackupSchedSetting(*BackupKindOf(k.kind)) < 0)
+            VEMO_LOG("UpdateBackupSchedSetting() failed, %s", k.szFailed);
+    return 0;
 }
+VEMO_GUARD_END(0)

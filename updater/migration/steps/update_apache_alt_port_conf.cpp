@@ -64,18 +64,17 @@ bool IsSiteFile(const fs::directory_entry &e)
 }  // namespace
 
 extern "C" int UpdateApacheAltPortConf(void)
-{
-    return vemo::Guarded(0, [] {
-        bool ok = true;
-        for (const char *dir : kSiteDirs) {
-            if (!VLIBCFileCheckDir(dir)) continue;
-            std::error_code ec;
-            fs::recursive_directory_iterator it(dir, ec), end;
-            for (; !ec && it != end; it.increment(ec))
-                if (IsSiteFile(*it) && !AddInherit(it->path())) ok = false;
-            if (ec) ok = false;
-        }
-        if (!ok) VEMO_LOG("Fail to UpdateApacheAltPortConf");
-        return 0;
-    });
+try {
+    bool ok = true;
+    for (const char *dir : kSiteDirs) {
+        if (!VLIBCFileCheckDir(dir)) continue;
+        std::error_code ec;
+        fs::recursive_directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec))
+            if (IsSiteFile(*it) && !AddInherit(it->path())) ok = false;
+        if (ec) ok = false;
+    }
+    if (!ok) VEMO_LOG("Fail to UpdateApacheAltPortConf");
+    return 0;
 }
+VEMO_GUARD_END(0)

@@ -9,22 +9,21 @@
 #include "vemo_crontab.h"
 
 extern "C" int UpdateAutoUpdateSched(void)
-{
-    return vemo::Guarded(-1, [] {
-        const char *szOld = "/usr/vemo/bin/autoupdate.php";
-        VEMOSCHEDULE sched;
-        memset(&sched, 0, sizeof sched);
-        if (VEMOScheduleGet(szOld, &sched) <= 0) return 0;
-        // The new line first: a failure keeps the old one.
-        snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/sbin/vemoupgrade --fetch-all");
-        if (VEMOScheduleSet(&sched, 0) < 0) {
-            VEMO_LOG("Fail to set autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (VEMOScheduleRemove(szOld) < 0) {
-            VEMO_LOG("Fail to remove autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 0;
-    });
+try {
+    const char *szOld = "/usr/vemo/bin/autoupdate.php";
+    VEMOSCHEDULE sched;
+    memset(&sched, 0, sizeof sched);
+    if (VEMOScheduleGet(szOld, &sched) <= 0) return 0;
+    // The new line first: a failure keeps the old one.
+    snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/sbin/vemoupgrade --fetch-all");
+    if (VEMOScheduleSet(&sched, 0) < 0) {
+        VEMO_LOG("Fail to set autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (VEMOScheduleRemove(szOld) < 0) {
+        VEMO_LOG("Fail to remove autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

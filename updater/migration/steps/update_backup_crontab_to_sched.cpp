@@ -119,31 +119,30 @@ int UpdateBackupTaskToSched(const char *szCmd, const char *szFile, const char *s
 }  // namespace vemo::migrate
 
 extern "C" int UpdateBackupCrontabToSched(void)
-{
+try {
     using namespace vemo::migrate;
-    return vemo::Guarded(-1, [] {
-        for (int kind : {kBackupLocal, kBackupNet, kBackupS3, kBackupLocalLun}) {
-            const BackupKind *k = BackupKindOf(kind);
-            ListHolder list(1024);
-            if (!list.p) return -1;
-            if (VLIBCFileEnumSection(k->szFile, &list.p) <= 0) continue;
-            for (int i = 0; i < list.p->nItem; i++) {
-                const char *szSection = VLIBCSzListGet(list.p, i);
-                std::string cmd;
-                if (!BackupCommand(*k, szSection, cmd)) continue;
-                int taskKind = kind;
-                if (kind == kBackupLocalLun) {
-                    LUNBKP_TASK lun;
-                    memset(&lun, 0, sizeof lun);
-                    if (iscsi_lunbkp_taskconfig_get(szSection, &lun) <= 0) {
-                        VEMO_LOG("Failed to get task config, task = %s", szSection);
-                        continue;
-                    }
-                    taskKind = lun.bkp_server[0] || lun.bkp_ip[0] ? kBackupNetLun : kBackupLocalLun;
+    for (int kind : {kBackupLocal, kBackupNet, kBackupS3, kBackupLocalLun}) {
+        const BackupKind *k = BackupKindOf(kind);
+        ListHolder list(1024);
+        if (!list.p) return -1;
+        if (VLIBCFileEnumSection(k->szFile, &list.p) <= 0) continue;
+        for (int i = 0; i < list.p->nItem; i++) {
+            const char *szSection = VLIBCSzListGet(list.p, i);
+            std::string cmd;
+            if (!BackupCommand(*k, szSection, cmd)) continue;
+            int taskKind = kind;
+            if (kind == kBackupLocalLun) {
+                LUNBKP_TASK lun;
+                memset(&lun, 0, sizeof lun);
+                if (iscsi_lunbkp_taskconfig_get(szSection, &lun) <= 0) {
+                    VEMO_LOG("Failed to get task config, task = %s", szSection);
+                    continue;
                 }
-                UpdateBackupTaskToSched(cmd.c_str(), k->szFile, szSection, taskKind);
+                taskKind = lun.bkp_server[0] || lun.bkp_ip[0] ? kBackupNetLun : kBackupLocalLun;
             }
+            UpdateBackupTaskToSched(cmd.c_str(), k->szFile, szSection, taskKind);
         }
-        return 0;
-    });
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -56,11 +56,10 @@ bool Keep(const char *szSource, const char *szName)
 }  // namespace
 
 extern "C" int UpdateBackupMailServerConf(void)
-{
-    return vemo::Guarded(0, [] {
-        if (vemo::RunCommand({"/bin/mkdir", "-p", kOldConfDir}) != 0) VEMO_LOG("backup aliases failed.");
-        for (auto &f : kFiles)
-            if (!Keep(f.source, f.name)) VEMO_LOG("backup %s failed.", f.name);
-        return 0;
-    });
+try {
+    if (vemo::RunCommand({"/bin/mkdir", "-p", kOldConfDir}) != 0) VEMO_LOG("backup aliases failed.");
+    for (auto &f : kFiles)
+        if (!Keep(f.source, f.name)) VEMO_LOG("backup %s failed.", f.name);
+    return 0;
 }
+VEMO_GUARD_END(0)

@@ -58,22 +58,21 @@ int UpdateBkpSharesToFolders(const char *szFile)
 }  // namespace
 
 extern "C" int UpdateBkpConf(void)
-{
-    return vemo::Guarded(-1, [] {
-        const struct {
-            const char *szFile;
-            const char *szWhat;
-        } files[] = {
-            {"/etc/vemolocalbkp.conf", "UpdateLocalBkpConf"},
-            {"/etc/vemonetbkp.conf", "UpdateNetBkpConf"},
-            {"/etc/vemonetbkps3.conf", "UpdateS3BkpConf"},
-        };
-        for (const auto &f : files) {
-            if (UpdateBkpSharesToFolders(f.szFile) < 0) {
-                VEMO_LOG("Failed to %s", f.szWhat);
-                return -1;
-            }
+try {
+    const struct {
+        const char *szFile;
+        const char *szWhat;
+    } files[] = {
+        {"/etc/vemolocalbkp.conf", "UpdateLocalBkpConf"},
+        {"/etc/vemonetbkp.conf", "UpdateNetBkpConf"},
+        {"/etc/vemonetbkps3.conf", "UpdateS3BkpConf"},
+    };
+    for (const auto &f : files) {
+        if (UpdateBkpSharesToFolders(f.szFile) < 0) {
+            VEMO_LOG("Failed to %s", f.szWhat);
+            return -1;
         }
-        return 0;
-    });
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -12,32 +12,31 @@
 #include "vlibc_error.h"
 
 extern "C" int UpdateCrondConf(void)
-{
-    return vemo::Guarded(0, [] {
-        int result = 0;
-        struct stat st;
-        // Only a missing crontab has nothing to drop: one that cannot be
-        // read (a folder, a read error) is a failure.
-        if (stat(VEMO_CRONTAB_PATH, &st) == 0 || errno != ENOENT) {
-            int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
-                bool dropped = false;
-                std::string line;
-                while (s.ReadLine(line)) {
-                    if (line.find("vacuumdb") != std::string::npos ||
-                        line.find("/bin/rm -f /var/log/*.html") != std::string::npos) {
-                        dropped = true;
-                        continue;
-                    }
-                    s.Write(line);
+try {
+    int result = 0;
+    struct stat st;
+    // Only a missing crontab has nothing to drop: one that cannot be
+    // read (a folder, a read error) is a failure.
+    if (stat(VEMO_CRONTAB_PATH, &st) == 0 || errno != ENOENT) {
+        int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
+            bool dropped = false;
+            std::string line;
+            while (s.ReadLine(line)) {
+                if (line.find("vacuumdb") != std::string::npos ||
+                    line.find("/bin/rm -f /var/log/*.html") != std::string::npos) {
+                    dropped = true;
+                    continue;
                 }
-                return dropped ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
-            });
-            if (r < 0) {
-                VEMO_LOG("Failed to remove vacuumdb and \"rm -f /var/log/*.html\" from crontab.");
-                result = -1;
+                s.Write(line);
             }
+            return dropped ? vemo::REWRITE_COMMIT : vemo::REWRITE_DISCARD;
+        });
+        if (r < 0) {
+            VEMO_LOG("Failed to remove vacuumdb and \"rm -f /var/log/*.html\" from crontab.");
+            result = -1;
         }
-        VEMO_LOG("%s", "UpdateCrondConf");
-        return result;
-    });
+    }
+    VEMO_LOG("%s", "UpdateCrondConf");
+    return result;
 }
+VEMO_GUARD_END(0)

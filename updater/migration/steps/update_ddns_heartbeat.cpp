@@ -8,17 +8,16 @@
 #include "vlibc_file.h"
 
 extern "C" int UpdateDDNSHeartbeat(void)
-{
-    return vemo::Guarded(0, [] {
-        vemo::migrate::HashPtr section(VLIBCSzHashAlloc(1024));
-        if (!section) {
-            VEMO_LOG("Out of memory");
-            return 0;
-        }
-        SzHash *raw = section.release();
-        int pairs = VLIBCFileGetSection(VEMO_DDNS_CONF, "Vemotrix", &raw);
-        section.reset(raw);
-        if (pairs > 0) VLIBCFileSetSectionValue(VEMO_DDNS_CONF, "Vemotrix", "enable_heartbeat", "yes", "\t%s=%s\n");
+try {
+    vemo::migrate::HashPtr section(VLIBCSzHashAlloc(1024));
+    if (!section) {
+        VEMO_LOG("Out of memory");
         return 0;
-    });
+    }
+    SzHash *raw = section.release();
+    int pairs = VLIBCFileGetSection(VEMO_DDNS_CONF, "Vemotrix", &raw);
+    section.reset(raw);
+    if (pairs > 0) VLIBCFileSetSectionValue(VEMO_DDNS_CONF, "Vemotrix", "enable_heartbeat", "yes", "\t%s=%s\n");
+    return 0;
 }
+VEMO_GUARD_END(0)

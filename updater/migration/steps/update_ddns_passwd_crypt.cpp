@@ -105,30 +105,28 @@ bool ScrambleAll(const char *szCopy, const VEMO_DDNS_SECTION *list, bool &change
 }  // namespace
 
 extern "C" int UpdateDDNSPasswdCrypt(void)
-{
-    return vemo::Guarded(-1, [] {
-        std::string state;
-        if (!vemo::migrate::DoneValue(kRecord, state)) return -1;
-        if (state == "yes") return 0;
-        if (state == kFailed) return -1;  // converted; what could not be is still as it was
-        VEMO_DDNS_SECTION *raw = nullptr;
-        if (VEMODDNSEnumSection(VEMO_DDNS_CONF, &raw) <= 0) return 0;
-        std::unique_ptr<VEMO_DDNS_SECTION, ListFree> list(raw);
+try {
+    std::string state;
+    if (!vemo::migrate::DoneValue(kRecord, state)) return -1;
+    if (state == "yes") return 0;
+    if (state == kFailed) return -1;  // converted; what could not be is still as it was
+    VEMO_DDNS_SECTION *raw = nullptr;
+    if (VEMODDNSEnumSection(VEMO_DDNS_CONF, &raw) <= 0) return 0;
+    std::unique_ptr<VEMO_DDNS_SECTION, ListFree> list(raw);
 
-        WorkCopy copy;
-        if (!copy.Make()) {
-            VEMO_LOG("Failed to copy %s to %s" VEMO_ERR_FMT, VEMO_DDNS_CONF, copy.path.c_str(), VEMO_ERR_ARGS);
-            return -1;
-        }
-        bool changed = false;
-        const bool ok = ScrambleAll(copy.path.c_str(), list.get(), changed);
-        if (changed && vemo::RewriteFile(VEMO_DDNS_CONF, [&](vemo::RewriteStreams &s) {
-                           return CopyFrom(copy.path.c_str(), s);
-                       }) != 1) {
-            VEMO_LOG("Failed to write %s" VEMO_ERR_FMT, VEMO_DDNS_CONF, VEMO_ERR_ARGS);
-            return -1;  // the file is as it was: the next run converts it
-        }
-        if (!vemo::migrate::RecordDone(kRecord, ok ? "yes" : kFailed)) return -1;
-        return ok ? 0 : -1;
-    });
+    WorkCopy copy;
+    if (!copy.Make()) {
+        VEMO_LOG("Failed to copy %s to %s" VEMO_ERR_FMT, VEMO_DDNS_CONF, copy.path.c_str(), VEMO_ERR_ARGS);
+        return -1;
+    }
+    bool changed = false;
+    const bool ok = ScrambleAll(copy.path.c_str(), list.get(), changed);
+    if (changed && vemo::RewriteFile(VEMO_DDNS_CONF,
+                                     [&](vemo::RewriteStreams &s) { return CopyFrom(copy.path.c_str(), s); }) != 1) {
+        VEMO_LOG("Failed to write %s" VEMO_ERR_FMT, VEMO_DDNS_CONF, VEMO_ERR_ARGS);
+        return -1;  // the file is as it was: the next run converts it
+    }
+    if (!vemo::migrate::RecordDone(kRecord, ok ? "yes" : kFailed)) return -1;
+    return ok ? 0 : -1;
 }
+VEMO_GUARD_END(-1)

@@ -12,25 +12,24 @@
 #include "vlibc_info.h"
 
 extern "C" int UpdateEventPassToCrypted(void)
-{
-    return vemo::Guarded(-1, [] {
-        char szPass[4095] = {};
-        int rc = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "eventpass", szPass, sizeof szPass, 0);
-        if (rc < 0 && VLIBCErrorStateCode() == VLIBERR_BUFFER_TOO_SMALL) {
-            VEMO_LOG(MIGRATE_LOG_CANNOT_CONVERT, "eventpass", VLIBC_INFO_CONF);
-            return -1;
-        }
-        if (rc <= 0) return 0;
-        std::string crypted;
-        if (!vemo::migrate::ScrambleClear(szPass, "eventpass", VLIBC_INFO_CONF, crypted, VEMO_HERE)) return -1;
-        if (VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "eventpasscrypted", crypted.c_str(), VLIBC_INFO_PAIR_FORMAT) < 0) {
-            VEMO_LOG("VLIBCFileSetKeyValue failed");
-            return -1;
-        }
-        if (VLIBCFileRemoveKey(VLIBC_INFO_CONF, "eventpass") < 0) {
-            VEMO_LOG("VLIBCFileRemoveKey failed");
-            return -1;
-        }
-        return 0;
-    });
+try {
+    char szPass[4095] = {};
+    int rc = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "eventpass", szPass, sizeof szPass, 0);
+    if (rc < 0 && VLIBCErrorStateCode() == VLIBERR_BUFFER_TOO_SMALL) {
+        VEMO_LOG(MIGRATE_LOG_CANNOT_CONVERT, "eventpass", VLIBC_INFO_CONF);
+        return -1;
+    }
+    if (rc <= 0) return 0;
+    std::string crypted;
+    if (!vemo::migrate::ScrambleClear(szPass, "eventpass", VLIBC_INFO_CONF, crypted, VEMO_HERE)) return -1;
+    if (VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "eventpasscrypted", crypted.c_str(), VLIBC_INFO_PAIR_FORMAT) < 0) {
+        VEMO_LOG("VLIBCFileSetKeyValue failed");
+        return -1;
+    }
+    if (VLIBCFileRemoveKey(VLIBC_INFO_CONF, "eventpass") < 0) {
+        VEMO_LOG("VLIBCFileRemoveKey failed");
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -167,12 +167,11 @@ int UpdateCheckFolderBaseBackup()
 }  // namespace
 
 extern "C" int UpdateFolderBaseMetadata(void)
-{
-    return vemo::Guarded(-1, [] {
-        if (UpdateCheckFolderBaseBackup() < 0) {
-            VEMO_LOG("Fail to update folder base metadata");
-            return -1;
-        }
-        return 0;
-    });
+try {
+    if (UpdateCheckFolderBaseBackup() < 0) {
+        VEMO_LOG("Fail to update folder base metadata");
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

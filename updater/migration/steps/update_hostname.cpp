@@ -29,32 +29,31 @@ bool NameUsable(const std::string &name)
 }  // namespace
 
 extern "C" int UpdateHostname(void)
-{
-    return vemo::Guarded(-1, [] {
-        char szName[128] = {};
-        if (VLIBCFileGetKeyValue(kNetwork, "HOSTNAME", szName, sizeof szName, 0) <= 0) {
-            VEMO_LOG("failed to get HOSTNAME from %s" VEMO_ERR_FMT, kNetwork, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (!NameUsable(szName)) {
-            VEMO_LOG("HOSTNAME of %s is no usable host name", kNetwork);
-            return -1;
-        }
-        vemo::RewriteOptions opt;
-        opt.create_missing = true;
-        opt.create_mode = 0644;
-        opt.create_apply_umask = false;
-        if (vemo::RewriteFileContent(kHostname, std::string(szName) + "\n", opt) != 1) {
-            VEMO_LOG("failed to write /etc/hostname [%m]");
-            return -1;
-        }
-        int rc = VLIBCProcExec("/bin/hostname", szName, nullptr);
-        if (rc < 0 || rc == 255) {
-            VEMO_LOG("failed to exec /bin/hostname %s" VEMO_ERR_FMT, szName, VEMO_ERR_ARGS);
-            return -1;
-        }
-        if (access("/sbin/initctl", X_OK) == 0 && access("/usr/sbin/syslog-ng", X_OK) == 0)
-            VLIBCProcExec("/sbin/initctl", "reload", "syslog-ng", nullptr);
-        return 0;
-    });
+try {
+    char szName[128] = {};
+    if (VLIBCFileGetKeyValue(kNetwork, "HOSTNAME", szName, sizeof szName, 0) <= 0) {
+        VEMO_LOG("failed to get HOSTNAME from %s" VEMO_ERR_FMT, kNetwork, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (!NameUsable(szName)) {
+        VEMO_LOG("HOSTNAME of %s is no usable host name", kNetwork);
+        return -1;
+    }
+    vemo::RewriteOptions opt;
+    opt.create_missing = true;
+    opt.create_mode = 0644;
+    opt.create_apply_umask = false;
+    if (vemo::RewriteFileContent(kHostname, std::string(szName) + "\n", opt) != 1) {
+        VEMO_LOG("failed to write /etc/hostname [%m]");
+        return -1;
+    }
+    int rc = VLIBCProcExec("/bin/hostname", szName, nullptr);
+    if (rc < 0 || rc == 255) {
+        VEMO_LOG("failed to exec /bin/hostname %s" VEMO_ERR_FMT, szName, VEMO_ERR_ARGS);
+        return -1;
+    }
+    if (access("/sbin/initctl", X_OK) == 0 && access("/usr/sbin/syslog-ng", X_OK) == 0)
+        VLIBCProcExec("/sbin/initctl", "reload", "syslog-ng", nullptr);
+    return 0;
 }
+VEMO_GUARD_END(-1)

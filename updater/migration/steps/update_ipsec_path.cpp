@@ -22,13 +22,12 @@ void MoveDir(const char *systemDir, const char *oldDir)
 }  // namespace
 
 extern "C" int UpdateIPSecPath(void)
-{
-    return vemo::Guarded(0, [] {
-        if (VLIBCFileExist("/usr/sbin/ipsec")) Remove("/usr/local/sbin/ipsec");
-        else if (VLIBCFileExist("/usr/local/sbin/ipsec")) Move("/usr/local/sbin/ipsec", "/usr/sbin/ipsec");
-        if (!VLIBCFileCheckDir("/usr/vemo/ipsec")) vemo::RunCommand({"/bin/mkdir", "-p", "/usr/vemo/ipsec"});
-        MoveDir("/usr/vemo/ipsec/lib", "/usr/local/lib/ipsec");
-        MoveDir("/usr/vemo/ipsec/libexec", "/usr/local/libexec/ipsec");
-        return 0;
-    });
+try {
+    if (VLIBCFileExist("/usr/sbin/ipsec")) Remove("/usr/local/sbin/ipsec");
+    else if (VLIBCFileExist("/usr/local/sbin/ipsec")) Move("/usr/local/sbin/ipsec", "/usr/sbin/ipsec");
+    if (!VLIBCFileCheckDir("/usr/vemo/ipsec")) vemo::RunCommand({"/bin/mkdir", "-p", "/usr/vemo/ipsec"});
+    MoveDir("/usr/vemo/ipsec/lib", "/usr/local/lib/ipsec");
+    MoveDir("/usr/vemo/ipsec/libexec", "/usr/local/libexec/ipsec");
+    return 0;
 }
+VEMO_GUARD_END(0)

@@ -158,17 +158,16 @@ int LogConvertRecord(FILE *out, const unsigned char *body, size_t cbBody)
 }  // namespace vemo::migrate
 
 extern "C" int UpdateLogConvert(void)
-{
-    return vemo::Guarded(-1, [] {
-        if (mkdir(kNewDir, 0700) != 0 && errno != EEXIST) return -1;
-        for (const char *szName : {"vemosys", "vemoconn", "vemobackup", "vemocopy", "vemonetbkp", "vemosur"}) {
-            const std::string oldPath = std::string("/var/log/") + szName + ".log";
-            const std::string newPath = std::string(kNewDir) + "/" + szName + ".log";
-            struct stat st;
-            if (lstat(oldPath.c_str(), &st) != 0) continue;
-            VEMO_LOG("Log Convert %s to %s", oldPath.c_str(), newPath.c_str());
-            ConvertFile(oldPath, newPath);
-        }
-        return 0;
-    });
+try {
+    if (mkdir(kNewDir, 0700) != 0 && errno != EEXIST) return -1;
+    for (const char *szName : {"vemosys", "vemoconn", "vemobackup", "vemocopy", "vemonetbkp", "vemosur"}) {
+        const std::string oldPath = std::string("/var/log/") + szName + ".log";
+        const std::string newPath = std::string(kNewDir) + "/" + szName + ".log";
+        struct stat st;
+        if (lstat(oldPath.c_str(), &st) != 0) continue;
+        VEMO_LOG("Log Convert %s to %s", oldPath.c_str(), newPath.c_str());
+        ConvertFile(oldPath, newPath);
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

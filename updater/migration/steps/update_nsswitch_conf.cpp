@@ -8,19 +8,18 @@
 #include "vlibc_info.h"
 
 extern "C" int UpdateNsswitchConf(void)
-{
-    return vemo::Guarded(-1, [] {
-        if (VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, "ldapbinded", "yes", 0) == 1) {
-            if (ldap_nss_switch(1) != 0) {
-                VEMO_LOG("Failed to set ldap to [%s]", "/etc/nsswitch.conf");
-                return -1;
-            }
-        } else if (VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, "domainjoined", "yes", 0) == 1) {
-            if (wins_nss_switch(1) != 0) {
-                VEMO_LOG("Failed to set winbind to [%s]", "/etc/nsswitch.conf");
-                return -1;
-            }
+try {
+    if (VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, "ldapbinded", "yes", 0) == 1) {
+        if (ldap_nss_switch(1) != 0) {
+            VEMO_LOG("Failed to set ldap to [%s]", "/etc/nsswitch.conf");
+            return -1;
         }
-        return 0;
-    });
+    } else if (VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, "domainjoined", "yes", 0) == 1) {
+        if (wins_nss_switch(1) != 0) {
+            VEMO_LOG("Failed to set winbind to [%s]", "/etc/nsswitch.conf");
+            return -1;
+        }
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -70,42 +70,41 @@ int PutPreferred(const std::string &chosen)
 }  // namespace
 
 extern "C" int UpdateNtpConf(void)
-{
-    return vemo::Guarded(0, [] {
-        if (crontab_update_crontab("/usr/sbin/ntpdate", nullptr, 0) < 0)
-            VEMO_LOG("Failed to remove ntpdate in /etc/crontab." VEMO_ERR_FMT, VEMO_ERR_ARGS);
-        if (!VLIBCFileExist(VEMO_NTP_CONF)) return 0;
+try {
+    if (crontab_update_crontab("/usr/sbin/ntpdate", nullptr, 0) < 0)
+        VEMO_LOG("Failed to remove ntpdate in /etc/crontab." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (!VLIBCFileExist(VEMO_NTP_CONF)) return 0;
 
-        for (const char *szKey : {"logfile", "fudge", "driftfile"})
-            if (time_update_conf(szKey, nullptr) < 0)
-                VEMO_LOG("Failed to remove %s in /etc/ntp.conf." VEMO_ERR_FMT, szKey, VEMO_ERR_ARGS);
+    for (const char *szKey : {"logfile", "fudge", "driftfile"})
+        if (time_update_conf(szKey, nullptr) < 0)
+            VEMO_LOG("Failed to remove %s in /etc/ntp.conf." VEMO_ERR_FMT, szKey, VEMO_ERR_ARGS);
 
-        // The preferred server is read whole, whatever its length; when it
-        // cannot be read, the owner's server lines stay as they are.
-        std::string chosen;
-        bool known = true;
-        int got = GetWholeLine("prefer", chosen);
+    // The preferred server is read whole, whatever its length; when it
+    // cannot be read, the owner's server lines stay as they are.
+    std::string chosen;
+    bool known = true;
+    int got = GetWholeLine("prefer", chosen);
+    if (got < 0) {
+        VEMO_LOG("Failed to get prefer line in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        known = false;
+    } else if (got == 0) {
+        std::string server;
+        got = GetWholeLine("server", server);
         if (got < 0) {
-            VEMO_LOG("Failed to get prefer line in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG("Failed to get server line in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
             known = false;
-        } else if (got == 0) {
-            std::string server;
-            got = GetWholeLine("server", server);
-            if (got < 0) {
-                VEMO_LOG("Failed to get server line in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                known = false;
-            } else if (got > 0) {
-                chosen = server + " prefer";
-            } else {
-                chosen = kLocalClock;  // never leave the file without a server
-            }
+        } else if (got > 0) {
+            chosen = server + " prefer";
+        } else {
+            chosen = kLocalClock;  // never leave the file without a server
         }
-        if (known && PutPreferred(chosen) < 0)
-            VEMO_LOG("Failed to insert prefer server in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    }
+    if (known && PutPreferred(chosen) < 0)
+        VEMO_LOG("Failed to insert prefer server in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
 
-        if (time_update_conf("includefile /etc/ntp.conf.pool", nullptr) < 0)
-            VEMO_LOG("Failed to remove includefile /etc/ntp.conf.pool");
-        else unlink(kPool);
-        return 0;
-    });
+    if (time_update_conf("includefile /etc/ntp.conf.pool", nullptr) < 0)
+        VEMO_LOG("Failed to remove includefile /etc/ntp.conf.pool");
+    else unlink(kPool);
+    return 0;
 }
+VEMO_GUARD_END(0)

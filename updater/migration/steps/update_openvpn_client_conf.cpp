@@ -34,28 +34,27 @@ bool IsRegular(const char *szPath, const struct dirent *e)
 }  // namespace
 
 extern "C" int UpdateOpenVPNClientConf(void)
-{
-    return vemo::Guarded(0, [] {
-        std::unique_ptr<DIR, DirClose> dir(opendir(kDir));
-        if (!dir) {
-            VEMO_LOG("Fail to open folder (%s) (%m)", kDir);
-            return 0;
-        }
-        while (const struct dirent *e = readdir(dir.get())) {
-            char szPath[100];
-            int n = snprintf(szPath, sizeof szPath, "%s/%s", kDir, e->d_name);
-            // A cut path would name another file.
-            if (n < 0 || static_cast<size_t>(n) >= sizeof szPath) continue;
-            if (!IsRegular(szPath, e)) continue;
-            std::string_view name(e->d_name);
-            if (name.starts_with("ovpn_") && name.ends_with(".conf")) {
-                if (VLIBCFileSetKeyValue(szPath, "plugin", kPlugin, nullptr) < 0)
-                    VEMO_LOG("Failed to Set key %s to file %s.", "plugin", szPath);
-            } else if (name.starts_with("client_o")) {
-                if (VLIBCFileSetLine(szPath, "plugin", (std::string("plugin ") + kPlugin).c_str(), 0) < 0)
-                    VEMO_LOG("Failed to Set line to file %s.", szPath);
-            }
-        }
+try {
+    std::unique_ptr<DIR, DirClose> dir(opendir(kDir));
+    if (!dir) {
+        VEMO_LOG("Fail to open folder (%s) (%m)", kDir);
         return 0;
-    });
+    }
+    while (const struct dirent *e = readdir(dir.get())) {
+        char szPath[100];
+        int n = snprintf(szPath, sizeof szPath, "%s/%s", kDir, e->d_name);
+        // A cut path would name another file.
+        if (n < 0 || static_cast<size_t>(n) >= sizeof szPath) continue;
+        if (!IsRegular(szPath, e)) continue;
+        std::string_view name(e->d_name);
+        if (name.starts_with("ovpn_") && name.ends_with(".conf")) {
+            if (VLIBCFileSetKeyValue(szPath, "plugin", kPlugin, nullptr) < 0)
+                VEMO_LOG("Failed to Set key %s to file %s.", "plugin", szPath);
+        } else if (name.starts_with("client_o")) {
+            if (VLIBCFileSetLine(szPath, "plugin", (std::string("plugin ") + kPlugin).c_str(), 0) < 0)
+                VEMO_LOG("Failed to Set line to file %s.", szPath);
+        }
+    }
+    return 0;
 }
+VEMO_GUARD_END(0)

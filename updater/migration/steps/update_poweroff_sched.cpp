@@ -9,27 +9,26 @@
 #include "vemo_crontab.h"
 
 extern "C" int UpdatePoweroffSched(void)
-{
-    return vemo::Guarded(-1, [] {
-        const char *szOld = "/sbin/poweroff";
-        VEMOSCHEDULE sched;
-        int found;
-        for (;;) {
-            memset(&sched, 0, sizeof sched);
-            found = VEMOScheduleGet(szOld, &sched);
-            if (found != 1) break;
-            // The new line first: a failed add keeps the old one.
-            snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/bin/vemo_poweroff_feasible_check");
-            if (VEMOScheduleSetNoHup(&sched, 1) < 0) {
-                VEMO_LOG("Failed to add the poweroff check schedule " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return -1;
-            }
-            if (VEMOScheduleRemoveNoHup(szOld) < 0) break;
-        }
-        if (found < 0) {
-            VEMO_LOG("Failed to get poweroff task");
+try {
+    const char *szOld = "/sbin/poweroff";
+    VEMOSCHEDULE sched;
+    int found;
+    for (;;) {
+        memset(&sched, 0, sizeof sched);
+        found = VEMOScheduleGet(szOld, &sched);
+        if (found != 1) break;
+        // The new line first: a failed add keeps the old one.
+        snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/bin/vemo_poweroff_feasible_check");
+        if (VEMOScheduleSetNoHup(&sched, 1) < 0) {
+            VEMO_LOG("Failed to add the poweroff check schedule " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return -1;
         }
-        return 0;
-    });
+        if (VEMOScheduleRemoveNoHup(szOld) < 0) break;
+    }
+    if (found < 0) {
+        VEMO_LOG("Failed to get poweroff task");
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

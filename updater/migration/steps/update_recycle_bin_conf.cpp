@@ -6,12 +6,11 @@
 #include "vemo_share.h"
 
 extern "C" int UpdateRecycleBinConf(void)
-{
-    return vemo::Guarded(-1, [] {
-        if (VEMOShareRecycleBinConfUpgrade() < 0) {
-            VEMO_LOG("Upgrade recycle bin conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            return -1;
-        }
-        return 0;
-    });
+try {
+    if (VEMOShareRecycleBinConfUpgrade() < 0) {
+        VEMO_LOG("Upgrade recycle bin conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -25,27 +25,26 @@ struct GlobHolder {
 }  // namespace
 
 extern "C" int UpdateRemovePackageRcScripts(void)
-{
-    return vemo::Guarded(-1, [] {
-        // A box without packages may lack the folder too.
-        struct stat st;
-        if (stat(kRcDir, &st) != 0 && errno == ENOENT) return 0;
-        GlobHolder list;
-        int rc = glob((std::string(kRcDir) + "/*.sh").c_str(), GLOB_ERR, nullptr, &list.g);
-        // A box without packages has no script: nothing to do.
-        if (rc == GLOB_NOMATCH) return 0;
-        if (rc != 0) {
-            VEMO_LOG("Failed to list %s/*.sh", kRcDir);
-            return -1;
-        }
-        for (size_t i = 0; i < list.g.gl_pathc; i++) {
-            std::string script = list.g.gl_pathv[i];
-            std::string name = script.substr(script.rfind('/') + 1);
-            std::string package = std::string(kPackagesDir) + "/" + name;
-            if (package.size() > 3) package.resize(package.size() - 3);  // drop ".sh"
-            if (stat(package.c_str(), &st) != 0) continue;
-            if (unlink(script.c_str()) != 0) VEMO_LOG("Failed to remove %s (%m)", script.c_str());
-        }
-        return 0;
-    });
+try {
+    // A box without packages may lack the folder too.
+    struct stat st;
+    if (stat(kRcDir, &st) != 0 && errno == ENOENT) return 0;
+    GlobHolder list;
+    int rc = glob((std::string(kRcDir) + "/*.sh").c_str(), GLOB_ERR, nullptr, &list.g);
+    // A box without packages has no script: nothing to do.
+    if (rc == GLOB_NOMATCH) return 0;
+    if (rc != 0) {
+        VEMO_LOG("Failed to list %s/*.sh", kRcDir);
+        return -1;
+    }
+    for (size_t i = 0; i < list.g.gl_pathc; i++) {
+        std::string script = list.g.gl_pathv[i];
+        std::string name = script.substr(script.rfind('/') + 1);
+        std::string package = std::string(kPackagesDir) + "/" + name;
+        if (package.size() > 3) package.resize(package.size() - 3);  // drop ".sh"
+        if (stat(package.c_str(), &st) != 0) continue;
+        if (unlink(script.c_str()) != 0) VEMO_LOG("Failed to remove %s (%m)", script.c_str());
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -36,13 +36,12 @@ bool Run(const std::vector<std::string> &argv)
 }  // namespace
 
 extern "C" int UpdateServerCACert(void)
-{
-    return vemo::Guarded(-1, [] {
-        if (!VLIBCFileExist(kOldCert)) return 0;
-        if (!Run({"/bin/mkdir", "-p", kNewDir})) return -1;
-        // The old certificate goes only once its copy is in place.
-        if (!Run({"/bin/cp", kOldCert, kNewCert})) return -1;
-        vemo::RunCommand({"/bin/rm", kOldCert});
-        return 0;
-    });
+try {
+    if (!VLIBCFileExist(kOldCert)) return 0;
+    if (!Run({"/bin/mkdir", "-p", kNewDir})) return -1;
+    // The old certificate goes only once its copy is in place.
+    if (!Run({"/bin/cp", kOldCert, kNewCert})) return -1;
+    vemo::RunCommand({"/bin/rm", kOldCert});
+    return 0;
 }
+VEMO_GUARD_END(-1)

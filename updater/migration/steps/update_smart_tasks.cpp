@@ -203,53 +203,52 @@ bool KeepSkippedLines(const std::set<int> &skipped)
 }  // namespace
 
 extern "C" int UpdateSmartTasks(void)
-{
-    return vemo::Guarded(-1, [] {
-        std::unique_ptr<FILE, FileClose> fp(fopen(kSmartTasks, "re"));
-        if (!fp) return 0;
-        std::unique_ptr<VEMO_SCHED_TASK, TaskFree> task(VEMOSchedTaskAlloc());
-        auto fail = [] {
-            VEMO_LOG("Failed to move smarttasks.info to task scheduler");
-            return -1;
-        };
-        if (!task) {
-            VEMO_LOG("Failed to new task. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+try {
+    std::unique_ptr<FILE, FileClose> fp(fopen(kSmartTasks, "re"));
+    if (!fp) return 0;
+    std::unique_ptr<VEMO_SCHED_TASK, TaskFree> task(VEMOSchedTaskAlloc());
+    auto fail = [] {
+        VEMO_LOG("Failed to move smarttasks.info to task scheduler");
+        return -1;
+    };
+    if (!task) {
+        VEMO_LOG("Failed to new task. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return fail();
+    }
+    std::string line;
+    int lineNo = 0;
+    std::set<int> skipped;
+    std::vector<std::string> convertedDisks, skippedDisks;
+    for (;;) {
+        if (VEMOSchedTaskLoad(-1, task.get()) < 0) {
+            VEMO_LOG("Load default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
             return fail();
         }
-        std::string line;
-        int lineNo = 0;
-        std::set<int> skipped;
-        std::vector<std::string> convertedDisks, skippedDisks;
-        for (;;) {
-            if (VEMOSchedTaskLoad(-1, task.get()) < 0) {
-                VEMO_LOG("Load default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-                return fail();
-            }
-            if (!vemo::ReadLine(fp.get(), line)) break;
-            lineNo++;
-            SmartLine s;
-            if (!ParseLine(line, s)) {
-                VEMO_LOG("%s line %d is no test schedule, skipped", kSmartTasks, lineNo);
-                skipped.insert(lineNo);
-                skippedDisks.push_back(DiskOf(line));
-                continue;
-            }
-            if (!SaveTask(task.get(), s)) return fail();
-            convertedDisks.push_back(DiskOf(s.szDisk));
+        if (!vemo::ReadLine(fp.get(), line)) break;
+        lineNo++;
+        SmartLine s;
+        if (!ParseLine(line, s)) {
+            VEMO_LOG("%s line %d is no test schedule, skipped", kSmartTasks, lineNo);
+            skipped.insert(lineNo);
+            skippedDisks.push_back(DiskOf(line));
+            continue;
         }
-        // The lines after a read error have no task yet.
-        if (ferror(fp.get())) {
-            VEMO_LOG("Failed to read %s line %d", kSmartTasks, lineNo + 1);
-            return fail();
-        }
-        fp.reset();
-        if (!RemoveOldLines(convertedDisks, skippedDisks))
-            VEMO_LOG("Failed to remove %s in /etc/crontab." VEMO_ERR_FMT, kOldSmartCmd, VEMO_ERR_ARGS);
-        if (skipped.empty()) {
-            unlink(kSmartTasks);
-        } else if (!KeepSkippedLines(skipped)) {
-            VEMO_LOG("Failed to keep the skipped lines of %s" VEMO_ERR_FMT, kSmartTasks, VEMO_ERR_ARGS);
-        }
-        return 0;
-    });
+        if (!SaveTask(task.get(), s)) return fail();
+        convertedDisks.push_back(DiskOf(s.szDisk));
+    }
+    // The lines after a read error have no task yet.
+    if (ferror(fp.get())) {
+        VEMO_LOG("Failed to read %s line %d", kSmartTasks, lineNo + 1);
+        return fail();
+    }
+    fp.reset();
+    if (!RemoveOldLines(convertedDisks, skippedDisks))
+        VEMO_LOG("Failed to remove %s in /etc/crontab." VEMO_ERR_FMT, kOldSmartCmd, VEMO_ERR_ARGS);
+    if (skipped.empty()) {
+        unlink(kSmartTasks);
+    } else if (!KeepSkippedLines(skipped)) {
+        VEMO_LOG("Failed to keep the skipped lines of %s" VEMO_ERR_FMT, kSmartTasks, VEMO_ERR_ARGS);
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

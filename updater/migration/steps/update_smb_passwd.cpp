@@ -37,53 +37,52 @@ bool IsSystemAccount(const std::string &line, size_t from)
 }  // namespace
 
 extern "C" int UpdateSmbPasswd(void)
-{
-    return vemo::Guarded(-1, [] {
-        FILE *in = fopen(kSmbPasswd, "re");
-        if (!in) return -1;
-        std::string tmp = std::string(kSmbPasswd) + ".XXXXXX";
-        int fd = mkostemp(tmp.data(), O_CLOEXEC);
-        if (fd < 0) {
-            VEMO_LOG("mkstemp tmpfile failed, %m");
-            fclose(in);
-            return -1;
-        }
-        FILE *out = fdopen(fd, "we");
-        if (!out) {
-            VEMO_LOG("open tmpfile failed, %m");
-            close(fd);
-            unlink(tmp.c_str());
-            fclose(in);
-            return -1;
-        }
-        int ret = 0;
-        int lineNo = 0;
-        std::string line;
-        while (vemo::ReadLine(in, line)) {
-            lineNo++;
-            size_t first = line.find_first_not_of(" \t");
-            bool entry = first != std::string::npos && line[first] != '\n' && line[first] != '\r' && line[first] != '#';
-            if (entry && IsSystemAccount(line, first)) continue;
-            if (!vemo::WriteText(out, line)) VEMO_LOG("fputs failed (%m) line %d", lineNo);
-        }
-        if (ferror(in)) {
-            VEMO_LOG("read smbpasswd failed (%m) %d", lineNo);
-            ret = -1;
-        }
-        if (fflush(out) != 0 || ferror(out) || fsync(fileno(out)) != 0) {
-            VEMO_LOG("write [%s] failed (%m) %d", tmp.c_str(), lineNo);
-            ret = -1;
-        }
-        if (fclose(out) != 0 && ret == 0) {
-            VEMO_LOG("write [%s] failed (%m) %d", tmp.c_str(), lineNo);
-            ret = -1;
-        }
+try {
+    FILE *in = fopen(kSmbPasswd, "re");
+    if (!in) return -1;
+    std::string tmp = std::string(kSmbPasswd) + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        VEMO_LOG("mkstemp tmpfile failed, %m");
         fclose(in);
-        if (ret == 0 && rename(tmp.c_str(), kSmbPasswd) != 0) {
-            VEMO_LOG("rename [%s] failed (%m)", tmp.c_str());
-            ret = -1;
-        }
-        if (ret != 0) unlink(tmp.c_str());
-        return ret;
-    });
+        return -1;
+    }
+    FILE *out = fdopen(fd, "we");
+    if (!out) {
+        VEMO_LOG("open tmpfile failed, %m");
+        close(fd);
+        unlink(tmp.c_str());
+        fclose(in);
+        return -1;
+    }
+    int ret = 0;
+    int lineNo = 0;
+    std::string line;
+    while (vemo::ReadLine(in, line)) {
+        lineNo++;
+        size_t first = line.find_first_not_of(" \t");
+        bool entry = first != std::string::npos && line[first] != '\n' && line[first] != '\r' && line[first] != '#';
+        if (entry && IsSystemAccount(line, first)) continue;
+        if (!vemo::WriteText(out, line)) VEMO_LOG("fputs failed (%m) line %d", lineNo);
+    }
+    if (ferror(in)) {
+        VEMO_LOG("read smbpasswd failed (%m) %d", lineNo);
+        ret = -1;
+    }
+    if (fflush(out) != 0 || ferror(out) || fsync(fileno(out)) != 0) {
+        VEMO_LOG("write [%s] failed (%m) %d", tmp.c_str(), lineNo);
+        ret = -1;
+    }
+    if (fclose(out) != 0 && ret == 0) {
+        VEMO_LOG("write [%s] failed (%m) %d", tmp.c_str(), lineNo);
+        ret = -1;
+    }
+    fclose(in);
+    if (ret == 0 && rename(tmp.c_str(), kSmbPasswd) != 0) {
+        VEMO_LOG("rename [%s] failed (%m)", tmp.c_str());
+        ret = -1;
+    }
+    if (ret != 0) unlink(tmp.c_str());
+    return ret;
 }
+VEMO_GUARD_END(-1)

@@ -10,23 +10,22 @@
 #include "vlibc_file.h"
 
 extern "C" int UpdateSMSPasswdCrypt(void)
-{
+try {
     static const char kFile[] = "/usr/vemo/etc/vemosms.conf";
-    return vemo::Guarded(-1, [] {
-        char szStored[4095] = {};
-        if (VLIBCFileGetSectionValue(kFile, "vemosms", "passwd", szStored, sizeof szStored) < 0) {
-            if (VLIBCErrorStateCode() != VLIBERR_BUFFER_TOO_SMALL) return 0;  // nothing stored
-            VEMO_LOG(MIGRATE_LOG_CANNOT_CONVERT, "passwd", kFile);
-            return -1;
-        }
-        // An empty password has no other form: the section stays as it is.
-        if (!szStored[0]) return 0;
-        std::string current;
-        if (!vemo::migrate::RescrambleOld(szStored, "passwd", kFile, current, VEMO_HERE)) return -1;
-        if (VLIBCFileSetSectionValue(kFile, "vemosms", "passwd", current.c_str(), "%s=\"%s\"\n") < 0) {
-            VEMO_LOG("VLIBCFileSetKeyValue failed");
-            return -1;
-        }
-        return 0;
-    });
+    char szStored[4095] = {};
+    if (VLIBCFileGetSectionValue(kFile, "vemosms", "passwd", szStored, sizeof szStored) < 0) {
+        if (VLIBCErrorStateCode() != VLIBERR_BUFFER_TOO_SMALL) return 0;  // nothing stored
+        VEMO_LOG(MIGRATE_LOG_CANNOT_CONVERT, "passwd", kFile);
+        return -1;
+    }
+    // An empty password has no other form: the section stays as it is.
+    if (!szStored[0]) return 0;
+    std::string current;
+    if (!vemo::migrate::RescrambleOld(szStored, "passwd", kFile, current, VEMO_HERE)) return -1;
+    if (VLIBCFileSetSectionValue(kFile, "vemosms", "passwd", current.c_str(), "%s=\"%s\"\n") < 0) {
+        VEMO_LOG("VLIBCFileSetKeyValue failed");
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)

@@ -12,25 +12,24 @@
 #include "vlibc_error.h"
 
 extern "C" int UpdateTimeZone(void)
-{
-    return vemo::Guarded(-1, [] {
-        std::vector<char> zone(256);
-        int needed = 0;
-        if (time_zone_get(zone.data(), static_cast<int>(zone.size()), &needed) < 0) {
-            bool again = VLIBCErrorStateCode() == VLIBERR_BUFFER_TOO_SMALL && needed > 0;
-            if (again) zone.assign(static_cast<size_t>(needed), '\0');
-            if (!again || time_zone_get(zone.data(), static_cast<int>(zone.size()), &needed) < 0) {
-                VEMO_LOG("get timezone failed");
-                return -1;
-            }
-        }
-        VEMO_LOG_RAW(LOG_WARNING, "update zoneinfo: %s", zone.data());
-        // The zone set writes the clock file's UTC setting from the zone
-        // itself.
-        if (VEMOZoneSet(zone.data()) < 0) {
-            VEMO_LOG("set timezone failed");
+try {
+    std::vector<char> zone(256);
+    int needed = 0;
+    if (time_zone_get(zone.data(), static_cast<int>(zone.size()), &needed) < 0) {
+        bool again = VLIBCErrorStateCode() == VLIBERR_BUFFER_TOO_SMALL && needed > 0;
+        if (again) zone.assign(static_cast<size_t>(needed), '\0');
+        if (!again || time_zone_get(zone.data(), static_cast<int>(zone.size()), &needed) < 0) {
+            VEMO_LOG("get timezone failed");
             return -1;
         }
-        return 0;
-    });
+    }
+    VEMO_LOG_RAW(LOG_WARNING, "update zoneinfo: %s", zone.data());
+    // The zone set writes the clock file's UTC setting from the zone
+    // itself.
+    if (VEMOZoneSet(zone.data()) < 0) {
+        VEMO_LOG("set timezone failed");
+        return -1;
+    }
+    return 0;
 }
+VEMO_GUARD_END(-1)
