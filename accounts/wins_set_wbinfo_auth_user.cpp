@@ -4,17 +4,15 @@
 #include "vemo_domain.h"
 
 extern "C" void wins_set_wbinfo_auth_user(const char *szDomain, const char *szAccount, const char *szPassword)
-{
+try {
     if (!szDomain || !szAccount || !szPassword) {
         VEMO_LOG_RAW(LOG_ERR, "set auth user parameter fail");
         return;
     }
-    vemo::Guarded(0, VEMO_HERE, [&] {
-        namespace d = vemo::domain;
-        d::PasswordEnv env(szPassword);
-        vemo::RunOptions opt;
-        opt.env = env.get();
-        d::Run({d::kNet, "setauthuser", "-U", szAccount}, opt);
-        return 0;
-    });
+    namespace d = vemo::domain;
+    d::PasswordEnv env(szPassword);
+    vemo::RunOptions opt;
+    opt.env = env.get();
+    d::Run({d::kNet, "setauthuser", "-U", szAccount}, opt);
 }
+VEMO_GUARD_END_VOID

@@ -198,7 +198,7 @@ void Add(const char *szPath, const char *szPath2, int code)
 }  // namespace
 
 extern "C" void VEMOIndexFindexAdd(const char *szPath, const char *szPath2, int code)
-{
+try {
     if (!IndexSupportFileIndex()) {
         VEMO_SET_ERR(VLIBERR_INDEX_UNAVAILABLE);
         return;
@@ -207,8 +207,6 @@ extern "C" void VEMOIndexFindexAdd(const char *szPath, const char *szPath2, int 
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return;
     }
-    vemo::Guarded(0, VEMO_HERE, [&] {
-        Add(szPath, szPath2, code);
-        return 0;
-    });
+    Add(szPath, szPath2, code);
 }
+VEMO_GUARD_END_VOID

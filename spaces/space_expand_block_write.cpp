@@ -7,38 +7,36 @@
 #include "vemo_space_raid_task.h"
 
 extern "C" void space_expand_block_write(SPACE_INFO *pSpace, const char *szMdPath, SzList *pPartitions)
-{
+try {
     if (!pSpace || !szMdPath || !pPartitions) {
         VEMO_LOG("Bad parameters");
         return;
     }
-    vemo::Guarded(0, VEMO_HERE, [&] {
-        VEMO_BLOCK *pBlock = space_block_alloc();
-        if (!pBlock) {
-            VEMO_LOG("Failed to alloc space block");
-            return 0;
-        }
-        SPACE_BLOCK_INIT_REQ init{};
-        init.action = 0;
-        init.pSpace = pSpace;
-        init.szMdPath = szMdPath;
-        if (space_block_init(pBlock, &init) != 0) {
-            VEMO_LOG("Failed to set vemo block on space [%s]", pSpace->szPath);
-            space_block_free(pBlock);
-            return 0;
-        }
-        if (space_block_set(pSpace, pBlock) != 0) VEMO_LOG("Failed to set vemo block on space [%s]", pSpace->szPath);
-        SzList *pDisks = VLIBCSzListAlloc(64);
-        bool listed = pDisks != nullptr;
-        for (int i = 0; listed && i < pPartitions->nItem; ++i) {
-            char disk[128] = {0};
-            const char *part = VLIBCSzListGet(pPartitions, i);
-            listed = disk_partition_num_remove(part, disk, sizeof disk) == 0 && VLIBCSzListPush(&pDisks, disk) >= 0;
-        }
-        if (!listed) VEMO_LOG("Failed to alloc list for RAID migrate");
-        else if (space_disk_block_set(pDisks, pBlock) != 0) VEMO_LOG("Failed to set vemo block");
-        VLIBCSzListFree(pDisks);
+    VEMO_BLOCK *pBlock = space_block_alloc();
+    if (!pBlock) {
+        VEMO_LOG("Failed to alloc space block");
+        return;
+    }
+    SPACE_BLOCK_INIT_REQ init{};
+    init.action = 0;
+    init.pSpace = pSpace;
+    init.szMdPath = szMdPath;
+    if (space_block_init(pBlock, &init) != 0) {
+        VEMO_LOG("Failed to set vemo block on space [%s]", pSpace->szPath);
         space_block_free(pBlock);
-        return 0;
-    });
+        return;
+    }
+    if (space_block_set(pSpace, pBlock) != 0) VEMO_LOG("Failed to set vemo block on space [%s]", pSpace->szPath);
+    SzList *pDisks = VLIBCSzListAlloc(64);
+    bool listed = pDisks != nullptr;
+    for (int i = 0; listed && i < pPartitions->nItem; ++i) {
+        char disk[128] = {0};
+        const char *part = VLIBCSzListGet(pPartitions, i);
+        listed = disk_partition_num_remove(part, disk, sizeof disk) == 0 && VLIBCSzListPush(&pDisks, disk) >= 0;
+    }
+    if (!listed) VEMO_LOG("Failed to alloc list for RAID migrate");
+    else if (space_disk_block_set(pDisks, pBlock) != 0) VEMO_LOG("Failed to set vemo block");
+    VLIBCSzListFree(pDisks);
+    space_block_free(pBlock);
 }
+VEMO_GUARD_END_VOID

@@ -15,7 +15,7 @@ namespace vemo::space {
 inline void NotifyText(SPACE_TASK_PROGRESS_FN progress, int step, const char *szText, SPACE_INFO *pSpace,
                        SourcePos where)
 {
-    vemo::Guarded(0, VEMO_HERE, [&] {
+    vemo::Guarded(0, where, [&] {
         SzList *pList = VLIBCSzListAlloc(64);
         if (!pList || (szText && VLIBCSzListPush(&pList, szText) < 0)) {
             syslog(LOG_ERR, "%s:%d failed to alloc disks", where.file, where.line);
