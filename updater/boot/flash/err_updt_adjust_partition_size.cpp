@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "ErrUPDTAdjustPartitionSize";
-
 // The boot loader never gives blocks away, and fixed partitions keep theirs.
 bool CanDonate(const PATCHINFO &row)
 {
@@ -21,12 +19,12 @@ bool CanDonate(const PATCHINFO &row)
 extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows)
 {
     if (!pRows || nRows <= 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     if (gEraseBlockSize == 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
     }
@@ -43,7 +41,7 @@ extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows)
                 best = pRows[j].balance;
             }
             if (donor < 0) {
-                VEMO_LOG_RAW(LOG_ERR, "%s(%d): negative balance", kLogName, __LINE__);
+                VEMO_LOG_RAW(LOG_ERR, "%s(%d): negative balance", __func__, __LINE__);
                 VEMO_SET_ERR(VLIBERR_NO_SPACE);
                 return -1;
             }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "UPDTBackupOldPartition";
 constexpr uint8_t kErased = 0xFF;
 // The end of an image that a write stopped short of reads as erased flash.
 constexpr size_t kImageTail = 16;
@@ -103,7 +102,7 @@ extern "C" int UPDTBackupOldPartition(UpdtBackup *pBackup, const VEMOMTDFISRecor
 try {
     using namespace vemo::flash;
     if (nRecords <= 0 || !pRecords || !pBackup) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -141,11 +140,11 @@ try {
         std::string name = RecordName(pRecords[i]);
         const char *device = SzUPDTGetDeviceByName(name.c_str());
         if (!device) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", __func__, __LINE__);
             RemoveDumpDir(dir);
             return -1;
         }
-        if (Dump(kLogName, device, DumpPath(name.c_str()), VEMO_HERE) != 0) {
+        if (Dump(__func__, device, DumpPath(name.c_str()), VEMO_HERE) != 0) {
             VEMO_SET_ERR(VLIBERR_COPY);
             RemoveDumpDir(dir);
             return -1;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "UPDTDoPatch";
-
 using namespace vemo::flash;
 
 // One partition to write: where its bytes come from and how many.
@@ -22,21 +20,21 @@ struct Job {
 // back from its own old content: its dump in the backup folder, made here
 // before anything is erased when the folder does not hold this run's dumps
 // (a group update). Up to what fits its new size.
-bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec, bool blDumpsMade)
+bool TakeOldContent(const char *logName, Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec, bool blDumpsMade)
 {
     std::string name = RecordName(rec);
     job.source = DumpPath(name.c_str());
     if (!blDumpsMade) {
         std::string dir = DumpDir();
-        if (vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0 || Dump(kLogName, job.device, job.source, VEMO_HERE) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", kLogName, __LINE__, row.part);
+        if (vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0 || Dump(logName, job.device, job.source, VEMO_HERE) != 0) {
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", logName, __LINE__, row.part);
             VEMO_SET_ERR(VLIBERR_COPY);
             return false;
         }
     }
     struct stat st;
     if (stat(job.source.c_str(), &st) != 0 || st.st_size <= 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", kLogName, __LINE__, row.part);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to keep the old content of [%s]", logName, __LINE__, row.part);
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         return false;
     }
@@ -45,22 +43,22 @@ bool TakeOldContent(Job &job, const PATCHINFO &row, const VEMOMTDFISRecord &rec,
 }
 
 // Unlock, erase, write and verify; false when one of them failed.
-bool TryOnce(const Job &job, int attempt, UpdtProgress &progress)
+bool TryOnce(const char *logName, const Job &job, int attempt, UpdtProgress &progress)
 {
     if (VEMOMTDUnlock(job.device) != 0) {
-        VEMO_LOG("%s: unlock [%s] fail", kLogName, job.device);
+        VEMO_LOG("%s: unlock [%s] fail", logName, job.device);
         return false;
     }
-    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName,
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, logName,
                  job.device, (ssize_t)attempt, kTries);
     if (VEMOMTDErasePartition(job.device) != 0) {
-        VEMO_LOG("%s: VEMOMTDErasePartition() fail", kLogName);
+        VEMO_LOG("%s: VEMOMTDErasePartition() fail", logName);
         return false;
     }
-    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName,
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, logName,
                  job.device, (ssize_t)attempt, kTries);
     if (UPDTCopyFile(job.source.c_str(), job.device, job.count, kCopyChunk, &progress) != 0) return false;
-    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kLogName,
+    VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, logName,
                  job.device, (ssize_t)attempt, kTries);
     if (UPDTVerifyFile(job.source.c_str(), job.device, job.count, kVerifyChunk, &progress) != 0) return false;
     return true;
@@ -72,7 +70,7 @@ extern "C" int UPDTDoPatch(UpdtPlan *pPlan, const UpdtBackup *pBackup, UpdtProgr
                            const VEMOMTDFISRecord *pRecords, int nRecords)
 try {
     if (nRecords <= 0 || !pRecords || !pPlan || !pBackup || !pProgress) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -86,9 +84,9 @@ try {
         negative = negative || rows[r].balance < 0;
     }
     if (negative) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RESIZE THE PARTITION", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RESIZE THE PARTITION", __func__, __LINE__);
         if (ErrUPDTAdjustPartitionSize(rows, nRows) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", __func__, __LINE__);
             return -1;
         }
     }
@@ -97,24 +95,24 @@ try {
     for (int r = 0; r < nRows; r++) {
         const PATCHINFO &row = rows[r];
         if (row.fneedupdate != 1) {
-            VEMO_LOG("%s: skip updating [%s]", kLogName, row.part);
+            VEMO_LOG("%s: skip updating [%s]", __func__, row.part);
             continue;
         }
         Job &job = jobs[r];
         job.record = GetIdxByName(row.part, pRecords, nRecords);
         if (job.record < 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r, row.part);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", __func__, __LINE__, r, row.part);
             return -1;
         }
         job.device = SzUPDTGetDeviceByName(row.part);
         if (!job.device) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", kLogName, __LINE__);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device path", __func__, __LINE__);
             return -1;
         }
         if (fromPatch[r]) {
             job.source = PatchFile(row.file);
             job.count = row.datalen;
-        } else if (!TakeOldContent(job, row, pRecords[job.record], pBackup->blFlashDumps)) {
+        } else if (!TakeOldContent(__func__, job, row, pRecords[job.record], pBackup->blFlashDumps)) {
             return -1;
         }
     }
@@ -139,25 +137,25 @@ try {
         const PATCHINFO &row = rows[r];
         const Job &job = jobs[r];
         if (VEMOMTDModifyPartitionSize(job.device, row.start, row.size) != 0) {
-            VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", kLogName);
+            VEMO_LOG("%s: VEMOMTDModifyPartitionSize() fail", __func__);
             return -1;
         }
         bool done = false;
         for (int attempt = 0; attempt < kTries && !done; attempt++) {
             progress.ullDoneBytes = written;
             WriteProgress(progress);
-            done = TryOnce(job, attempt, progress);
+            done = TryOnce(__func__, job, attempt, progress);
         }
         if (!done) {
             VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Try to Update [%s] %zd counts failed ...", __FILE_NAME__, __LINE__,
-                         kLogName, job.device, (ssize_t)kTries);
+                         __func__, job.device, (ssize_t)kTries);
             return -1;
         }
         written += 2 * job.count;
 
-        if (!WriteFisEntry(kLogName, RecordName(pRecords[job.record]), {row.start, row.size}, row.datalen, VEMO_HERE))
+        if (!WriteFisEntry(__func__, RecordName(pRecords[job.record]), {row.start, row.size}, row.datalen, VEMO_HERE))
             return -1;
-        VEMO_LOG("%s: Finish updating [%s]", kLogName, row.part);
+        VEMO_LOG("%s: Finish updating [%s]", __func__, row.part);
     }
     progress.ullDoneBytes = written;
     return 0;

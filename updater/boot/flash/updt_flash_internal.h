@@ -17,10 +17,10 @@
 #include "private/vemo_log.h"
 #include "updater/boot/flash/updt_flash.h"
 
-// The public function of a source file names itself in kLogName (its body
-// may run inside a lambda, whose __func__ is no help); its log lines of the
-// forms "function(line): text" and "file:line(function) text" are written
-// with VEMO_LOG_RAW.
+// The public function of a source file names itself with __func__ (its
+// helpers take that name as `logName`); its log lines of the forms
+// "function(line): text" and "file:line(function) text" are written with
+// VEMO_LOG_RAW.
 
 namespace vemo::flash {
 

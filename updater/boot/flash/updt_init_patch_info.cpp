@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "UPDTInitPatchInfo";
-
 const char kSystemVersionFile[] = "/etc.defaults/VERSION";
 // Running builds up to this one still take the patch's boot loader.
 constexpr long kLastBootLoaderBuild = 3798;
@@ -39,19 +37,19 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
 {
     using namespace vemo::flash;
     if (nRecords <= 0 || !pRecords || !pPlan) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
     VEMOMTDInfo info;
     const char *fisDevice = SzUPDTGetDeviceByName("FIS Directory");
     if (!fisDevice || VEMOMTDGetDeviceInfo(fisDevice, &info, sizeof info) != 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device info", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device info", __func__, __LINE__);
         return -1;
     }
     gEraseBlockSize = info.erasesize;
     if (gEraseBlockSize == 0) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
     }
@@ -67,9 +65,9 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         }
     }
     if (dirSize == 0 || dirBase <= bootBase) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", kLogName, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx", __func__, __LINE__,
                      (unsigned long)dirBase, (unsigned long)bootBase, (unsigned long)dirSize);
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): flashsize == 0", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): flashsize == 0", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
     }
@@ -81,7 +79,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         PATCHINFO &row = pPlan->rows[r];
         int idx = row.part ? GetIdxByName(row.part, pRecords, nRecords) : -1;
         if (idx < 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kLogName, __LINE__, r,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", __func__, __LINE__, r,
                          row.part ? row.part : "");
             return -1;
         }
@@ -93,10 +91,10 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         // Every image to write is checked here, before the backup and the
         // first erase: a bad one fails the plan and the flash stays as it is.
         uint32_t length = 0;
-        PatchImage image = row.file ? CheckPatchImage(kLogName, row.file, &length) : PatchImage::kAbsent;
+        PatchImage image = row.file ? CheckPatchImage(__func__, row.file, &length) : PatchImage::kAbsent;
         bool update = false;
         if (image == PatchImage::kAbsent) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", __func__, __LINE__,
                          row.file ? row.file : "");
         } else if (strcmp(row.file, "RedBoot.msys") == 0) {
             update = BootLoaderWanted(row.file);
@@ -109,7 +107,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         }
         // A partition that is never moved or resized takes no more than it has.
         if (update && UPDTIsFixedPartition(row.part) && length > row.size) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] of %u bytes does not fit the partition [%s] of %u bytes", kLogName,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] of %u bytes does not fit the partition [%s] of %u bytes", __func__,
                          __LINE__, row.file, length, row.part, row.size);
             VEMO_SET_ERR(VLIBERR_BAD_DATA);
             return -1;
@@ -147,12 +145,12 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         if (blocks == 0) continue;
         row.size += blocks * gEraseBlockSize;
         row.balance += static_cast<int32_t>(blocks);
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): %u free blocks behind [%s] count to it: size[0x%08X] balance[%d]", kLogName,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): %u free blocks behind [%s] count to it: size[0x%08X] balance[%d]", __func__,
                      __LINE__, blocks, row.part, row.size, row.balance);
     }
 
     if (total > flashSize / gEraseBlockSize) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", kLogName, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", __func__, __LINE__,
                      static_cast<int>(total));
         return -1;
     }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "UPDTMSysDoPatch";
-
 uint32_t Units(uint64_t bytes)
 {
     return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE);
@@ -24,7 +22,7 @@ extern "C" int UPDTMSysDoPatch(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecord
 try {
     using namespace vemo::flash;
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pblRepartitioned || !pPlan) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -39,13 +37,13 @@ try {
     }
 
     if (negative) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RE-PARTITION!!", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RE-PARTITION!!", __func__, __LINE__);
         // Re-laying out loses every partition's bytes: each must have
         // its image or its dump before the flash is touched.
         for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
             if (!image[i].empty() || access(dump[i].c_str(), F_OK) == 0) continue;
             const char *file = pPlan[i].file;
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to update. [%s] does not exist", kLogName, __LINE__,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): failed to update. [%s] does not exist", __func__, __LINE__,
                          file ? file : dump[i].c_str());
             VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
             return -1;
@@ -54,7 +52,7 @@ try {
         bool ok = ErrUPDTAdjustPartitionSize(pPlan, UPDT_MSYS_PARTITIONS) == 0;
         for (int i = 0; ok && i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(pPlan[i].size);
         if (!ok || UPDTMSysFormat(units, UPDT_MSYS_PARTITIONS) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", __func__, __LINE__);
             return -1;
         }
         *pblRepartitioned = 1;
@@ -63,7 +61,7 @@ try {
     for (int j = 0; j < UPDT_MSYS_PARTITIONS; j++) {
         const PATCHINFO &row = pPlan[j];
         if (!*pblRepartitioned && row.fneedupdate != 1) {
-            VEMO_LOG("%s: skip updating [%s]", kLogName, row.part ? row.part : "");
+            VEMO_LOG("%s: skip updating [%s]", __func__, row.part ? row.part : "");
             continue;
         }
         std::vector<std::string> dd = {"/bin/dd", "if=" + (image[j].empty() ? dump[j] : image[j]), "of=" + Device(j),
@@ -76,7 +74,7 @@ try {
             return -1;
         }
         UPDTSetProgress(UPDT_STAGE_PATCH, 65 + 5 * j);
-        VEMO_LOG("%s: Finish updating [%s]", kLogName, row.part ? row.part : "");
+        VEMO_LOG("%s: Finish updating [%s]", __func__, row.part ? row.part : "");
     }
     return 0;
 }

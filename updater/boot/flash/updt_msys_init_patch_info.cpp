@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "UPDTMSysInitPatchInfo";
-
 uint32_t Units(uint64_t bytes)
 {
     return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE);
@@ -22,7 +20,7 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
     using namespace vemo::flash;
     // The layout always has its eight records.
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pPlan) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -41,12 +39,12 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         bool present = row.file && stat(file.c_str(), &st) == 0;
         // An image of 4 GiB or more can never fit the flash.
         if (present && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", __func__,
                          __LINE__, -1);
             return -1;
         }
         if (!present) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", kLogName, __LINE__,
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): file [%s] not included in the patch package ", __func__, __LINE__,
                          row.file ? row.file : "");
             row.datalen = VEMOMTDFISValue(rec.data_length);
             row.fneedupdate = 0;
@@ -64,7 +62,7 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         total += nblock;
     }
     if (total > UPDT_MSYS_UNITS) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", kLogName, __LINE__,
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d blocks)", __func__, __LINE__,
                      static_cast<int>(total));
         return -1;
     }

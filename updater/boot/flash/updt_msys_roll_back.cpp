@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr char kLogName[] = "UPDTMSysRollBack";
-
 uint32_t Units(uint64_t bytes)
 {
     return static_cast<uint32_t>((bytes + UPDT_MSYS_UNIT_SIZE - 1) / UPDT_MSYS_UNIT_SIZE);
@@ -21,7 +19,7 @@ extern "C" int UPDTMSysRollBack(const PATCHINFO *pPlan, const VEMOMTDFISRecord *
 try {
     using namespace vemo::flash;
     if (nRecords < UPDT_MSYS_PARTITIONS || !pRecords || !pPlan) {
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", kLogName, __LINE__);
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
@@ -29,7 +27,7 @@ try {
         uint32_t units[UPDT_MSYS_PARTITIONS];
         for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(VEMOMTDFISValue(pRecords[i].size));
         if (UPDTMSysFormat(units, UPDT_MSYS_PARTITIONS) != 0) {
-            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", kLogName, __LINE__);
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", __func__, __LINE__);
             return -1;
         }
     }
@@ -38,14 +36,14 @@ try {
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
         std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(RecordName(pRecords[i]).c_str()),
                                        "of=/dev/mtd" + std::to_string(i), "bs=16384"};
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", kLogName, __LINE__, vemo::updt::CommandText(dd).c_str());
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", __func__, __LINE__, vemo::updt::CommandText(dd).c_str());
         if (vemo::updt::Run(dd) != 0) {
             result = -1;
             continue;
         }
         UPDTSetProgress(UPDT_STAGE_PATCH, 65 + 5 * i);
         const char *part = pPlan[i].part;
-        VEMO_LOG("%s: Finish updating [%s]", kLogName, part ? part : "");
+        VEMO_LOG("%s: Finish updating [%s]", __func__, part ? part : "");
     }
     if (result != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
     return result;
