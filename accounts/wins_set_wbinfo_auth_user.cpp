@@ -15,4 +15,4 @@ try {
     opt.env = env.get();
     d::Run({d::kNet, "setauthuser", "-U", szAccount}, opt);
 }
-VEMO_GUARD_END_VOID
+VEMO_GUARD_END()

@@ -209,4 +209,4 @@ try {
     }
     Add(szPath, szPath2, code);
 }
-VEMO_GUARD_END_VOID
+VEMO_GUARD_END()

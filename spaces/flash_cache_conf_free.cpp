@@ -10,4 +10,4 @@ try {
     if (auto configFree = lib.Get<ConfigFreeFn>("VEMOFlashCacheConfigFree", VEMO_HERE))
         configFree(static_cast<FLASH_CACHE_ENTRY *>(pConf));
 }
-VEMO_GUARD_END_VOID
+VEMO_GUARD_END()

@@ -39,4 +39,4 @@ try {
     VLIBCSzListFree(pDisks);
     space_block_free(pBlock);
 }
-VEMO_GUARD_END_VOID
+VEMO_GUARD_END()

@@ -9,9 +9,10 @@
 //     VEMO_GUARD_END(-1)
 //
 // Running out of memory anywhere in the body sets 0x0200, recorded at the
-// function's own file and line, and returns the failure value (-1 here); any
-// other exception ends the process, as it always did. The body stays the
-// function's own, so __func__ reads its name.
+// function's own file and line, and returns the failure value (-1 here;
+// VEMO_GUARD_END() in a function that returns nothing); any other exception
+// ends the process, as it always did. The body stays the function's own, so
+// __func__ reads its name.
 //
 // A function that goes on after the guarded part (to unlock, to free, to
 // look at the result) guards that part with vemo::Guarded and VEMO_HERE:
@@ -32,15 +33,6 @@
     {                                        \
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY); \
         return failure;                      \
-    }                                        \
-    catch (...) { std::terminate(); }
-
-// The same for a function that returns nothing.
-#define VEMO_GUARD_END_VOID                  \
-    catch (const std::bad_alloc &)           \
-    {                                        \
-        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY); \
-        return;                              \
     }                                        \
     catch (...) { std::terminate(); }
 
