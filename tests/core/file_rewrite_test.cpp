@@ -2,6 +2,7 @@
 // shared routine and through every writer built on it.
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -395,8 +396,11 @@ TEST(FileRewrite, WritersSyncTheFileBeforeTheRenameAndTheFolderAfterIt)
     RemoveTree("/etc/fixture");
     WriteFile("/etc/fixture/.keep", "");
     const std::string trace = "/etc/fixture-trace";
-    std::vector<std::string> env = {"VEMO_REWRITE_TRACED=1"};
-    for (char **e = environ; *e; e++) env.push_back(*e);
+    // LeakSanitizer cannot run under ptrace: a sanitized build's traced run
+    // goes without it.
+    std::vector<std::string> env = {"VEMO_REWRITE_TRACED=1", "ASAN_OPTIONS=detect_leaks=0"};
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.push_back(*e);
     vemo::RunOptions opt;
     opt.env = &env;
     char self[4096] = "";
