@@ -1,10 +1,12 @@
 // The task store read in one pass: every section name in file order with
 // the pairs of the first section of that name, as the section reader of
-// the core library gives them for each name on its own.
+// the core library gives them for each name on its own. The listing made
+// to name a new task is kept for the create that follows.
 #include <stdio.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,24 +49,26 @@ std::string_view NextLine(std::string_view text, size_t &pos)
     return line;
 }
 
-}  // namespace
-
-int SchedStoreRead(const std::function<int(const std::string &name, const SzHash *pairs)> &visit)
+// The working copy's text (seeded first); "" when there is none. 0, or -1.
+int StoreText(std::string &text)
 {
+    text.clear();
     if (SchedStoreSeed() < 0) return -1;
     if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) return 0;
-    std::string text;
-    {
-        UniqueFile fp(OpenTextFile(VEMO_SCHED_WORK_PATH));
-        if (!fp) {
-            VEMO_SET_ERR(VLIBERR_OPEN);
-            return -1;
-        }
-        if (!ReadWholeFd(fileno(fp.get()), text)) {
-            VEMO_SET_ERR(VLIBERR_READ);
-            return -1;
-        }
+    UniqueFile fp(OpenTextFile(VEMO_SCHED_WORK_PATH));
+    if (!fp) {
+        VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
     }
+    if (!ReadWholeFd(fileno(fp.get()), text)) {
+        VEMO_SET_ERR(VLIBERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
+int ParseStore(const std::string &text, const std::function<int(const std::string &name, const SzHash *pairs)> &visit)
+{
     // The body of a section runs from its header to the next line that
     // opens with '['; only the first section of a name is ever read.
     struct Span {
@@ -130,6 +134,31 @@ int SchedStoreRead(const std::function<int(const std::string &name, const SzHash
     return ret;
 }
 
+// The entries of the last listing that asked to be kept, with the text
+// they were read from: the next listing takes them when the store still
+// holds that text byte for byte, and drops them either way.
+struct KeptListing {
+    std::mutex lock;
+    std::string text;
+    std::vector<SchedStoreEntry> entries;
+    bool held = false;
+};
+
+KeptListing &Kept()
+{
+    static KeptListing *kept = new KeptListing;  // never freed: used until exit
+    return *kept;
+}
+
+}  // namespace
+
+int SchedStoreRead(const std::function<int(const std::string &name, const SzHash *pairs)> &visit)
+{
+    std::string text;
+    if (StoreText(text) < 0) return -1;
+    return ParseStore(text, visit);
+}
+
 bool SchedTaskFromSection(VEMO_SCHED_TASK *pTask, const SzHash *pairs)
 {
     if (VEMOSchedTaskFromHash(pTask, pairs) < 0) {
@@ -143,12 +172,28 @@ bool SchedTaskFromSection(VEMO_SCHED_TASK *pTask, const SzHash *pairs)
     return true;
 }
 
-int SchedStoreEntries(std::vector<SchedStoreEntry> &entries)
+int SchedStoreEntries(std::vector<SchedStoreEntry> &entries, bool keep)
 {
+    std::string text;
+    if (StoreText(text) < 0) return -1;
+    {
+        KeptListing &kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        const bool same = kept.held && kept.text == text;
+        if (same)
+            entries.insert(entries.end(), std::make_move_iterator(kept.entries.begin()),
+                           std::make_move_iterator(kept.entries.end()));
+        kept.held = false;
+        kept.text.clear();
+        kept.text.shrink_to_fit();
+        kept.entries.clear();
+        kept.entries.shrink_to_fit();
+        if (same) return 0;
+    }
     // One record serves every section: what a section does not set is
     // what a zeroed record holds (the state and the type of unknown names).
     auto scratch = std::make_unique<VEMO_SCHED_TASK>();
-    return SchedStoreRead([&](const std::string &name, const SzHash *pairs) -> int {
+    const int ret = ParseStore(text, [&](const std::string &name, const SzHash *pairs) -> int {
         SchedStoreEntry entry{name, false, {}};
         scratch->state = 0;
         scratch->type = 0;
@@ -159,6 +204,14 @@ int SchedStoreEntries(std::vector<SchedStoreEntry> &entries)
         entries.push_back(std::move(entry));
         return 0;
     });
+    if (ret == 0 && keep) {
+        KeptListing &kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        kept.text = std::move(text);
+        kept.entries = entries;
+        kept.held = true;
+    }
+    return ret;
 }
 
 SchedStoreEntry SchedStoreReadBack(const VEMO_SCHED_TASK *pTask)

@@ -9,7 +9,9 @@ extern "C" int vemoschedule_next_id(long *pID)
 try {
     if (!VEMO_ARG_OK(((void *)0) != pID, 0)) return -1;
     std::vector<vemo::SchedStoreEntry> entries;
-    if (vemo::SchedStoreEntries(entries) < 0) return -1;
+    // Asked for to name a new task: the create that follows takes this
+    // listing when the store is unchanged.
+    if (vemo::SchedStoreEntries(entries, true) < 0) return -1;
     *pID = vemo::SchedNextFreeId(entries);
     return 0;
 }

@@ -87,8 +87,12 @@ struct SchedStoreEntry {
     bool read;
     SchedCronTask task;
 };
-// Every section of the store, in file order. 0, or -1.
-int SchedStoreEntries(std::vector<SchedStoreEntry> &entries);
+// Every section of the store, in file order, appended to `entries`. 0, or
+// -1. With `keep`, the listing is also kept for the next one, which takes
+// it instead of parsing again when the store has not changed a byte since
+// (naming a new task lists the store, and creating it right after lists it
+// again). Every listing drops what was kept.
+int SchedStoreEntries(std::vector<SchedStoreEntry> &entries, bool keep = false);
 // The entry the store gives for the task once vemoschedule_set_section has
 // written it under its id: its pair lines read back as the reader reads
 // them.

@@ -1,5 +1,6 @@
 // The schedule back end: the task store and its two copies, task ids, the
 // task lines of /etc/crontab, the signal to crond and running a task now.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +83,48 @@ TEST(SchedBackend, NextIdIsTheLowestFreeOne)
         ASSERT_EQ(vemoschedule_next_id(&next), 0);
         EXPECT_EQ(next, row.next) << row.ids.size();
     }
+}
+
+TEST(SchedBackend, ANewTaskTakesItsIdFromTheStoreAsItIsWhenSaved)
+{
+    ASSERT_TRUE(SandboxReady());
+    // Between naming a new task (Alloc) and saving it, the store is edited
+    // in place: same size, same inode, the old modification time put back.
+    // The save must see the edit, not the listing made for the name.
+    EmptySystem();
+    StoreTask(1);
+    StoreTask(2);
+    Task fresh;
+    EXPECT_STREQ(fresh.t->szName, "Task 3");
+    std::string work = ReadFile(kWork).value_or("");
+    struct stat before;
+    ASSERT_EQ(stat(kWork, &before), 0);
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"[2]\n", "[3]\n"}, {"id=\"2\"", "id=\"3\""}}) {
+        const size_t at = work.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        work.replace(at, from.size(), to);
+    }
+    {
+        const int fd = open(kWork, O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, work.data(), work.size(), 0), static_cast<ssize_t>(work.size()));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(futimens(fd, times), 0);
+        close(fd);
+    }
+    ASSERT_EQ(VEMOSchedTaskSave(fresh.t), 0);
+    EXPECT_EQ(fresh.t->id, 2);
+    EXPECT_EQ(TaskLines(),
+              "0\t0\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=1\n"
+              "0\t0\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=2\n"
+              "0\t0\t*\t*\t*\troot\t/usr/vemo/bin/vemoschedtask --run id=3\n");
+
+    // Unchanged in between, the store gives the id the name was made for.
+    Task next;
+    EXPECT_STREQ(next.t->szName, "Task 4");
+    ASSERT_EQ(VEMOSchedTaskSave(next.t), 0);
+    EXPECT_EQ(next.t->id, 4);
+    EXPECT_NE(TaskLines().find("id=4\n"), std::string::npos);
 }
 
 TEST(SchedBackend, TasksBecomeExactCrontabLinesInIdOrder)
