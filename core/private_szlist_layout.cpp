@@ -35,6 +35,20 @@ int SzListCompare(int sortType, const char *a, const char *b)
 
 namespace {
 
+// An item against the folded text sought: from their bytes where the
+// table can tell, else through the item's fold. -1, 0 or 1; 2 when the item cannot
+// be folded.
+int CaseCompareItem(const UCollator *coll, const LatinCaseTable *table, const char *szItem, CaseFold &item,
+                    const char *szText, int textKind, const CaseFold &wanted)
+{
+    if (table) {
+        const int r = table->Compare(szItem, szText, textKind);
+        if (r != 2) return r;
+    }
+    if (!item.Fold(szItem)) return 2;
+    return CaseFoldCompare(coll, item, wanted);
+}
+
 // The caseless halving search: the text is folded once, each item as the
 // search reaches it; a text that cannot be folded ends the search as a
 // failed comparison does.
@@ -46,10 +60,12 @@ int CaseSearch(const SzList *pList, const char *szText)
     UCollator *coll = VLIBCUnicodeOpenCollator();
     CaseFold wanted, item;
     if (!coll || !wanted.Fold(szText)) return ~lo;
+    const LatinCaseTable *table = LatinCaseTableOf(coll);
+    const int kind = table ? table->Kind(szText) : LatinCaseTable::kUnusable;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        if (!item.Fold(SzListTextAt(pList, mid))) break;
-        int r = CaseFoldCompare(coll, item, wanted);
+        int r = CaseCompareItem(coll, table, SzListTextAt(pList, mid), item, szText, kind, wanted);
+        if (r == 2) break;
         if (r == 0) return mid;
         if (r < 0) lo = mid + 1;
         else hi = mid - 1;
@@ -63,9 +79,11 @@ int CaseScan(const SzList *pList, const char *szText, int nLimit)
     UCollator *coll = VLIBCUnicodeOpenCollator();
     CaseFold wanted, item;
     if (!coll || !wanted.Fold(szText)) return -1;
+    const LatinCaseTable *table = LatinCaseTableOf(coll);
+    const int kind = table ? table->Kind(szText) : LatinCaseTable::kUnusable;
     for (int i = 0; i < nLimit; i++) {
         if (SzListIsEmptyMarker(pList, i)) continue;
-        if (item.Fold(SzListTextAt(pList, i)) && CaseFoldCompare(coll, item, wanted) == 0) return i;
+        if (CaseCompareItem(coll, table, SzListTextAt(pList, i), item, szText, kind, wanted) == 0) return i;
     }
     return -1;
 }

@@ -53,6 +53,44 @@ private:
 // The collator's order of two folded texts: -1, 0 or 1.
 int CaseFoldCompare(const UCollator *coll, const CaseFold &a, const CaseFold &b);
 
+// The caseless order of texts of ASCII and Latin-1 characters from their
+// bytes, where the collator allows it (the root collator does): each
+// character, upper-cased as CaseFold does, stands for the ranks of its
+// primary weights, so two texts whose weights differ compare at once, as
+// the collator compares their folds. Texts of equal weights, and texts
+// with another character or one that a contraction or prefix rule
+// continues, are left to the fold.
+class LatinCaseTable {
+public:
+    // What a character of U+0001 to U+00FF stands for.
+    struct Char {
+        uint8_t count;    // ranks of its primary weights (0: ignored)
+        uint8_t rank[3];  // 1 for the lowest weight of the table
+        bool usable;      // false: texts holding it are compared the full way
+    };
+
+    // Fills the table from the collator; false when the collator is not one
+    // whose order the table can follow (tailored rules, other attributes
+    // than the defaults, an ASCII character of several elements or sharing
+    // its primary weight, too many weights).
+    bool Make(const UCollator *coll);
+    // What the table makes of a whole text: texts of kAscii and kLatin it
+    // stands for, kUnusable ones not.
+    enum { kUnusable = -1, kLatin = 0, kAscii = 1 };
+    int Kind(const char *text) const;
+    // -1, 0 or 1 as CaseFoldCompare orders the folds of a and b; 2 when
+    // the table cannot tell. bKind is Kind(b), found once for a text that
+    // is compared with many.
+    int Compare(const char *a, const char *b, int bKind) const;
+
+private:
+    Char chars_[256] = {};
+};
+
+// The table of the process collator, made on first use; null where the
+// collator does not allow one. The same collator must be passed every time.
+const LatinCaseTable *LatinCaseTableOf(const UCollator *coll);
+
 }  // namespace vemo
 
 #endif

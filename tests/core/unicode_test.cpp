@@ -4,10 +4,12 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testkit.h"
+#include "vemo_unicode.h"
 #include "vlibc_error.h"
 #include "vlibc_unicode.h"
 
@@ -206,6 +208,88 @@ TEST(UnicodeCaseCmp, LatinOneAgainstIcu)
         EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(lower.c_str(), capital.c_str()), 0) << n;
         EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp((lower + "\xc3\x9f").c_str(), (capital + "ST").c_str()), -1) << n;
     }
+}
+
+// The caseless lists compare ASCII and Latin-1 texts from their bytes
+// where they can: every answer must be the collator's order of the folds.
+// The texts hold each character of U+0001 to U+00FF alone, between and
+// beside letters, the sharp s against SS, expansions (the ligature AE, the
+// fractions), the middle dot that a contraction with L takes, ignored
+// characters (controls, the soft hyphen), and random mixtures.
+TEST(UnicodeCaseCmp, LatinTableAgainstTheFold)
+{
+    UCollator *coll = VLIBCUnicodeOpenCollator();
+    ASSERT_NE(coll, nullptr);
+    const vemo::LatinCaseTable *table = vemo::LatinCaseTableOf(coll);
+    ASSERT_NE(table, nullptr);  // the root collator allows one
+    auto utf8 = [](unsigned cp) {
+        if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+        return std::string{static_cast<char>(0xc0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3f))};
+    };
+    std::vector<std::string> texts = {"",
+                                      "a",
+                                      "A",
+                                      "ss",
+                                      "SS",
+                                      "\xc3\x9f",
+                                      "L\xc2\xb7",
+                                      "l\xc2\xb7x",
+                                      "LX",
+                                      "AE",
+                                      "AF",
+                                      "\xc3\x86",
+                                      "\xc3\xa6"
+                                      "f",
+                                      "1/4",
+                                      "\xce\xbc",
+                                      "A\x01"
+                                      "B",
+                                      "A-B",
+                                      "AB",
+                                      "A\xc2\xad"
+                                      "B"};
+    for (unsigned cp = 1; cp < 256; cp++) {
+        const std::string ch = utf8(cp);
+        texts.push_back(ch);
+        texts.push_back("k" + ch + "b");
+        texts.push_back("A" + ch);
+    }
+    unsigned x = 7;
+    for (int i = 0; i < 300; i++) {
+        std::string t;
+        x = x * 1103515245 + 12345;
+        for (unsigned k = 0, n = (x >> 16) % 7; k < n; k++) {
+            x = x * 1103515245 + 12345;
+            const unsigned cp = (x >> 16) % 256;
+            t += utf8(cp ? cp : 'A');
+        }
+        texts.push_back(t);
+    }
+    std::vector<std::unique_ptr<vemo::CaseFold>> folds;
+    for (const auto &t : texts) {
+        folds.push_back(std::make_unique<vemo::CaseFold>());
+        ASSERT_TRUE(folds.back()->Fold(t.c_str())) << t;
+    }
+    size_t told = 0, wrong = 0;
+    for (size_t j = 0; j < texts.size(); j++) {
+        const int kind = table->Kind(texts[j].c_str());
+        for (size_t i = 0; i < texts.size(); i++) {
+            const int r = table->Compare(texts[i].c_str(), texts[j].c_str(), kind);
+            if (r == 2) continue;
+            told++;
+            if (r != vemo::CaseFoldCompare(coll, *folds[i], *folds[j]) && ++wrong < 10)
+                ADD_FAILURE() << "[" << texts[i] << "] against [" << texts[j] << "]: " << r;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    // Most pairs are told from the bytes; texts beyond Latin-1 never are.
+    EXPECT_GT(told, texts.size() * texts.size() * 9 / 10);
+    EXPECT_EQ(table->Kind("caf\xc3\xa9"), vemo::LatinCaseTable::kLatin);
+    EXPECT_EQ(table->Kind("A\x01"), vemo::LatinCaseTable::kAscii);
+    for (const char *beyond : {"\xce\xbc", "L\xc2\xb7", "\xc3", "\xe2\x82\xac"})
+        EXPECT_EQ(table->Kind(beyond), vemo::LatinCaseTable::kUnusable) << beyond;
+    EXPECT_EQ(table->Compare("a", "\xe2\x82\xac", table->Kind("\xe2\x82\xac")), 2);
+    EXPECT_EQ(table->Compare("\xc3\xa4", "\xc3\x84", table->Kind("\xc3\x84")), 2);  // equal weights
 }
 
 TEST(UnicodeUTF16Upper, GrowsTheCallersBuffer)
