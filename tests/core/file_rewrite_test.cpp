@@ -395,40 +395,13 @@ TEST(FileRewrite, WritersSyncTheFileBeforeTheRenameAndTheFolderAfterIt)
     }
     RemoveTree("/etc/fixture");
     WriteFile("/etc/fixture/.keep", "");
-    const std::string trace = "/etc/fixture-trace";
-    // LeakSanitizer cannot run under ptrace: a sanitized build's traced run
-    // goes without it.
-    std::vector<std::string> env = {"VEMO_REWRITE_TRACED=1", "ASAN_OPTIONS=detect_leaks=0"};
-    for (char **e = environ; *e; e++)
-        if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.push_back(*e);
-    vemo::RunOptions opt;
-    opt.env = &env;
-    char self[4096] = "";
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string out;
-    opt.output = &out;
-    opt.merge_stderr = true;
-    ASSERT_EQ(vemo::RunCommand(
-                  {"/usr/bin/strace", "-f", "-y", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o",
-                   trace, self, "--gtest_filter=FileRewrite.WritersSyncTheFileBeforeTheRenameAndTheFolderAfterIt"},
-                  opt),
-              0)
-        << out;
-    const std::string text = ReadFile(trace).value_or("");
+    std::string why;
+    const std::string text =
+        TraceSelf("FileRewrite.WritersSyncTheFileBeforeTheRenameAndTheFolderAfterIt", "VEMO_REWRITE_TRACED", &why);
+    ASSERT_FALSE(text.empty()) << why;
     for (const Writer &w : Writers()) {
         SCOPED_TRACE(w.name);
         const std::string file = std::string("/etc/fixture/") + w.name + ".conf";
-        // The rename onto the file, and what was synced before and after it.
-        const size_t rename = text.find("\"" + file + "\") = 0");
-        ASSERT_NE(rename, std::string::npos) << text;
-        const size_t lineStart = text.rfind('\n', rename) + 1;
-        const std::string line = text.substr(lineStart, text.find('\n', rename) - lineStart);
-        const size_t from = line.find("(\"") + 2;
-        const std::string temp = line.substr(from, line.find('"', from) - from);
-        EXPECT_NE(text.substr(0, lineStart).find(temp + ">) = 0"), std::string::npos)
-            << "the temporary " << temp << " was not synced before the rename";
-        const size_t next = text.find('\n', rename);
-        const std::string after = text.substr(next, text.find(".conf\") = 0", next) - next);
-        EXPECT_NE(after.find("/etc/fixture>) = 0"), std::string::npos) << "the folder was not synced after the rename";
+        EXPECT_TRUE(RenameSynced(text, file, "/etc/fixture", &why)) << why << "\n" << text;
     }
 }

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "sandbox.h"
 
@@ -711,6 +712,82 @@ void UserLoop::Stop()
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+std::string TraceSelf(const std::string &test, const char *marker, std::string *why)
+{
+    char self[4096] = "";
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        *why = "no /proc/self/exe";
+        return "";
+    }
+    self[n] = 0;
+    const std::string trace = "/tmp/traced-" + std::to_string(getpid());
+    std::vector<std::string> env = {std::string(marker) + "=1", "ASAN_OPTIONS=detect_leaks=0"};
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.push_back(*e);
+    const std::vector<std::string> argv = {"/usr/bin/strace",
+                                           "-f",
+                                           "-y",
+                                           "-qq",
+                                           "-e",
+                                           "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                           "-o",
+                                           trace,
+                                           self,
+                                           "--gtest_filter=" + test};
+    std::vector<char *> args, envp;
+    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    for (const auto &e : env) envp.push_back(const_cast<char *>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        dup2(null, STDOUT_FILENO);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = "the traced run failed: status " + std::to_string(status);
+        unlink(trace.c_str());
+        return "";
+    }
+    std::string text = ReadFile(trace).value_or("");
+    unlink(trace.c_str());
+    if (text.empty()) *why = "empty trace";
+    return text;
+}
+
+bool RenameSynced(const std::string &trace, const std::string &file, const std::string &folder, std::string *why)
+{
+    // The rename onto the file, and what was synced before and after it.
+    const size_t rename = trace.rfind("\"" + file + "\") = 0");
+    if (rename == std::string::npos) {
+        *why = "no rename onto " + file;
+        return false;
+    }
+    const size_t lineStart = trace.rfind('\n', rename) + 1;
+    const std::string line = trace.substr(lineStart, trace.find('\n', rename) - lineStart);
+    const size_t from = line.find("(\"") + 2;
+    const std::string temp = line.substr(from, line.find('"', from) - from);
+    if (trace.substr(0, lineStart).find(temp + ">) = 0") == std::string::npos) {
+        *why = "the temporary " + temp + " was not synced before the rename onto " + file;
+        return false;
+    }
+    const size_t next = trace.find('\n', rename);
+    const size_t later = next == std::string::npos ? std::string::npos : trace.find("rename", next);
+    const std::string after = next == std::string::npos
+                                  ? ""
+                                  : trace.substr(next, later == std::string::npos ? std::string::npos : later - next);
+    if (after.find(folder + ">) = 0") == std::string::npos) {
+        *why = "the folder " + folder + " was not synced after the rename onto " + file;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vemo::test

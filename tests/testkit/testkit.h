@@ -281,6 +281,21 @@ private:
     bool ready_ = false;
 };
 
+// Runs this test program again under strace for the one test `test` (its
+// full gtest name), with `marker`=1 in its environment so that the run
+// knows to do its writes and stop, tracing fsync, fdatasync and the
+// renames with each descriptor's path. The trace's text, or "" with the
+// reason in *why. A sanitized build's traced run goes without
+// LeakSanitizer, which cannot run under ptrace.
+std::string TraceSelf(const std::string &test, const char *marker, std::string *why);
+
+// In such a trace: true when the last rename onto `file` had its source
+// synced before it and `folder` synced after it (before any later rename
+// of the trace), so that a power cut keeps the new file; else false with
+// what was missing in *why. strace names files by their path, which in the
+// sandbox may carry a prefix.
+bool RenameSynced(const std::string &trace, const std::string &file, const std::string &folder, std::string *why);
+
 }  // namespace vemo::test
 
 #endif

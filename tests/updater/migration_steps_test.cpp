@@ -319,3 +319,27 @@ TEST_P(MigrationCase, BeforeToAfterAndAgain)
 INSTANTIATE_TEST_SUITE_P(Cases, MigrationCase, ::testing::ValuesIn(CaseNames()),
                          [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MigrationCase);
+
+// A power cut keeps only what was synced: the steps that put a file in
+// place by a rename of their own sync it before the rename and its folder
+// after it. The steps run in this program again under strace (and check
+// their own results there).
+TEST(MigrationSync, OwnRenamesSyncTheFileAndItsFolder)
+{
+    const std::string smbpasswd = "/usr/vemo/etc/private/smbpasswd";
+    const std::string kept = "/usr/vemo/etc/packages/MailServer/OldConf";
+    if (getenv("VEMO_MIGRATION_TRACED")) {
+        EXPECT_EQ(UpdateSmbPasswd(), 0);
+        EXPECT_EQ(UpdateBackupMailServerConf(), 0);
+        return;
+    }
+    WriteFile(smbpasswd, "nobody:99:XX:YY:[U ]:LCT-0:\nann:1026:XX:YY:[U ]:LCT-0:\n", 0600);
+    WriteFile("/usr/vemo/mailhall/etc/aliases", "postmaster: root\n");
+    vemo::test::RemoveTree(kept);
+    std::string why;
+    const std::string trace =
+        vemo::test::TraceSelf("MigrationSync.OwnRenamesSyncTheFileAndItsFolder", "VEMO_MIGRATION_TRACED", &why);
+    ASSERT_FALSE(trace.empty()) << why;
+    EXPECT_TRUE(vemo::test::RenameSynced(trace, smbpasswd, "/usr/vemo/etc/private", &why)) << why << "\n" << trace;
+    EXPECT_TRUE(vemo::test::RenameSynced(trace, kept + "/aliases", kept, &why)) << why << "\n" << trace;
+}

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -48,6 +49,8 @@ bool Keep(const char *szSource, const char *szName)
     if (ok) {
         vemo::UniqueFd fd(open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         ok = fd.valid() && fsync(fd.get()) == 0 && rename(part.c_str(), dest.c_str()) == 0;
+        // The new name reaches the medium with its folder.
+        if (ok && !vemo::SyncFolderOf(dest.c_str())) VEMO_LOG("sync the folder of [%s] failed (%m)", dest.c_str());
     }
     if (!ok) unlink(part.c_str());
     return ok;

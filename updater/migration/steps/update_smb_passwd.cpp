@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -82,6 +83,8 @@ try {
         VEMO_LOG("rename [%s] failed (%m)", tmp.c_str());
         ret = -1;
     }
+    // The new name reaches the medium with its folder.
+    if (ret == 0 && !vemo::SyncFolderOf(kSmbPasswd)) VEMO_LOG("sync the folder of [%s] failed (%m)", kSmbPasswd);
     if (ret != 0) unlink(tmp.c_str());
     return ret;
 }
