@@ -208,9 +208,7 @@ int LatinCaseTable::Kind(const char *text) const
 {
     RankCursor x{reinterpret_cast<const unsigned char *>(text)};
     if (!x.RestUsable(chars_)) return kUnusable;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; p++)
-        if (*p >= 0x80) return kLatin;
-    return kAscii;
+    return x.ascii ? kAscii : kLatin;
 }
 
 int LatinCaseTable::Compare(const char *a, const char *b, int bKind) const

@@ -36,8 +36,8 @@ int SzListCompare(int sortType, const char *a, const char *b)
 namespace {
 
 // An item against the folded text sought: from their bytes where the
-// table can tell, else through the item's fold. -1, 0 or 1; 2 when the item cannot
-// be folded.
+// table can tell, else through the item's fold. -1, 0 or 1; 2 when the
+// item cannot be folded.
 int CaseCompareItem(const UCollator *coll, const LatinCaseTable *table, const char *szItem, CaseFold &item,
                     const char *szText, int textKind, const CaseFold &wanted)
 {

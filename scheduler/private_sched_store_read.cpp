@@ -176,19 +176,21 @@ int SchedStoreEntries(std::vector<SchedStoreEntry> &entries, bool keep)
 {
     std::string text;
     if (StoreText(text) < 0) return -1;
+    // Whatever was kept is taken out (and freed on return), then compared.
+    std::string keptText;
+    std::vector<SchedStoreEntry> keptEntries;
+    bool held = false;
     {
         KeptListing &kept = Kept();
         std::lock_guard<std::mutex> hold(kept.lock);
-        const bool same = kept.held && kept.text == text;
-        if (same)
-            entries.insert(entries.end(), std::make_move_iterator(kept.entries.begin()),
-                           std::make_move_iterator(kept.entries.end()));
-        kept.held = false;
-        kept.text.clear();
-        kept.text.shrink_to_fit();
-        kept.entries.clear();
-        kept.entries.shrink_to_fit();
-        if (same) return 0;
+        keptText.swap(kept.text);
+        keptEntries.swap(kept.entries);
+        std::swap(held, kept.held);
+    }
+    if (held && keptText == text) {
+        entries.insert(entries.end(), std::make_move_iterator(keptEntries.begin()),
+                       std::make_move_iterator(keptEntries.end()));
+        return 0;
     }
     // One record serves every section: what a section does not set is
     // what a zeroed record holds (the state and the type of unknown names).
