@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -22,11 +23,10 @@ try {
         if (VEMOEAMkdir(kind == VEMO_EA_KIND_DIR, dir) != 0) return -1;
     }
     // The store lies in folders users can write: never through a link.
-    int safe = O_CLOEXEC | O_NOFOLLOW;
-    if (kind == VEMO_EA_KIND_DIR) return open(path, flags | safe, 0777);
-    int fd = open(path, (flags & ~O_CREAT) | safe);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    if (kind == VEMO_EA_KIND_DIR) return vemo::EntryOpen(path, flags, 0777).release();
+    vemo::UniqueFd fd = vemo::EntryOpen(path, flags & ~O_CREAT);
+    if (fd.valid() || errno != ENOENT) return fd.release();
     VEMOEAUpgrade(szPath, szStream);
-    return open(path, flags | safe, 0777);
+    return vemo::EntryOpen(path, flags, 0777).release();
 }
 VEMO_GUARD_END(-1)

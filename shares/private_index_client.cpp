@@ -5,6 +5,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_ea.h"
 #include "vemo_index_client.h"
 #include "vemo_share.h"
@@ -29,7 +30,7 @@ int IndexFlagGet(IndexFlag flag)
 
 bool QueueHasLine(const std::string &file, const std::string &line)
 {
-    UniqueFile fp(fopen(file.c_str(), "re"));
+    UniqueFile fp(OpenTextFile(file.c_str()));
     if (!fp.get()) return false;
     char *pLine = nullptr;
     size_t cbLine = 0;

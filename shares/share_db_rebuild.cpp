@@ -1,5 +1,6 @@
 // VEMOShareDBRebuild: builds a new share database from smb.conf and puts it
 // in place of the old one.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
@@ -31,18 +33,18 @@ try {
         VEMO_LOG("failed to build [%s], vemoerr=0x%04X", tmp.c_str(), VLIBCErrorStateCode());
         VEMO_SET_ERR(VLIBERR_OPEN);
         ret = -1;
-    } else if (rename(tmp.c_str(), VEMO_SHARE_DB_PATH) != 0) {
+    } else if (vemo::EntryRename(tmp.c_str(), VEMO_SHARE_DB_PATH) != 0) {
         int err = errno;
         VEMO_LOG("rename [%s] to [%s] failed, errno=%d/%m", tmp.c_str(), VEMO_SHARE_DB_PATH, err);
         VEMO_SET_ERR(EACCES == err ? VLIBERR_PERMISSION : VLIBERR_RENAME);
         ret = -1;
     } else {
         struct stat st;
-        if (lstat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
+        if (vemo::EntryStat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
     }
     VEMOShareDBClose(pTmp);
-    unlink(tmp.c_str());
-    rmdir(szDir);
+    vemo::EntryRemove(tmp.c_str());
+    vemo::EntryRemove(szDir, AT_REMOVEDIR);
     return ret;
 }
 VEMO_GUARD_END(-1)

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -16,7 +17,7 @@ try {
     if (form == VEMO_EA_FORM_EADIR) return EAOpenByKind(kind, szPath, szStream, flags);
     char path[vemo::ea::kPathMax];
     if (VEMOEAPathGet(kind, szPath, szStream, path, sizeof path, form) != 0) return -1;
-    int fd = open(path, (flags & ~O_CREAT) | O_CLOEXEC | O_NOFOLLOW);
+    int fd = vemo::EntryOpen(path, flags & ~O_CREAT).release();
     if (fd < 0 && errno == ENOENT) {
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         errno = ENOENT;

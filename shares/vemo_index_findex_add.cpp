@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
@@ -44,9 +45,8 @@ std::string Absolute(const char *szPath)
         const char *szRest = strncmp(szPath, "./", 2) == 0 ? szPath + 2 : szPath;
         joined = std::string(szCwd) + "/" + szRest;
     }
-    char szReal[PATH_MAX];
-    if (realpath(joined.c_str(), szReal)) return szReal;
-    return joined;
+    const std::string real = vemo::EntryRealPath(joined.c_str());
+    return real.empty() ? joined : real;
 }
 
 // Internal volumes only, never a volume root, the store's own files nor a
@@ -114,14 +114,14 @@ std::string QueueLine(int code, const std::string &rel, const std::string &rel2)
 // when it cannot be opened, logged. Never through a symbolic link.
 int OpenQueue(const std::string &queue)
 {
-    const int flags = O_RDWR | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC;
+    const int flags = O_RDWR | O_APPEND | O_SYNC | O_NONBLOCK;
     int tries = 0;
     while (tries < kOpenTries) {
-        int fd = open(queue.c_str(), flags);
+        int fd = vemo::EntryOpen(queue.c_str(), flags).release();
         if (fd >= 0) return fd;
         const int err = errno;
         if (err == ENOENT) {
-            fd = open(queue.c_str(), flags | O_CREAT | O_EXCL, 0777);
+            fd = vemo::EntryOpen(queue.c_str(), flags | O_CREAT | O_EXCL, 0777).release();
             if (fd >= 0) return fd;
             if (errno == EEXIST) continue;  // made by another process meanwhile
         } else if (err != EACCES) {
