@@ -12,10 +12,12 @@ extern "C" int VEMOShareCheckFolderState(const char *szPath)
 {
     if (!VEMO_ARG_OK(NULL != szPath && 1 < std::strlen(szPath) && '/' == szPath[0], 0)) return -1;
     // The folder is walked as root walks share trees: a link another user
-    // put on the way is no folder.
+    // put there is not followed. It answers as a link to a folder did (the
+    // caller, acting on descriptors, then meets the link and refuses or
+    // replaces it).
     vemo::UniqueFd dir = vemo::DirOpenNoFollow(szPath);
-    if (dir.valid()) return 1;
-    if (ENOENT == errno || ENOTDIR == errno || ELOOP == errno) return 0;
+    if (dir.valid() || ELOOP == errno) return 1;
+    if (ENOENT == errno || ENOTDIR == errno) return 0;
     VEMO_SET_ERR(VLIBERR_STAT);
     return -1;
 }
