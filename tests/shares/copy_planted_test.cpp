@@ -180,6 +180,16 @@ TEST_F(CopyPlanted, ALinkOrFifoAtTheSourceIsRefused)
             }
         }
     }
+    // The open-and-check step alone refuses them the same way.
+    for (const char *name : {"/tosecret", "/todir/secret", "/fifo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Bounded([&] {
+                      struct stat st;
+                      int fd = VEMOCopyOpenAndCheckIsRegular((kShare + name).c_str(), O_RDONLY, 0644, &st, nullptr);
+                      return fd >= 0 ? 0 : -1;
+                  }),
+                  -1);
+    }
     // The user's own file is copied as always.
     ASSERT_TRUE(AsUser([] {
         FILE *f = fopen((kShare + "/mine").c_str(), "w");
@@ -346,4 +356,24 @@ TEST_F(CopyPlanted, TheArchiveBitNeverWaitsOnAFifoNorFollowsALink)
     ASSERT_EQ(VEMOEAFileArchiveSet((kShare + "/f").c_str()), 0);
     ASSERT_EQ(VLIBCFileStat((kShare + "/f").c_str(), VEMOST_EXTRA, &st), 0);
     EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, VEMO_SMB_ARCHIVE);
+}
+
+// A FIFO at a destination that is overwritten never holds root: the copy
+// of that file fails at once.
+TEST_F(CopyPlanted, AFifoAtTheDestinationNeverHoldsRoot)
+{
+    WriteFile("/volume2/tree/f", "bytes", 0644);
+    MakeDirs(kShare + "/out", 0777);
+    ASSERT_EQ(chmod((kShare + "/out").c_str(), 0777), 0);
+    ASSERT_TRUE(AsUser([] { return mkfifo((kShare + "/out/f").c_str(), 0666) == 0; }));
+    VEMO_COPY_OPTION opt{};
+    opt.overwrite = 1;
+    opt.stopOnError = 1;
+    EXPECT_EQ(BoundedCode([&] { return VEMOCopyFile("/volume2/tree/f", (kShare + "/out/f").c_str(), &opt); }),
+              VLIBERR_UNEXPECTED);
+    EXPECT_EQ(BoundedCode([&] { return VEMOCopyDirectory("/volume2/tree", (kShare + "/out").c_str(), &opt); }),
+              VLIBERR_UNEXPECTED);
+    struct stat st;
+    ASSERT_EQ(lstat((kShare + "/out/f").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
