@@ -10,6 +10,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 
 namespace {
 
@@ -181,6 +182,10 @@ try {
     if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
     std::string text;
     if (!Render(pShareDb->pDb, text)) return -1;
+    // Until the sync time below is stored, the file on disk asks for a
+    // rebuild: a writer stopped after the rename leaves no database that
+    // looks in step with the new smb.conf but lacks its change.
+    if (!vemo::ShareDbMarkUnsure(pShareDb)) return -1;
     vemo::RewriteOptions options;
     options.create_missing = true;
     options.create_mode = 0644;

@@ -22,6 +22,7 @@
 #include "vemo_index.h"
 #include "vemo_nfs.h"
 #include "vemo_service_share.h"
+#include "vemo_share_db_file.h"
 #include "vemo_share_enc.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
@@ -122,6 +123,13 @@ bool ReadCopyDest(const char *szCap, int kind, const char *szWhat, std::string &
 // 9.12. The anonymous FTP root no longer names the share.
 void ClearFtpRoot(const char *szName)
 {
+    // Read and written back under the lock of /etc/vemoinfo.conf (inside
+    // the smb.conf lock), so that no other writer's change falls between.
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) {
+        VEMO_LOG_PRI(LOG_WARNING, "Failed to clean ftpanonymousroot of /etc/vemoinfo.conf");
+        return;
+    }
     char szValue[kCopyDestSize] = "";
     if (VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "ftpanonymousroot", szValue, sizeof szValue, 0) <= 0 ||
         strcasecmp(szValue, szName) != 0)
@@ -273,6 +281,12 @@ int DeletePassRun(DeletePass &pass)
     if (!pShareDb) {
         VEMO_LOG("Connot open the database.");
         VEMO_SET_ERR(VLIBERR_OPEN);
+        return -1;
+    }
+    // A pass that fails or is stopped half way leaves a file that the next
+    // open rebuilds from smb.conf.
+    if (!vemo::ShareDbMarkUnsure(pShareDb)) {
+        VEMOShareDBClose(pShareDb);
         return -1;
     }
     const bool mapExists = access(VEMO_SHARE_MAP_PATH, F_OK) == 0;
