@@ -22,7 +22,6 @@
 #include "vemo_index.h"
 #include "vemo_nfs.h"
 #include "vemo_service_share.h"
-#include "vemo_share_db_file.h"
 #include "vemo_share_enc.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
@@ -281,12 +280,6 @@ int DeletePassRun(DeletePass &pass)
     if (!pShareDb) {
         VEMO_LOG("Connot open the database.");
         VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    // A pass that fails or is stopped half way leaves a file that the next
-    // open rebuilds from smb.conf.
-    if (!vemo::ShareDbMarkUnsure(pShareDb)) {
-        VEMOShareDBClose(pShareDb);
         return -1;
     }
     const bool mapExists = access(VEMO_SHARE_MAP_PATH, F_OK) == 0;

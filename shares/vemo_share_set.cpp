@@ -16,7 +16,6 @@
 #include "vemo_afp.h"
 #include "vemo_ea.h"
 #include "vemo_index.h"
-#include "vemo_share_db_file.h"
 #include "vemo_share_key.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
@@ -106,9 +105,7 @@ int ChangeUnderLock(const char *szOldName, const VEMOSHARE *pOld, VEMOSHARE *pNe
         return -1;
     }
     int ret = -1;
-    // A change that fails or is stopped half way leaves a file that the
-    // next open rebuilds from smb.conf, which holds nothing of it.
-    if (NamesFree(pShareDb, szOldName, pNew->szName) && vemo::ShareDbMarkUnsure(pShareDb)) {
+    if (NamesFree(pShareDb, szOldName, pNew->szName)) {
         pNew->status |= VEMOShareNameStatusGet(pNew->szName);
         if (!szOldName) {
             ret = ShareCreate(pShareDb, pNew);
