@@ -328,7 +328,8 @@ TEST(FileRewrite, TemporariesOfWritersThatAreGoneAreRemovedByTheNextWriter)
     EXPECT_EQ(VLIBCFileSetKeyValue("/etc/kill/box.conf", "name", "last", nullptr), 1);
     EXPECT_EQ(ListDir("/etc/kill"), std::vector<std::string>{"box.conf"}) << left << " kills left a temporary";
     char value[16] = "";
-    EXPECT_EQ(VLIBCFileGetKeyValue("/etc/kill/box.conf", "name", value, sizeof value, 0), 4);
+    EXPECT_GT(VLIBCFileGetKeyValue("/etc/kill/box.conf", "name", value, sizeof value, 0), 0);
+    EXPECT_STREQ(value, "last");
 }
 
 TEST(FileRewrite, LinesOfAnyLengthSurvive)

@@ -170,6 +170,7 @@ TEST_F(ShareWriters, AChangeRefusedForAFullDiskLeavesNoTrace)
 {
     const std::string conf = Section("docs", kVol + "/docs") + Section("public", kVol + "/public");
     MountTmpfs("/usr/vemo/etc", 64 * 1024);
+    WriteAccounts();  // its files there are hidden by the mount
     WriteSmbConf(conf);
     ASSERT_EQ(Readable({"docs", "public"}).size(), 2u);  // the database is built
     {
@@ -217,7 +218,15 @@ TEST_F(ShareWriters, ACreateKilledAnywhereLeavesTheDatabaseNeverBehindSmbConf)
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) _exit(Create(killed) == 0 ? 0 : 1);
-        usleep(static_cast<useconds_t>(rand() % spanUs));
+        if (i % 2) {
+            usleep(static_cast<useconds_t>(rand() % spanUs));
+        } else {
+            // Right after the new smb.conf is in place, before the
+            // database is closed.
+            const ino_t old = Inode(VEMO_SHARE_SMB_CONF);
+            while (Inode(VEMO_SHARE_SMB_CONF) == old && waitpid(pid, nullptr, WNOHANG) == 0) {
+            }
+        }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         // smb.conf is the old or the new one, and the next create keeps it.
