@@ -57,7 +57,7 @@ struct Row {
 };
 
 struct Options {
-    int procs = 8, ops = 50, kills = 40;
+    int procs = 8, ops = 50, kills = 80;
 };
 
 // ---- small helpers ------------------------------------------------------
