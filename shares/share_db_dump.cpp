@@ -208,7 +208,7 @@ try {
         VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
     } else if (vemo::BdbSync(pShareDb->pDb) < 0) {
         // Left asking for a rebuild, which reads the new smb.conf.
-        VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+        VEMO_LOG("the share database could not be written out, vemoerr=0x%04X", VLIBCErrorStateCode());
     } else {
         return 0;
     }

@@ -73,7 +73,6 @@ bool NamesFree(VEMO_SHARE_DB *pShareDb, const char *szOldName, const char *szNew
     return true;
 }
 
-// 6 to 11: the change under the lock. 0, or -1.
 // smb.conf could not take a change that renamed the share's folder on its
 // volume: the folder goes back to the path smb.conf still names.
 void FolderBack(const char *szOldPath, const char *szNewPath)
@@ -92,6 +91,7 @@ void FolderBack(const char *szOldPath, const char *szNewPath)
     VLIBCErrorStateSet(code, file, line);
 }
 
+// 6 to 11: the change under the lock. 0, or -1.
 int ChangeUnderLock(const char *szOldName, const VEMOSHARE *pOld, VEMOSHARE *pNew, const VEMO_COPY_OPTION *pOption)
 {
     vemo::LockBits lock(FILE_LOCK_SMB, FILE_LOCK_EXCLUSIVE, 5);
