@@ -170,6 +170,24 @@ void FillFolder(const std::string &dir)
 
 // ---- the box ------------------------------------------------------------
 
+// Whether this process's root is the sandbox's copy of the machine (the
+// overlay vemo-sandbox and the test kit mount over /): the load test
+// writes /etc and must never do so on the machine itself.
+bool InSandbox()
+{
+    std::string type, source;
+    for (const std::string &line : Lines("/proc/self/mountinfo")) {
+        std::istringstream in(line);
+        std::string id, parent, dev, root, point;
+        in >> id >> parent >> dev >> root >> point;
+        const size_t dash = line.find(" - ");
+        if (point != "/" || dash == std::string::npos) continue;
+        std::istringstream rest(line.substr(dash + 3));
+        rest >> type >> source;  // the last mount on / is the one in use
+    }
+    return type == "overlay" && source == "vemo-root";
+}
+
 bool SetUpBox()
 {
     Write("/etc/passwd", "root:x:0:0::/root:/bin/sh\nalice:x:1026:100::/var/services/homes/alice:/bin/sh\n");
@@ -601,6 +619,10 @@ int main(int argc, char **argv)
             fprintf(stderr, "no store named %s (--list names them)\n", name.c_str());
             return 2;
         }
+    if (!InSandbox()) {
+        fprintf(stderr, "%s writes the box's files: run it in the sandbox (vemo-sandbox -- %s)\n", argv[0], argv[0]);
+        return 2;
+    }
     if (!SetUpBox()) return 1;
     srand(static_cast<unsigned>(time(nullptr)));
     // The product's log lines go to syslog; the table is what counts here.
