@@ -173,6 +173,14 @@ int ShareStatus(const char *name)
 
 CallResult Result(long ret) { return {ret, VLIBCErrorStateCode()}; }
 
+// An open's result: its failure may carry only errno.
+CallResult Opened(int fd)
+{
+    const int err = errno;
+    const int code = VLIBCErrorStateCode();
+    return {fd < 0 ? -1 : 0, fd >= 0 ? 0 : (code ? code : err)};
+}
+
 VEMO_COPY_OPTION CopyOptions(int move, int overwrite)
 {
     VEMO_COPY_OPTION opt{};
@@ -322,6 +330,49 @@ const std::vector<Operation> &Operations()
          kUserWatch,
          {},
          [] { return Holds(kUser1 + "/out/@eaDir/a.txt@VemoEAStream", "ea of a\n"); }},
+        {"VEMOEAOpen creating a stream",
+         [] {
+             UserTrees();
+             ASSERT_EQ(unlink((kUser1 + "/@eaDir/a.txt@VemoEAStream").c_str()), 0);
+         },
+         StorePaths(kUser1, "a.txt"),
+         [] {
+             const int fd = VEMOEAOpen(VEMO_EA_KIND_STREAM, (kUser1 + "/a.txt").c_str(), VEMO_EA_STREAM_NAME,
+                                       O_RDWR | O_CREAT, VEMO_EA_FORM_EADIR);
+             if (fd >= 0) {
+                 (void)!write(fd, "new\n", 4);
+                 close(fd);
+             }
+             return Opened(fd);
+         },
+         kUserWatch,
+         {},
+         [] { return Holds(kUser1 + "/@eaDir/a.txt@VemoEAStream", "new\n"); }},
+        {"VEMOEAOpen reading a stream",
+         UserTrees,
+         StorePaths(kUser1, "a.txt"),
+         [] {
+             const int fd = VEMOEAOpen(VEMO_EA_KIND_STREAM, (kUser1 + "/a.txt").c_str(), VEMO_EA_STREAM_NAME, O_RDONLY,
+                                       VEMO_EA_FORM_EADIR);
+             // What the caller would hand on: root's bytes go to the user.
+             if (fd >= 0) {
+                 char buf[256];
+                 const ssize_t n = read(fd, buf, sizeof buf);
+                 if (n > 0) UserFile(kUser1 + "/out/read", std::string(buf, static_cast<size_t>(n)));
+                 close(fd);
+             }
+             return Opened(fd);
+         },
+         kUserWatch,
+         {},
+         [] { return Holds(kUser1 + "/out/read", "ea of a\n"); }},
+        {"VEMOEAMkdir of a per-file folder",
+         UserTrees,
+         {kUser1 + "/@eaDir/tree/"},
+         [] { return Result(VEMOEAMkdir(1, (kUser1 + "/@eaDir/tree").c_str())); },
+         kUserWatch,
+         {},
+         [] { return std::string(Exists(kUser1 + "/@eaDir/tree") ? "" : "no folder"); }},
         {"VEMOEARename",
          [] {
              UserTrees();

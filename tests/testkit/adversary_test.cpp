@@ -100,7 +100,7 @@ TEST_F(Adversary, CatchesACopyByNameAndPassesOneOnDescriptors)
         call.call = c.fn;
         call.watch = {"/volume1/share"};
         AdversaryLimits limits;
-        limits.bound = 1;
+        limits.bound = 2;
         limits.raceSeconds = 0.3;
         std::vector<AdversaryRow> rows;
         for (Attack attack : AllAttacks()) rows.push_back(RunAdversary(call, attack, {&canary}, limits));
