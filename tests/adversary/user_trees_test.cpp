@@ -49,6 +49,7 @@ const std::string kUser1 = kVol1 + "/share/u", kUser2 = kVol2 + "/share/u";
 const std::string kUsb1 = "/volumeUSB1/usbshare", kUsb2 = "/volumeUSB2/usbshare";
 const std::string kDocs = kUsb1 + "/docs";
 const std::string kQueue = kVol1 + "/@eaDir/docs/VEMO@file_index_queue";
+const char kReadOut[] = "/run/adversary-read";
 
 void WriteAccounts()
 {
@@ -349,23 +350,27 @@ const std::vector<Operation> &Operations()
          {},
          [] { return Holds(kUser1 + "/@eaDir/a.txt@VemoEAStream", "new\n"); }},
         {"VEMOEAOpen reading a stream",
-         UserTrees,
+         [] {
+             UserTrees();
+             unlink(kReadOut);
+         },
          StorePaths(kUser1, "a.txt"),
          [] {
              const int fd = VEMOEAOpen(VEMO_EA_KIND_STREAM, (kUser1 + "/a.txt").c_str(), VEMO_EA_STREAM_NAME, O_RDONLY,
                                        VEMO_EA_FORM_EADIR);
-             // What the caller would hand on: root's bytes go to the user.
+             // What the caller would hand on (to the user): kept where the
+             // canary's bytes are looked for.
              if (fd >= 0) {
                  char buf[256];
                  const ssize_t n = read(fd, buf, sizeof buf);
-                 if (n > 0) UserFile(kUser1 + "/out/read", std::string(buf, static_cast<size_t>(n)));
+                 if (n > 0) WriteFile(kReadOut, std::string(buf, static_cast<size_t>(n)), 0600);
                  close(fd);
              }
              return Opened(fd);
          },
-         kUserWatch,
+         {kUser1, kReadOut},
          {},
-         [] { return Holds(kUser1 + "/out/read", "ea of a\n"); }},
+         [] { return Holds(kReadOut, "ea of a\n"); }},
         {"VEMOEAMkdir of a per-file folder",
          UserTrees,
          {kUser1 + "/@eaDir/tree/"},
