@@ -207,6 +207,41 @@ TEST(CrontabSchedule, TaskLinesOfAnOlderBuildGetTheRunnerOutsideTmp)
     EXPECT_EQ(std::string(VEMO_SCHED_TASK_RUNNER).rfind("/usr/vemo/", 0), 0u);
 }
 
+TEST(CrontabSchedule, ACommandNamingTheOldRunnerIsFoundReplacedAndRemovedAsWritten)
+{
+    // Written with the runner in place of the old path, so looked up,
+    // replaced and removed the same way, whichever name the caller uses
+    // and whether the file still holds an older build's line or not.
+    const std::string oldCmd = "/tmp/vemoschedtask --run id=7", newCmd = VEMO_SCHED_TASK_RUNNER " --run id=7";
+    const std::string line = "30\t3\t*\t*\t*\troot\t" + newCmd + "\n";
+    struct Case {
+        std::string before, set, get, remove;
+    } cases[] = {
+        {"", oldCmd, oldCmd, oldCmd},
+        {"", " " + oldCmd, oldCmd, " " + oldCmd},
+        {"", oldCmd, newCmd, newCmd},
+        {"", newCmd, oldCmd, oldCmd},
+        {"0 1 * * * root /tmp/vemoschedtask --run id=7\n", oldCmd, oldCmd, oldCmd},
+        {"0 1 * * * root /tmp/vemoschedtask --run id=7\n", newCmd, newCmd, oldCmd},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("[" + c.before + "] set [" + c.set + "] get [" + c.get + "] remove [" + c.remove + "]");
+        WriteFile(kCrontab, "SHELL=/bin/sh\n" + c.before);
+        VEMOSCHEDULE got = {};
+        if (!c.before.empty()) EXPECT_EQ(VEMOScheduleGet(c.get.c_str(), &got), 1);
+        VEMOSCHEDULE s = Sched(127, 3, 0, 3, 30, c.set);
+        for (int time = 0; time < 2; time++) ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
+        EXPECT_EQ(Crontab(),
+                  "SHELL=/bin/sh\n" + std::string(c.set[0] == ' ' ? "30\t3\t*\t*\t*\troot\t " + newCmd + "\n" : line));
+        ASSERT_EQ(VEMOScheduleGet(c.get.c_str(), &got), 1);
+        EXPECT_EQ(got.minute, 30);
+        EXPECT_STREQ(got.szCommand, VEMO_SCHED_TASK_RUNNER);
+        ASSERT_EQ(VEMOScheduleRemoveNoHup(c.remove.c_str()), 0);
+        EXPECT_EQ(Crontab(), "SHELL=/bin/sh\n");
+        EXPECT_EQ(VEMOScheduleGet(c.get.c_str(), &got), 0);
+    }
+}
+
 TEST(CrontabSchedule, KeyMatchesTheCommandField)
 {
     struct Case {
