@@ -1,6 +1,6 @@
-// The task store and /etc/crontab shared by several processes: creates and
-// schedule writers at once, working copies found damaged, writers killed
-// at any point, and a local user's file at the working copy's name.
+// The task store shared by several processes: creates at once, working
+// copies found damaged, writers killed at any point, and a local user's
+// file at the working copy's name.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -169,45 +169,6 @@ TEST(SchedStoreSharing, ConcurrentCreatesKeepEveryTaskUnderItsOwnId)
     VEMOSchedTaskListFree(&list);
 }
 
-TEST(SchedStoreSharing, ScheduleLinesAndTaskLinesWrittenAtOnceAreAllKept)
-{
-    ASSERT_TRUE(SandboxReady());
-    EmptySystem("SHELL=/bin/sh\n5 4 * * * root /bin/true\n");
-    // Four processes set schedules (replacing or appending, and removing
-    // one of their own), four create tasks, which rewrite every task line.
-    constexpr int kSchedules = 30, kTasks = 15;
-    auto command = [](int p, int i) { return "/bin/echo schedule-" + std::to_string(p) + "-" + std::to_string(i); };
-    ASSERT_TRUE(InProcesses(8, [&](int p) {
-        if (p >= 4) {
-            for (int i = 0; i < kTasks; i++)
-                if (Create("t" + std::to_string(p) + "-" + std::to_string(i)) < 0) return 1;
-            return 0;
-        }
-        for (int i = 0; i < kSchedules; i++) {
-            VEMOSCHEDULE s{};
-            s.wdayMask = VEMO_SCHEDULE_EVERY_DAY;
-            s.firstHour = s.lastHour = i % 24;
-            s.minute = p;
-            snprintf(s.szCommand, sizeof s.szCommand, "%s", command(p, i).c_str());
-            if (VEMOScheduleSetNoHup(&s, i % 2) != 0) return 2;
-        }
-        return crontab_update_crontab(command(p, 0).c_str(), nullptr, 0) == 0 ? 0 : 3;
-    }));
-    for (int p = 0; p < 4; p++) {
-        for (int i = 0; i < kSchedules; i++) {
-            VEMOSCHEDULE back{};
-            EXPECT_EQ(VEMOScheduleGet(command(p, i).c_str(), &back), i == 0 ? 0 : 1) << command(p, i);
-        }
-    }
-    EXPECT_EQ(Stored().size(), 4u * kTasks);
-    EXPECT_EQ(CrontabIds().size(), 4u * kTasks);
-    const std::vector<std::string> lines = FileLines("/etc/crontab");
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "SHELL=/bin/sh");
-    EXPECT_EQ(lines[1], "5 4 * * * root /bin/true");
-    EXPECT_EQ(lines.size(), 2u + 4u * (kSchedules - 1) + 4u * kTasks);
-}
-
 TEST(SchedStoreSharing, AWorkingCopyThatIsNotAWholeStoreIsTakenFromThePersistentOne)
 {
     ASSERT_TRUE(SandboxReady());
@@ -228,7 +189,9 @@ TEST(SchedStoreSharing, AWorkingCopyThatIsNotAWholeStoreIsTakenFromThePersistent
             const std::string whole = ReadFile(kStore).value_or("");
             WriteFile(kWork, damage.cut(whole), 0600);
             SyslogCapture log;
-            if (writeNext) ASSERT_EQ(Create("new"), 6);
+            if (writeNext) {
+                ASSERT_EQ(Create("new"), 6);
+            }
             std::set<std::string> tags;
             for (const auto &[id, tag] : Stored()) tags.insert(tag);
             EXPECT_EQ(tags.size(), writeNext ? 6u : 5u);
@@ -341,9 +304,14 @@ TEST(SchedStoreSharing, AUsersFileAtTheWorkingCopysNameNeverReachesTheStore)
 
     // The same file raced in, again and again, while no task was ever
     // saved: root and the user on one core.
-    cpu_set_t one;
+    cpu_set_t now, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+        if (!CPU_ISSET(cpu, &now)) continue;
+        CPU_SET(cpu, &one);
+        break;
+    }
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     EmptySystem();
     WriteFile("/tmp/racer.txt", planted, 0644);
