@@ -340,7 +340,7 @@ TEST(UserCache, SkipsShortLinesAndLogsBadOnesWithoutTheirText)
 }
 
 // A line that cannot be taken (a Latin-1 name, names of 600 and 1200
-// characters, a uid that is no number), in any source, costs that line
+// characters, a name with a NUL byte, a uid that is no number), in any source, costs that line
 // alone: it is logged by path and number, never by its text, and the rest of
 // the file is cached, also when a cache is there already (the rebuild then
 // drops the user removed in the same edit).
@@ -377,9 +377,12 @@ TEST(UserCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
         return found;
     };
     for (const Source &src : sources) {
+        // A name with a NUL byte in it would be stored as the name cut
+        // there, over alice's own line.
         std::vector<Bad> bads = {{latin1 + src.tail, latin1},
                                  {long600 + src.tail, long600.substr(0, 40)},
-                                 {long1200 + src.tail, long1200.substr(0, 40)}};
+                                 {long1200 + src.tail, long1200.substr(0, 40)},
+                                 {std::string("alice\0evil", 10) + src.tail, "evil"}};
         if (src.text == &Sources::passwd) bads.push_back({"mallory:x:abc:100::/:/bin/sh", "mallory"});
         for (const Bad &bad : bads) {
             SCOPED_TRACE(std::string(src.path) + ": " + bad.line.substr(0, 20));
@@ -406,6 +409,10 @@ TEST(UserCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
             EXPECT_TRUE(has(db->*src.slot, "BOB"));
             EXPECT_FALSE(has(db->pName, "CAROL"));
             user_db_close(db);
+            VEMOUSER *alice = nullptr;
+            ASSERT_EQ(user_get("alice", &alice), 0);
+            EXPECT_EQ(alice->uid, 1026u);
+            user_free(alice);
             EXPECT_TRUE(log.Contains(std::string(src.path) + " line 2 skipped")) << log.Joined();
             EXPECT_FALSE(log.Contains(bad.hidden)) << log.Joined();
             VEMOUSER *user = nullptr;
