@@ -356,12 +356,12 @@ TEST(NfsRules, ExportfsSeesANonUtf8PathReplacedAndRemovedAndNoRefusedRule)
 
 namespace {
 
-struct ExtSpec {
+struct ExtRow {
     const char *client;
     int writable, squash, sync, insecure, krb5, krb5i, krb5p, sys;
 };
 
-std::string Describe(const ExtSpec &s)
+std::string Describe(const ExtRow &s)
 {
     char buf[64];
     snprintf(buf, sizeof buf, " w%d q%d s%d i%d k%d%d%d y%d", s.writable, s.squash, s.sync, s.insecure, s.krb5, s.krb5i,
@@ -382,12 +382,12 @@ std::vector<std::string> ReadBack(const std::string &path)
     return seen;
 }
 
-int SetExt(const std::string &path, const std::vector<ExtSpec> &specs)
+int SetExt(const std::string &path, const std::vector<ExtRow> &rows)
 {
     auto *list = static_cast<VEMO_NFS_EXT_RULE_LIST *>(calloc(1, sizeof(VEMO_NFS_EXT_RULE_LIST)));
     snprintf(list->szPath, sizeof list->szPath, "%s", path.c_str());
     VEMO_NFS_EXT_RULE **tail = &list->pRule;
-    for (const ExtSpec &s : specs) {
+    for (const ExtRow &s : rows) {
         auto *r = static_cast<VEMO_NFS_EXT_RULE *>(calloc(1, sizeof(VEMO_NFS_EXT_RULE)));
         snprintf(r->szClient, sizeof r->szClient, "%s", s.client);
         r->blWritable = s.writable;
@@ -417,7 +417,7 @@ TEST(NfsRules, EveryRuleReadsBackAsWritten)
     EnterLoopbackNetns();
     const struct {
         const char *path;
-        std::vector<ExtSpec> rules;
+        std::vector<ExtRow> rules;
     } written[] = {
         {"/volume1/a", {{"127.0.0.1", 1, 1, 1, 0, 0, 0, 0, 1}, {"*", 0, 0, 0, 1, 1, 0, 0, 1}}},
         {"/volume1/with blank", {{"127.0.0.0/8", 1, 2, 1, 0, 0, 1, 1, 0}}},
@@ -435,7 +435,7 @@ TEST(NfsRules, EveryRuleReadsBackAsWritten)
         std::vector<std::string> want;
         std::string escaped = w.path;
         for (size_t at; (at = escaped.find(' ')) != std::string::npos;) escaped.replace(at, 1, "\\040");
-        for (const ExtSpec &s : w.rules) {
+        for (const ExtRow &s : w.rules) {
             want.push_back(Describe(s));
             EXPECT_NE(etab.find(escaped + "\t" + s.client + "("), std::string::npos) << s.client << "\n" << etab;
         }
