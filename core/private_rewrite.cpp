@@ -185,7 +185,9 @@ UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
 {
     // A link in a folder of root's alone is root's own doing, and followed.
     const bool shared = FolderOthersMayWrite(path);
-    UniqueFd fd(open(path, (access & O_ACCMODE) | (shared ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC));
+    // A file that another writer has just renamed its new one over is not
+    // the file: what has the name now is opened.
+    UniqueFd fd = OpenLinkedFile(path, (access & O_ACCMODE) | (shared ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC, st);
     const int err = errno;
     if (!fd.valid()) {
         if (err == ELOOP && shared) {
@@ -195,10 +197,6 @@ UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
             errno = err;
         }
         return fd;
-    }
-    if (fstat(fd.get(), st) != 0) {
-        errno = EIO;
-        return UniqueFd();
     }
     if (shared && !FixedFileTrusted(*st)) {
         VEMO_LOG("%s is not root's own file, not read", path);

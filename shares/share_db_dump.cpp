@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_bdb_sync.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -204,7 +205,7 @@ try {
     if (stat(VEMO_SHARE_SMB_CONF, &st) != 0) {
         VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
         VEMO_SET_ERR(VLIBERR_STAT);
-    } else if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
+    } else if (vemo::BdbSourceStampSet(pShareDb->pDb, st) < 0) {
         VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
     } else if (vemo::BdbSync(pShareDb->pDb) < 0) {
         // Left asking for a rebuild, which reads the new smb.conf.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_ext_disks.h"
@@ -32,7 +33,8 @@ try {
     // The hot-plug handling names the sysfs path of the reader's port.
     char szReal[PATH_MAX];
     if (!realpath(device.c_str(), szReal) || strlen(szReal) < 4) return 0;
-    vemo::UniqueFile fp(fopen(USB_CARDREADER_TABLE, "re"));
+    // The table lives in /tmp: only root's own file is read.
+    vemo::UniqueFile fp(vemo::FixedFileFopenRead(USB_CARDREADER_TABLE));
     if (!fp) return 0;
     std::string prefix;
     vemo::ForEachLine(fp.get(), [&](std::string_view line) {
