@@ -577,50 +577,18 @@ const std::vector<Operation> &Operations()
 const std::map<std::pair<std::string, Attack>, std::string> &Pending()
 {
     const Attack L = Attack::kLink, F = Attack::kFifo, H = Attack::kHardLink;
-    const std::string sourceByName =
-        "copy: source opened by name (follows a link, waits on a FIFO, copies root's hard link)";
     const std::string walkHardLink = "copy walk: a source that is a second link of root's file is copied to the user";
-    const std::string walkJoined = "copy walk: files made by joined path in a folder the user swaps";
-    const std::string destinationFifo = "copy: the destination opened by name (a FIFO swapped in waits)";
     const std::string archiveBit = "archive bit: set by name (follows a link, waits on a FIFO, writes a hard link)";
     const std::string noCode = "attribute store: fails with -1 and no error code when the user's folder is swapped";
     static const std::map<std::pair<std::string, Attack>, std::string> pending = {
-        {{"copy a file", L}, sourceByName},
-        {{"copy a file", F}, sourceByName},
-        {{"copy a file", H}, sourceByName},
-        {{"copy a file over the user's", L}, sourceByName},
-        {{"copy a file over the user's", F}, sourceByName},
-        {{"copy a file over the user's", H}, sourceByName},
-        {{"move a file to another volume", L}, sourceByName},
-        {{"move a file to another volume", F}, sourceByName},
-        {{"move a file to another volume", H}, sourceByName},
-        {{"copy a folder", L}, walkJoined},
         {{"copy a folder", H}, walkHardLink},
-        {{"move a folder to another volume", L}, walkJoined},
         {{"move a folder to another volume", H}, walkHardLink},
-        {{"move a folder out through @tmp", L}, walkJoined},
         {{"move a folder out through @tmp", H}, walkHardLink},
-        {{"copy a folder", F}, destinationFifo},
-        {{"move a folder to another volume", F}, destinationFifo},
-        {{"move a folder out through @tmp", F}, destinationFifo},
-        {{"VEMOShareMove", F}, destinationFifo},
-        {{"VEMOShareMove", L}, walkJoined},
         {{"VEMOShareMove", H}, walkHardLink},
         {{"VEMOEACopy", L}, noCode},
         {{"VEMOEACopy", F}, noCode},
         {{"VEMOEACopy", H}, noCode},
-        {{"VEMOEARename", L}, archiveBit},
-        {{"VEMOEARename", F}, archiveBit},
         {{"VEMOEARename", H}, archiveBit + "; " + noCode},
-        {{"VEMOEARemove", L}, archiveBit},
-        {{"VEMOEARemove", F}, archiveBit},
-        {{"VEMOEARemove", H}, archiveBit},
-        {{"VEMOEAFileArchiveSet", L}, archiveBit},
-        {{"VEMOEAFileArchiveSet", F}, archiveBit},
-        {{"VEMOEAFileArchiveSet", H}, archiveBit},
-        {{"VEMOBackupCleanFileArchiveBit", F}, archiveBit},
-        {{"VEMOSchedTaskSave", L}, "task store: the working copy in /tmp read again by name after its check"},
-        {{"usb_is_cardreader", F}, "card readers: /tmp/cardreader read with a plain open (waits on a FIFO)"},
     };
     return pending;
 }

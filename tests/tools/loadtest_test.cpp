@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -11,21 +10,12 @@
 
 using namespace vemo::test;
 
-namespace {
-
-// Stores whose fixes are still on other branches: their rows are left out
-// until those fixes are in.
-const std::set<std::string> kStoresAwaitingFixes = {"task-store", "crontab", "user-cache"};
-
-}  // namespace
-
 TEST(LoadTest, SmallRunLosesNothing)
 {
     const std::string exe = BinaryDir() + "/tools/vemo-loadtest";
     std::stringstream names(ShellOutput(exe + " --list"));
     std::string stores;
-    for (std::string name; std::getline(names, name);)
-        if (!kStoresAwaitingFixes.count(name)) stores += (stores.empty() ? "" : ",") + name;
+    for (std::string name; std::getline(names, name);) stores += (stores.empty() ? "" : ",") + name;
     ASSERT_FALSE(stores.empty());
     int status = -1;
     const std::string table = ShellOutput(exe + " --procs 4 --ops 12 --kills 12 --stores " + stores + " 2>&1", &status);
