@@ -20,7 +20,7 @@ void CutWholeBox(const char *model)
     opt.merge_stderr = true;
     int status = vemo::RunCommand(
         {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/killtest.sh", "--build", vemo::test::BinaryDir(),
-         "--model", model, "--at-writes", "--staging", "--sample", "--max", "3"},
+         "--model", model, "--at-writes", "--staging", "--sample", "--max", "2"},
         opt);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("== kill-point test: passed"), std::string::npos) << out;

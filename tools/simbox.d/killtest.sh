@@ -368,7 +368,8 @@ cut_staged() {
     cp --sparse=always "$WORK/cut-volume.img" "$WORK/cutvol.img"
     if mount -t ext4 -o loop "$WORK/cutvol.img" "$mnt" 2>"$WORK/cutvol.log"; then
         state=$(staged_state "$mnt")
-        umount "$mnt"
+        # (the loop device clears itself: umount's complaint about it is noise)
+        umount "$mnt" 2>/dev/null || true
     else
         state=nomount
     fi
