@@ -385,17 +385,20 @@ TEST_F(NextBootStaging, GroupInstallToolsComeOutOfAFreshFolder)
     ASSERT_EQ(mkdir("/tmp/elsewhere-sbin", 0777), 0);
     ASSERT_EQ(chmod("/tmp/elsewhere-sbin", 0777), 0);
     std::string sbin = kVolume + "/sbin";
+    // (the volume's top as a user who may write there finds it)
+    ASSERT_EQ(chmod(kVolume.c_str(), 0777), 0);
     ASSERT_EQ(vemo::test::RunAsUser(vemo::test::kOtherUid, vemo::test::kOtherUid,
                                     [&] { return symlink("/tmp/elsewhere-sbin", sbin.c_str()) == 0 ? 0 : 1; }),
               0);
     {
         SyslogCapture log;
         EXPECT_EQ(Stage(roomy), UPDT_ERR_STAGING);
-        EXPECT_TRUE(HasText(log, "fail to make the folder sbin of sbin/lvm in /volume1")) << log.Joined();
+        EXPECT_TRUE(log.Contains("fail to make the folder sbin of sbin/lvm in /volume1")) << log.Joined();
     }
     EXPECT_EQ(ListDir("/tmp/elsewhere-sbin"), std::vector<std::string>{});
     EXPECT_EQ(Others(), std::vector<std::string>{"sbin"});
     EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{"sbin"});
+    ASSERT_EQ(chmod(kVolume.c_str(), 0755), 0);
 
     // A root without one of the tools: the extraction fails and leaves
     // none of its members.
@@ -404,7 +407,7 @@ TEST_F(NextBootStaging, GroupInstallToolsComeOutOfAFreshFolder)
     {
         SyslogCapture log;
         EXPECT_EQ(Stage(roomy), UPDT_ERR_STAGING);
-        EXPECT_TRUE(HasText(log, "UPDTExecute(/bin/tar -xf")) << log.Joined();
+        EXPECT_TRUE(log.Contains("UPDTExecute(/bin/tar -xf")) << log.Joined();
     }
     EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
     unlink("/tmp/lock.grinst");

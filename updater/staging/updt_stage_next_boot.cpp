@@ -393,7 +393,7 @@ bool SyncTree(int dirFd, const char *name, int depth = 0)
 
 // Makes the staged items durable under their temporary names, then gives
 // them their final names: their data (and a folder's entries) first, then
-// the names, then the volume's folder.
+// each name, the volume's folder synced after it.
 bool Commit(const Staging &s)
 {
     vemo::UniqueFd volume(open(gszVolume, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -417,10 +417,10 @@ bool Commit(const Staging &s)
             VEMO_LOG("fail to rename %s to %s [%m]", item.first->c_str(), item.second->c_str());
             return false;
         }
-    }
-    if (fsync(volume.get()) != 0) {
-        VEMO_LOG("fail to sync the staged names on %s [%m]", gszVolume);
-        return false;
+        if (fsync(volume.get()) != 0) {
+            VEMO_LOG("fail to sync the staged name %s on %s [%m]", item.second->c_str(), gszVolume);
+            return false;
+        }
     }
     return true;
 }
