@@ -199,7 +199,23 @@ checksum_list() { # DIR NAME...
     done
     printf '#Vemocksum %s %s %s\n' "$tsize" "$tpos" "$tsum"
 }
-run32() { if [[ -x "$BUILD/i386-run" ]]; then "$BUILD/i386-run" "$@"; else "$@"; fi; }
+# The box's programs without their debugging sections (the box has no room
+# for them, and every byte of the patch is copied in the emulated machine).
+install_prog() { # SRC DST
+    mkdir -p "${2%/*}"
+    rm -f "$2"
+    strip --strip-debug -o "$2" "$1"
+    chmod 0755 "$2"
+}
+# An i386 program of the build or of the packages, here: natively where the
+# kernel runs them, else under qemu-user.
+run32() {
+    if [[ -z "${RUN32:-}" ]]; then
+        RUN32=native
+        "$VM/pkg-user/bin/busybox" true 2>/dev/null || RUN32=qemu-i386
+    fi
+    if [[ "$RUN32" == native ]]; then "$@"; else qemu-i386 "$@"; fi
+}
 
 # The configuration trees of a build laid into DIR (as config.sh lays them
 # over / on the simulated box).
@@ -255,16 +271,16 @@ make_sysroot() {
         fi
     done
     ln -sf /bin/busybox "$dir/bin/sh"
+    rm -rf "$dir/var/run" && ln -s /run "$dir/var/run"
     install -m 0755 "$here/box-init" "$dir/sbin/init"
     # The stand-ins of the vendor tools (as box.sh installs them).
     local pair name path
     for pair in cksum:/usr/bin/cksum sfdisk:/sbin/sfdisk mdadm:/sbin/mdadm vemoacltool:/usr/vemo/bin/vemoacltool; do
         name=${pair%%:*} path=${pair#*:}
         [[ -x "$BUILD/tools/standin-$name" ]] || die "no $BUILD/tools/standin-$name (tools/dev build32)"
-        rm -f "$dir$path"
-        install -D -m 0755 "$BUILD/tools/standin-$name" "$dir$path"
+        install_prog "$BUILD/tools/standin-$name" "$dir$path"
     done
-    install -m 0755 "$BUILD/updater" "$dir/usr/vemo/bin/updater"
+    install_prog "$BUILD/updater" "$dir/usr/vemo/bin/updater"
     lay_config "$OLD" "$dir"
     cp -r "$top/config/." "$dir/"
     write_version "$dir/etc.defaults/VERSION" "$OLD"
@@ -290,11 +306,11 @@ make_patch() { # DIR
     write_version "$tree/etc.defaults/VERSION" "$NEW"
     printf '#!/bin/sh\necho "VOS build %s"\n' "$NEW" >"$tree/bin/vos-release"
     chmod 0755 "$tree/bin/vos-release"
-    install -m 0755 "$BUILD/updater" "$tree/usr/vemo/bin/updater"
+    install_prog "$BUILD/updater" "$tree/usr/vemo/bin/updater"
     printf 'spacetool of build %s\n' "$NEW" >"$tree/usr/vemo/bin/spacetool"
     printf 'dm-mod of build %s\n' "$NEW" >"$tree/lib/modules/dm-mod.ko"
     install -m 0755 "$here/box-init" "$tree/sbin/init"
-    tar -C "$tree" --owner=0 --group=0 -cf "$VM/hda1.tar" .
+    tar -C "$tree" --owner=0 --group=0 -cf "$VM/hda1.tar" etc.defaults bin sbin usr lib
     extract=$((($(stat -c %s "$VM/hda1.tar") + 1023) / 1024))
     xz -c -1 "$VM/hda1.tar" >"$p/hda1.tgz"
     mkdir -p "$p/packages"
@@ -304,7 +320,7 @@ make_patch() { # DIR
     printf 'index of build %s\n' "$NEW" >"$VM/indexdb/index.db"
     tar -C "$VM" --owner=0 --group=0 -czf "$p/indexdb.tgz" indexdb
     write_version "$p/VERSION" "$NEW" "$extract" "$package" 64 vemo_x86_ds
-    install -m 0755 "$BUILD/updater" "$p/updater"
+    install_prog "$BUILD/updater" "$p/updater"
 }
 
 # A disk image of partitions made from trees (mke2fs -d: no mount).
