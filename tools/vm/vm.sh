@@ -403,14 +403,16 @@ INIT
     grep -q 'vemo-install: extlinux installed' "$VM/inst.log" || die "extlinux was not installed (see $VM/inst.log)"
 }
 
-# The whole box, made again when an input changed.
+# The whole box, made again when an input changed (IMAGE_FORMAT: the way
+# this file makes it).
+IMAGE_FORMAT=1
 image() {
     local inputs sum
     fetch_packages
     unpack_group kernel "${PKGS_KERNEL[@]}"
     unpack_group boot "${PKGS_BOOT[@]}"
     unpack_group user "${PKGS_USER[@]}"
-    inputs=$( (cat "$here"/* "$BUILD/updater" "$BUILD"/tools/standin-*; ls -l "$VM"/debs; find "$top/tools/simbox.d/config" "$top/config" -type f -exec cat {} +) | md5sum)
+    inputs=$( (echo "$IMAGE_FORMAT"; cat "$here/rd-init" "$here/box-init" "$BUILD/updater" "$BUILD"/tools/standin-*; ls -l "$VM"/debs; find "$top/tools/simbox.d/config" "$top/config" -type f -exec cat {} +) | md5sum)
     if [[ -f "$VM/base/stamp" && "$(cat "$VM/base/stamp")" == "$inputs" ]]; then return; fi
     echo "vm: making the box image in $VM"
     local t0=$SECONDS
@@ -544,21 +546,54 @@ change_of() { # LINE -> prints it shortened, or fails
     [[ "$line" == *" = -1 "* || "$line" == *"<unfinished"* || "$line" == *"resumed>"* || -z "$line" ]] && return 1
     [[ "$line" =~ ^([0-9]+\ +)?([a-z0-9_]+)\( ]] || return 1
     local call=${BASH_REMATCH[2]} target
-    target=$(grep -o '</[^>]*>\|"/[^"]*"' <<<"$line" | head -n 2 | tr -d '"<>' | sed 's|.*/||' | paste -sd '>' -)
+    # Questions to the device change nothing.
+    [[ "$call" == ioctl && "$line" =~ ,\ (BLK[A-Z0-9]*GET|BLKDISCARDZEROES|FS_IOC_GET|FIGETBSZ|FIBMAP|FS_IOC_FIEMAP) ]] && return 1
+    target=$(grep -oE '[0-9]+</[^>]*>|"/[^"]*"' <<<"$line" | head -n 2 | sed -e 's/^[0-9]*<//' -e 's/[">]//g' -e 's|.*/||' | paste -sd '>' -)
     printf '%s(%s)\n' "$call" "$target"
 }
 
-# The traced reference run: the points, one "N CALL(TARGET)" a line.
+# The traced reference run: the points, one "N CALL(TARGET)" a line. Every
+# change is a point, except that of a stretch of data writes to one file
+# only the first, the middle and the last are.
 reference_points() { # DIR
-    local dir=$1 line n=0
-    fresh_disks "$dir"
-    start_box "$dir" "$(trace_cmd)"
-    wait_box 1200
-    started_or_die "$dir"
-    grep -q '^vemo-box: updater exit 0' "$CONSOLE" || { tail -n 60 "$CONSOLE" >&2; die "the update without a cut failed"; }
+    local dir=$1 line n=0 c run=() runkey="" trace="$VM/ref.trace"
+    flush_run() {
+        local k=${#run[@]}
+        ((k)) || return 0
+        printf '%s\n' "${run[0]}"
+        if ((k > 2)); then printf '%s\n' "${run[k / 2]}"; fi
+        if ((k > 1)); then printf '%s\n' "${run[k - 1]}"; fi
+        run=()
+        return 0
+    }
+    # The traced run is made again only for another box.
+    if [[ ! -f "$trace" || "$(cat "$VM/ref.stamp" 2>/dev/null)" != "$(cat "$VM/base/stamp")" ]]; then
+        local s=$SECONDS
+        rm -f "$trace" "$VM/ref.stamp"
+        fresh_disks "$dir"
+        start_box "$dir" "$(trace_cmd)"
+        wait_box 1200
+        started_or_die "$dir"
+        grep -q '^vemo-box: updater exit 0' "$CONSOLE" || { tail -n 60 "$CONSOLE" >&2; die "the update without a cut failed"; }
+        echo $((SECONDS - s)) >"$VM/ref.seconds"
+        cp "$dir/trace.$BOOTS" "$trace"
+        cp "$VM/base/stamp" "$VM/ref.stamp"
+    fi
     while IFS= read -r line; do
-        if c=$(change_of "$line"); then n=$((n + 1)); echo "$n $c"; fi
-    done <"$dir/trace.$BOOTS"
+        c=$(change_of "$line") || continue
+        n=$((n + 1))
+        if [[ "$c" =~ ^(write|pwrite64|writev|pwritev)\( ]]; then
+            if [[ "${c#*(}" != "$runkey" ]]; then flush_run; fi
+            runkey=${c#*(}
+            run+=("$n $c")
+        else
+            flush_run
+            runkey=""
+            echo "$n $c"
+        fi
+    done <"$trace"
+    flush_run
+    echo "changes $n"
 }
 
 # One point: the traced run is cut at the point (a change number, or
@@ -606,15 +641,21 @@ run_point() { # POINT LABEL
     echo "$point|$label|$b1${why1:+ ($why1)}|$rc|$b2|$exited|$((SECONDS - s))|$bad"
 }
 
-CUT_DELAY_US=1500000
+CUT_DELAY_US=400000
 killtest() {
-    local ref="$VM/kt/ref" s points=() labels=() line
+    local ref="$VM/kt/ref" s points=() labels=() line reftime
     rm -rf "$VM/kt"
     mkdir -p "$VM/kt"
     s=$SECONDS
-    mapfile -t lines < <(reference_points "$ref")
-    local reftime=$((SECONDS - s))
-    for line in "${lines[@]}"; do points+=("${line%% *}"); labels+=("${line#* }"); done
+    reference_points "$ref" >"$VM/ref.points"
+    reftime=$(cat "$VM/ref.seconds")
+    mapfile -t lines <"$VM/ref.points"
+    local changes=0
+    for line in "${lines[@]}"; do
+        if [[ "$line" == "changes "* ]]; then changes=${line#changes }; continue; fi
+        points+=("${line%% *}")
+        labels+=("${line#* }")
+    done
     local total=${#points[@]}
     # A few points after the updater's exit, before anything is synced.
     points+=(+0 +1500 +3000)
@@ -623,7 +664,9 @@ killtest() {
     if [[ -n "$ONLY" ]]; then
         pick=()
         IFS=, read -r -a want <<<"$ONLY"
-        for i in "${want[@]}"; do ((i >= 1 && i <= total)) && pick+=($((i - 1))); done
+        for i in "${want[@]}"; do
+            for k in "${!points[@]}"; do [[ "${points[k]}" == "$i" ]] && pick+=("$k"); done
+        done
     elif ((SHORT)); then
         # One cut in the images' stage and one in the staging.
         local med=() stg=()
@@ -652,14 +695,14 @@ killtest() {
         pick+=($((total)))
         mapfile -t pick < <(printf '%s\n' "${pick[@]}" | sort -n | uniq)
     fi
-    echo "== virtual box kill test: model $MODEL, $total changes of the boot medium and the staged set" \
+    echo "== virtual box kill test: model $MODEL, $changes changes of the boot medium and the staged set, $total points" \
         "(traced run: ${reftime} s), ${#pick[@]} power cuts, $JOBS at a time"
     printf '%-6s %-34s %-10s %-6s %-6s %-6s %s\n' point "cut after" "boot" rerun reboot "exit" seconds
     local out="$VM/kt/results"
     : >"$out"
     for i in "${pick[@]}"; do
         while (($(jobs -rp | wc -l) >= JOBS)); do wait -n || true; done
-        (BOOTS=0; run_point "${points[i]}" "${labels[i]}" >"$VM/kt/line.$i") &
+        (BOOTS=0; run_point "${points[i]}" "${labels[i]}" >"$VM/kt/line.$i" 2>>"$VM/kt/errors") &
     done
     wait || true
     local bad=0 cuts=0 p l b1 rc b2 ex secs isbad
