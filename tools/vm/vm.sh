@@ -548,7 +548,18 @@ change_of() { # LINE -> prints it shortened, or fails
     local call=${BASH_REMATCH[2]} target
     # Questions to the device change nothing.
     [[ "$call" == ioctl && "$line" =~ ,\ (BLK[A-Z0-9]*GET|BLKDISCARDZEROES|FS_IOC_GET|FIGETBSZ|FIBMAP|FS_IOC_FIEMAP) ]] && return 1
-    target=$(grep -oE '[0-9]+</[^>]*>|"/[^"]*"' <<<"$line" | head -n 2 | sed -e 's/^[0-9]*<//' -e 's/[">]//g' -e 's|.*/||' | paste -sd '>' -)
+    # The file the call names: its descriptor's path, or the paths it names
+    # first (a rename's two), not what its data holds.
+    local args=${line#*"$call("}
+    if [[ "$args" =~ ^[0-9]+\<([^>]*)\> ]]; then
+        target=${BASH_REMATCH[1]##*/}
+    elif [[ "$args" =~ ^\"([^\"]*)\",\ \"([^\"]*)\" ]]; then
+        target="${BASH_REMATCH[1]##*/}>${BASH_REMATCH[2]##*/}"
+    elif [[ "$args" =~ ^\"([^\"]*)\" ]]; then
+        target=${BASH_REMATCH[1]##*/}
+    else
+        target=""
+    fi
     printf '%s(%s)\n' "$call" "$target"
 }
 
