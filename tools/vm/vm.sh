@@ -70,6 +70,9 @@ done
 [[ -n "$BUILD" && -x "$BUILD/updater" ]] || { echo "vm: --build BUILD32 with a 32-bit updater is required" >&2; exit 2; }
 [[ -n "$ACTION" ]] || { echo "vm: image, demo or killtest" >&2; exit 2; }
 [[ "$MODEL" == usb || "$MODEL" == flash ]] || { echo "vm: --model usb|flash" >&2; exit 2; }
+# The flash needs partitions the kernel reads from its FIS directory, which
+# Debian's block2mtd does not ask its parser for.
+[[ "$MODEL" == usb ]] || { echo "vm: the flash model of the virtual box is not built (README: The virtual box)" >&2; exit 2; }
 [[ "$MAX" =~ ^[0-9]+$ && "$JOBS" =~ ^[1-9][0-9]*$ && "$ONLY" =~ ^([0-9]+(,[0-9]+)*)?$ ]] ||
     { echo "vm: numbers expected" >&2; exit 2; }
 BUILD=$(cd "$BUILD" && pwd)
