@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_accounts.h"
@@ -38,7 +39,7 @@ extern "C" int group_db_conf_sync_time_set(VEMO_GROUP_DB *pDb, FILE *fpGroup, FI
             VEMO_SET_ERR(VLIBERR_STAT);
             return -1;
         }
-        if (VLIBCBdbConfSyncTimeSet(s.db, static_cast<int>(st.st_mtime)) != 0) {
+        if (vemo::BdbSourceStampSet(s.db, st) != 0) {
             VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
             return -1;
         }

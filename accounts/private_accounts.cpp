@@ -61,6 +61,12 @@ void SkipLine(const char *path, size_t number, const char *why)
 
 bool UpperName(std::string_view text, size_t cap, std::string &out)
 {
+    // A NUL byte would end the name early: the line would stand for
+    // another name.
+    if (text.find('\0') != std::string_view::npos) {
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        return false;
+    }
     std::string in(text);
     std::string buf(cap, '\0');
     int len = VLIBCUnicodeUTF8StrUpper(in.c_str(), buf.data(), static_cast<int>(cap));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
@@ -238,8 +239,10 @@ int CheckAndRebuild(const CacheKind &kind, BdbHandle ***pHandles)
             VEMO_SET_ERR(SourceStatCode(errno));
             return -1;
         }
-        // A sync time that cannot be read means the file is not complete.
-        if (VLIBCBdbIsNeedToRebuild(handles[src.slot], static_cast<int>(st.st_mtime)) != 0) rebuild = true;
+        // A sync time that cannot be read means the file is not complete;
+        // the time alone, in whole seconds, misses a change made within the
+        // second of the build.
+        if (BdbSourceChanged(handles[src.slot], st) != 0) rebuild = true;
     }
     if (!rebuild && !reopen) return 0;
     if (rebuild) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
@@ -133,6 +134,11 @@ int Build(BdbHandle **h)
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
+    // The sources' status before they are read: a change made while the
+    // build reads is newer than what is recorded, and seen by the next check.
+    struct stat group, desc;
+    const char *unstatted = stat(kGroup, &group) != 0 ? kGroup : stat(kGroupDesc, &desc) != 0 ? kGroupDesc : nullptr;
+    const int statErr = errno;
     int ret = -1;
     {
         UniqueFile fp(fopen(kGroup, "re"));
@@ -147,7 +153,17 @@ int Build(BdbHandle **h)
         LogLdapBuildFailure();
     }
     if (DescBuild(h[kDesc]) != 0) return -1;
-    return group_db_conf_sync_time_set(reinterpret_cast<VEMO_GROUP_DB *>(h), nullptr, nullptr);
+    if (unstatted) {
+        VEMO_LOG("stat [%s] failed!! errno=%d/%s", unstatted, statErr, strerror(statErr));
+        VEMO_SET_ERR(VLIBERR_STAT);
+        return -1;
+    }
+    if (BdbSourceStampSet(h[kId], group) != 0 || BdbSourceStampSet(h[kName], group) != 0 ||
+        BdbSourceStampSet(h[kDesc], desc) != 0) {
+        VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace

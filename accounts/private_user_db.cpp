@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
@@ -133,18 +134,28 @@ int AppPrivBuild(BdbHandle *db)
         VEMO_HERE);
 }
 
-int ConfSyncTimeSet(BdbHandle **h)
+constexpr CacheSource kStamped[] = {{kSlotName, kPasswd},   {kSlotUid, kPasswd},    {kSlotShadow, kShadow},
+                                    {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}, {kSlotAppPriv, kAppPrivilege}};
+constexpr size_t kStampedCount = sizeof kStamped / sizeof kStamped[0];
+
+// The sources' status, taken before the build reads them: a change made
+// while it reads is newer than what is recorded, and seen by the next check.
+bool StatSources(struct stat (&st)[kStampedCount])
 {
-    const CacheSource times[] = {{kSlotName, kPasswd},   {kSlotUid, kPasswd},    {kSlotShadow, kShadow},
-                                 {kSlotMisc, kUserConf}, {kSlotSmb, kSmbPasswd}, {kSlotAppPriv, kAppPrivilege}};
-    for (const CacheSource &t : times) {
-        struct stat st;
-        if (stat(t.path, &st) != 0) {
-            VEMO_LOG("stat [%s] failed!! errno=%d/%m", t.path, errno);
+    for (size_t i = 0; i < kStampedCount; ++i) {
+        if (stat(kStamped[i].path, &st[i]) != 0) {
+            VEMO_LOG("stat [%s] failed!! errno=%d/%m", kStamped[i].path, errno);
             VEMO_SET_ERR(VLIBERR_STAT);
-            return -1;
+            return false;
         }
-        if (VLIBCBdbConfSyncTimeSet(h[t.slot], static_cast<int>(st.st_mtime)) != 0) {
+    }
+    return true;
+}
+
+int ConfSyncTimeSet(BdbHandle **h, const struct stat (&st)[kStampedCount])
+{
+    for (size_t i = 0; i < kStampedCount; ++i) {
+        if (BdbSourceStampSet(h[kStamped[i].slot], st[i]) != 0) {
             VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
             return -1;
         }
@@ -155,6 +166,8 @@ int ConfSyncTimeSet(BdbHandle **h)
 int Build(BdbHandle **h)
 {
     RootEuid root(VEMO_HERE);
+    struct stat sources[kStampedCount];
+    const bool statted = StatSources(sources);
     if (PasswdBuild(h[kSlotName], h[kSlotUid]) != 0) {
         VEMO_LOG("UserDBPasswdBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
         return -1;
@@ -179,7 +192,7 @@ int Build(BdbHandle **h)
         VEMO_LOG("UserDBAppPrivBuild() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
         return -1;
     }
-    if (ConfSyncTimeSet(h) != 0) {
+    if (!statted || ConfSyncTimeSet(h, sources) != 0) {
         VEMO_LOG("UserDbConfSyncTimeSet() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
         return -1;
     }

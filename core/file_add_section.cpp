@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,12 +82,29 @@ try {
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }
-    if (!ends_line && fputs("\n", fp.get()) == EOF) {
-        VEMO_SET_ERR(VLIBERR_WRITE);
+    // A failed append (a full disk) is cut off again: the file is left as
+    // it was, not with a section cut short that a later add takes as there.
+    struct stat before;
+    if (fstat(fileno(fp.get()), &before) != 0) {
+        VEMO_SET_ERR(VLIBERR_STAT);
         return -1;
     }
-    if (VLIBCSzHash2File(fp.get(), szSection, pHash, szFormat) != 0) return -1;
-    if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0 || fclose(fp.release()) != 0) {
+    const auto undo = [&](int code) {
+        if (code) VEMO_SET_ERR(code);
+        const int kept = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+        const char *file = VLIBCErrorStateFile();
+        FILE *f = fp.release();
+        __fpurge(f);  // what did not fit is not tried again at the close
+        if (ftruncate(fileno(f), before.st_size) != 0 || fsync(fileno(f)) != 0)
+            VEMO_LOG("%s could not be cut back to %lld bytes: %m", szFile, static_cast<long long>(before.st_size));
+        fclose(f);
+        VLIBCErrorStateSet(kept, file, line);
+        return -1;
+    };
+    if (!ends_line && fputs("\n", fp.get()) == EOF) return undo(VLIBERR_WRITE);
+    if (VLIBCSzHash2File(fp.get(), szSection, pHash, szFormat) != 0) return undo(0);
+    if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0) return undo(VLIBERR_WRITE);
+    if (fclose(fp.release()) != 0) {
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }

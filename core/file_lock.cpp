@@ -17,9 +17,9 @@ enum class Take { kAll, kRetry, kRefused };
 
 // One attempt over the table. Every bit taken in this attempt is given back
 // unless all of them were acquired.
-Take TryOnce(uint32_t want, int op)
+Take TryOnce(uint64_t want, int op)
 {
-    uint32_t taken = 0, acquired = 0;
+    uint64_t taken = 0, acquired = 0;
     for (vemo::FileLockEntry *row = vemo::g_fileLockTable; row->bit; row++) {
         if (!(row->bit & want)) continue;
         if (row->stream) {
@@ -56,18 +56,10 @@ Take TryOnce(uint32_t want, int op)
 
 }  // namespace
 
-extern "C" int VLIBCFileLock(int lockArg, int timeout)
+namespace vemo {
+
+int FileLockTake(uint64_t want, int op, int timeout)
 {
-    const int op = lockArg & FILE_LOCK_OP_MASK;
-    const uint32_t want = static_cast<uint32_t>(lockArg) & ~uint32_t(FILE_LOCK_OP_MASK);
-    // FILE_LOCK_SHARED and FILE_LOCK_EXCLUSIVE are these two values.
-    if (!VEMO_ARG_OK((LOCK_SH | LOCK_NB) == op || (LOCK_EX | LOCK_NB) == op, op)) {
-        return -1;
-    }
-    // The bits asked for: everything above FILE_LOCK_OP_MASK.
-    if (!VEMO_ARG_OK(0 != (lockArg & ~0xF), want)) {
-        return -1;
-    }
     if (VLIBCFileLockCheckDir() != 0) return -1;
 
     const long long attempts = timeout < 0 ? 0 : static_cast<long long>(timeout) * 20 + 1;
@@ -79,4 +71,21 @@ extern "C" int VLIBCFileLock(int lockArg, int timeout)
     }
     VEMO_SET_ERR(VLIBERR_LOCK_TIMEOUT);
     return -1;
+}
+
+}  // namespace vemo
+
+extern "C" int VLIBCFileLock(int lockArg, int timeout)
+{
+    const int op = lockArg & FILE_LOCK_OP_MASK;
+    const uint64_t want = vemo::RowBits(lockArg, 0);
+    // FILE_LOCK_SHARED and FILE_LOCK_EXCLUSIVE are these two values.
+    if (!VEMO_ARG_OK((LOCK_SH | LOCK_NB) == op || (LOCK_EX | LOCK_NB) == op, op)) {
+        return -1;
+    }
+    // The bits asked for: everything above FILE_LOCK_OP_MASK.
+    if (!VEMO_ARG_OK(0 != (lockArg & ~0xF), static_cast<int>(want))) {
+        return -1;
+    }
+    return vemo::FileLockTake(want, op, timeout);
 }

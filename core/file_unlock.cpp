@@ -3,7 +3,4 @@
 
 #include "vemo_lock_table.h"
 
-extern "C" int VLIBCFileUnlock(int lockBits)
-{
-    return vemo::FileLockRelease(static_cast<uint32_t>(lockBits) & ~uint32_t(FILE_LOCK_OP_MASK));
-}
+extern "C" int VLIBCFileUnlock(int lockBits) { return vemo::FileLockRelease(vemo::RowBits(lockBits, 0)); }

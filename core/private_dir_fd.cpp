@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,14 +23,76 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Links are followed this deep at most (the kernel's own limit).
 constexpr int kMaxLinks = 40;
 
-// Whether only root could have put the link `name` in the folder `dirFd`.
+// The mount points of the volumes of disks brought to the box (USB and
+// eSATA disks): whoever made such a disk chose its owners and modes.
+constexpr const char *kExternalVolumeRoots[] = {"/volumeUSB", "/volumeSATA"};
+
+// The lines of the mount table of this process, each cut into its first
+// five fields ("id parent major:minor root mountpoint"); false when it
+// cannot be read.
+bool MountLines(std::vector<std::vector<std::string>> *out)
+{
+    UniqueFd fd(open("/proc/self/mountinfo", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    std::string table;
+    if (!fd.valid() || !ReadWholeFd(fd.get(), table, 16 << 20)) return false;
+    size_t at = 0;
+    while (at < table.size()) {
+        size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        std::vector<std::string> fields;
+        for (size_t i = at; i < end && fields.size() < 5;) {
+            size_t j = table.find(' ', i);
+            if (j == std::string::npos || j > end) j = end;
+            fields.emplace_back(table, i, j - i);
+            i = j + 1;
+        }
+        if (fields.size() == 5) out->push_back(std::move(fields));
+        at = end + 1;
+    }
+    return true;
+}
+
+// Whether the file system of the folder `dirFd` is mounted as an external
+// volume anywhere (a bind mount of one elsewhere counts). The mount is
+// found by its id where the kernel tells it (a btrfs subvolume's device
+// number is not its mount's), else by the device number. True also when
+// the mount table cannot be read: the link is then not trusted.
+bool OnExternalVolume(int dirFd, const struct stat &dir)
+{
+    std::vector<std::vector<std::string>> mounts;
+    if (!MountLines(&mounts)) return true;
+    std::string dev = std::to_string(major(dir.st_dev)) + ":" + std::to_string(minor(dir.st_dev));
+#ifdef STATX_MNT_ID
+    struct statx stx;
+    if (statx(dirFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 && (stx.stx_mask & STATX_MNT_ID)) {
+        const std::string id = std::to_string(stx.stx_mnt_id);
+        for (const auto &m : mounts)
+            if (m[0] == id) dev = m[2];
+    }
+#else
+    (void)dirFd;
+#endif
+    for (const auto &m : mounts) {
+        if (m[2] != dev) continue;
+        // The kernel escapes only blanks, tabs, line ends and '\\' in a
+        // mount point, none of which the roots hold.
+        for (const char *root : kExternalVolumeRoots)
+            if (m[4].compare(0, strlen(root), root) == 0) return true;
+    }
+    return false;
+}
+
+// Whether only root could have put the link `link` in the folder `dirFd`:
+// the link is root's, and so is the folder, which no one else may write
+// (or is sticky, where no one renames another's entry), on a file system
+// of the box itself.
 bool RootsLink(int dirFd, const struct stat &link)
 {
     if (link.st_uid != 0) return false;
     struct stat dir;
-    if (fstat(dirFd, &dir) != 0) return false;
-    if (dir.st_mode & S_ISVTX) return true;
-    return dir.st_uid == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (fstat(dirFd, &dir) != 0 || dir.st_uid != 0) return false;
+    if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dir.st_mode & S_ISVTX) == 0) return false;
+    return !OnExternalVolume(dirFd, dir);
 }
 
 // Splits a path into its components ("." and empty ones dropped).
@@ -158,12 +221,16 @@ int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
     struct stat st;
     UniqueFd in = OpenRegularNoFollowAt(srcDir, srcName, O_RDONLY | O_NONBLOCK, &st);
     if (!in.valid()) return -1;
-    // Root's file under a second name in a folder others may write: a hard
-    // link someone put there to have root's bytes copied where they can
-    // read them (a kernel without protected_hardlinks lets any user make it).
+    // A file under a second name in a folder others may write, of anyone
+    // but the user the copy is for: a hard link someone put there to have
+    // that file's bytes copied where they can read them (a kernel without
+    // protected_hardlinks lets any user make it). Root's files are never
+    // the copy's user's.
+    const uid_t me = geteuid();
+    const uid_t user = owner != (uid_t)-1 ? owner : me;
     struct stat dir;
-    if (st.st_nlink > 1 && st.st_uid == 0 && geteuid() == 0 &&
-        (fstat(srcDir, &dir) != 0 || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || dir.st_uid != 0)) {
+    if (st.st_nlink > 1 && (st.st_uid == 0 || st.st_uid != user) &&
+        (fstat(srcDir, &dir) != 0 || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || dir.st_uid != me)) {
         errno = EMLINK;
         return -1;
     }
@@ -201,6 +268,27 @@ int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
     if (fchmod(out.get(), mode & 07777) != 0) return fail();
     if (renameat(dstDir, tmp.c_str(), dstDir, dstName) != 0) return fail();
     return 0;
+}
+
+UniqueFd OpenNoFollowPath(const char *path, int flags, struct stat *st)
+{
+    std::string name;
+    UniqueFd dir = DirOpenParent(path, &name);
+    if (!dir.valid()) return dir;
+    UniqueFd fd(openat(dir.get(), name.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    struct stat seen;
+    if (fstat(fd.get(), &seen) != 0) return UniqueFd();
+    if (!S_ISREG(seen.st_mode) && !S_ISDIR(seen.st_mode)) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int fl = fcntl(fd.get(), F_GETFL);
+        if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return UniqueFd();
+    }
+    if (st) *st = seen;
+    return fd;
 }
 
 namespace {

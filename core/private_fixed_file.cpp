@@ -29,14 +29,24 @@ void Blocking(int fd)
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 }
 
-// The status of what the descriptor holds, trusted or not.
-bool Trusted(int fd)
-{
-    struct stat st;
-    return fstat(fd, &st) == 0 && FixedFileTrusted(st);
-}
+// A writer that renames its new file over the name leaves the file opened
+// just before without a link; the name is opened again this many times.
+constexpr int kReplacedTries = 100;
 
 }  // namespace
+
+UniqueFd OpenLinkedFile(const char *path, int flags, struct stat *st)
+{
+    for (int tries = 0;; tries++) {
+        UniqueFd fd(open(path, flags));
+        if (!fd.valid()) return fd;
+        if (fstat(fd.get(), st) != 0) {
+            errno = EIO;
+            return UniqueFd();
+        }
+        if (!S_ISREG(st->st_mode) || st->st_nlink != 0 || tries + 1 >= kReplacedTries) return fd;
+    }
+}
 
 bool FixedFileTrusted(const struct stat &st)
 {
@@ -49,9 +59,10 @@ UniqueFd FixedFileOpenRead(const char *path, int access)
         errno = EINVAL;
         return UniqueFd();
     }
-    UniqueFd fd(open(path, (access & O_ACCMODE) | kOpenFlags));
+    struct stat st;
+    UniqueFd fd = OpenLinkedFile(path, (access & O_ACCMODE) | kOpenFlags, &st);
     if (!fd.valid() && errno == ENOENT) return fd;
-    if (!fd.valid() || !Trusted(fd.get())) {
+    if (!fd.valid() || !FixedFileTrusted(st)) {
         VEMO_LOG("%s is not root's own file, ignored", path);
         errno = EPERM;
         return UniqueFd();
@@ -79,8 +90,9 @@ UniqueFd FixedFileOpenWrite(const char *path, int flags, mode_t mode)
     }
     const int base = (flags & (O_ACCMODE | O_APPEND)) | kOpenFlags;
     for (int tries = 0; tries < kCreateTries; tries++) {
-        UniqueFd fd(open(path, base));
-        if (fd.valid() && Trusted(fd.get())) {
+        struct stat st;
+        UniqueFd fd = OpenLinkedFile(path, base, &st);
+        if (fd.valid() && FixedFileTrusted(st)) {
             Blocking(fd.get());
             if ((flags & O_TRUNC) && ftruncate(fd.get(), 0) != 0) {
                 VEMO_LOG("Failed to empty %s, errno=%m", path);
@@ -102,7 +114,11 @@ UniqueFd FixedFileOpenWrite(const char *path, int flags, mode_t mode)
         if (fd.valid()) {
             // The mode exactly, whatever the umask; and the new file must
             // pass the check its next reader makes.
-            if (fchmod(fd.get(), mode & 07777) != 0 || !Trusted(fd.get())) {
+            const bool looked = fchmod(fd.get(), mode & 07777) == 0 && fstat(fd.get(), &st) == 0;
+            // Another writer renamed its file over the new one: theirs has
+            // the name now.
+            if (looked && st.st_nlink == 0) continue;
+            if (!looked || !FixedFileTrusted(st)) {
                 VEMO_LOG("Failed to make %s root's own file, errno=%m", path);
                 unlink(path);
                 return UniqueFd();

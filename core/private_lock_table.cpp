@@ -2,6 +2,7 @@
 #include <sys/file.h>
 
 #include "vemo_lock_table.h"
+#include "vlibc_lock.h"
 #include "private/vemo_log.h"
 
 namespace vemo {
@@ -40,10 +41,12 @@ FileLockEntry g_fileLockTable[] = {
     VEMO_LOCK_ROW("ftp_currlog", 0x20000000),
     VEMO_LOCK_ROW("sshd_refernce", 0x40000000),
     VEMO_LOCK_ROW("sftp_currlog", 0x80000000u),
+    VEMO_LOCK_ROW("schedtask", RowBits(0, FILE_LOCK2_SCHEDTASK)),
+    VEMO_LOCK_ROW("crontab", RowBits(0, FILE_LOCK2_CRONTAB)),
     {nullptr, nullptr, 0, 0, 0},
 };
 
-int FileLockRelease(uint32_t bits)
+int FileLockRelease(uint64_t bits)
 {
     int ret = 0;
     for (FileLockEntry *row = g_fileLockTable; row->bit; row++) {

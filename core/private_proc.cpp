@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -50,6 +51,31 @@ pid_t WaitPidRetry(pid_t pid, int *status, int options)
     return r;
 }
 
+namespace {
+
+// The real and effective user of "Uid:\t<real>\t<effective>\t..." in a
+// status file.
+bool ReadUsers(const char *path, uid_t *ruid, uid_t *euid)
+{
+    std::string text;
+    if (!ReadWholeFile(path, text, 64 * 1024)) return false;
+    const size_t at = text.find("\nUid:");
+    if (at == std::string::npos) return false;
+    unsigned long r = 0, e = 0;
+    if (sscanf(text.c_str() + at + 1, "Uid:%lu%lu", &r, &e) != 2) return false;
+    *ruid = static_cast<uid_t>(r);
+    *euid = static_cast<uid_t>(e);
+    return true;
+}
+
+}  // namespace
+
+bool IsCallersOwnProcess(const ProcessLine &p)
+{
+    const uid_t me = geteuid();
+    return (p.ruid == 0 && p.euid == 0) || (p.ruid == me && p.euid == me);
+}
+
 bool ListProcesses(std::vector<ProcessLine> *out)
 {
     DIR *dir = opendir("/proc");
@@ -61,7 +87,8 @@ bool ListProcesses(std::vector<ProcessLine> *out)
         uint64_t pid = 0;
         if (!ParseDecimal(p, 0x7fffffff, pid) || pid == 0) continue;
         std::string base = std::string("/proc/") + p, text;
-        ProcessLine line{static_cast<int>(pid), {}};
+        ProcessLine line{static_cast<int>(pid), {}, 0, 0};
+        if (!ReadUsers((base + "/status").c_str(), &line.ruid, &line.euid)) continue;  // ended meanwhile
         if (ReadWholeFile((base + "/cmdline").c_str(), text) && !text.empty()) {
             while (!text.empty() && text.back() == '\0') text.pop_back();
             for (char &c : text)

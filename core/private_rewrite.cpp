@@ -1,10 +1,12 @@
 // The safe rewrite shared by the key, section and line files (and by
 // the other folders that rewrite their own files).
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,57 @@ namespace {
 // Longest temporary name the rewrite makes, its NUL included.
 constexpr size_t kTempNameMax = 4096;
 
+// The temporary of "<file>" is "<file>.vemotmp.XXXXXX". Its writer holds an
+// flock on it until the rename, so a temporary whose lock can be taken was
+// left by a writer that is gone (killed, or cut off by a power loss).
+constexpr char kTempInfix[] = ".vemotmp.";
+constexpr size_t kTempRandom = 6;
+
+std::string DirOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the temporaries of `path` that no live writer holds. Everything
+// is done on descriptors of the folder; in a folder others may write only
+// this process's own regular file with a single link that neither group nor
+// others may write is touched.
+void RemoveDeadTemporaries(const std::string &path, bool shared)
+{
+    const std::string prefix = BaseOf(path) + kTempInfix;
+    UniqueFd dir(open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return;
+    int scan = fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+    DIR *d = scan >= 0 ? fdopendir(scan) : nullptr;
+    if (!d) {
+        if (scan >= 0) close(scan);
+        return;
+    }
+    while (struct dirent *e = readdir(d)) {
+        const size_t len = strlen(e->d_name);
+        if (len != prefix.size() + kTempRandom || strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        UniqueFd fd(openat(dir.get(), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st, now;
+        if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (shared && (st.st_uid != geteuid() || st.st_nlink != 1 || (st.st_mode & 022))) continue;
+        if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its writer is at work
+        if (fstatat(dir.get(), e->d_name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+            now.st_ino != st.st_ino)
+            continue;
+        if (unlinkat(dir.get(), e->d_name, 0) == 0)
+            VEMO_LOG("removed %s/%s, left by a writer that is gone", DirOf(path).c_str(), e->d_name);
+    }
+    closedir(d);
+}
+
 // Owns the temporary file until it has been renamed over the old one.
 class TempFile {
 public:
@@ -32,19 +85,27 @@ public:
         if (fp_) fclose(fp_);
         else if (fd_ >= 0) close(fd_);
         if (!name_.empty()) unlink(name_.c_str());
+        if (lock_fd_ >= 0) close(lock_fd_);
     }
-    bool Create(const std::string &base, const char *fixed)
+    bool Create(const std::string &base, const char *fixed, bool shared)
     {
-        std::string tmpl = fixed ? std::string(fixed) : base + ".XXXXXX";
+        std::string tmpl = fixed ? std::string(fixed) : base + kTempInfix + std::string(kTempRandom, 'X');
         if (tmpl.size() >= kTempNameMax) return false;
         if (fixed) {
             if (unlink(fixed) != 0 && errno != ENOENT) return false;
             fd_ = open(fixed, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         } else {
+            RemoveDeadTemporaries(base, shared);
             fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
         }
         if (fd_ < 0) return false;
         name_ = tmpl;
+        // The lock marks the temporary as in use until it has its name;
+        // a second descriptor keeps it past the close of the stream.
+        if (!fixed) {
+            lock_fd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+            if (lock_fd_ < 0 || flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
+        }
         fp_ = fdopen(fd_, "w");
         return fp_ != nullptr;
     }
@@ -63,10 +124,16 @@ public:
         return ok;
     }
     // After the rename the name belongs to the new file.
-    void Keep() { name_.clear(); }
+    void Keep()
+    {
+        name_.clear();
+        if (lock_fd_ >= 0) close(lock_fd_);
+        lock_fd_ = -1;
+    }
 
 private:
     int fd_ = -1;
+    int lock_fd_ = -1;
     FILE *fp_ = nullptr;
     std::string name_;
 };
@@ -118,7 +185,9 @@ UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
 {
     // A link in a folder of root's alone is root's own doing, and followed.
     const bool shared = FolderOthersMayWrite(path);
-    UniqueFd fd(open(path, (access & O_ACCMODE) | (shared ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC));
+    // A file that another writer has just renamed its new one over is not
+    // the file: what has the name now is opened.
+    UniqueFd fd = OpenLinkedFile(path, (access & O_ACCMODE) | (shared ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC, st);
     const int err = errno;
     if (!fd.valid()) {
         if (err == ELOOP && shared) {
@@ -128,10 +197,6 @@ UniqueFd OpenOldFile(const char *path, int access, struct stat *st)
             errno = err;
         }
         return fd;
-    }
-    if (fstat(fd.get(), st) != 0) {
-        errno = EIO;
-        return UniqueFd();
     }
     if (shared && !FixedFileTrusted(*st)) {
         VEMO_LOG("%s is not root's own file, not read", path);
@@ -222,7 +287,7 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
     }
 
     TempFile tmp;
-    if (!tmp.Create(path, options.temp_path)) {
+    if (!tmp.Create(path, options.temp_path, shared)) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }

@@ -15,7 +15,9 @@ extern "C" int VLIBCProcIsRunning(const char *szName)
     std::vector<vemo::ProcessLine> list;
     if (!vemo::ListProcesses(&list)) return 0;
     for (const vemo::ProcessLine &p : list) {
-        if (p.command.find(szName) != std::string::npos && p.command.find("grep") == std::string::npos) return 1;
+        if (vemo::IsCallersOwnProcess(p) && p.command.find(szName) != std::string::npos &&
+            p.command.find("grep") == std::string::npos)
+            return 1;
     }
     return 0;
 }

@@ -24,7 +24,7 @@ extern "C" int VLIBCPs(const char *szName, int *pids, int capacity)
     const std::string grep2 = std::string("grep '") + szName + "'";
     int found = 0;
     for (const vemo::ProcessLine &p : list) {
-        if (p.command.find(szName) == std::string::npos) continue;
+        if (!vemo::IsCallersOwnProcess(p) || p.command.find(szName) == std::string::npos) continue;
         if (p.command.find(grep1) != std::string::npos || p.command.find(grep2) != std::string::npos) continue;
         if (found < capacity) pids[found] = p.pid;
         found++;

@@ -10,12 +10,19 @@
  * Every other line of the file is kept byte for byte by the writers, and
  * the file is left with mode 0644.
  *
- * crond rereads the file when it gets SIGHUP: the variants without "NoHup"
- * send it to the pid written in /var/run/crond.pid. No lock is taken:
- * callers that change /etc/crontab from several processes serialise
- * themselves.
+ * A command that names the old task runner (VEMO_SCHED_TASK_RUNNER_OLD) is
+ * written with the runner in its place, and is found, replaced and removed
+ * under that same translation: its line is the line of the runner's command.
  *
- * Threads and processes: the SDK's rule (README); processes as said above. */
+ * crond rereads the file when it gets SIGHUP: the variants without "NoHup"
+ * send it to the pid written in /var/run/crond.pid.
+ *
+ * Threads and processes: the SDK's rule (README). Every writer of
+ * /etc/crontab (these functions and the task scheduler's rewrite of its task
+ * lines) holds the crontab's lock bit (FILE_LOCK2_CRONTAB, vlibc_lock.h)
+ * exclusive, waiting up to 30 s, and VEMOScheduleGet holds it shared: lines
+ * written from several processes at once are all kept. A process that also
+ * needs the task store's bit takes that one first. */
 #ifndef VEMO_CRONTAB_H
 #define VEMO_CRONTAB_H
 

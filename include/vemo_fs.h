@@ -118,8 +118,10 @@ int fs_vol_path_to_dev_path(const char *szVolPath, char *szDevPath, size_t cbDev
 /* Blocks done and total of a running mkfs of the device. 0 / -1. */
 int fs_mkfs_status_get(const char *szDevPath, uint64_t *pDone, uint64_t *pTotal);
 
-/* The percentage of a running resize2fs of the device; waits while it
- * runs. 0; -1 when none runs (after about 4 seconds) or for bad arguments. */
+/* The percentage of a running resize2fs of the device (one run by root);
+ * waits while it runs for its progress file to hold a percentage, at most
+ * about 10 seconds. 0; -1 when none runs (after about 4 seconds), when no
+ * percentage came in time, or for bad arguments. */
 int fs_expand_progress(const char *szDevPath, float *pPercent);
 
 /* For a volume of a USB or eSATA disk: its GUID into `szGuid` and its

@@ -9,7 +9,12 @@
  * copied with "%s" and cut to the field (or buffer) size less one.
  *
  * Threads and processes: the SDK's rule (README); two conversions below return
- * process-wide buffers, and the random seed is set once per process. */
+ * process-wide buffers, and the random seed is set once per process. The
+ * task operations of the schedule back end hold the task store's lock bit
+ * (FILE_LOCK2_SCHEDTASK, vlibc_lock.h), exclusive to change the store (a new
+ * task's id is chosen under the same hold that stores it) and shared to
+ * read it, waiting up to 30 s; a change takes the crontab's bit after it. A
+ * caller that holds the store's bit shared cannot save a task. */
 #ifndef VEMO_SCHED_H
 #define VEMO_SCHED_H
 

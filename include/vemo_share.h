@@ -11,9 +11,9 @@
  * VEMOShareFree.
  *
  * Threads and processes: the SDK's rule (README); VEMOShareSet and
- * VEMOShareDelete hold the lock bit FILE_LOCK_SMB (not the one of
- * /etc/vemoinfo.conf, which they also write); a move's cancel callback is the
- * process's while the move runs. */
+ * VEMOShareDelete hold the lock bit FILE_LOCK_SMB, and inside it take
+ * FILE_LOCK_VEMOINFO around each change of /etc/vemoinfo.conf; a move's
+ * cancel callback is the process's while the move runs. */
 #ifndef VEMO_SHARE_H
 #define VEMO_SHARE_H
 

@@ -47,6 +47,16 @@ typedef enum {
     FILE_LOCK_SFTP_CURRLOG = (int)0x80000000 /* /tmp/lock/lock_sftp_currlog */
 } FileLockBits;
 
+/* The rows after those of FileLockBits, named by the bits of a second lock
+ * word that has the same layout (its low four bits are never lock bits).
+ * A take of bits of both words visits every row of FileLockBits first, then
+ * these, in this order: so a process that needs the task store and
+ * /etc/crontab takes the store's bit first. */
+typedef enum {
+    FILE_LOCK2_SCHEDTASK = 0x10, /* /tmp/lock/lock_schedtask: the scheduled-task store */
+    FILE_LOCK2_CRONTAB = 0x20    /* /tmp/lock/lock_crontab: /etc/crontab */
+} FileLockBits2;
+
 /* The flock operation OR-ed into the low four bits of a lock argument. */
 #define FILE_LOCK_SHARED 5    /* LOCK_SH | LOCK_NB: readers */
 #define FILE_LOCK_EXCLUSIVE 6 /* LOCK_EX | LOCK_NB: writers */
@@ -59,9 +69,17 @@ typedef enum {
  * shared cannot be taken exclusive (0x0400 at once). */
 int VLIBCFileLock(int lockArg, int timeout);
 
+/* VLIBCFileLock over both words: the bits of `lockArg` (with the flock
+ * operation in its low four bits, which may be all it holds) and those of
+ * `lockBits2` (FileLockBits2, low four bits zero), all or nothing. */
+int VLIBCFileLock2(int lockArg, int lockBits2, int timeout);
+
 /* Drops one take of each held bit of `lockBits` (the low four bits are
  * ignored); the last one unlocks and closes the file. 0, or -1 (0x0500). */
 int VLIBCFileUnlock(int lockBits);
+
+/* VLIBCFileUnlock over both words. */
+int VLIBCFileUnlock2(int lockBits, int lockBits2);
 
 /* Makes sure /tmp/lock/ is a root-owned directory not writable by group or
  * others (created 0755 when missing) and every lock file exists. 0, or -1

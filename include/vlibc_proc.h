@@ -71,12 +71,16 @@ int VLIBCProcIsPidAlive(int pid);
 /* 1 when VLIBCPs finds at least one process of that name, else 0. */
 int VLIBCProcIsProcAlive(const char *szName);
 
-/* 1 when a process list line holds the name, else 0. */
+/* 1 when a process list line holds the name, else 0. Like VLIBCPs, it
+ * counts only processes of root and of the caller's own user (real and
+ * effective user alike): a name on another user's process says nothing. */
 int VLIBCProcIsRunning(const char *szName);
 
 /* Counts the processes whose process list line holds `szName` and stores
  * the pids of the first `capacity` of them. The count (also beyond the
- * capacity), or -1 (0x0A00 when the list cannot be read). */
+ * capacity), or -1 (0x0A00 when the list cannot be read). Only processes
+ * whose real and effective user are both root, or both the caller's, are
+ * counted: any user can run a program under any command line. */
 int VLIBCPs(const char *szName, int *pids, int capacity);
 
 /* 1 when /sys/module/<name> is a directory, 0 when it is missing, -1 on

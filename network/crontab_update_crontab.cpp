@@ -3,6 +3,7 @@
 
 #include "private/vemo_cronline.h"
 #include "private/vemo_keyfile.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_crontab.h"
 
@@ -13,9 +14,11 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::cron::Done done;
+    // The mode is set under the same hold as the line.
+    vemo::LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, vemo::cron::kCrontabLockSeconds);
+    vemo::cron::Done done = vemo::cron::Done::kNothing;
     vemo::cron::Edit edit = szLine ? vemo::cron::Edit::kReplaceOrAppend : vemo::cron::Edit::kRemove;
-    if (vemo::cron::EditLine(VEMO_CRONTAB_PATH, szKey, szLine ? szLine : "", edit, &done) != 0) {
+    if (!lock.held() || vemo::cron::EditLine(VEMO_CRONTAB_PATH, szKey, szLine ? szLine : "", edit, &done) != 0) {
         const char *what = "get";
         switch (done) {
         case vemo::cron::Done::kReplaced:
@@ -36,6 +39,7 @@ try {
         return -1;
     }
     vemo::cron::SetMode(VEMO_CRONTAB_PATH);
+    lock.Release();
     if (hup == 1) vemo::cron::HupCrond();
     return 0;
 }

@@ -60,8 +60,14 @@ int Rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST 
             previous = e->szPath;
             havePrevious = true;
             if (SamePath(e->szPath, szKey)) continue;
+            if (!*e->szPath) {
+                // Written back, it would read as a client exported to all
+                // hosts, or (quoted) hide every later entry from exportfs.
+                VEMO_LOG("%s: an entry without a path, dropped", szFile);
+                continue;
+            }
             if (!samePath) ok = vemo::ExportsWritePath(text, e->szPath);
-            if (ok) vemo::ExportsWriteClient(text, *e);
+            if (ok) ok = vemo::ExportsWriteClient(text, *e);
         }
         end();
         nfs_dl_close_func();

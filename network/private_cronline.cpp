@@ -16,6 +16,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_keyfile.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_crontab.h"
@@ -45,16 +46,35 @@ pid_t ParsePid(std::string_view text)
     return static_cast<pid_t>(pid);
 }
 
+// True when the command begins with the old task runner as a word of its own.
+bool NamesOldRunner(std::string_view command)
+{
+    constexpr std::string_view kOld = VEMO_SCHED_TASK_RUNNER_OLD;
+    return command.substr(0, kOld.size()) == kOld && (command.size() == kOld.size() || IsBlank(command[kOld.size()]));
+}
+
 }  // namespace
 
 std::string WithTaskRunner(std::string line)
 {
-    constexpr std::string_view kOld = VEMO_SCHED_TASK_RUNNER_OLD;
     const std::string_view command = CommandField(line);
-    if (command.substr(0, kOld.size()) != kOld || (command.size() > kOld.size() && !IsBlank(command[kOld.size()])))
-        return line;
-    line.replace(static_cast<size_t>(command.data() - line.data()), kOld.size(), VEMO_SCHED_TASK_RUNNER);
+    if (!NamesOldRunner(command)) return line;
+    line.replace(static_cast<size_t>(command.data() - line.data()), sizeof VEMO_SCHED_TASK_RUNNER_OLD - 1,
+                 VEMO_SCHED_TASK_RUNNER);
     return line;
+}
+
+std::string TaskRunnerKey(std::string_view key)
+{
+    while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
+    if (!NamesOldRunner(key)) return std::string(key);
+    return VEMO_SCHED_TASK_RUNNER + std::string(key.substr(sizeof VEMO_SCHED_TASK_RUNNER_OLD - 1));
+}
+
+bool LineHasKey(std::string_view line, std::string_view runnerKey)
+{
+    if (!NamesOldRunner(CommandField(line))) return CommandMatches(line, runnerKey);
+    return CommandMatches(WithTaskRunner(std::string(line)), runnerKey);
 }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -63,6 +83,9 @@ bool IsBlankCommand(std::string_view text) { return text.find_first_not_of(" \t\
 
 int FindLine(const char *path, std::string_view key, std::string *line)
 {
+    LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_SHARED, kCrontabLockSeconds);
+    if (!lock.held()) return -1;
+    const std::string runnerKey = TaskRunnerKey(key);
     UniqueFile fp(fopen(path, "re"));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
@@ -70,7 +93,7 @@ int FindLine(const char *path, std::string_view key, std::string *line)
     }
     std::string text;
     while (ReadLine(fp.get(), text)) {
-        if (CommandMatches(text, key)) {
+        if (LineHasKey(text, runnerKey)) {
             *line = std::string(WithoutNewline(text));
             return 1;
         }
@@ -86,6 +109,9 @@ int FindLine(const char *path, std::string_view key, std::string *line)
 int EditLine(const char *path, std::string_view key, std::string_view line, Edit edit, Done *done)
 {
     *done = Done::kNothing;
+    LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, kCrontabLockSeconds);
+    if (!lock.held()) return -1;
+    const std::string runnerKey = TaskRunnerKey(key);
     // A missing file holds no line to remove.
     if (edit == Edit::kRemove && access(path, F_OK) != 0 && errno == ENOENT) return 0;
     Done planned = Done::kNothing;
@@ -95,7 +121,7 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
         std::string text;
         long match = -1;
         while (s.ReadLine(text)) {
-            if (match < 0 && edit != Edit::kAppend && CommandMatches(text, key))
+            if (match < 0 && edit != Edit::kAppend && LineHasKey(text, runnerKey))
                 match = static_cast<long>(lines.size());
             lines.push_back(WithTaskRunner(std::move(text)));
         }
@@ -214,8 +240,9 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
 
     std::string line = ScheduleLine(s);
     if (append) {
+        LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, kCrontabLockSeconds);
         Done done;
-        if (EditLine(VEMO_CRONTAB_PATH, command, line, Edit::kAppend, &done) != 0) {
+        if (!lock.held() || EditLine(VEMO_CRONTAB_PATH, command, line, Edit::kAppend, &done) != 0) {
             VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)", __FILE_NAME__, __LINE__,
                          VLIBCErrorStateCode());
             return -1;

@@ -63,11 +63,22 @@ bool ExportsWritePath(std::string &out, const char *szPath)
     return true;
 }
 
-void ExportsWriteClient(std::string &out, const EXPORTENT &e)
+bool ExportsWriteClient(std::string &out, const EXPORTENT &e)
 {
+    const char *host = e.szHost ? e.szHost : "";
+    const bool quoted = !IsExportClient(host);
+    if (quoted && !CanQuoteClient(host)) {
+        VEMO_LOG("client pattern cannot be written for %s", e.szPath ? e.szPath : "");
+        VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
+        return false;
+    }
     char buf[64];
     out += "\t";
-    out += e.szHost ? e.szHost : "";
+    // Quoted, the parsers and exportfs read a blank, a tab or a closing
+    // parenthesis of the pattern as its own, not as the end of the client.
+    if (quoted) out += "\"";
+    out += host;
+    if (quoted) out += "\"";
     out += "(";
     out += (e.flags & EXPORTENT_READONLY) ? "ro," : "rw,";
     out += (e.flags & EXPORTENT_ASYNC) ? "async,no_wdelay," : "sync,no_wdelay,";
@@ -105,15 +116,26 @@ void ExportsWriteClient(std::string &out, const EXPORTENT &e)
     AppendRanges(out, "squash_gids=", e.pSquashGids, e.nSquashGids);
     snprintf(buf, sizeof buf, "anonuid=%d,anongid=%d)", e.anonuid, e.anongid);
     out += buf;
+    return true;
 }
 
 bool IsExportClient(const char *szClient)
 {
     // An empty pattern would leave the options without a host, which the
-    // exports format reads as options for every host.
-    if (!*szClient) return false;
+    // exports format reads as options for every host; one that begins with
+    // '-' would be read as the entry's default options.
+    if (!*szClient || *szClient == '-') return false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szClient); *p; p++) {
         if (*p < 0x20 || *p == 0x7f || strchr(" \t()#\"\\", *p)) return false;
+    }
+    return true;
+}
+
+bool CanQuoteClient(const char *szClient)
+{
+    if (!*szClient || *szClient == '-') return false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szClient); *p; p++) {
+        if (*p < 0x20 || *p == 0x7f || *p == '"' || *p == '(') return false;
     }
     return true;
 }
@@ -156,7 +178,7 @@ bool ExportsWriteRules(std::string &out, const char *szPath, const VEMO_NFS_EXT_
         if (r->blKrb5 == 1) e.secFlavours[e.nSecFlavours++] = EXPORTENT_SEC_KRB5;
         if (r->blKrb5i == 1) e.secFlavours[e.nSecFlavours++] = EXPORTENT_SEC_KRB5I;
         if (r->blKrb5p == 1) e.secFlavours[e.nSecFlavours++] = EXPORTENT_SEC_KRB5P;
-        ExportsWriteClient(out, e);
+        if (!ExportsWriteClient(out, e)) return false;
     }
     return true;
 }

@@ -1,70 +1,13 @@
-// The task store's working copy and the crontab form of a task.
-#include <errno.h>
-#include <stdio.h>
+// The crontab form of a task.
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <optional>
 #include <string>
 
-#include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
-#include "private/vemo_rewrite.h"
 #include "vemo_crontab.h"
 #include "vemo_sched_backend.h"
-#include "vlibc_file.h"
 
 namespace vemo {
-namespace {
-
-std::optional<std::string> ReadWhole(const char *path)
-{
-    FILE *fp = fopen(path, "re");
-    if (!fp) return std::nullopt;
-    std::string text, line;
-    while (ReadLine(fp, line)) text += line;
-    const bool bad = ferror(fp);
-    fclose(fp);
-    if (bad) return std::nullopt;
-    return text;
-}
-
-}  // namespace
-
-int SchedStoreSeed()
-{
-    struct stat st;
-    if (lstat(VEMO_SCHED_WORK_PATH, &st) == 0) {
-        if (FixedFileTrusted(st)) return 0;
-        // Not a copy this system made: it does not count.
-        if (unlink(VEMO_SCHED_WORK_PATH) != 0) {
-            VEMO_LOG("Remove untrusted [%s] failed. %m", VEMO_SCHED_WORK_PATH);
-            VEMO_SET_ERR(VLIBERR_REMOVE);
-            return -1;
-        }
-    } else if (errno != ENOENT) {
-        VEMO_SET_ERR(VLIBERR_STAT);
-        return -1;
-    }
-    if (access(VEMO_SCHED_STORE_PATH, F_OK) != 0) return 0;
-    std::optional<std::string> text = ReadWhole(VEMO_SCHED_STORE_PATH);
-    if (!text) {
-        VEMO_LOG("Read [%s] failed. %m", VEMO_SCHED_STORE_PATH);
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    RewriteOptions opt;
-    opt.create_missing = true;
-    opt.create_mode = 0600;
-    opt.create_apply_umask = false;
-    if (RewriteFileContent(VEMO_SCHED_WORK_PATH, *text, opt) < 0) {
-        VEMO_LOG("Seed [%s] from [%s] failed. " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_SCHED_STORE_PATH,
-                 VEMO_ERR_ARGS);
-        return -1;
-    }
-    return 0;
-}
 
 SchedCronTask SchedCronOf(const VEMO_SCHED_TASK *t)
 {

@@ -49,25 +49,19 @@ std::string_view NextLine(std::string_view text, size_t &pos)
     return line;
 }
 
-// The working copy's text (seeded first); "" when there is none. 0, or -1.
+// The store's text under a shared hold; "" when there is none. 0, or -1.
 int StoreText(std::string &text)
 {
-    text.clear();
-    if (SchedStoreSeed() < 0) return -1;
-    if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) return 0;
-    UniqueFile fp(OpenTextFile(VEMO_SCHED_WORK_PATH));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    if (!ReadWholeFd(fileno(fp.get()), text)) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
-    return 0;
+    SchedStoreHold hold(false);
+    if (!hold.held()) return -1;
+    return SchedStoreLoad(text);
 }
 
-int ParseStore(const std::string &text, const std::function<int(const std::string &name, const SzHash *pairs)> &visit)
+// Hands each section name in file order to `visit` with the pairs of the
+// first section of that name; with `only`, just the first section of that
+// name (its pairs are read, the others' are not).
+int ParseStore(const std::string &text, const std::function<int(const std::string &name, const SzHash *pairs)> &visit,
+               const std::string *only = nullptr)
 {
     // The body of a section runs from its header to the next line that
     // opens with '['; only the first section of a name is ever read.
@@ -113,6 +107,7 @@ int ParseStore(const std::string &text, const std::function<int(const std::strin
     int ret = 0;
     std::pair<std::string, std::string> pair;
     for (const auto &[name, body] : sections) {
+        if (only && name != *only) continue;
         hash = VLIBCSzHashClear(hash);
         bool filled = true;
         const std::string_view lines = std::string_view(text).substr(0, bodies[body].end);
@@ -129,6 +124,7 @@ int ParseStore(const std::string &text, const std::function<int(const std::strin
             ret = -1;
             break;
         }
+        if (only) break;
     }
     VLIBCSzHashFree(hash);
     return ret;
@@ -192,10 +188,23 @@ int SchedStoreEntries(std::vector<SchedStoreEntry> &entries, bool keep)
                        std::make_move_iterator(keptEntries.end()));
         return 0;
     }
+    const int ret = SchedEntriesOf(text, entries);
+    if (ret == 0 && keep) {
+        KeptListing &kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        kept.text = std::move(text);
+        kept.entries = entries;
+        kept.held = true;
+    }
+    return ret;
+}
+
+int SchedEntriesOf(const std::string &text, std::vector<SchedStoreEntry> &entries)
+{
     // One record serves every section: what a section does not set is
     // what a zeroed record holds (the state and the type of unknown names).
     auto scratch = std::make_unique<VEMO_SCHED_TASK>();
-    const int ret = ParseStore(text, [&](const std::string &name, const SzHash *pairs) -> int {
+    return ParseStore(text, [&](const std::string &name, const SzHash *pairs) -> int {
         SchedStoreEntry entry{name, false, {}};
         scratch->state = 0;
         scratch->type = 0;
@@ -206,14 +215,33 @@ int SchedStoreEntries(std::vector<SchedStoreEntry> &entries, bool keep)
         entries.push_back(std::move(entry));
         return 0;
     });
-    if (ret == 0 && keep) {
-        KeptListing &kept = Kept();
-        std::lock_guard<std::mutex> hold(kept.lock);
-        kept.text = std::move(text);
-        kept.entries = entries;
-        kept.held = true;
-    }
-    return ret;
+}
+
+bool SchedStoreParses(const std::string &text)
+{
+    return ParseStore(text, [](const std::string &, const SzHash *) { return 0; }) == 0;
+}
+
+int SchedStoreSection(const std::string &text, const std::string &name, SzHash **pairs)
+{
+    int count = 0;
+    const int ret = ParseStore(
+        text,
+        [&](const std::string &, const SzHash *found) -> int {
+            if (!found) return -1;
+            for (int i = 0; i < found->nSlots; i++) {
+                const SzHashSlot &slot = found->slots[i];
+                if (!slot.key) continue;
+                if (VLIBCSzHashSetValue(pairs, slot.key, slot.value) < 0) {
+                    VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                    return -1;
+                }
+                count++;
+            }
+            return 0;
+        },
+        &name);
+    return ret < 0 ? -1 : count;
 }
 
 SchedStoreEntry SchedStoreReadBack(const VEMO_SCHED_TASK *pTask)

@@ -19,6 +19,21 @@ long SchedNextFreeId(const std::vector<SchedStoreEntry> &entries)
     return ids.back() + 1;
 }
 
+namespace {
+
+long g_handedOutId = 0;
+
+}  // namespace
+
+void SchedNoteHandedOutId(long id) { g_handedOutId = id; }
+
+long SchedTakeHandedOutId()
+{
+    const long id = g_handedOutId;
+    g_handedOutId = 0;
+    return id;
+}
+
 int SchedSyncEntries(const std::vector<SchedStoreEntry> &entries)
 {
     // The task list holds the tasks in reverse file order; the sort by id
@@ -31,6 +46,8 @@ int SchedSyncEntries(const std::vector<SchedStoreEntry> &entries)
                      [](const SchedCronTask &a, const SchedCronTask &b) { return a.id < b.id; });
     if (vemoschedule_write_crontab(tasks.data(), tasks.size()) < 0) {
         VEMO_LOG("sync task list failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        // The next operation on the store tries again.
+        SchedStoreKeepPending();
         return -1;
     }
     return 0;

@@ -2,7 +2,9 @@
 // lines of /etc/crontab in line with /etc/power_sched.conf.
 #include <stdio.h>
 
+#include "private/vemo_cronline.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_crontab.h"
 #include "vemo_sched_backend.h"
@@ -18,6 +20,13 @@ try {
     const int n = VEMOAutoPowerConfGet(VEMO_AUTO_POWER_OFF, VEMO_AUTO_POWER_MAX, entries);
     if (n < 0) {
         VEMO_LOG("get auto power off failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        return -1;
+    }
+    // The old lines go and the new ones come under one hold of the
+    // crontab's lock bit: no other writer sees the file in between.
+    vemo::LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, vemo::cron::kCrontabLockSeconds);
+    if (!lock.held()) {
+        VEMO_LOG("Set Power Off Schedule ERROR! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
         return -1;
     }
     bool failed = false;

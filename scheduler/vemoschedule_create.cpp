@@ -1,7 +1,11 @@
 // vemoschedule_create: stores a new task under the next free id. The store
-// is listed once: for the id and, with the new task in it, for the crontab.
+// is listed once: for the id and, with the new task in it, for the crontab;
+// the id is chosen, the section stored and the crontab rewritten under one
+// exclusive hold of the store's lock bit, so that creates from several
+// processes never take one id.
 #include <stdio.h>
 
+#include <string>
 #include <vector>
 
 #include "private/vemo_guarded.h"
@@ -15,9 +19,16 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
+    vemo::SchedStoreHold hold(true);
+    if (!hold.held()) return -1;
     std::vector<vemo::SchedStoreEntry> entries;
     if (vemo::SchedStoreEntries(entries) < 0) return -1;
     const long id = vemo::SchedNextFreeId(entries);
+    // The name the defaults made from the id handed out then follows the id
+    // the task gets now (another process may have taken that one since).
+    const long named = vemo::SchedTakeHandedOutId();
+    if (named > 0 && named != id && std::string(pTask->szName) == "Task " + std::to_string(named))
+        pTask->szName[0] = '\0';
     if (pTask->szName[0] == '\0') snprintf(pTask->szName, sizeof pTask->szName, "Task %ld", id);
     pTask->id = static_cast<int32_t>(id);
     if (vemoschedule_set_section(id, pTask) < 0) {

@@ -5,6 +5,8 @@
 
 extern "C" int vemoschedule_delete(long id)
 try {
+    vemo::SchedStoreHold hold(true);
+    if (!hold.held()) return -1;
     const int removed = vemoschedule_set_section(id, nullptr);
     if (removed < 0) {
         VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);

@@ -10,6 +10,8 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
+    vemo::SchedStoreHold hold(true);
+    if (!hold.held()) return -1;
     if (vemoschedule_set_section(pTask->id, pTask) < 0) {
         VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
         return -1;

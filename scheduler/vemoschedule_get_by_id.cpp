@@ -1,6 +1,4 @@
 // vemoschedule_get_by_id: the stored task of an id.
-#include <unistd.h>
-
 #include <string>
 
 #include "private/vemo_guarded.h"
@@ -18,11 +16,14 @@ try {
     const std::string section = std::to_string(id);
     int ret = 0;
     int pairs = 0;
-    if (vemo::SchedStoreSeed() < 0) {
+    std::string text;
+    bool present = false;
+    vemo::SchedStoreHold hold(false);
+    if (!hold.held() || vemo::SchedStoreLoad(text, &present) < 0) {
         ret = -1;
-    } else if (access(VEMO_SCHED_WORK_PATH, F_OK) != 0) {
+    } else if (!present) {
         ret = 0;
-    } else if ((pairs = VLIBCFileGetSection(VEMO_SCHED_WORK_PATH, section.c_str(), &hash)) < 0) {
+    } else if ((pairs = vemo::SchedStoreSection(text, section, &hash)) < 0) {
         VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
                  VEMO_ERR_ARGS);
         ret = -1;

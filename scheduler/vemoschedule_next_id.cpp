@@ -13,6 +13,7 @@ try {
     // listing when the store is unchanged.
     if (vemo::SchedStoreEntries(entries, true) < 0) return -1;
     *pID = vemo::SchedNextFreeId(entries);
+    vemo::SchedNoteHandedOutId(*pID);
     return 0;
 }
 VEMO_GUARD_END(-1)

@@ -1,22 +1,19 @@
 // vemoschedule_set_section: writes or removes one task of the store. The new
-// store is made in memory from the working copy, as the section writers of
-// the core library make it from a file (VLIBCFileSetSection, then
-// VLIBCFileAddSection when the section is missing; VLIBCFileRemoveSection),
-// and then put in place of the persistent copy and of the working copy,
-// each through a rename.
+// store is made in memory from the store as SchedStoreLoad gives it, as the
+// section writers of the core library make it from a file
+// (VLIBCFileSetSection, then VLIBCFileAddSection when the section is
+// missing; VLIBCFileRemoveSection), and then put in place of the persistent
+// copy and of the working copy, each through a rename, all under the
+// store's lock bit held exclusive.
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
 
-#include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
-#include "private/vemo_rewrite.h"
 #include "vemo_sched_backend.h"
 #include "vlibc_file.h"
 
@@ -64,30 +61,20 @@ bool ReplaceSection(std::string_view text, const std::string &section, const std
     return found;
 }
 
-int Install(const char *path, const std::string &text)
-{
-    vemo::RewriteOptions opt;
-    opt.create_missing = true;
-    opt.create_mode = 0600;
-    opt.create_apply_umask = false;
-    if (vemo::RewriteFileContent(path, text, opt) < 0) return -1;
-    return chmod(path, 0600) == 0 ? 0 : -1;
-}
-
 }  // namespace
 
 extern "C" int vemoschedule_set_section(long id, const VEMO_SCHED_TASK *pTask)
 try {
-    if (vemo::SchedStoreSeed() < 0) return -1;
-    const bool haveWork = access(VEMO_SCHED_WORK_PATH, F_OK) == 0;
-    if (!pTask && !haveWork) return 0;
-    const std::string section = std::to_string(id);
+    vemo::SchedStoreHold hold(true);
+    if (!hold.held()) return -1;
     std::string old;
-    if (haveWork && !vemo::ReadWholeFile(VEMO_SCHED_WORK_PATH, old)) {
+    bool haveStore = false;
+    if (vemo::SchedStoreLoad(old, &haveStore) < 0) {
         VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
-        VEMO_SET_ERR(VLIBERR_COPY);
         return -1;
     }
+    if (!pTask && !haveStore) return 0;
+    const std::string section = std::to_string(id);
     std::string replacement;
     if (pTask) {
         SzHash *hash = VLIBCSzHashAlloc(0);
@@ -115,12 +102,7 @@ try {
         if (!vemo::EndsLine(text) || text.empty()) text += '\n';
         text += replacement;
     }
-    for (const char *dest : {VEMO_SCHED_STORE_PATH, VEMO_SCHED_WORK_PATH}) {
-        if (Install(dest, text) < 0) {
-            VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, dest, VEMO_ERR_ARGS);
-            return -1;
-        }
-    }
+    if (vemo::SchedStoreWrite(old, haveStore, text) < 0) return -1;
     return 1;
 }
 VEMO_GUARD_END(-1)

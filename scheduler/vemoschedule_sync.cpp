@@ -7,6 +7,8 @@
 
 extern "C" int vemoschedule_sync(void)
 try {
+    vemo::SchedStoreHold hold(false);
+    if (!hold.held()) return -1;
     std::vector<vemo::SchedStoreEntry> entries;
     if (vemo::SchedStoreEntries(entries) < 0) {
         VEMO_LOG("get task list failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_cronline.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_crontab.h"
@@ -14,6 +17,8 @@
 
 extern "C" int vemoschedule_write_crontab(const vemo::SchedCronTask *pTasks, size_t count)
 try {
+    vemo::LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, vemo::cron::kCrontabLockSeconds);
+    if (!lock.held()) return -1;
     vemo::RewriteOptions opt;
     opt.read_error = VLIBERR_WRITE;
     const int ret = vemo::RewriteFile(
@@ -40,8 +45,9 @@ try {
         },
         opt);
     if (ret < 0) return -1;
+    lock.Release();
     struct stat st;
-    if (stat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
+    if (vemo::EntryStat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
         VLIBCProcSignalByPidFile(VEMO_CROND_PID_PATH, SIGHUP) < 0)
         VEMO_LOG("Failed to hup crond.");
     return 0;

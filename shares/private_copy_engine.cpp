@@ -13,6 +13,7 @@
 #include "platform/vemo_xstat.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_run.h"
 #include "vemo_copy_engine.h"
@@ -31,11 +32,14 @@ const VEMO_COPY_OPTION &OptionsOf(const VEMO_COPY_OPTION *pOption)
 bool FsTypeOf(const std::string &path, int *fsType, SourcePos pos)
 {
     struct statfs sfs;
-    if (statfs(path.c_str(), &sfs) != 0) {
+    const UniqueFd held = EntryHold(path.c_str());
+    if (!held.valid() || fstatfs(held.get(), &sfs) != 0) {
         int err = errno;
         syslog(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", pos.file, pos.line, path.c_str(), err);
         if (err == EIO || err == ENOENT || err == ENOTDIR) VLIBCErrorStateSet(VLIBERR_NO_DEVICE, pos.file, pos.line);
         else if (err == EACCES) VLIBCErrorStateSet(VLIBERR_PERMISSION, pos.file, pos.line);
+        // A link another user made on the way is refused as the copy refuses it.
+        else if (err == ELOOP) VLIBCErrorStateSet(VLIBERR_UNEXPECTED, pos.file, pos.line);
         return false;
     }
     *fsType = VEMOGetFSType(path.c_str(), 0);
@@ -150,23 +154,90 @@ void ApplyTimes(int fd, const char *dst, const VEMOStat &st)
 
 namespace {
 
-// The destination of a file: opened exclusively or with truncation, asking
-// the name-conflict callback once. 1 opened (*fd), 0 skipped, -1 failed.
-int OpenDestination(std::string *dst, mode_t mode, const VEMO_COPY_OPTION &opt, UniqueFd *fd)
+// The name of the last component of a path.
+std::string BaseOf(const std::string &path)
 {
-    int base = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    int flags = base | (opt.overwrite == 1 ? O_TRUNC : O_EXCL);
-    fd->reset(open(dst->c_str(), flags, mode));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Sets the error state of a destination that could not be opened.
+void DestinationFailed(const std::string &dst, int err)
+{
+    if (err == EISDIR) VEMO_SET_ERR(VLIBERR_IS_DIRECTORY);
+    else if (err == EPERM || err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
+    else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
+    else if (err == EROFS) VEMO_SET_ERR(VLIBERR_READ_ONLY_FS);
+    else {
+        VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", dst.c_str(), err);
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+    }
+    errno = err;
+}
+
+// Where a file goes: the folder that holds it (held open, `own` when this
+// call opened it) and its name there; `path` for the log and the callbacks.
+struct Destination {
+    std::string path;
+    UniqueFd own;
+    int dir = -1;
+    std::string name;
+    int openErr = 0;  // errno of a folder that could not be opened
+
+    // Takes the folder of `p` (DirOpenParent), or `held` for the name of p.
+    void Reach(const std::string &p, int held)
+    {
+        path = p;
+        name = BaseOf(p);
+        own.reset();
+        dir = held;
+        openErr = 0;
+        if (held >= 0) return;
+        own = DirOpenParent(p.c_str(), &name);
+        dir = own.get();
+        if (dir < 0) openErr = errno;
+    }
+};
+
+// Opens `name` in the held folder as a new file (O_EXCL) or, with
+// `existingOk`, an existing regular file (not truncated yet). Never follows
+// a link at the name, never waits on a FIFO there.
+int OpenIn(const Destination &d, bool existingOk, mode_t mode)
+{
+    if (d.dir < 0) {
+        errno = d.openErr ? d.openErr : ENOENT;
+        return -1;
+    }
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (existingOk ? 0 : O_EXCL);
+    return openat(d.dir, d.name.c_str(), flags, mode);
+}
+
+// Whether anyone but this process's user may write the folder `dirFd`
+// (true when it cannot be told).
+bool OthersMayWrite(int dirFd)
+{
+    struct stat dir;
+    return fstat(dirFd, &dir) != 0 || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || dir.st_uid != geteuid();
+}
+
+// The destination of a file: opened exclusively or, with overwrite,
+// truncated, asking the name-conflict callback once. A file there with
+// other names too, in a folder others may write, is written only when it
+// is `user`'s: it may be a hard link to someone else's file (EMLINK,
+// nothing written). 1 opened (*fd), 0 skipped, -1 failed.
+int OpenDestination(Destination *d, mode_t mode, const VEMO_COPY_OPTION &opt, uid_t user, UniqueFd *fd)
+{
+    fd->reset(OpenIn(*d, opt.overwrite == 1, mode));
     if (!fd->valid() && errno == EEXIST) {
         if (opt.pfnRename) {
             std::vector<char> other(kPathMax, '\0');
-            if (opt.pfnRename(dst->c_str(), other.data(), static_cast<int>(other.size())) != 0) {
+            if (opt.pfnRename(d->path.c_str(), other.data(), static_cast<int>(other.size())) != 0) {
                 VEMO_SET_ERR(VLIBERR_EXISTS);
                 return -1;
             }
             other.back() = '\0';
-            *dst = other.data();
-            fd->reset(open(dst->c_str(), base | O_EXCL, mode));
+            d->Reach(other.data(), -1);
+            fd->reset(OpenIn(*d, false, mode));
             if (!fd->valid() && errno == EEXIST) {
                 VEMO_SET_ERR(VLIBERR_EXISTS);
                 return -1;
@@ -179,26 +250,45 @@ int OpenDestination(std::string *dst, mode_t mode, const VEMO_COPY_OPTION &opt, 
         }
     }
     if (!fd->valid()) {
-        int err = errno;
-        if (err == EISDIR) VEMO_SET_ERR(VLIBERR_IS_DIRECTORY);
-        else if (err == EPERM || err == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
-        else if (err == ENAMETOOLONG) VEMO_SET_ERR(VLIBERR_NAME_TOO_LONG);
-        else if (err == EROFS) VEMO_SET_ERR(VLIBERR_READ_ONLY_FS);
-        else {
-            VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", dst->c_str(), err);
-            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
-        }
+        DestinationFailed(d->path, errno);
         return -1;
     }
     struct stat st;
-    if (fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", dst->c_str(), EINVAL);
+    int err = EINVAL;
+    if (fstat(fd->get(), &st) != 0) err = errno;
+    else if (S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_uid != user && OthersMayWrite(d->dir)) err = EMLINK;
+    else if (S_ISREG(st.st_mode)) err = 0;
+    const int fl = err ? -1 : fcntl(fd->get(), F_GETFL);
+    if (err == 0 && (fl < 0 || fcntl(fd->get(), F_SETFL, fl & ~O_NONBLOCK) != 0 || ftruncate(fd->get(), 0) != 0))
+        err = errno;
+    if (err != 0) {
+        errno = err;
+        VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", d->path.c_str(), err);
         VEMO_SET_ERR(VLIBERR_UNEXPECTED);
         fd->reset();
+        errno = err;
         return -1;
     }
     return 1;
+}
+
+// Removes the destination this call made (or truncated), unless its name
+// holds something else by now.
+void RemoveMade(const Destination &d, int fd)
+{
+    struct stat held, now;
+    if (d.dir < 0 || fstat(fd, &held) != 0 || fstatat(d.dir, d.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_dev != now.st_dev || held.st_ino != now.st_ino)
+        return;
+    if (unlinkat(d.dir, d.name.c_str(), 0) != 0) VEMO_LOG("remove dst: [%s] error(%d)%m", d.path.c_str(), errno);
+}
+
+// The user a copy's destination will belong to.
+uid_t UserOfCopy(const VEMO_COPY_OPTION &opt, uid_t srcUid)
+{
+    if (geteuid() != 0) return geteuid();
+    if (opt.keepOwner == 1) return srcUid;
+    return opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
 }
 
 }  // namespace
@@ -218,8 +308,22 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
     bool srcKnown = srcFsType != -1 && !opt.move;
     if (!srcKnown && !FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
 
+    // The folder that holds the source: the walk's, or reached without
+    // another user's link.
+    UniqueFd srcDirOwn;
+    int srcDir = hints.srcDir;
+    std::string srcName = hints.srcName ? hints.srcName : "";
+    if (srcDir < 0 || !hints.srcName) {
+        srcDirOwn = DirOpenParent(src, &srcName);
+        srcDir = srcDirOwn.get();
+    }
+    int srcDirErr = srcDir < 0 ? errno : 0;
+
     if (opt.move) {
-        if (access(dst, F_OK) == 0) {
+        Destination to;
+        to.Reach(dst, hints.dstDir);
+        struct stat there;
+        if (to.dir >= 0 && fstatat(to.dir, to.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
             if (opt.overwrite == -1) {
                 VEMO_SET_ERR(VLIBERR_NO_OVERWRITE);
                 return -1;
@@ -233,7 +337,14 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         // new name, never on what someone put there meanwhile.
         UniqueFd moved;
         struct stat st;
-        int renamed = RenameAndOpen(src, dst, O_RDONLY, &moved, &st);
+        int renamed = -1;
+        if (srcDir < 0 || to.dir < 0) {
+            errno = srcDir < 0 ? srcDirErr : to.openErr;
+        } else if (fstatat(srcDir, srcName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   renameat(srcDir, srcName.c_str(), to.dir, to.name.c_str()) == 0) {
+            moved = FileOpenSameAt(to.dir, to.name.c_str(), st, O_RDONLY);
+            renamed = moved.valid() ? 0 : 1;
+        }
         // A link moves as it is; anything else must be found again.
         if (renamed == 1 && !S_ISLNK(st.st_mode)) {
             VEMO_LOG("[%s] moved to [%s], but it is no longer there, reason=[(%d)%m]", src, dst, errno);
@@ -254,9 +365,14 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
                     VEMO_LOG("failed to chown destination to uid=%u, gid=%u, errno=%d/%m", (unsigned)uid, (unsigned)gid,
                              errno);
             }
-            moved.reset();
             if (opt.pfnProgress) opt.pfnProgress(static_cast<uint64_t>(st.st_size), 0);
-            VEMOEACopy(src, dst, 1, opt.copyEaDir, srcFsType, dstKind, inShare, opt.noMediaIndex != 1);
+            vemo::ea::CopyHints eaHints;
+            eaHints.dstFd = moved.valid() ? moved.get() : -1;
+            vemo::ea::CopyStore(src, dst, 1, opt.copyEaDir, srcFsType, dstKind, inShare, opt.noMediaIndex != 1,
+                                eaHints);
+            if (hints.inheritAcl && moved.valid() &&
+                !RunAclTool("-enforce-inherit", ChildDescriptorPath(moved.get()).c_str()))
+                VEMO_LOG("Failed to enforce ACL inheritance into [%s]", dst);
             *pCopied = true;
             return 0;
         }
@@ -286,6 +402,10 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         }
         target = mapped.data();
     }
+    // The folder the file goes to is held from here on: whatever is put at
+    // its name meanwhile, the file is made in this folder.
+    Destination to;
+    to.Reach(target, hints.dstDir);
 
     int rc = -1;
     UniqueFd in, out;
@@ -298,8 +418,16 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
                 VEMO_LOG("stat src: [%s] [(%d)%m]", src, errno);
                 in.reset();
             }
+        } else if (srcDir < 0) {
+            errno = srcDirErr;
         } else {
-            in.reset(VEMOCopyOpenAndCheckIsRegular(src, O_RDONLY, 0644, nullptr, &vst));
+            // The file at the name itself: a link there is refused, a FIFO
+            // never waited on.
+            in = OpenRegularNoFollowAt(srcDir, srcName.c_str(), O_RDONLY);
+            if (in.valid() && VLIBCFileFStat(in.get(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &vst) != 0) {
+                VEMO_LOG("stat src: [%s] [(%d)%m]", src, errno);
+                in.reset();
+            }
         }
         if (!in.valid()) {
             // A source that is gone fails as when its kind was asked for.
@@ -314,7 +442,8 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
             break;
         }
         struct stat dstSt;
-        if (stat(target.c_str(), &dstSt) == 0 && dstSt.st_dev == vst.st_dev && dstSt.st_ino == vst.st_ino) {
+        if (to.dir >= 0 && fstatat(to.dir, to.name.c_str(), &dstSt, 0) == 0 && dstSt.st_dev == vst.st_dev &&
+            dstSt.st_ino == vst.st_ino) {
             rc = 0;
             break;
         }
@@ -328,8 +457,8 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         }
         if (size > VEMO_COPY_SPACE_CHECK_SIZE) {
             struct statfs sfs;
-            if (statfs(ParentOf(target).c_str(), &sfs) != 0) {
-                VEMO_LOG("fstatfs failed. errno=%d/%m", errno);
+            if (to.dir < 0 || fstatfs(to.dir, &sfs) != 0) {
+                VEMO_LOG("fstatfs failed. errno=%d/%m", to.dir < 0 ? to.openErr : errno);
                 break;
             }
             if (size > static_cast<uint64_t>(sfs.f_bavail) * static_cast<uint64_t>(sfs.f_bsize)) {
@@ -337,42 +466,44 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
                 break;
             }
         }
-        int opened = OpenDestination(&target, vst.st_mode & 07777, opt, &out);
+        int opened = OpenDestination(&to, vst.st_mode & 07777, opt, UserOfCopy(opt, vst.st_uid), &out);
         if (opened <= 0) {
             if (opened == 0) rc = 0;
             break;
         }
+        target = to.path;
         created = true;
         if (VEMOCopyFileCopyFd(in.get(), out.get(), size, opt.pfnProgress, opt.pfnCancel) != 0) {
             *pCancelled = VLIBCErrorStateCode() == VLIBERR_CANCELLED;
             rc = *pCancelled ? 0 : -1;
-            if (unlink(target.c_str()) != 0) VEMO_LOG("remove dst: [%s] error(%d)%m", target.c_str(), errno);
+            RemoveMade(to, out.get());
             created = false;
             break;
         }
         if (!IsFat(dstFsType)) ApplyOwner(out.get(), opt, vst.st_uid, vst.st_gid, target.c_str());
         ApplySmbBits(out.get(), vst.st_smbattr, target.c_str(), LOG_DEBUG);
         ApplyTimes(out.get(), target.c_str(), vst);
-        // The walk's source is read through the file it opened.
+        // The tool is given the two files this call holds, never their
+        // names, which anyone who may write the folders can swap.
         if (opt.copyAcl &&
-            !RunAclTool("-copy", hints.srcFd >= 0 ? ChildDescriptorPath(in.get()).c_str() : src, target.c_str()))
+            !RunAclTool("-copy", ChildDescriptorPath(in.get()).c_str(), ChildDescriptorPath(out.get()).c_str()))
             VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src, target.c_str());
         vemo::ea::CopyHints eaHints;
         eaHints.noStore = hints.noStore;
         eaHints.dstFd = out.get();
         vemo::ea::CopyStore(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare,
                             opt.noMediaIndex != 1, eaHints);
+        if (hints.inheritAcl && !RunAclTool("-enforce-inherit", ChildDescriptorPath(out.get()).c_str()))
+            VEMO_LOG("Failed to enforce ACL inheritance into [%s]", target.c_str());
         *pCopied = true;
         rc = 0;
     } while (false);
 
-    if (rc != 0 && created && unlink(target.c_str()) != 0)
-        VEMO_LOG("remove dst: [%s] error(%d)%m", target.c_str(), errno);
+    if (rc != 0 && created) RemoveMade(to, out.get());
     if (rc != 0 && opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
     in.reset();
     out.reset();
-    if (rc == 0 && *pCopied && opt.move && !*pCancelled &&
-        (hints.srcDir >= 0 && hints.srcName ? unlinkat(hints.srcDir, hints.srcName, 0) : unlink(src)) != 0)
+    if (rc == 0 && *pCopied && opt.move && !*pCancelled && (srcDir < 0 || unlinkat(srcDir, srcName.c_str(), 0) != 0))
         VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src, errno);
     return rc;
 }

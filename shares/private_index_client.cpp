@@ -1,9 +1,12 @@
 // Helpers of the index clients.
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_ea.h"
@@ -30,8 +33,16 @@ int IndexFlagGet(IndexFlag flag)
 
 bool QueueHasLine(const std::string &file, const std::string &line)
 {
-    UniqueFile fp(OpenTextFile(file.c_str()));
+    // The queues lie in folders others may write: never through a link, nor
+    // waiting on a FIFO.
+    std::string name;
+    const UniqueFd dir = DirOpenParent(file.c_str(), &name);
+    if (!dir.valid()) return false;
+    UniqueFd fd = OpenRegularNoFollowAt(dir.get(), name.c_str(), O_RDONLY);
+    if (!fd.valid()) return false;
+    UniqueFile fp(fdopen(fd.get(), "r"));
     if (!fp.get()) return false;
+    fd.release();
     char *pLine = nullptr;
     size_t cbLine = 0;
     ssize_t cch;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -44,6 +45,14 @@ bool IsComment(const char *sz) { return sz[0] == ';' || sz[0] == '#'; }
 extern "C" int VEMOShareDBBuild(FILE *fpConf, VEMO_SHARE_DB *pShareDb)
 try {
     if (!VEMO_ARG_OK(NULL != fpConf && NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
+    // The file's status before it is read: a change made while the build
+    // reads is newer than what is recorded, and seen by the next check.
+    struct stat st;
+    if (fstat(fileno(fpConf), &st) != 0) {
+        VEMO_LOG("fstat() failed!! errno=%d/%m", errno);
+        VEMO_SET_ERR(VLIBERR_STAT);
+        return -1;
+    }
     Containers c;
     if (!c.ok()) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
@@ -129,13 +138,7 @@ try {
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }
-    struct stat st;
-    if (fstat(fileno(fpConf), &st) != 0) {
-        VEMO_LOG("fstat() failed!! errno=%d/%m", errno);
-        VEMO_SET_ERR(VLIBERR_STAT);
-        return -1;
-    }
-    if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
+    if (vemo::BdbSourceStampSet(pShareDb->pDb, st) < 0) {
         VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
         return -1;
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "private/vemo_bdb_source.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -90,7 +91,9 @@ try {
             VEMO_SET_ERR(StatErrorCode(errno));
             return -1;
         }
-        int need = VLIBCBdbIsNeedToRebuild(pDb, static_cast<int>(conf.st_mtime));
+        // Beyond the second: a section added within the second of the
+        // last build is seen.
+        int need = vemo::BdbSourceChanged(pDb, conf);
         if (0 == need) return 0;
         if (need < 0) {
             VEMO_LOG("%s: its sync time cannot be read (0x%04X), so rebuild db from %s.", VEMO_SHARE_DB_PATH,

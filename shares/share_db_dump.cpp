@@ -6,11 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "private/vemo_bdb_source.h"
+#include "private/vemo_bdb_sync.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 
 namespace {
 
@@ -182,6 +185,11 @@ try {
     if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
     std::string text;
     if (!Render(pShareDb->pDb, text)) return -1;
+    // Until the sync time below is stored and written out, the file on
+    // disk asks for a rebuild: a writer stopped or refused after this point
+    // leaves no database that looks in step with smb.conf but differs
+    // from it.
+    if (!vemo::ShareDbMarkUnsure(pShareDb)) return -1;
     vemo::RewriteOptions options;
     options.create_missing = true;
     options.create_mode = 0644;
@@ -198,8 +206,11 @@ try {
     if (vemo::EntryStat(VEMO_SHARE_SMB_CONF, &st) != 0) {
         VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
         VEMO_SET_ERR(VLIBERR_STAT);
-    } else if (VLIBCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int>(st.st_mtime)) < 0) {
+    } else if (vemo::BdbSourceStampSet(pShareDb->pDb, st) < 0) {
         VEMO_LOG("VLIBCBdbConfSyncTimeSet() failed!! vemoerr=0x%04X", VLIBCErrorStateCode());
+    } else if (vemo::BdbSync(pShareDb->pDb) < 0) {
+        // Left asking for a rebuild, which reads the new smb.conf.
+        VEMO_LOG("the share database could not be written out, vemoerr=0x%04X", VLIBCErrorStateCode());
     } else {
         return 0;
     }

@@ -14,6 +14,7 @@
 #include "private/vemo_clock.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_ea.h"
 #include "vemo_fs.h"
@@ -24,6 +25,7 @@
 #include "vlibc_error.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
+#include "vlibc_lock.h"
 
 namespace {
 
@@ -65,8 +67,16 @@ bool FollowCopyDest(const char *szCap, const char *szKey, int kind, const char *
     return true;
 }
 
+// The settings below are read and written back under the lock of
+// /etc/vemoinfo.conf, so that no other writer's change falls between; it is
+// taken inside the smb.conf lock, as the copy destinations take it.
 bool FollowFtpRoot(const char *szOldName, const char *szNewName)
 {
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) {
+        VEMO_LOG("VLIBCFileGetKeyValue failed!! vemoerr=[0x%04X]", VLIBCErrorStateCode());
+        return false;
+    }
     char szValue[kValueSize];
     const int r = ReadInfoKey("ftpanonymousroot", szValue, sizeof szValue);
     if (r < 0) {
@@ -83,6 +93,11 @@ bool FollowFtpRoot(const char *szOldName, const char *szNewName)
 
 void FollowDefShare(const char *szOldName, const char *szNewName)
 {
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) {
+        VEMO_LOG("Failed to set key value(%s=\"%s\").", "defshare", szNewName);
+        return;
+    }
     char szValue[32];
     const int r = ReadInfoKey("defshare", szValue, sizeof szValue);
     const bool absent = r != 1;

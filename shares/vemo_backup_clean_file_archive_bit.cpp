@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "platform/vemo_xstat.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_copy.h"
@@ -14,7 +15,8 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd(open(szFile, O_RDONLY | O_CLOEXEC));
+    // Never through a link at the name, nor waiting on a FIFO there.
+    vemo::UniqueFd fd = vemo::OpenNoFollowPath(szFile, O_RDONLY);
     if (!fd.valid()) {
         VEMO_LOG("open() failed!! szFile=[%s], errno=[%d/%m]", szFile, errno);
         VEMO_SET_ERR(VLIBERR_OPEN);

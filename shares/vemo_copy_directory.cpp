@@ -145,10 +145,13 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
 
     vemo::UniqueFd srcFd;
     if (src.parent >= 0) srcFd.reset(openat(src.parent, src.name.c_str(), kDirFlags));
-    if (top && !srcFd.valid() && (src.parent < 0 || errno == ELOOP)) srcFd = vemo::DirOpenNoFollow(src.path.c_str());
+    // A link at a folder's name fails an O_DIRECTORY | O_NOFOLLOW open with
+    // ENOTDIR (ELOOP on some kernels): either way it is a link.
+    if (top && !srcFd.valid() && (src.parent < 0 || errno == ELOOP || errno == ENOTDIR))
+        srcFd = vemo::DirOpenNoFollow(src.path.c_str());
     // A link put at a folder's name since it was listed is left alone, as
     // a link listed is.
-    if (!srcFd.valid() && !top && errno == ELOOP) return 0;
+    if (!srcFd.valid() && !top && (errno == ELOOP || errno == ENOTDIR)) return 0;
     DIR *dir = nullptr;
     if (srcFd.valid()) {
         int listFd = fcntl(srcFd.get(), F_DUPFD_CLOEXEC, 0);
@@ -197,7 +200,11 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
     // opened through descriptors: what is done to it after its content is
     // copied goes to this folder, whatever is at its name by then.
     bool keepSource = false, made = false;
-    vemo::UniqueFd dstFd = vemo::DirMakePath(dst.c_str(), srcSt.st_mode & 07777, true, &made);
+    // A subfolder is made in the folder the walk holds, never through its
+    // path, whose folders may have been swapped since.
+    vemo::UniqueFd dstFd = dstAt.parent >= 0
+                               ? vemo::DirMakeAt(dstAt.parent, BaseOf(dst).c_str(), srcSt.st_mode & 07777, true, &made)
+                               : vemo::DirMakePath(dst.c_str(), srcSt.st_mode & 07777, true, &made);
     if (!dstFd.valid()) {
         int err = errno;
         // Only a real directory is merged into, never one behind a link.
@@ -279,6 +286,7 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
                 hints.srcFd = file.get();
                 hints.srcDir = srcFd.get();
                 hints.srcName = name;
+                hints.dstDir = dstFd.get();
                 rc = vemo::copy::CopyOneFile(srcChild.c_str(), dstChild.c_str(), opt, w.dstFsType, w.inShare,
                                              &fileCancelled, &copied, hints);
                 if (fileCancelled) w.cancelled = true;

@@ -10,12 +10,11 @@ try {
     const VEMO_COPY_OPTION &opt = vemo::copy::OptionsOf(pOption);
     vemo::copy::UmaskZero umaskZero;
     bool cancelled = false, copied = false;
-    int rc = vemo::copy::CopyOneFile(szSrcFile, szDstFile, opt, -1, true, &cancelled, &copied);
-    if (rc == 0 && pOption && copied && !cancelled) {
-        if (opt.clearArchive) VEMOBackupCleanFileArchiveBit(szSrcFile);
-        if (opt.inheritAcl && !vemo::copy::RunAclTool("-enforce-inherit", szDstFile))
-            VEMO_LOG("Failed to enforce ACL inheritance into [%s]", szDstFile);
-    }
+    // The inheritance is set on the destination the copy holds.
+    vemo::copy::FileHints hints;
+    hints.inheritAcl = pOption && opt.inheritAcl;
+    int rc = vemo::copy::CopyOneFile(szSrcFile, szDstFile, opt, -1, true, &cancelled, &copied, hints);
+    if (rc == 0 && pOption && copied && !cancelled && opt.clearArchive) VEMOBackupCleanFileArchiveBit(szSrcFile);
     return rc;
 }
 VEMO_GUARD_END(-1)

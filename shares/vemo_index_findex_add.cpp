@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -111,19 +112,32 @@ std::string QueueLine(int code, const std::string &rel, const std::string &rel2)
 }
 
 // Opens (creating it when missing) the queue for synchronous appends; -1
-// when it cannot be opened, logged. Never through a symbolic link.
-int OpenQueue(const std::string &queue)
+// when it cannot be opened, logged. The queue lies in the share's store
+// folder, which everyone may write: it is opened in the folder held, never
+// through a link nor waiting on a FIFO, and only a regular file with one
+// link counts (a hard link put at the name would have root write another
+// file).
+int OpenQueue(int dirFd, const std::string &name, const std::string &queue)
 {
-    const int flags = O_RDWR | O_APPEND | O_SYNC | O_NONBLOCK;
+    const int flags = O_RDWR | O_APPEND | O_SYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int tries = 0;
     while (tries < kOpenTries) {
-        int fd = vemo::EntryOpen(queue.c_str(), flags).release();
-        if (fd >= 0) return fd;
+        int fd = openat(dirFd, name.c_str(), flags);
+        if (fd >= 0) {
+            struct stat st;
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) return fd;
+            close(fd);
+            VEMO_LOG("Failed to open %s (not a regular file of one link).", queue.c_str());
+            return -1;
+        }
         const int err = errno;
         if (err == ENOENT) {
-            fd = vemo::EntryOpen(queue.c_str(), flags | O_CREAT | O_EXCL, 0777).release();
+            fd = openat(dirFd, name.c_str(), flags | O_CREAT | O_EXCL, 0777);
             if (fd >= 0) return fd;
-            if (errno == EEXIST) continue;  // made by another process meanwhile
+            if (errno == EEXIST) {  // made by another process meanwhile
+                ++tries;
+                continue;
+            }
         } else if (err != EACCES) {
             VEMO_LOG("Failed to open %s (%s).", queue.c_str(), strerror(err));
             return -1;
@@ -144,7 +158,13 @@ void Write(const VEMOSHARE &share, int code, const std::string &path, const std:
     if (code == VEMO_FINDEX_REINDEX &&
         (vemo::shares::QueueHasLine(queue + ".tmp", "R:") || vemo::shares::QueueHasLine(queue, "R:")))
         return;
-    vemo::UniqueFd fd(OpenQueue(queue));
+    std::string name;
+    const vemo::UniqueFd dir = vemo::DirOpenParent(queue.c_str(), &name);
+    if (!dir.valid()) {
+        VEMO_LOG("Failed to open the folder of %s (%s).", queue.c_str(), strerror(errno));
+        return;
+    }
+    vemo::UniqueFd fd(OpenQueue(dir.get(), name, queue));
     if (!fd.valid()) return;
     if (flock(fd.get(), LOCK_EX) != 0) {
         VEMO_LOG("Failed to lock file. (%s)", strerror(errno));

@@ -123,6 +123,13 @@ bool ReadCopyDest(const char *szCap, int kind, const char *szWhat, std::string &
 // 9.12. The anonymous FTP root no longer names the share.
 void ClearFtpRoot(const char *szName)
 {
+    // Read and written back under the lock of /etc/vemoinfo.conf (inside
+    // the smb.conf lock), so that no other writer's change falls between.
+    vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
+    if (!lock.held()) {
+        VEMO_LOG_PRI(LOG_WARNING, "Failed to clean ftpanonymousroot of /etc/vemoinfo.conf");
+        return;
+    }
     char szValue[kCopyDestSize] = "";
     if (VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "ftpanonymousroot", szValue, sizeof szValue, 0) <= 0 ||
         strcasecmp(szValue, szName) != 0)

@@ -1,17 +1,21 @@
 // VEMOShareSet: creates or changes a share, with the "share_set" plug-ins
 // around the change and indexing switched to follow it.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_afp.h"
+#include "vemo_ea.h"
 #include "vemo_index.h"
 #include "vemo_share_key.h"
 #include "vemo_share_set.h"
@@ -70,8 +74,27 @@ bool NamesFree(VEMO_SHARE_DB *pShareDb, const char *szOldName, const char *szNew
     return true;
 }
 
+// smb.conf could not take a change that renamed the share's folder on its
+// volume: the folder goes back to the path smb.conf still names.
+void FolderBack(const char *szOldPath, const char *szNewPath)
+{
+    struct stat st;
+    char szOldVol[64], szNewVol[64];
+    if (strcmp(szOldPath, szNewPath) == 0 || vemo::EntryStat(szOldPath, &st) == 0 || errno != ENOENT ||
+        vemo::EntryStat(szNewPath, &st) != 0 || !S_ISDIR(st.st_mode) ||
+        VEMOShareNamePathGet(szOldPath, szOldVol, sizeof szOldVol) != 0 ||
+        VEMOShareNamePathGet(szNewPath, szNewVol, sizeof szNewVol) != 0 || strcmp(szOldVol, szNewVol) != 0)
+        return;
+    const int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+    const char *file = VLIBCErrorStateFile();
+    if (vemo::EntryRename(szNewPath, szOldPath) != 0)
+        VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", szNewPath, szOldPath);
+    else VEMOEARename(szNewPath, szOldPath, -1, nullptr);
+    VLIBCErrorStateSet(code, file, line);
+}
+
 // 6 to 11: the change under the lock. 0, or -1.
-int ChangeUnderLock(const char *szOldName, VEMOSHARE *pNew, const VEMO_COPY_OPTION *pOption)
+int ChangeUnderLock(const char *szOldName, const VEMOSHARE *pOld, VEMOSHARE *pNew, const VEMO_COPY_OPTION *pOption)
 {
     vemo::LockBits lock(FILE_LOCK_SMB, FILE_LOCK_EXCLUSIVE, 5);
     if (!lock.held()) {
@@ -91,7 +114,10 @@ int ChangeUnderLock(const char *szOldName, VEMOSHARE *pNew, const VEMO_COPY_OPTI
             if (ret == 0 && VEMOShareDBDump(pShareDb) != 0) ret = -1;
         } else {
             ret = ShareModify(pShareDb, szOldName, pNew, pOption);
-            if (ret == 0 && VEMOShareDBDump(pShareDb) != 0) ret = -1;
+            if (ret == 0 && VEMOShareDBDump(pShareDb) != 0) {
+                ret = -1;
+                if (pOld) FolderBack(pOld->szPath, pNew->szPath);
+            }
         }
         if (ret == 0) {
             if (!szOldName) {
@@ -182,7 +208,7 @@ try {
         if (ShareSetPluginRun(PLUGIN_PRE, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (PRE)");
 
         // 6 to 11.
-        ret = ChangeUnderLock(szOldName, pNew.get(), pOption);
+        ret = ChangeUnderLock(szOldName, pOld.get(), pNew.get(), pOption);
         const int code = VLIBCErrorStateCode();
 
         // 12. After success only.

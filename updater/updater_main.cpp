@@ -246,7 +246,14 @@ void InstallAndConfigure(UpdtRun &run, const char *argv0)
         run.code = UPDTStageNextBoot(run);
         // On a USB-boot model the boot partition is still held: a failed
         // staging puts the old images back before it is released.
-        if (opt.blUsbBoot) UPDTStageUsbBootRelease(run, run.code != UPDT_OK);
+        if (opt.blUsbBoot) {
+            int released = UPDTStageUsbBootRelease(run, run.code != UPDT_OK);
+            if (run.code == UPDT_OK && released != UPDT_OK) {
+                VEMO_LOG("failed to install images");
+                run.code = released;
+                run.failed = UpdtFailedStep::kBootImages;
+            }
+        }
         if (run.code != UPDT_OK) return;
         UPDTStageSystemMigrationCopy();
     } else if (opt.blUsbBoot) {
@@ -259,6 +266,8 @@ void InstallAndConfigure(UpdtRun &run, const char *argv0)
     run.stage = UPDT_STAGE_READY;
     UPDTSetProgress(run.stage, 0);
 
+    // The advice an earlier run left no longer holds: this run made the box new.
+    UPDTClearExtraMessage();
     const char done[] = "Congratulation!! The update has been completed!!";
     VEMO_LOG("%s", done);
     UPDTLogAppend(done);
@@ -299,6 +308,13 @@ void RollbackCheck(UpdtRun &run)
             run.backup.blFlashDumps && !run.backup.flashRecords.empty() ? run.backup.flashRecords : run.fis;
         whole = UPDTRollBack(&run.plan, old.data(), static_cast<int>(old.size())) == 0;
         if (!whole) VEMO_LOG("UPDTRollBack() fail");
+        // A step that failed may have left its partition as it was: what
+        // the flash holds is what it reads as.
+        if (!whole && run.backup.blFlashDumps && UPDTFlashMatchesBackup(old.data(), static_cast<int>(old.size()))) {
+            VEMO_LOG("the flash reads as its backup: it holds the old system");
+            UPDTSetExtraMessage("The flash holds the old system: the update was not applied. Please upgrade again.");
+            whole = true;
+        }
     }
     char backup[UPDT_PATCH_DIR_SIZE + sizeof kFlashDumpDir + 1];
     snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kFlashDumpDir);

@@ -73,6 +73,9 @@ struct UpdtRun {
     UPDTProgressStage stage = UPDT_STAGE_ANALYSE;
     int code = UPDT_OK;
     UpdtFailedStep failed = UpdtFailedStep::kNone;
+    // USB boot device: the new images wait under temporary names for the
+    // staging (VEMOBootStagePatch).
+    bool blBootSwitchPending = false;
 };
 
 #endif

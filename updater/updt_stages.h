@@ -23,9 +23,11 @@ int UPDTStageUsbBootImages(UpdtRun &run);
 
 // Ends a successful UPDTStageUsbBootImages: with `blRestore` (the staging
 // failed) the backed-up images and checksum list are put back first (not
-// in a group update); then the boot partition is unmounted and the lock
-// released.
-void UPDTStageUsbBootRelease(UpdtRun &run, bool blRestore);
+// in a group update); else the new images that wait under temporary names
+// get their names (the staged set is on the volume by then); then the boot
+// partition is unmounted and the lock released. 0, or 16 when the names
+// could not be switched (the old images stay).
+int UPDTStageUsbBootRelease(UpdtRun &run, bool blRestore);
 
 // Flash partitions of a flash model on the plan `run.plan`, from reading
 // the FIS directory (into `run.fis`) to the last partition written

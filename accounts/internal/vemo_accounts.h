@@ -52,8 +52,8 @@ int ForEachSourceLine(const char *path, const char *read_fail,
 void SkipLine(const char *path, size_t number, const char *why);
 
 // The UTF-8 upper-cased text into `out`, which must fit a buffer of `cap`
-// bytes with its NUL. False (0x8000, or the core's code) when it cannot be
-// converted or does not fit.
+// bytes with its NUL. False (0x8000, or the core's code) when it holds a
+// NUL byte, cannot be converted or does not fit.
 bool UpperName(std::string_view text, size_t cap, std::string &out);
 
 // The text split at every ':' (empty fields kept).

@@ -14,6 +14,9 @@
 #include "private/vemo_log.h"
 #include "vlibc_proc.h"
 
+// The longest the call waits, in checks a second apart.
+constexpr int kMaxWaits = 10;
+
 static int ExpandProgress(const char *szDevPath, float *pPercent)
 {
     if (!szDevPath || !pPercent) {
@@ -24,8 +27,14 @@ static int ExpandProgress(const char *szDevPath, float *pPercent)
     std::string path = "/tmp/resize2fs.progress." + vemo::FsProgressSuffix(szDevPath);
 
     // Up to five checks a second apart while no resize2fs runs; while one
-    // runs, wait for its progress file to hold a valid percentage.
-    for (int checks = 0;;) {
+    // runs, wait for its progress file to hold a valid percentage, but not
+    // for ever: a space listing waits here.
+    for (int checks = 0, waits = 0;; ++waits) {
+        if (waits >= kMaxWaits) {
+            VEMO_LOG("no progress of resize2fs in %s after %d s, given up", path.c_str(), kMaxWaits);
+            *pPercent = 0;
+            return -1;
+        }
         if (!VLIBCProcIsRunning("resize2fs")) {
             if (checks >= 4) return -1;
             sleep(1);

@@ -18,10 +18,12 @@ namespace vemo {
 
 // Opens the folder at `path` (absolute, or relative to the working folder)
 // one component at a time with O_NOFOLLOW. A symbolic link on the way is
-// followed only when only root could have put it there: the link is root's
-// and the folder holding it gives no one else write, or is sticky (as /tmp
-// is, where nobody can rename another's entry). Anything else fails with
-// errno ELOOP (a link), ENOTDIR or the open's own errno.
+// followed only when only root could have put it there: the link and the
+// folder holding it are root's, the folder gives no one else write or is
+// sticky (as /tmp is, where nobody can rename another's entry), and it is
+// not on a USB or eSATA volume (a disk brought to the box has the owners
+// and modes its maker gave it). Anything else fails with errno ELOOP (a
+// link), ENOTDIR or the open's own errno.
 UniqueFd DirOpenNoFollow(const char *path);
 
 // Opens the folder that holds `path` as DirOpenNoFollow does and gives the
@@ -43,10 +45,11 @@ UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made 
 
 // Copies the regular file `srcName` of `srcDir` (opened O_NOFOLLOW |
 // O_NONBLOCK, anything but a regular file refused with EINVAL) to
-// `dstName` in `dstDir` (as root, root's file with a second name in a folder
-// others may write is refused with EMLINK: a hard link someone put there):
-// the bytes go to a new file made O_EXCL beside it,
-// which then replaces whatever had the name (a planted link included: the
+// `dstName` in `dstDir` (a file with a second name, in a folder others may
+// write, is refused with EMLINK unless it belongs to the copy's user, the
+// `owner` or else the caller, and is not root's: a hard link someone put
+// there): the bytes go to a new file made O_EXCL beside it, which then
+// replaces whatever had the name (a planted link included: the
 // link is replaced, never written through). The new file gets `mode`, or the
 // source's permission bits for (mode_t)-1; its owner is the caller, or
 // `owner` and `group` where they are not -1 (as a copy into a file that
@@ -54,6 +57,14 @@ UniqueFd DirMakePath(const char *path, mode_t mode, bool existingOk, bool *made 
 // left behind.
 int FileCopyAt(int srcDir, const char *srcName, int dstDir, const char *dstName, mode_t mode = (mode_t)-1,
                uid_t owner = (uid_t)-1, gid_t group = (gid_t)-1);
+
+// Opens the file or folder at `path`, its folders reached as DirOpenParent
+// does and the last name opened with `flags` plus O_NOFOLLOW | O_NONBLOCK
+// | O_NOCTTY | O_CLOEXEC (so a FIFO never blocks), and keeps it only when
+// it is a regular file or a folder (else EINVAL; a link at the name
+// ELOOP); O_NONBLOCK is taken off again unless `flags` has it. Its status
+// goes to *st when wanted. Invalid on failure, errno set.
+UniqueFd OpenNoFollowPath(const char *path, int flags, struct stat *st = nullptr);
 
 // Removes `name` in `dirFd` and, when it is a folder, all it holds: each
 // folder is opened O_NOFOLLOW and emptied through its descriptor, so a link

@@ -27,6 +27,13 @@ namespace vemo {
 // file, owned by root, one link, no write bit for group or others.
 bool FixedFileTrusted(const struct stat &st);
 
+// Opens what has the name now (open's `flags` as given) and its status into
+// *st. A regular file whose last link went between the open and the look
+// (another writer renamed its new file over the name) is not what has the
+// name, nor a plant: the name is opened again. An invalid descriptor with
+// open's errno (EIO when fstat fails).
+UniqueFd OpenLinkedFile(const char *path, int flags, struct stat *st);
+
 // Opens the file for reading (`access` O_RDWR: to change it in place). An
 // invalid descriptor with errno ENOENT when nothing has the name; anything
 // that is not a trusted file is logged ("... is not root's own file,

@@ -1,9 +1,13 @@
 // The safe rewrite of a configuration file: the new text goes to a
-// temporary file made from "<file>.XXXXXX" in the same directory, which is
-// flushed, fsynced, given the old file's owner and permission bits and then
-// renamed over the old file, and the folder is synced so that the rename
-// lasts through a power cut. A reader sees either the old or the new file;
-// on every failure the old file stays as it was and the temporary is gone.
+// temporary file made from "<file>.vemotmp.XXXXXX" in the same directory,
+// which is flushed, fsynced, given the old file's owner and permission bits
+// and then renamed over the old file, and the folder is synced so that the
+// rename lasts through a power cut. A reader sees either the old or the new
+// file; on every failure the old file stays as it was and the temporary is
+// gone. The writer holds an flock on its temporary until the rename, and
+// each rewrite first removes the temporaries of its file that no writer
+// holds (left by a writer that was killed); in a folder others may write,
+// only this process's own regular files with one link.
 //
 // The old file is never opened in a way that a FIFO could block; anything
 // but a regular file fails with 0x0900. In a folder others may write
@@ -72,7 +76,7 @@ struct RewriteOptions {
     gid_t group = (gid_t)-1;
 
     // A fixed name for the temporary file (in the file's directory) instead
-    // of "<file>.XXXXXX", for files whose temporary name others know: a
+    // of "<file>.vemotmp.XXXXXX", for files whose temporary name others know: a
     // leftover of that name is removed first and the new one is made
     // exclusively, never followed through a link.
     const char *temp_path = nullptr;

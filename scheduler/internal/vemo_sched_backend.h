@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "vemo_autopower.h"
 #include "vemo_sched.h"
 
 #define VEMO_SCHED_STORE_PATH "/usr/vemo/etc/scheduled_tasks"
 #define VEMO_SCHED_WORK_PATH "/tmp/scheduled_tasks"
+// Present while a process writes the copies of the store and its crontab
+// lines (see SchedStoreHold).
+#define VEMO_SCHED_PENDING_PATH "/usr/vemo/etc/scheduled_tasks.pending"
 // The pair lines of the store. Every value is quoted: the reader trims
 // blanks and one pair of surrounding quotes, so a value that begins or ends
 // with either reads back byte for byte only inside quotes of its own.
@@ -46,9 +50,51 @@ int SchedRunSlot(SchedSlot slot, VEMO_SCHED_TASK *pTask, SourcePos pos);
 // VEMOSchedTaskPluginInit and frees it (NULL: nothing to do).
 void SchedPluginPost(VEMO_SCHED_PLUGIN_EVENT *event, int result, SourcePos pos);
 
-// Seeds a missing (or untrustworthy) working copy of the store from the
-// persistent copy. 0, or -1.
-int SchedStoreSeed();
+// How long an operation waits for the task store's lock bit: under a
+// run of creates from several processes a writer may wait for all the
+// others' changes.
+constexpr int kSchedStoreLockSeconds = 30;
+
+// A hold of the task store's lock bit (FILE_LOCK2_SCHEDTASK) for a scope:
+// exclusive for an operation that changes the store (taken before the
+// crontab's bit), shared for one that only reads it. Holds nest within a
+// process; a failed take is logged with its 0x0400, and held() is false.
+// While this process writes either copy, the store is marked pending
+// (VEMO_SCHED_PENDING_PATH); the outermost hold removes the mark at its
+// end unless SchedStoreKeepPending was called.
+class SchedStoreHold {
+public:
+    explicit SchedStoreHold(bool write);
+    ~SchedStoreHold();
+    SchedStoreHold(const SchedStoreHold &) = delete;
+    SchedStoreHold &operator=(const SchedStoreHold &) = delete;
+    bool held() const { return lock_.held(); }
+
+private:
+    LockBits lock_;
+    bool write_;
+};
+
+// The store as an operation under a hold is to see it. Normally the working
+// copy (only root's own file counts; read from the descriptor it was judged
+// on). A missing one is seeded from the persistent copy; one that is not a
+// whole store (empty while the persistent copy is not, cut short of it, its
+// last line cut, or not readable to its end) is taken from the persistent
+// copy, loudly, and made again from it. A pending mark that this process
+// did not make is left by a change that was killed: the persistent copy is
+// the store (the working copy when there is none yet), and the working copy
+// and the task lines of /etc/crontab are made again from it and the killed
+// writer's temporary files removed. `present`: whether there is a store at
+// all. 0, or -1.
+int SchedStoreLoad(std::string &text, bool *present = nullptr);
+// Replaces both copies by `text`, the persistent one first, under an
+// exclusive hold; `old` and `oldPresent` are what SchedStoreLoad gave. 0,
+// or -1 (logged): when the working copy cannot be replaced, the persistent
+// copy is put back as it was.
+int SchedStoreWrite(const std::string &old, bool oldPresent, const std::string &text);
+// The store's copies or the task lines of /etc/crontab stay out of line
+// after this operation: the pending mark stays for the next one.
+void SchedStoreKeepPending();
 
 // What the task line of /etc/crontab takes from a task: a few numbers in
 // place of the whole record.
@@ -70,7 +116,7 @@ bool SchedTaskCronValid(const SchedCronTask &task);
 // The crontab line of an enabled task, with its line end.
 std::string SchedTaskCronLine(const SchedCronTask &task);
 
-// Reads the working copy (seeded first) in one pass and hands each section
+// Reads the store (SchedStoreLoad, under a shared hold) in one pass and hands each section
 // name in file order to `visit` with the pairs of the first section of that
 // name (NULL when they could not be had; logged), as the section reader
 // gives them. A negative answer of `visit` ends the read. 0 (no working
@@ -97,8 +143,22 @@ int SchedStoreEntries(std::vector<SchedStoreEntry> &entries, bool keep = false);
 // written it under its id: its pair lines read back as the reader reads
 // them.
 SchedStoreEntry SchedStoreReadBack(const VEMO_SCHED_TASK *pTask);
+// True when the text reads as a store to its end (every header within the
+// reader's bounds).
+bool SchedStoreParses(const std::string &text);
+// The entries of a store's text, as SchedStoreEntries gives them. 0, or -1.
+int SchedEntriesOf(const std::string &text, std::vector<SchedStoreEntry> &entries);
+// The pairs of the first section named `name` in a store's text, as the
+// section reader gives them: their number (0: no such section, or an empty
+// one), or -1.
+int SchedStoreSection(const std::string &text, const std::string &name, SzHash **pairs);
 // The lowest free task id among the tasks of the entries.
 long SchedNextFreeId(const std::vector<SchedStoreEntry> &entries);
+// The last id vemoschedule_next_id gave in this process (for the default
+// name "Task <id>"), noted and then taken once by the create that follows;
+// 0 when none is noted.
+void SchedNoteHandedOutId(long id);
+long SchedTakeHandedOutId();
 // Rewrites the task lines of /etc/crontab for the entries, in the order
 // of the task list (the tasks of the store by id, equal ids in reverse file
 // order). 0, or -1 (logged).

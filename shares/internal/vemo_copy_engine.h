@@ -77,6 +77,12 @@ struct FileHints {
     int srcFd = -1;
     int srcDir = -1;
     const char *srcName = nullptr;
+    // The walk's destination folder, held open: the file is made there (at
+    // the last name of `dst`), whatever is put at that folder's path.
+    int dstDir = -1;
+    // After the copy the destination takes the ACL its folder passes on
+    // (VEMOCopyFile's inheritAcl).
+    bool inheritAcl = false;
 };
 
 // The file copy of VEMOCopyFile and of the directory walk. `dstFsType` -1

@@ -28,6 +28,15 @@ bool ShareDbLive(const VEMO_SHARE_DB *pShareDb);
 void ShareDbBuilt(const struct stat &st);
 bool ShareDbIsBuilt(const struct stat &st);
 
+// Before smb.conf is rewritten from the records: the file is made to ask
+// for a rebuild (its sync time 0) and written out with the records, so
+// that whatever stops the rewrite or what follows it (a kill, a full disk)
+// leaves a file that the next open builds anew from smb.conf, never one
+// that looks in step with a smb.conf it differs from. The dump stores the
+// real sync time once smb.conf is in place. False with the error state
+// when the file cannot be written.
+bool ShareDbMarkUnsure(VEMO_SHARE_DB *pShareDb);
+
 // Whether a failed read of the database says the file is at fault: any code
 // but an absent key or share, memory, or the caller's own arguments.
 bool ShareDbReadFault(int code);

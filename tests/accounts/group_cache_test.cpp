@@ -123,7 +123,8 @@ TEST(GroupCache, RebuildsOnADescriptionChangeAndFailsWithoutOne)
 }
 
 // A line of /etc/group or /etc/group_desc that cannot be taken (a Latin-1
-// name, a name of 600 characters, a gid that is no number) costs that line
+// name, a name of 600 characters, a name with a NUL byte, a gid that is no
+// number) costs that line
 // alone, logged by path and number; a member that cannot be taken costs
 // only that member. The rest builds, also over a cache that is there already
 // (the group removed in the same edit is gone).
@@ -141,6 +142,10 @@ TEST(GroupCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
         {"/etc/group", &Sources::group, "odd:x:xyz:alice", "odd"},
         {"/etc/group_desc", &Sources::groupDesc, latin1 + ":a description", latin1},
         {"/etc/group_desc", &Sources::groupDesc, long600 + ":a description", long600.substr(0, 40)},
+        // A name with a NUL byte: stored as the name cut there, it would
+        // stand for the group of that name.
+        {"/etc/group", &Sources::group, std::string("users\0evil", 10) + ":x:103:bob", "evil"},
+        {"/etc/group_desc", &Sources::groupDesc, std::string("users\0evil", 10) + ":a description", "evil"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.path) + ": " + c.bad.substr(0, 20));
@@ -169,6 +174,7 @@ TEST(GroupCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
         EXPECT_EQ(Value(db->pName, Key("STAFF")), "staff:x:101:alice,bob");
         EXPECT_EQ(Value(db->pId, std::string("0000000000000101", 17)), "STAFF");
         EXPECT_EQ(Value(db->pDesc, Key("STAFF")), "staff:The staff");
+        EXPECT_EQ(Value(db->pDesc, Key("USERS")), "users:System default group");
         EXPECT_EQ(Value(db->pName, Key("OLD")), "<missing>");
         group_db_close(db);
         EXPECT_TRUE(log.Contains(std::string(c.path) + " line 2 skipped")) << log.Joined();

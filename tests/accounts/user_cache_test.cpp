@@ -340,7 +340,7 @@ TEST(UserCache, SkipsShortLinesAndLogsBadOnesWithoutTheirText)
 }
 
 // A line that cannot be taken (a Latin-1 name, names of 600 and 1200
-// characters, a uid that is no number), in any source, costs that line
+// characters, a name with a NUL byte, a uid that is no number), in any source, costs that line
 // alone: it is logged by path and number, never by its text, and the rest of
 // the file is cached, also when a cache is there already (the rebuild then
 // drops the user removed in the same edit).
@@ -377,9 +377,12 @@ TEST(UserCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
         return found;
     };
     for (const Source &src : sources) {
+        // A name with a NUL byte in it would be stored as the name cut
+        // there, over alice's own line.
         std::vector<Bad> bads = {{latin1 + src.tail, latin1},
                                  {long600 + src.tail, long600.substr(0, 40)},
-                                 {long1200 + src.tail, long1200.substr(0, 40)}};
+                                 {long1200 + src.tail, long1200.substr(0, 40)},
+                                 {std::string("alice\0evil", 10) + src.tail, "evil"}};
         if (src.text == &Sources::passwd) bads.push_back({"mallory:x:abc:100::/:/bin/sh", "mallory"});
         for (const Bad &bad : bads) {
             SCOPED_TRACE(std::string(src.path) + ": " + bad.line.substr(0, 20));
@@ -406,6 +409,10 @@ TEST(UserCache, ALineThatCannotBeTakenIsSkippedAndTheRestBuilds)
             EXPECT_TRUE(has(db->*src.slot, "BOB"));
             EXPECT_FALSE(has(db->pName, "CAROL"));
             user_db_close(db);
+            VEMOUSER *alice = nullptr;
+            ASSERT_EQ(user_get("alice", &alice), 0);
+            EXPECT_EQ(alice->uid, 1026u);
+            user_free(alice);
             EXPECT_TRUE(log.Contains(std::string(src.path) + " line 2 skipped")) << log.Joined();
             EXPECT_FALSE(log.Contains(bad.hidden)) << log.Joined();
             VEMOUSER *user = nullptr;
@@ -530,4 +537,119 @@ TEST(UserCache, FilesOthersPlantedAreRebuiltNotBelieved)
             EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 07777) == 0600) << kind;
         }
     }
+}
+
+namespace {
+
+// Appends a line to a file in place (as a tool that adds a user does).
+void AppendLine(const std::string &path, const std::string &line)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    close(fd);
+}
+
+// Puts the file's access and modification times back as `st` had them.
+void PutTimesBack(const std::string &path, const struct stat &st)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+// A source changed right after a build, within the same second (or even
+// with its modification time put back), is seen by the next lookup: the
+// cache keeps more of its sources than their time in whole seconds.
+TEST(UserCache, AChangeWithinTheSecondOfTheBuildIsSeen)
+{
+    enum Change { kAppend, kAppendTimesBack, kRenamedOverTimesBack };
+    const struct {
+        const char *what;
+        Change change;
+    } cases[] = {
+        {"a line appended at once", kAppend},
+        {"a line appended, the times put back", kAppendTimesBack},
+        {"a file of the same size renamed over it, the times put back", kRenamedOverTimesBack},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *kind : kCacheKinds) unlink(UserCacheFile(kind).c_str());
+        WriteSources();
+        for (int i = 0; i < 10; i++) {
+            SCOPED_TRACE(i);
+            VEMO_USER_DB *db = user_db_open();
+            ASSERT_NE(db, nullptr);
+            user_db_close(db);
+            struct stat before, shadow;
+            ASSERT_EQ(stat("/etc/passwd", &before), 0);
+            ASSERT_EQ(stat("/etc/shadow", &shadow), 0);
+            const std::string name = "user" + std::to_string(i);
+            const uint32_t uid = 2000 + i;
+            if (c.change == kRenamedOverTimesBack) {
+                // bob's line gets uid `uid`: the same length, another inode.
+                std::string text = ReadFile("/etc/passwd").value();
+                const size_t at = text.find("bob:x:");
+                ASSERT_NE(at, std::string::npos);
+                text.replace(at + 6, 4, std::to_string(uid));
+                WriteFile("/etc/passwd.new", text);
+                ASSERT_EQ(rename("/etc/passwd.new", "/etc/passwd"), 0);
+            } else {
+                // As a tool that adds a user: both of its lines.
+                AppendLine("/etc/passwd", name + ":x:" + std::to_string(uid) + ":100::/:/bin/sh\n");
+                AppendLine("/etc/shadow", name + ":*:15000::::::\n");
+            }
+            if (c.change != kAppend) {
+                PutTimesBack("/etc/passwd", before);
+                PutTimesBack("/etc/shadow", shadow);
+            }
+            VEMOUSER *user = nullptr;
+            ASSERT_EQ(user_get(c.change == kRenamedOverTimesBack ? "bob" : name.c_str(), &user), 0)
+                << std::hex << VLIBCErrorStateCode();
+            EXPECT_EQ(user->uid, uid);
+            user_free(user);
+        }
+    }
+}
+
+// Several processes look users up at once while the cache is missing or
+// stale, so that each builds it and renames its new files over the ones
+// the others have just opened: every lookup of an existing user finds it.
+TEST(UserCache, ColdLookupsBySeveralProcessesNeverFail)
+{
+    WriteSources();
+    constexpr int kRounds = 12, kProcesses = 8, kLookups = 6;
+    int failed = 0;
+    for (int round = 0; round < kRounds; round++) {
+        if (round % 2 == 0) {
+            for (const char *kind : kCacheKinds) unlink(UserCacheFile(kind).c_str());
+        } else {
+            AppendLine("/etc/vemouser.conf", "user" + std::to_string(round) + ":7:text\n");
+        }
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; p++) {
+            fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                int misses = 0;
+                for (int i = 0; i < kLookups; i++) {
+                    const bool a = (p + i) % 2 == 0;
+                    VEMOUSER *user = nullptr;
+                    if (user_get(a ? "alice" : "bob", &user) != 0 || user->uid != (a ? 1026u : 1027u)) misses++;
+                    user_free(user);
+                }
+                _exit(misses);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            failed += WEXITSTATUS(status);
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << kRounds * kProcesses * kLookups << " lookups";
 }

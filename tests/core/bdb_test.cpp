@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_bdb_source.h"
 #include "testkit.h"
 #include "vlibc_bdb.h"
 #include "vlibc_error.h"
@@ -572,4 +573,66 @@ TEST(Bdb, OnlyACleanCloseOrAPassedCheckMarksAFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(Marked(kDb));
+}
+
+// The source record beside the 4-byte sync time: a database built from a
+// file is current only while the file's inode, size and times to the
+// nanosecond are what the build saw.
+TEST(Bdb, SourceRecordSeesAChangeWithinTheSecond)
+{
+    BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    struct stat built = {};
+    built.st_ino = 0x0102030405060708ull;
+    built.st_size = 0x2000;
+    built.st_mtim = {1700000000, 999999999};
+    built.st_ctim = {1700000001, 1};
+    ASSERT_EQ(vemo::BdbSourceStampSet(db, built), 0);
+    // The layout, the same in every build; the 4-byte time as before.
+    EXPECT_EQ(Get(db, vemo::kBdbSourceKey), std::string("VSS1"
+                                                        "\x08\x07\x06\x05\x04\x03\x02\x01"
+                                                        "\x00\x20\x00\x00\x00\x00\x00\x00"
+                                                        "\x00\xf1\x53\x65\x00\x00\x00\x00"
+                                                        "\xff\xc9\x9a\x3b"
+                                                        "\x01\xf1\x53\x65\x00\x00\x00\x00"
+                                                        "\x01\x00\x00\x00",
+                                                        44));
+    int t = 0;
+    ASSERT_EQ(VLIBCBdbConfSyncTimeGet(db, &t), 0);
+    EXPECT_EQ(t, 1700000000);
+
+    const struct {
+        const char *what;
+        std::function<void(struct stat &)> change;
+        int expected;
+    } cases[] = {
+        {"nothing changed", [](struct stat &) {}, 0},
+        {"another nanosecond", [](struct stat &s) { s.st_mtim.tv_nsec--; }, 1},
+        {"another size", [](struct stat &s) { s.st_size++; }, 1},
+        {"another inode", [](struct stat &s) { s.st_ino++; }, 1},
+        {"another change time", [](struct stat &s) { s.st_ctim.tv_nsec++; }, 1},
+        {"another second", [](struct stat &s) { s.st_mtim.tv_sec++; }, 1},
+    };
+    for (const auto &c : cases) {
+        struct stat now = built;
+        c.change(now);
+        EXPECT_EQ(vemo::BdbSourceChanged(db, now), c.expected) << c.what;
+    }
+
+    // Another writer that keeps only the 4-byte time, for the second the
+    // file has now: the source record is not of that build.
+    struct stat later = built;
+    later.st_mtim.tv_sec += 5;
+    ASSERT_EQ(VLIBCBdbConfSyncTimeSet(db, static_cast<int>(later.st_mtim.tv_sec)), 0);
+    EXPECT_EQ(vemo::BdbSourceChanged(db, later), 1);
+    // Without a source record: rebuilt once, no error left behind.
+    ASSERT_EQ(VLIBCBdbDelete(db, vemo::kBdbSourceKey, strlen(vemo::kBdbSourceKey)), 0);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(vemo::BdbSourceChanged(db, later), 1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0);
+    // Without the 4-byte time: as VLIBCBdbIsNeedToRebuild.
+    ASSERT_EQ(VLIBCBdbDelete(db, BDB_KEY_SYNC_TIME, strlen(BDB_KEY_SYNC_TIME)), 0);
+    EXPECT_EQ(vemo::BdbSourceChanged(db, later), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x2000);
+    EXPECT_EQ(VLIBCBdbClose(db), 0);
 }

@@ -68,6 +68,33 @@ TEST(DirFd, WalksOnlyThroughLinksRootPut)
         vemo::UniqueFd fd = vemo::DirOpenNoFollow(c.path);
         EXPECT_EQ(fd.valid(), c.opens);
     }
+    // Root's links where someone else may have made them: in a user's
+    // sticky folder (the user may rename root's entries away and put
+    // others there), and on USB or eSATA disks, whose owners and modes are
+    // what their maker wrote.
+    ASSERT_EQ(mkdir("/tmp/usersticky", 01777), 0);
+    ASSERT_EQ(chmod("/tmp/usersticky", 01777), 0);
+    ASSERT_EQ(chown("/tmp/usersticky", kOtherUid, kOtherGid), 0);
+    ASSERT_EQ(symlink(kVictimDir, "/tmp/usersticky/link"), 0);
+    MountTmpfs("/volumeUSB1/usbshare", 1 << 20);
+    MountTmpfs("/volumeSATA1/satashare", 1 << 20);
+    ASSERT_EQ(mkdir("/volumeUSB1/usbshare/rootonly", 0755), 0);
+    ASSERT_EQ(symlink(kVictimDir, "/volumeUSB1/usbshare/rootonly/link"), 0);
+    ASSERT_EQ(chmod("/volumeSATA1/satashare", 0755), 0);
+    ASSERT_EQ(symlink(kVictimDir, "/volumeSATA1/satashare/link"), 0);
+    // The same disk bound into another place is still that disk.
+    ASSERT_EQ(mkdir("/tmp/bound", 0755), 0);
+    ASSERT_EQ(ShellOutput("mount --bind /volumeUSB1/usbshare/rootonly /tmp/bound && echo ok"), "ok\n");
+    for (const char *path : {"/tmp/usersticky/link", "/volumeUSB1/usbshare/rootonly/link",
+                             "/volumeSATA1/satashare/link", "/tmp/bound/link"}) {
+        SCOPED_TRACE(path);
+        errno = 0;
+        EXPECT_FALSE(vemo::DirOpenNoFollow(path).valid());
+        EXPECT_EQ(errno, ELOOP);
+    }
+    EXPECT_TRUE(vemo::DirOpenNoFollow("/volumeUSB1/usbshare/rootonly").valid());
+    ShellOutput("umount /tmp/bound");
+
     std::string name;
     EXPECT_FALSE(vemo::DirOpenParent("/tmp/share/usr/victim", &name).valid());
     vemo::UniqueFd parent = vemo::DirOpenParent("/tmp/share/usr", &name);
@@ -156,6 +183,20 @@ TEST(DirFd, CopyReplacesAPlantedLinkAndRefusesALinkedSource)
     vemo::UniqueFd rootDir = vemo::DirOpenNoFollow(kVictimDir);
     ASSERT_EQ(vemo::FileCopyAt(rootDir.get(), "victim", share.get(), "e"), 0);
     EXPECT_EQ(ReadFile("/tmp/share/e").value_or(""), kVictimText);
+    ASSERT_EQ(unlink("/tmp/share/e"), 0);
+    ASSERT_EQ(unlink("/tmp/share/hard"), 0);
+    // Another user's file under a second name is refused too; the copy's
+    // user's own file is theirs to copy.
+    WriteFile("/tmp/rootdir/others", "theirs\n", 0600);
+    ASSERT_EQ(chown("/tmp/rootdir/others", 2000, 2000), 0);
+    ASSERT_EQ(link("/tmp/rootdir/others", "/tmp/share/hard"), 0);
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "hard", share.get(), "e", 0777), -1);
+    EXPECT_EQ(errno, EMLINK);
+    EXPECT_EQ(vemo::FileCopyAt(share.get(), "hard", share.get(), "e", 0777, kOtherUid, kOtherGid), -1);
+    EXPECT_NE(lstat("/tmp/share/e", &st), 0);
+    ASSERT_EQ(chown("/tmp/rootdir/others", kOtherUid, kOtherGid), 0);
+    ASSERT_EQ(vemo::FileCopyAt(share.get(), "hard", share.get(), "e", 0600, kOtherUid, kOtherGid), 0);
+    EXPECT_EQ(ReadFile("/tmp/share/e").value_or(""), "theirs\n");
     ASSERT_EQ(unlink("/tmp/share/e"), 0);
     ASSERT_EQ(unlink("/tmp/share/hard"), 0);
     // Nothing half-made is left beside.

@@ -3,6 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -269,6 +272,64 @@ TEST(FileRewrite, InAFolderOthersMayWriteWhatTheyPlantedIsNeitherReadNorWrittenT
     EXPECT_EQ(VLIBCFileSetKeyValue(path.c_str(), "name", "nas", nullptr), 1);
     EXPECT_EQ(ReadFile(path).value(), "# settings\nname=nas\n[sec]\nkey=1\nline one\n");
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+}
+
+TEST(FileRewrite, TemporariesOfWritersThatAreGoneAreRemovedByTheNextWriter)
+{
+    // What a killed writer leaves, what a writer at work holds, and names
+    // that only look alike.
+    WriteFile("/etc/fix/box.conf", kFixture);
+    WriteFile("/etc/fix/box.conf.vemotmp.Ab12Cd", "left by a killed writer\n", 0600);
+    WriteFile("/etc/fix/box.conf.vemotmp.Busy01", "being written\n", 0600);
+    WriteFile("/etc/fix/box.conf.vemotmp.longer1", "not a temporary\n");
+    WriteFile("/etc/fix/box.conf.backup", "not a temporary\n");
+    WriteFile("/etc/fix/other.conf.vemotmp.Ef34Gh", "another file's\n", 0600);
+    int busy = open("/etc/fix/box.conf.vemotmp.Busy01", O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    EXPECT_EQ(VLIBCFileSetKeyValue("/etc/fix/box.conf", "name", "nas", nullptr), 1);
+    EXPECT_EQ(ListDir("/etc/fix"), (std::vector<std::string>{"box.conf", "box.conf.backup", "box.conf.vemotmp.Busy01",
+                                                             "box.conf.vemotmp.longer1", "other.conf.vemotmp.Ef34Gh"}));
+    close(busy);
+
+    // In /tmp only root's own file with one link is taken for one.
+    WriteFile("/tmp/victim", "root:secret\n", 0600);
+    WriteFile("/tmp/box.conf", kFixture, 0600);
+    WriteFile("/tmp/box.conf.vemotmp.Root01", "left by a killed writer\n", 0600);
+    for (const Plant &plant : Plants()) {
+        SCOPED_TRACE(plant.what);
+        const std::string name = "/tmp/box.conf.vemotmp.Pl" + std::to_string(&plant - Plants().data()) + "xxx";
+        ASSERT_TRUE(plant.make(name, "/tmp/victim", "planted\n"));
+    }
+    const size_t before = ListDir("/tmp").size();
+    EXPECT_EQ(VLIBCFileSetKeyValue("/tmp/box.conf", "name", "nas", nullptr), 1);
+    EXPECT_FALSE(Exists("/tmp/box.conf.vemotmp.Root01"));
+    EXPECT_EQ(ListDir("/tmp").size(), before - 1) << "a planted name was removed";
+    EXPECT_EQ(ReadFile("/tmp/victim").value(), "root:secret\n");
+
+    // Writers killed at random points: the next writer leaves none.
+    const std::string big = std::string(256 * 1024, 'x');
+    WriteFile("/etc/kill/box.conf", "pad=" + big + "\nname=box\n");
+    srand(static_cast<unsigned>(getpid()));
+    int left = 0;
+    for (int i = 0; i < 40; i++) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int n = 0;; n++)
+                VLIBCFileSetKeyValue("/etc/kill/box.conf", "name", std::to_string(n).c_str(), nullptr);
+        }
+        usleep(static_cast<useconds_t>(rand() % 4000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        left += ListDir("/etc/kill").size() > 1;
+    }
+    EXPECT_EQ(VLIBCFileSetKeyValue("/etc/kill/box.conf", "name", "last", nullptr), 1);
+    EXPECT_EQ(ListDir("/etc/kill"), std::vector<std::string>{"box.conf"}) << left << " kills left a temporary";
+    char value[16] = "";
+    EXPECT_GT(VLIBCFileGetKeyValue("/etc/kill/box.conf", "name", value, sizeof value, 0), 0);
+    EXPECT_STREQ(value, "last");
 }
 
 TEST(FileRewrite, LinesOfAnyLengthSurvive)

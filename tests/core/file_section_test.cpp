@@ -1,7 +1,9 @@
 // [section] files: headers, reading sections and values, listing names,
 // adding, replacing, renaming and removing sections.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -240,6 +242,36 @@ TEST(FileAddSection, AppendsInPlace)
     EXPECT_EQ(ReadFile(kConf).value(), cases[2].after);
     EXPECT_EQ(VLIBCFileAddSection("/usr/vemo/no/dir.conf", "other", hash, nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0900);
+    VLIBCSzHashFree(hash);
+}
+
+TEST(FileAddSection, AFullDiskLeavesTheFileAsItWas)
+{
+    // The last page of the file has room for part of the section only.
+    MountTmpfs("/etc/small", 64 * 1024);
+    const char *file = "/etc/small/smb.conf";
+    const std::string before = "[a]\nx=1\n";
+    WriteFile(file, before);
+    {
+        int fd = open("/etc/small/filler", O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    const std::string big(8192, 'v');
+    SzHash *hash = HashOf({{"path", "/volume1/new"}, {"comment", big.c_str()}});
+    EXPECT_EQ(VLIBCFileAddSection(file, "new", hash, nullptr), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), 0x0B00);
+    EXPECT_EQ(ReadFile(file).value(), before);
+
+    // With room again the section is added whole.
+    ASSERT_EQ(unlink("/etc/small/filler"), 0);
+    EXPECT_EQ(VLIBCFileAddSection(file, "new", hash, nullptr), 1);
+    char value[16384] = "";
+    EXPECT_EQ(VLIBCFileGetSectionValue(file, "new", "comment", value, sizeof value), 0);
+    EXPECT_EQ(std::string(value), big);
     VLIBCSzHashFree(hash);
 }
 

@@ -10,6 +10,7 @@
 #include "plant.h"
 #include "private/vemo_fixed_file.h"
 #include "testkit.h"
+#include "vlibc_file.h"
 
 using namespace vemo::test;
 
@@ -151,4 +152,49 @@ TEST(FixedFile, FoldersOthersMayWrite)
     };
     ASSERT_EQ(chdir("/"), 0);
     for (const auto &c : cases) EXPECT_EQ(vemo::FolderOthersMayWrite(c.path), c.others) << c.path;
+}
+
+// Another root writer renames its new file over the name again and again:
+// the file a reader opened a moment before has no link left by the time it
+// is looked at. That is not a plant: the name is opened again, so no read
+// fails, no writer throws the other's file away, and no rewrite starts
+// from nothing.
+TEST(FixedFile, AFileRenamedOverIsOpenedAgain)
+{
+    Fresh();
+    WriteFile(kName, "a=\"1\"\n", 0644);
+    // Two of them, each with its own temporary: the window between an open
+    // and its look is short.
+    auto renamer = [](const char *temporary) {
+        return [temporary] {
+            int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) return;
+            (void)!write(fd, "a=\"1\"\n", 6);
+            close(fd);
+            rename(temporary, kName);
+        };
+    };
+    UserLoop first(0, 0, renamer("/tmp/fixed.status.1"));
+    UserLoop second(0, 0, renamer("/tmp/fixed.status.2"));
+    ASSERT_TRUE(first.Ready() && second.Ready());
+    SyslogCapture log;
+    int reads = 0, writes = 0, rewrites = 0, started_empty = 0;
+    for (int i = 0; i < 3000; i++) {
+        if (!vemo::FixedFileOpenRead(kName).valid()) reads++;
+        if (!vemo::FixedFileOpenWrite(kName, O_WRONLY | O_APPEND, 0600).valid()) writes++;
+        if (i % 10 == 0) {
+            if (VLIBCFileSetKeyValue(kName, "b", "2", "%s=\"%s\"\n") < 0) rewrites++;
+            char value[8] = "";
+            // Read at once: the renamer's file or the rewrite's, which must
+            // hold the key it started from.
+            if (VLIBCFileGetKeyValue(kName, "a", value, sizeof value, 0) != 2) started_empty++;
+        }
+    }
+    first.Stop();
+    second.Stop();
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(rewrites, 0);
+    EXPECT_EQ(started_empty, 0);
+    EXPECT_FALSE(log.Contains("is not root's own file")) << log.Joined();
 }

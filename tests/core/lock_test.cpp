@@ -37,6 +37,16 @@ bool OtherProcessCanTake(int arg)
     return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
+// The same for bits of both lock words.
+bool OtherProcessCanTake2(int arg, int bits2)
+{
+    int st = RunInChild([arg, bits2] {
+        VLIBCFileLockCloseAll();
+        return VLIBCFileLock2(arg, bits2, 0) == 0 ? 0 : 1;
+    });
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
 // Another process that takes `arg` and holds it until released (or for
 // `holdMs` when given).
 class Holder {
@@ -197,9 +207,9 @@ TEST(FileLock, CheckDirMakesTheDirectoryAndEveryLockFile)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     std::vector<std::string> names = ListDir("/tmp/lock");
-    EXPECT_EQ(names.size(), 28u);
+    EXPECT_EQ(names.size(), 30u);
     for (const char *n : {"lock_vemoinfo", "lock_pw", "lock_smb", "lock_space", "lock_srvmgr", "lock_sshd_refernce",
-                          "lock_sftp_currlog", "lock_lunbkp_env"})
+                          "lock_sftp_currlog", "lock_lunbkp_env", "lock_schedtask", "lock_crontab"})
         EXPECT_EQ(ReadFile(std::string("/tmp/lock/") + n), std::optional<std::string>("")) << n;
 
     // Every one of the 28 bits has its own file.
@@ -209,6 +219,58 @@ TEST(FileLock, CheckDirMakesTheDirectoryAndEveryLockFile)
     }
     EXPECT_EQ(VLIBCFileUnlock(~0xF), 0);
     EXPECT_TRUE(OtherProcessCanTake(static_cast<int>(~0xFu) | FILE_LOCK_EXCLUSIVE));
+    // And each bit of the second word.
+    for (int bit2 : {FILE_LOCK2_SCHEDTASK, FILE_LOCK2_CRONTAB}) {
+        SCOPED_TRACE(bit2);
+        ASSERT_EQ(VLIBCFileLock2(FILE_LOCK_EXCLUSIVE, bit2, 0), 0);
+        EXPECT_FALSE(OtherProcessCanTake2(FILE_LOCK_EXCLUSIVE, bit2));
+        EXPECT_EQ(VLIBCFileUnlock2(0, bit2), 0);
+    }
+}
+
+TEST(FileLock, SecondWordBitsAreRowsOfTheirOwnTakenWithTheFirstAllOrNothing)
+{
+    // A bit of the second word is not the first word's bit of that value.
+    ASSERT_EQ(VLIBCFileLock2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK | FILE_LOCK2_CRONTAB, 0), 0);
+    EXPECT_TRUE(OtherProcessCanTake(FILE_LOCK_PW | FILE_LOCK_GR | FILE_LOCK_EXCLUSIVE));
+    EXPECT_FALSE(OtherProcessCanTake2(FILE_LOCK_SHARED, FILE_LOCK2_SCHEDTASK));
+    EXPECT_FALSE(OtherProcessCanTake2(FILE_LOCK_SHARED, FILE_LOCK2_CRONTAB));
+    EXPECT_EQ(VLIBCFileUnlock2(0, FILE_LOCK2_SCHEDTASK | FILE_LOCK2_CRONTAB), 0);
+    EXPECT_TRUE(OtherProcessCanTake2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK | FILE_LOCK2_CRONTAB));
+
+    // The crontab busy elsewhere: nothing of a take of both words is kept.
+    BackgroundChild crontab([] {
+        VLIBCFileLockCloseAll();
+        return VLIBCFileLock2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_CRONTAB, 0);
+    });
+    ASSERT_TRUE(crontab.Ready());
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCFileLock2(FILE_LOCK_SMB | FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK | FILE_LOCK2_CRONTAB, 0), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_LOCK_TIMEOUT);
+    EXPECT_TRUE(OtherProcessCanTake2(FILE_LOCK_SMB | FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK));
+    crontab.Stop();
+    ASSERT_EQ(VLIBCFileLock2(FILE_LOCK_SMB | FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK | FILE_LOCK2_CRONTAB, 0), 0);
+    // Counted as the first word's bits are: nested shared takes of a held
+    // exclusive bit, then the upgrade refusal.
+    ASSERT_EQ(VLIBCFileLock2(FILE_LOCK_SHARED, FILE_LOCK2_CRONTAB, 0), 0);
+    EXPECT_EQ(VLIBCFileUnlock2(FILE_LOCK_SMB, FILE_LOCK2_SCHEDTASK | FILE_LOCK2_CRONTAB), 0);
+    EXPECT_FALSE(OtherProcessCanTake2(FILE_LOCK_SHARED, FILE_LOCK2_CRONTAB));
+    EXPECT_TRUE(OtherProcessCanTake2(FILE_LOCK_SMB | FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK));
+    EXPECT_EQ(VLIBCFileUnlock2(0, FILE_LOCK2_CRONTAB), 0);
+    EXPECT_TRUE(OtherProcessCanTake2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_CRONTAB));
+
+    ASSERT_EQ(VLIBCFileLock2(FILE_LOCK_SHARED, FILE_LOCK2_SCHEDTASK, 0), 0);
+    EXPECT_EQ(VLIBCFileLock2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK, 5), -1);
+    EXPECT_EQ(VLIBCFileUnlock2(0, FILE_LOCK2_SCHEDTASK), 0);
+    EXPECT_TRUE(OtherProcessCanTake2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_SCHEDTASK));
+
+    // Bad arguments: no bit at all, an operation in the second word.
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCFileLock2(FILE_LOCK_EXCLUSIVE, 0, 0), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
+    VLIBCErrorStateSetCode(0);
+    EXPECT_EQ(VLIBCFileLock2(FILE_LOCK_EXCLUSIVE, FILE_LOCK2_CRONTAB | FILE_LOCK_SHARED, 0), -1);
+    EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_BAD_PARAMETER);
 }
 
 TEST(FileLock, NoOtherUserCanHoldALock)

@@ -483,6 +483,44 @@ TEST(ProcPs, CountsMatchesBeyondTheCapacityAndSkipsGrep)
     EXPECT_EQ(VLIBCProcIsRunning(mark), 0);
 }
 
+// Root's lookups by name count root's processes only: another user's
+// program under the same command line is not one of them, also when it
+// makes itself undumpable (which gives its files in /proc to root).
+TEST(ProcPs, AnotherUsersProcessIsNotCounted)
+{
+    const std::string mark = "mark-" + std::to_string(900000000 + getpid());
+    FakeProcess user(mark, kOtherUid);
+    ASSERT_GT(user.Pid(), 0);
+    // The undumpable one: a Python program that turns it off, the mark among
+    // its arguments.
+    BackgroundChild hidden([&] {
+        if (DropToUser(kOtherUid, kOtherGid) != 0) return 1;
+        execl("/usr/bin/python3", "python3", "-c",
+              "import ctypes, time; ctypes.CDLL(None).prctl(4, 0, 0, 0, 0); time.sleep(600)", mark.c_str(),
+              (char *)nullptr);
+        return 127;
+    });
+    // Until the program runs and its files in /proc have turned root's.
+    const std::string folder = "/proc/" + std::to_string(hidden.Pid());
+    bool undumpable = false;
+    for (int i = 0; i < 500 && !undumpable; i++) {
+        struct stat st;
+        const std::string cmdline = ReadFile(folder + "/cmdline").value_or("");
+        undumpable =
+            cmdline.find(mark) != std::string::npos && stat((folder + "/status").c_str(), &st) == 0 && st.st_uid == 0;
+        if (!undumpable) usleep(10000);
+    }
+    EXPECT_TRUE(undumpable) << "the Python program did not turn undumpable";
+    EXPECT_EQ(VLIBCPs(mark.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(VLIBCProcIsRunning(mark.c_str()), 0);
+    EXPECT_EQ(VLIBCProcIsProcAlive(mark.c_str()), 0);
+    FakeProcess root(mark);
+    int pids[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(VLIBCPs(mark.c_str(), pids, 4), 1);
+    EXPECT_EQ(pids[0], root.Pid());
+    EXPECT_EQ(VLIBCProcIsRunning(mark.c_str()), 1);
+}
+
 TEST(ProcIsPidAlive, LiveDeadAndGroupIds)
 {
     EXPECT_EQ(VLIBCProcIsPidAlive(getpid()), 1);

@@ -12,14 +12,15 @@ using namespace vemo::test;
 
 namespace {
 
-// A process whose command line names resize2fs; killed and reaped on
-// destruction.
+// A process whose command line names resize2fs (root's, or a renamed sleep
+// of another user's); killed and reaped on destruction.
 class FakeResize {
 public:
-    FakeResize()
+    explicit FakeResize(uid_t uid = 0)
     {
         pid_ = fork();
         if (pid_ == 0) {
+            if (uid != 0 && DropToUser(uid, kOtherGid) != 0) _exit(126);
             execl("/bin/sleep", "resize2fs", "60", (char *)nullptr);
             _exit(127);
         }
@@ -107,4 +108,40 @@ TEST(FSExpandProgress, WaitsWhileResizeRunsAndGivesUpWithoutOne)
         waitpid(writer, nullptr, 0);
     }
     EXPECT_EQ(fs_expand_progress(nullptr, &percent), -1);
+}
+
+// Another user's process named resize2fs is not waited for, and root's own
+// one without a valid percentage holds the caller about ten seconds, not
+// for as long as it runs.
+TEST(FSExpandProgress, AnotherUsersResizeIsIgnoredAndTheWaitIsBounded)
+{
+    const struct {
+        const char *what;
+        uid_t uid;
+        const char *progress;  // nullptr: no progress file
+        double min_seconds, max_seconds;
+    } cases[] = {
+        {"a user's renamed sleep", kOtherUid, nullptr, 3, 7},
+        {"a user's renamed sleep, root's progress file", kOtherUid, "50\n", 3, 7},
+        {"root's resize2fs, no progress file", 0, nullptr, 8, 13},
+        {"root's resize2fs, an invalid percentage", 0, "-3\n", 8, 13},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink("/tmp/resize2fs.progress.md2");
+        if (c.progress) WriteFile("/tmp/resize2fs.progress.md2", c.progress);
+        FakeResize resize(c.uid);
+        struct timespec start, end;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const int status = RunInChildWithin(30, [] {
+            float percent = 99;
+            return fs_expand_progress("/dev/md2", &percent) == -1 && percent == 0.0f ? 0 : 1;
+        });
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+        ASSERT_NE(status, kChildTimedOut);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_GE(took, c.min_seconds);
+        EXPECT_LE(took, c.max_seconds);
+    }
 }

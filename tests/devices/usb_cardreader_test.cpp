@@ -1,10 +1,12 @@
 // Card readers among the USB disks: the flag file of the device and the
 // reader's port prefix.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "plant.h"
 #include "testkit.h"
 #include "vemo_usb.h"
 
@@ -54,4 +56,27 @@ TEST(UsbIsCardreader, FlagFileAndReaderPortPrefix)
         EXPECT_EQ(got, c.expected) << (c.table ? c.table : "(none)");
     }
     EXPECT_EQ(usb_is_cardreader("sdx"), 0);  // no sysfs entry
+}
+
+// The table is in /tmp: whatever a user put at its name first (their own
+// file naming their disk's port, a link to a root file that does, a FIFO
+// that would block the reader) is not read.
+TEST(UsbIsCardreader, TableNotRootsOwnIsIgnored)
+{
+    LinkDevice("sds", "usb2/2-1");
+    const char kPrefix[] = "/devices/pci0000:00/usb2/2-1\n";
+    const char kVictim[] = "/tmp/victim";
+    for (const Plant &plant : Plants()) {
+        SCOPED_TRACE(plant.what);
+        RemoveTree(USB_CARDREADER_TABLE);
+        WriteFile(kVictim, kPrefix, 0644);
+        ASSERT_TRUE(plant.make(USB_CARDREADER_TABLE, kVictim, kPrefix));
+        const int status = RunInChildWithin(5, [] { return usb_is_cardreader("sds") == 0 ? 0 : 1; });
+        ASSERT_NE(status, kChildTimedOut);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // Root's own table is read.
+    RemoveTree(USB_CARDREADER_TABLE);
+    WriteFile(USB_CARDREADER_TABLE, kPrefix, 0644);
+    EXPECT_EQ(usb_is_cardreader("sds"), 1);
 }

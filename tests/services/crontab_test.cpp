@@ -7,12 +7,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "testkit.h"
 #include "vemo_crontab.h"
+#include "vemo_sched.h"
 #include "vlibc_error.h"
+#include "vlibc_lock.h"
 
 using namespace vemo::test;
 
@@ -56,6 +60,35 @@ std::string OtherLines()
            "7  3  *  *  1,2  root  /bin/run /x\n"
            "#30\t4\t*\t*\t*\troot\t/x\n"
            "15\t6\t*\t*\t*\troot\t/xyz";
+}
+
+// Runs `fn(i)` for i in 0..n-1 in n forked processes started together (each
+// with no lock of its parent); true when every one of them ended with 0.
+bool InProcesses(int n, const std::function<int(int)> &fn)
+{
+    int go[2];
+    if (pipe(go) != 0) return false;
+    fflush(nullptr);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; i++) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(3);
+            VLIBCFileLockCloseAll();
+            _exit(fn(i));
+        }
+        if (pid > 0) pids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);  // every child starts now
+    bool ok = static_cast<int>(pids.size()) == n;
+    for (pid_t pid : pids) {
+        int st = 0;
+        ok = waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0 && ok;
+    }
+    return ok;
 }
 
 // A fake crond: waits for SIGHUP or SIGTERM and exits 10 or 20.
@@ -205,6 +238,91 @@ TEST(CrontabSchedule, TaskLinesOfAnOlderBuildGetTheRunnerOutsideTmp)
               0);
     EXPECT_EQ(Crontab(), "SHELL=/bin/sh\n0\t6\t*\t*\t*\troot\t" VEMO_SCHED_TASK_RUNNER " --run id=4\n");
     EXPECT_EQ(std::string(VEMO_SCHED_TASK_RUNNER).rfind("/usr/vemo/", 0), 0u);
+}
+
+TEST(CrontabSchedule, ACommandNamingTheOldRunnerIsFoundReplacedAndRemovedAsWritten)
+{
+    // Written with the runner in place of the old path, so looked up,
+    // replaced and removed the same way, whichever name the caller uses
+    // and whether the file still holds an older build's line or not.
+    const std::string oldCmd = "/tmp/vemoschedtask --run id=7", newCmd = VEMO_SCHED_TASK_RUNNER " --run id=7";
+    const std::string line = "30\t3\t*\t*\t*\troot\t" + newCmd + "\n";
+    struct Case {
+        std::string before, set, get, remove;
+    } cases[] = {
+        {"", oldCmd, oldCmd, oldCmd},
+        {"", " " + oldCmd, oldCmd, " " + oldCmd},
+        {"", oldCmd, newCmd, newCmd},
+        {"", newCmd, oldCmd, oldCmd},
+        {"0 1 * * * root /tmp/vemoschedtask --run id=7\n", oldCmd, oldCmd, oldCmd},
+        {"0 1 * * * root /tmp/vemoschedtask --run id=7\n", newCmd, newCmd, oldCmd},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("[" + c.before + "] set [" + c.set + "] get [" + c.get + "] remove [" + c.remove + "]");
+        WriteFile(kCrontab, "SHELL=/bin/sh\n" + c.before);
+        VEMOSCHEDULE got = {};
+        if (!c.before.empty()) {
+            EXPECT_EQ(VEMOScheduleGet(c.get.c_str(), &got), 1);
+        }
+        VEMOSCHEDULE s = Sched(127, 3, 0, 3, 30, c.set);
+        for (int time = 0; time < 2; time++) ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
+        EXPECT_EQ(Crontab(),
+                  "SHELL=/bin/sh\n" + std::string(c.set[0] == ' ' ? "30\t3\t*\t*\t*\troot\t " + newCmd + "\n" : line));
+        ASSERT_EQ(VEMOScheduleGet(c.get.c_str(), &got), 1);
+        EXPECT_EQ(got.minute, 30);
+        EXPECT_STREQ(got.szCommand, VEMO_SCHED_TASK_RUNNER);
+        ASSERT_EQ(VEMOScheduleRemoveNoHup(c.remove.c_str()), 0);
+        EXPECT_EQ(Crontab(), "SHELL=/bin/sh\n");
+        EXPECT_EQ(VEMOScheduleGet(c.get.c_str(), &got), 0);
+    }
+}
+
+TEST(CrontabSchedule, ScheduleLinesAndTaskLinesWrittenAtOnceAreAllKept)
+{
+    ASSERT_TRUE(SandboxReady());
+    MakeDirs("/usr/vemo/etc");
+    unlink("/tmp/scheduled_tasks");
+    unlink("/usr/vemo/etc/scheduled_tasks");
+    WriteFile(kCrontab, "SHELL=/bin/sh\n5 4 * * * root /bin/true\n");
+    // Four processes set schedules (replacing or appending, and removing
+    // one of their own), four create tasks, which rewrite every task line.
+    constexpr int kSchedules = 30, kTasks = 15;
+    auto command = [](int p, int i) { return "/bin/echo schedule-" + std::to_string(p) + "-" + std::to_string(i); };
+    ASSERT_TRUE(InProcesses(8, [&](int p) {
+        if (p >= 4) {
+            for (int i = 0; i < kTasks; i++) {
+                VEMO_SCHED_TASK *task = VEMOSchedTaskAlloc();
+                const bool saved = task && VEMOSchedTaskSave(task) == 0;
+                VEMOSchedTaskFree(task);
+                if (!saved) return 1;
+            }
+            return 0;
+        }
+        for (int i = 0; i < kSchedules; i++) {
+            VEMOSCHEDULE s{};
+            s.wdayMask = VEMO_SCHEDULE_EVERY_DAY;
+            s.firstHour = s.lastHour = i % 24;
+            s.minute = p;
+            snprintf(s.szCommand, sizeof s.szCommand, "%s", command(p, i).c_str());
+            if (VEMOScheduleSetNoHup(&s, i % 2) != 0) return 2;
+        }
+        return crontab_update_crontab(command(p, 0).c_str(), nullptr, 0) == 0 ? 0 : 3;
+    }));
+    for (int p = 0; p < 4; p++) {
+        for (int i = 0; i < kSchedules; i++) {
+            VEMOSCHEDULE back{};
+            EXPECT_EQ(VEMOScheduleGet(command(p, i).c_str(), &back), i == 0 ? 0 : 1) << command(p, i);
+        }
+    }
+    const std::vector<std::string> lines = FileLines(kCrontab);
+    std::set<std::string> taskLines;
+    for (const std::string &line : lines)
+        if (line.find(VEMO_SCHED_TASK_RUNNER " --run id=") != std::string::npos) taskLines.insert(line);
+    EXPECT_EQ(taskLines.size(), 4u * kTasks);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "SHELL=/bin/sh");
+    EXPECT_EQ(lines[1], "5 4 * * * root /bin/true");
+    EXPECT_EQ(lines.size(), 2u + 4u * (kSchedules - 1) + 4u * kTasks);
 }
 
 TEST(CrontabSchedule, KeyMatchesTheCommandField)

@@ -235,6 +235,21 @@ TEST(ServicePppoe, ConnectionStateFollowsTheConnectProcess)
     }
 }
 
+// Any local user can run a program under the name of root's daemons: such a
+// process is neither the connection nor the FTP server, and is not stopped.
+TEST(ServicePppoe, AnotherUsersProcessOfTheNameIsNotTheService)
+{
+    Recorder("/usr/sbin/adsl-stop");
+    FakeProcess connect("/usr/sbin/adsl-connect", kOtherUid);
+    FakeProcess ftpd("/usr/sbin/ftpd", kOtherUid);
+    WriteFile("/etc/vemoinfo.conf", "pppoe_enable=\"yes\"\nrunftpd=\"yes\"\n");
+    EXPECT_EQ(service_pppoe_is_connected(0), 0);
+    EXPECT_EQ(service_ftp_is_running(), 0);
+    WriteFile("/etc/vemoinfo.conf", "pppoe_enable=\"no\"\n");
+    EXPECT_EQ(service_pppoe_is_connected(0), 0);
+    EXPECT_EQ(Order(), "");
+}
+
 TEST(ServiceDdns, ActsOnlyOnARunningDaemonWhereItMust)
 {
     {

@@ -353,3 +353,136 @@ TEST(NfsRules, ExportfsSeesANonUtf8PathReplacedAndRemovedAndNoRefusedRule)
     EXPECT_EQ(now.find("127.0.0.6"), std::string::npos) << now;
     EXPECT_NE(now.find("/volume1/a\t127.0.0.1("), std::string::npos) << now;
 }
+
+namespace {
+
+struct ExtRow {
+    const char *client;
+    int writable, squash, sync, insecure, krb5, krb5i, krb5p, sys;
+};
+
+std::string Describe(const ExtRow &s)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, " w%d q%d s%d i%d k%d%d%d y%d", s.writable, s.squash, s.sync, s.insecure, s.krb5, s.krb5i,
+             s.krb5p, s.sys);
+    return std::string(s.client) + buf;
+}
+
+// The rules of a path in the file as the parser library reads them back.
+std::vector<std::string> ReadBack(const std::string &path)
+{
+    VEMO_NFS_EXT_RULE_LIST *got = nullptr;
+    std::vector<std::string> seen;
+    if (nfs_ext_rule_get(NFS_EXPORTS_FILE, path.c_str(), &got) != 1) return seen;
+    for (VEMO_NFS_EXT_RULE *r = got->pRule; r; r = r->pNext)
+        seen.push_back(Describe({r->szClient, r->blWritable, r->squash, r->blSync, r->blInsecure, r->blKrb5, r->blKrb5i,
+                                 r->blKrb5p, r->blSys}));
+    nfs_ext_rule_list_free(got);
+    return seen;
+}
+
+int SetExt(const std::string &path, const std::vector<ExtRow> &rows)
+{
+    auto *list = static_cast<VEMO_NFS_EXT_RULE_LIST *>(calloc(1, sizeof(VEMO_NFS_EXT_RULE_LIST)));
+    snprintf(list->szPath, sizeof list->szPath, "%s", path.c_str());
+    VEMO_NFS_EXT_RULE **tail = &list->pRule;
+    for (const ExtRow &s : rows) {
+        auto *r = static_cast<VEMO_NFS_EXT_RULE *>(calloc(1, sizeof(VEMO_NFS_EXT_RULE)));
+        snprintf(r->szClient, sizeof r->szClient, "%s", s.client);
+        r->blWritable = s.writable;
+        r->squash = s.squash;
+        r->blSync = s.sync;
+        r->blInsecure = s.insecure;
+        r->blKrb5 = s.krb5;
+        r->blKrb5i = s.krb5i;
+        r->blKrb5p = s.krb5p;
+        r->blSys = s.sys;
+        *tail = r;
+        tail = &r->pNext;
+    }
+    int ret = nfs_exports_rewrite(NFS_EXPORTS_FILE, path.c_str(), list);
+    nfs_ext_rule_list_free(list);
+    return ret;
+}
+
+}  // namespace
+
+// What is written reads back as exactly the rules written, through the
+// parser library and through exportfs; a client that the file would read
+// as something else is refused and the file left as it was.
+TEST(NfsRules, EveryRuleReadsBackAsWritten)
+{
+    InstallParser();
+    EnterLoopbackNetns();
+    const struct {
+        const char *path;
+        std::vector<ExtRow> rules;
+    } written[] = {
+        {"/volume1/a", {{"127.0.0.1", 1, 1, 1, 0, 0, 0, 0, 1}, {"*", 0, 0, 0, 1, 1, 0, 0, 1}}},
+        {"/volume1/with blank", {{"127.0.0.0/8", 1, 2, 1, 0, 0, 1, 1, 0}}},
+        {"/volume1/b", {{"127.0.0.2", 0, 1, 0, 1, 1, 1, 1, 1}, {"127.0.0.3", 1, 0, 1, 0, 0, 0, 0, 1}}},
+    };
+    unlink(NFS_EXPORTS_FILE);
+    for (const auto &w : written) {
+        MakeDirs(w.path);
+        ASSERT_EQ(SetExt(w.path, w.rules), 0) << w.path;
+    }
+    std::string out;
+    ASSERT_EQ(Exportfs(&out), 0) << out;
+    const std::string etab = ReadFile("/var/lib/nfs/etab").value_or("");
+    for (const auto &w : written) {
+        std::vector<std::string> want;
+        std::string escaped = w.path;
+        for (size_t at; (at = escaped.find(' ')) != std::string::npos;) escaped.replace(at, 1, "\\040");
+        for (const ExtRow &s : w.rules) {
+            want.push_back(Describe(s));
+            EXPECT_NE(etab.find(escaped + "\t" + s.client + "("), std::string::npos) << s.client << "\n" << etab;
+        }
+        EXPECT_EQ(ReadBack(w.path), want) << w.path;
+    }
+
+    // Refused: empty, read as default options, split into two clients or
+    // cut at a parenthesis, a line end.
+    const std::string before = ReadFile(NFS_EXPORTS_FILE).value();
+    for (const char *client : {"", "-rw", "127.0.0.5 *", "127.0.0.5\t*", "h(rw)", "h)", "a\nb", "a\rb"}) {
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(SetExt("/volume1/c", {{client, 1, 1, 1, 0, 0, 0, 0, 1}}), -1) << '[' << client << ']';
+        EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00) << '[' << client << ']';
+    }
+    EXPECT_EQ(ReadFile(NFS_EXPORTS_FILE).value(), before);
+}
+
+// Entries of other paths are kept as they read: a quoted client with a
+// blank stays one client, quoted; an entry without a path (which, written
+// back without quotes, would be a client exported to every host, and
+// quoted, hides every later entry from exportfs) is dropped.
+TEST(NfsRules, KeptEntriesReadBackAsTheyWere)
+{
+    InstallParser();
+    EnterLoopbackNetns();
+    for (const char *d : {"/volume1/k", "/volume1/z", "/volume1/a"}) MakeDirs(d);
+    WriteFile(NFS_EXPORTS_FILE,
+              "/volume1/k \"127.0.0.8 x\"(rw,no_root_squash) 127.0.0.9(ro)\n"
+              "\"\" 127.0.0.3(rw,no_root_squash)\n"
+              "/volume1/z 127.0.0.6(rw)\n");
+    const std::vector<std::string> kept = ReadBack("/volume1/k"), z = ReadBack("/volume1/z");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].rfind("127.0.0.8 x ", 0), 0u) << kept[0];
+    SyslogCapture log;
+    ASSERT_EQ(SetExt("/volume1/a", {{"127.0.0.1", 1, 1, 1, 0, 0, 0, 0, 1}}), 0);
+    EXPECT_TRUE(log.Contains("an entry without a path, dropped")) << log.Joined();
+    const std::string text = ReadFile(NFS_EXPORTS_FILE).value();
+    EXPECT_NE(text.find("\t\"127.0.0.8 x\"(rw,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("127.0.0.3"), std::string::npos) << text;
+    EXPECT_EQ(ReadBack("/volume1/k"), kept);
+    EXPECT_EQ(ReadBack("/volume1/z"), z);
+
+    std::string out;
+    ASSERT_EQ(Exportfs(&out), 0) << out;
+    const std::string etab = ReadFile("/var/lib/nfs/etab").value_or("");
+    EXPECT_NE(out.find("Failed to resolve 127.0.0.8 x"), std::string::npos) << out;  // one client, not two
+    for (const char *item : {"/volume1/k\t127.0.0.9(", "/volume1/z\t127.0.0.6(", "/volume1/a\t127.0.0.1("})
+        EXPECT_NE(etab.find(item), std::string::npos) << item << "\n" << etab;
+    EXPECT_EQ(etab.find("127.0.0.3"), std::string::npos) << etab;
+}

@@ -422,16 +422,16 @@ TEST_F(CopyEngine, ArchiveClearingAndAclToolCalls)
     VEMOStat st{};
     ASSERT_EQ(VLIBCFileStat((kVol1 + "/d/f").c_str(), VEMOST_EXTRA, &st), 0);
     EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, 0u);
-    // The walk names the source it opened, and the folder it sets, by this
-    // process's descriptor of it.
+    // The tool is given every file and folder by this process's descriptor
+    // of it, never by a name someone could swap.
     std::vector<std::string> calls = acl_.CommandLines();
     ASSERT_EQ(calls.size(), 3u);
     const std::string byFd = "/proc/" + std::to_string(getpid()) + "/fd/";
-    EXPECT_EQ(calls[0].rfind("-copy " + byFd, 0), 0u) << calls[0];
-    EXPECT_TRUE(calls[0].size() > 13 && calls[0].compare(calls[0].size() - 13, 13, " /volume2/d/f") == 0) << calls[0];
-    EXPECT_EQ(calls[1].rfind("-copy " + byFd, 0), 0u) << calls[1];
-    EXPECT_NE(calls[1].find(" " + byFd), std::string::npos) << calls[1];
-    EXPECT_EQ(calls[2], "-enforce-inherit /volume2/g");
+    for (size_t i : {0, 1}) {
+        EXPECT_EQ(calls[i].rfind("-copy " + byFd, 0), 0u) << calls[i];
+        EXPECT_NE(calls[i].find(" " + byFd, 6), std::string::npos) << calls[i];
+    }
+    EXPECT_EQ(calls[2].rfind("-enforce-inherit " + byFd, 0), 0u) << calls[2];
 }
 
 // The bytes go in the kernel where it can copy them, and through the

@@ -2,9 +2,11 @@
 // change-queue lines, requests to the daemon, the space check and switching
 // indexing on and off with the real sqlite3.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,47 @@ TEST(FindexQueue, OneReindexLineAndNoPlantedLink)
     ASSERT_EQ(symlink("/tmp/target", kDocsQueue), 0);
     VEMOIndexFindexAdd("/volume1/docs/a", nullptr, 1);
     EXPECT_EQ(ReadFile("/tmp/target").value_or(""), "kept\n");
+}
+
+TEST(FindexQueue, WhatAUserPutsInTheStoreFolderIsNeverWrittenNorWaitedOn)
+{
+    // The store folder is everyone's: a user may put a FIFO or a hard link
+    // to root's file at the queue's names, or a link at the folder itself.
+    const std::string victim = "/volume1/rootfile";
+    const struct {
+        const char *what;
+        std::function<void()> plant;
+        int code;
+    } cases[] = {
+        {"a FIFO at the queue, re-indexed", [] { ASSERT_EQ(mkfifo(kDocsQueue, 0666), 0); }, VEMO_FINDEX_REINDEX},
+        {"a FIFO at the daemon's copy", [] { ASSERT_EQ(mkfifo((std::string(kDocsQueue) + ".tmp").c_str(), 0666), 0); },
+         VEMO_FINDEX_REINDEX},
+        {"a hard link at the queue", [&] { ASSERT_EQ(link(victim.c_str(), kDocsQueue), 0); }, VEMO_FINDEX_ADD},
+        {"a link at the store folder",
+         [] {
+             RemoveTree("/volume1/@eaDir/docs");
+             ASSERT_EQ(symlink("/volume1/rootdir", "/volume1/@eaDir/docs"), 0);
+             ASSERT_EQ(lchown("/volume1/@eaDir/docs", kOtherUid, kOtherGid), 0);
+         },
+         VEMO_FINDEX_ADD},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Box();
+        ASSERT_EQ(chmod("/volume1/@eaDir/docs", 0777), 0);
+        WriteFile(victim, "root\n", 0600);
+        RemoveTree("/volume1/rootdir");
+        MakeDirs("/volume1/rootdir", 0700);
+        c.plant();
+        const int status = RunInChildWithin(5, [&] {
+            VEMOIndexFindexAdd(c.code == VEMO_FINDEX_REINDEX ? "/volume1/docs" : "/volume1/docs/a", nullptr, c.code);
+            return 0;
+        });
+        EXPECT_NE(status, kChildTimedOut);
+        EXPECT_EQ(ReadFile(victim), "root\n");
+        EXPECT_EQ(ListDir("/volume1/rootdir"), std::vector<std::string>{});
+        RemoveTree("/volume1/@eaDir/docs");
+    }
 }
 
 TEST(FindexNotify, RequestAndReplies)

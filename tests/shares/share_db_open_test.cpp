@@ -277,3 +277,34 @@ TEST(ShareDbOpen, SetOneChecksItsSectionKind)
     VLIBCSzHashFree(hash);
     VEMOShareDBClose(db);
 }
+
+// A section added to smb.conf right after a build, within the same second
+// (or with the file's times put back), is found by the next lookup.
+TEST(ShareDbOpen, ASectionAddedWithinTheSecondOfTheBuildIsFound)
+{
+    for (bool timesBack : {false, true}) {
+        SCOPED_TRACE(timesBack ? "times put back" : "appended at once");
+        unlink(kDb.c_str());
+        BaseFixture();
+        for (int i = 0; i < 10; i++) {
+            SCOPED_TRACE(i);
+            ASSERT_FALSE(OpenAndList().empty());
+            struct stat before;
+            ASSERT_EQ(stat(VEMO_SHARE_SMB_CONF, &before), 0);
+            const std::string name = "added" + std::to_string(i);
+            const std::string section = "\n" + Section(name, "/volume1/" + name);
+            const int fd = open(VEMO_SHARE_SMB_CONF, O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, section.data(), section.size()), static_cast<ssize_t>(section.size()));
+            close(fd);
+            if (timesBack) {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(utimensat(AT_FDCWD, VEMO_SHARE_SMB_CONF, times, 0), 0);
+            }
+            VEMOSHARE *share = nullptr;
+            ASSERT_EQ(VEMOShareGet(name.c_str(), &share), 0) << std::hex << VLIBCErrorStateCode();
+            EXPECT_EQ(std::string(share->szPath), "/volume1/" + name);
+            VEMOShareFree(share);
+        }
+    }
+}

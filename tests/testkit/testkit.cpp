@@ -609,12 +609,13 @@ void BackgroundChild::Stop()
     pid_ = -1;
 }
 
-FakeProcess::FakeProcess(const std::string &argv0)
+FakeProcess::FakeProcess(const std::string &argv0, uid_t uid)
 {
     fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         setsid();
+        if (uid != 0 && DropToUser(uid, kOtherGid) != 0) _exit(126);
         execl("/bin/sleep", argv0.c_str(), "600", (char *)nullptr);
         _exit(127);
     }

@@ -227,10 +227,11 @@ private:
 };
 
 // A process whose argv[0] is `argv0` (a sleeping /bin/sleep in a session of
-// its own), for the process-list and pid-file checks of the product.
+// its own), for the process-list and pid-file checks of the product; run as
+// `uid` (with kOtherGid) when that is not root.
 class FakeProcess {
 public:
-    explicit FakeProcess(const std::string &argv0);
+    explicit FakeProcess(const std::string &argv0, uid_t uid = 0);
     ~FakeProcess() { Stop(); }
     FakeProcess(const FakeProcess &) = delete;
     FakeProcess &operator=(const FakeProcess &) = delete;

@@ -4,8 +4,10 @@
 // records every write, flush and rename of the updater and of its children
 // with the file each one went to. A power cut can only keep what was
 // flushed, so each image must be flushed before its name points at it, the
-// images before the checksum list, and the list and the file system before
-// the run goes past P 80; the backup before the first write to the boot
+// images before the checksum list, the staged set for the next boot on the
+// volume (each item synced, renamed, the volume's folder synced) before the
+// first image gets its name, and the list and the file system before the
+// run reports C 100; the backup before the first write to the boot
 // partition.
 #include <regex>
 #include <string>
@@ -79,7 +81,7 @@ int Last(const std::vector<Call> &calls, P pred)
 
 }  // namespace
 
-TEST(BootSyncOrder, ImagesThenListThenFileSystemBeforeP80)
+TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
 {
     vemo::test::AddLoopDevices();
     std::string out;
@@ -147,10 +149,32 @@ TEST(BootSyncOrder, ImagesThenListThenFileSystemBeforeP80)
         calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/tmp/bootmnt"; }, listRename);
     int fsSync = First(
         calls, [&](const Call &c) { return c.name == "syncfs" && c.path == "/tmp/bootmnt"; }, listRename);
-    int p80 = First(calls, [&](const Call &c) {
-        return c.name == "pwrite64" && c.path == "/tmp/update.progress" && c.text.find("\"P:80:") != std::string::npos;
+    int c100 = First(calls, [&](const Call &c) {
+        return c.name == "pwrite64" && c.path == "/tmp/update.progress" && c.text.find("\"C:100:") != std::string::npos;
     });
     EXPECT_GT(dirSync, listRename);
     EXPECT_GT(fsSync, dirSync);
-    EXPECT_GT(p80, fsSync);
+    EXPECT_GT(c100, fsSync);
+
+    // The staged set: each item synced under its temporary name, renamed,
+    // then the volume's folder synced; all of it before the first image
+    // gets its name.
+    int firstImageRename = First(calls, [&](const Call &c) {
+        return c.name == "rename" && c.path2.rfind(boot, 0) == 0 &&
+               c.path2.find("/.", boot.size() - 1) == std::string::npos;
+    });
+    int lastStagedRename = -1;
+    for (const char *name : {"VemoUpgrade.tar", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"}) {
+        SCOPED_TRACE(name);
+        std::string temp = std::string("/volume1/.") + name + ".tmp", target = std::string("/volume1/") + name;
+        int f = Last(calls, [&](const Call &c) { return c.name == "fsync" && c.path == temp; });
+        int r = Last(calls, [&](const Call &c) { return c.name == "rename" && c.path == temp && c.path2 == target; });
+        EXPECT_GE(f, 0);
+        EXPECT_GT(r, f);
+        lastStagedRename = std::max(lastStagedRename, r);
+    }
+    int volumeSync = First(
+        calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/volume1"; }, lastStagedRename);
+    EXPECT_GT(volumeSync, lastStagedRename);
+    EXPECT_GT(firstImageRename, volumeSync);
 }

@@ -275,8 +275,16 @@ TEST_F(FlashInstall, ImagesThatMustNotBeWrittenFailThePlan)
              link("/tmp/list", "checksum.vemo");
          },
          "[/tmp/patch/zImage] does not match the patch's checksum.vemo (0x0900)"},
-        {"vendor larger than its fixed partition", [&] { WriteFile(patch + "/vendor", Pattern(kBlock + 1, 3)); },
+        {"vendor larger than its fixed partition",
+         [&] {
+             WriteFile(patch + "/vendor", Pattern(kBlock + 1, 3));
+             WriteFile(patch + "/checksum.vemo",
+                       ChecksumLine("zImage") + ChecksumLine("rd.bin") + ChecksumLine("vendor"));
+         },
          "[vendor] of 65537 bytes does not fit the partition [vendor] of 65536 bytes"},
+        // Where the patch carries a list, an image without a line is refused.
+        {"vendor without a line", [&] { WriteFile(patch + "/vendor", Pattern(kBlock, 3)); },
+         "[/tmp/patch/vendor] has no line in the patch's checksum.vemo: it is not written"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

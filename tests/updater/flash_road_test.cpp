@@ -391,6 +391,7 @@ TEST(FlashRoad, BadPatchImagesAreRefusedBeforeTheFlashIsTouched)
     SetUpBox();
     Snapshot before = Take();
     const std::string rd = New("rd.bin"), z = New("zImage");
+    const std::string list = ReadFile(kPatch + "/checksum.vemo").value_or("");
     struct Case {
         const char *what;
         std::function<void()> damage;
@@ -399,6 +400,22 @@ TEST(FlashRoad, BadPatchImagesAreRefusedBeforeTheFlashIsTouched)
         // Its line in the patch's checksum.vemo lists the whole image.
         {"truncated rd.bin", [&] { WriteFile(kPatch + "/rd.bin", rd.substr(0, rd.size() / 2)); },
          "[/volume1/upd@te/rd.bin] does not match the patch's checksum.vemo (0x"},
+        // A list that has no line for the image vouches for nothing.
+        {"truncated rd.bin without a line in the list",
+         [&] {
+             WriteFile(kPatch + "/rd.bin", rd.substr(0, rd.size() / 2));
+             std::string kept;
+             size_t pos = 0;
+             while (pos < list.size()) {
+                 size_t nl = list.find('\n', pos);
+                 std::string line = list.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos + 1);
+                 pos = nl == std::string::npos ? list.size() : nl + 1;
+                 if (line.find(" rd.bin ") == std::string::npos) kept += line;
+             }
+             ASSERT_NE(kept, list);
+             WriteFile(kPatch + "/checksum.vemo", kept);
+         },
+         "[/volume1/upd@te/rd.bin] has no line in the patch's checksum.vemo: it is not written"},
         {"zImage a link to /etc/passwd",
          [&] {
              unlink((kPatch + "/zImage").c_str());
@@ -410,6 +427,7 @@ TEST(FlashRoad, BadPatchImagesAreRefusedBeforeTheFlashIsTouched)
         SCOPED_TRACE(c.what);
         Restore(before);
         WriteFile(kPatch + "/rd.bin", rd);
+        WriteFile(kPatch + "/checksum.vemo", list);
         unlink((kPatch + "/zImage").c_str());
         WriteFile(kPatch + "/zImage", z);
         c.damage();
@@ -456,12 +474,15 @@ TEST(FlashRoad, ABackupIsKeptUntilTheFlashIsWhole)
     // A rerun that fails again restores the flash from the kept dumps, as
     // the first run found it; then the backup goes.
     ExpectRerunRestoresTheKeptBackup("rd.gz", before);
-    // And one without faults ends with the new images.
+    // And one without faults ends with the new images; the advice of the
+    // failed runs no longer holds and goes.
+    ASSERT_NE(Advice().find("extramsg="), std::string::npos);
     SyslogCapture log;
     ASSERT_EQ(Update().status, 0) << log.Joined();
     EXPECT_EQ(ReadFile("/dev/mtd1").value(), Holding(New("zImage"), 6 * kBlock));
     EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(New("rd.bin"), 6 * kBlock));
     EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    EXPECT_EQ(Advice().find("extramsg="), std::string::npos) << Advice();
 }
 
 TEST(FlashRoad, ADamagedRootArchiveIsNotMovedAndTheFlashGoesBack)
@@ -497,4 +518,29 @@ TEST(FlashRoad, OneUpdaterAtATime)
     EXPECT_FALSE(vemo::test::ListDir("/volume1/VemoUpgradePackages").empty());
     EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
     EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+}
+
+TEST(FlashRoad, FisWriteFaultsThatLeaveTheOldFlashSaySo)
+{
+    // The FIS directory refuses its writes: the update's, then the
+    // rollback's. The partitions are rewritten from their dumps and the
+    // directory never changed: the flash reads as the old system.
+    SetUpBox();
+    Snapshot before = Take();
+    for (uint32_t faults : {2u, 3u}) {
+        SCOPED_TRACE(faults);
+        Restore(before, "mtd5", 0, faults);
+        unlink("/tmp/update.message");
+        SyslogCapture log;
+        EXPECT_EQ(Update().status, 20);
+        EXPECT_TRUE(log.Contains("UPDTRollBack() fail")) << log.Joined();
+        EXPECT_TRUE(log.Contains("the flash reads as its backup: it holds the old system")) << log.Joined();
+        EXPECT_FALSE(log.Contains("the flash is neither old nor new")) << log.Joined();
+        EXPECT_EQ(Advice(), "extramsg=\"The flash holds the old system: the update was not applied. Please upgrade "
+                            "again.\"\n");
+        Snapshot after = Take();
+        EXPECT_TRUE(after.files == before.files);
+        EXPECT_EQ(after.layout, before.layout);
+        EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+    }
 }

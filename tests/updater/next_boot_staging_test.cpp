@@ -331,3 +331,128 @@ TEST_F(NextBootStaging, NothingOutsideThePatchIsStaged)
     ASSERT_GT(readlink((kVolume + "/VemoUpgradePackages/conf").c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "/etc");
 }
+
+namespace {
+
+// The volume's entries other than the staged set.
+std::vector<std::string> Others()
+{
+    std::vector<std::string> others;
+    for (const std::string &name : ListDir(kVolume))
+        if (name.rfind("VemoUpgrade", 0) != 0) others.push_back(name);
+    return others;
+}
+
+}  // namespace
+
+TEST_F(NextBootStaging, GroupInstallToolsComeOutOfAFreshFolder)
+{
+    // A root with the group-install tools.
+    vemo::test::WriteTree("/tmp/grroot", {{"sbin/lvm", "lvm tool\n"},
+                                          {"usr/vemo/bin/spacetool", "space tool\n"},
+                                          {"lib/modules/dm-mod.ko", "module\n"}});
+    auto archive = [](const std::vector<std::string> &members) {
+        std::vector<std::string> tar = {"/bin/tar", "-C", "/tmp/grroot", "-cf", "/tmp/gr.tar"};
+        tar.insert(tar.end(), members.begin(), members.end());
+        EXPECT_EQ(vemo::RunCommand(tar), 0);
+        std::string xz;
+        vemo::RunOptions opt;
+        opt.output = &xz;
+        EXPECT_EQ(vemo::RunCommand({"/usr/bin/xz", "-c", "/tmp/gr.tar"}, opt), 0);
+        return xz;
+    };
+    const std::string whole = archive({"sbin", "usr", "lib"});
+    WriteFile("/tmp/lock.grinst", "");
+    UPDTPatchVersion roomy = {};
+    roomy.extractsize = roomy.packageextractsize = roomy.indexdbextractsize = 1;
+
+    // The tools land at their places on the volume; nothing else stays.
+    Reset();
+    WriteFile(kPatch + "/hda1.tgz", whole);
+    {
+        SyslogCapture log;
+        ASSERT_EQ(Stage(roomy), UPDT_OK) << log.Joined();
+    }
+    EXPECT_EQ(ReadFile(kVolume + "/sbin/lvm"), "lvm tool\n");
+    EXPECT_EQ(ReadFile(kVolume + "/usr/vemo/bin/spacetool"), "space tool\n");
+    EXPECT_EQ(ReadFile(kVolume + "/lib/modules/dm-mod.ko"), "module\n");
+    EXPECT_EQ(Others(), (std::vector<std::string>{"lib", "sbin", "usr"}));
+
+    // A user's folder link at the volume's sbin: nothing is written through
+    // it, the staging fails and leaves no extraction behind.
+    Reset();
+    WriteFile(kPatch + "/hda1.tgz", whole);
+    ASSERT_EQ(mkdir("/tmp/elsewhere-sbin", 0777), 0);
+    ASSERT_EQ(chmod("/tmp/elsewhere-sbin", 0777), 0);
+    std::string sbin = kVolume + "/sbin";
+    // (the volume's top as a user who may write there finds it)
+    ASSERT_EQ(chmod(kVolume.c_str(), 0777), 0);
+    ASSERT_EQ(vemo::test::RunAsUser(vemo::test::kOtherUid, vemo::test::kOtherUid,
+                                    [&] { return symlink("/tmp/elsewhere-sbin", sbin.c_str()) == 0 ? 0 : 1; }),
+              0);
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Stage(roomy), UPDT_ERR_STAGING);
+        EXPECT_TRUE(log.Contains("fail to make the folder sbin of sbin/lvm in /volume1")) << log.Joined();
+    }
+    EXPECT_EQ(ListDir("/tmp/elsewhere-sbin"), std::vector<std::string>{});
+    EXPECT_EQ(Others(), std::vector<std::string>{"sbin"});
+    EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{"sbin"});
+    ASSERT_EQ(chmod(kVolume.c_str(), 0755), 0);
+
+    // A root without one of the tools: the extraction fails and leaves
+    // none of its members.
+    Reset();
+    WriteFile(kPatch + "/hda1.tgz", archive({"sbin"}));
+    {
+        SyslogCapture log;
+        EXPECT_EQ(Stage(roomy), UPDT_ERR_STAGING);
+        EXPECT_TRUE(log.Contains("UPDTExecute(/bin/tar -xf")) << log.Joined();
+    }
+    EXPECT_EQ(ListDir(kVolume), std::vector<std::string>{});
+    unlink("/tmp/lock.grinst");
+}
+
+TEST_F(NextBootStaging, WhatAKilledRunLeftUnderTheTemporaryNamesIsTakenBack)
+{
+    UPDTPatchVersion huge = {};
+    huge.extractsize = 1LL << 40;
+    UPDTPatchVersion roomy = {};
+    roomy.extractsize = roomy.packageextractsize = roomy.indexdbextractsize = 1;
+    // A cut decompression, and the items a move had taken out of the patch
+    // before the kill: the rerun stages the whole set under the final names.
+    for (const UPDTPatchVersion &p : {roomy, huge}) {
+        SCOPED_TRACE(p.extractsize);
+        Reset();
+        WriteFile(kVolume + "/.VemoUpgrade.tar.tmp", "half a tar");
+        ASSERT_EQ(vemo::RunCommand({"/bin/mv", kPatch + "/packages", kVolume + "/.VemoUpgradePackages.tmp"}), 0);
+        ASSERT_EQ(vemo::RunCommand({"/bin/mv", kPatch + "/indexdb.tgz", kVolume + "/.VemoUpgradeIndexdb.tgz.tmp"}), 0);
+        SyslogCapture log;
+        ASSERT_EQ(Stage(p), UPDT_OK) << log.Joined();
+        std::map<std::string, std::string> set = StagedSet();
+        std::map<std::string, std::string> want = {{"VemoUpgradeIndexdb.tgz", "index\n"},
+                                                   {"VemoUpgradePackages/Note.package", "package\n"}};
+        if (p.extractsize == 1) want["VemoUpgrade.tar"] = ReadFile("/tmp/hda1.tar").value_or("");
+        else want["VemoUpgrade.tar.gz"] = tgz_;
+        EXPECT_EQ(set, want);
+    }
+}
+
+TEST_F(NextBootStaging, EachItemIsSyncedBeforeItsNameAndTheVolumeAfter)
+{
+    // The traced run: a staging in move mode and one decompressed.
+    if (getenv("VEMO_STAGING_TRACED")) {
+        UPDTPatchVersion roomy = {};
+        roomy.extractsize = roomy.packageextractsize = roomy.indexdbextractsize = 1;
+        EXPECT_EQ(Stage(roomy), UPDT_OK);
+        return;
+    }
+    std::string why;
+    std::string trace = vemo::test::TraceSelf("NextBootStaging.EachItemIsSyncedBeforeItsNameAndTheVolumeAfter",
+                                              "VEMO_STAGING_TRACED", &why);
+    ASSERT_FALSE(trace.empty()) << why;
+    for (const char *name : {"VemoUpgrade.tar", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(vemo::test::RenameSynced(trace, kVolume + "/" + name, kVolume, &why)) << why;
+    }
+}

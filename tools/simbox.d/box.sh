@@ -76,6 +76,9 @@ The box:
                         moved instead of decompressed (try 4M), with less
                         than twice the packages the analyse fails (try 300K:
                         exit 16)
+  --volume-fs KIND      tmpfs (default) or ext4: an ext4 file system on a
+                        loop device, whose backing file $BOX_DIR/volume.img
+                        holds only what reached the device
   --system-size SIZE    size of the system partition (default 64M; below
                         about 11M the analyse finds it too small: exit 16)
   --system-build N      build number of the running system (default 3700);
@@ -135,6 +138,7 @@ MODEL=usb
 BOX_DIR=/tmp/simbox
 VOLUME_SIZE=64M
 VOLUME_FREE=""
+VOLUME_FS=tmpfs
 SYSTEM_SIZE=64M
 SYSTEM_BUILD=3700
 PATCH_BUILD=3800
@@ -180,6 +184,7 @@ while (($#)); do
     --dir) need_arg "$@"; BOX_DIR=$2; shift 2 ;;
     --volume-size) need_arg "$@"; VOLUME_SIZE=$2; shift 2 ;;
     --volume-free) need_arg "$@"; VOLUME_FREE=$2; shift 2 ;;
+    --volume-fs) need_arg "$@"; VOLUME_FS=$2; shift 2 ;;
     --system-size) need_arg "$@"; SYSTEM_SIZE=$2; shift 2 ;;
     --system-build) need_arg "$@"; SYSTEM_BUILD=$2; shift 2 ;;
     --patch-build) need_arg "$@"; PATCH_BUILD=$2; shift 2 ;;
@@ -208,6 +213,7 @@ done
 for n in SYSTEM_BUILD PATCH_BUILD; do
     [[ "${!n}" =~ ^[0-9]+$ ]] || { echo "simbox: --${n,,} needs a number" >&2; exit 2; }
 done
+[[ "$VOLUME_FS" == tmpfs || "$VOLUME_FS" == ext4 ]] || { echo "simbox: --volume-fs tmpfs|ext4" >&2; exit 2; }
 [[ "$VOLUME_SIZE" =~ ^[0-9]+[KMG]?$ && "$SYSTEM_SIZE" =~ ^[0-9]+[KMG]?$ && "$VOLUME_FREE" =~ ^([0-9]+[KMG]?)?$ ]] ||
     { echo "simbox: sizes are numbers with an optional K, M or G" >&2; exit 2; }
 [[ -n "$BUILD" ]] || { echo "simbox: --build BUILD_DIR is required" >&2; exit 2; }
@@ -404,6 +410,20 @@ setup_volume() {
     if ((!SPACE_LIFE)); then
         source=/dev/$VOLUME_MD
         box_config_volume_space "$VOLUME_MD" "$VOLUME" "$(bytes_of "$VOLUME_SIZE")"
+    fi
+    if [[ "$VOLUME_FS" == ext4 ]]; then
+        # As a box's volume: ext4 with its journal on a block device (the
+        # space's /dev/md2 is a node of the loop device).
+        local img="$BOX_DIR/volume.img" dev
+        rm -f "$img"
+        truncate -s "$(bytes_of "$VOLUME_SIZE")" "$img"
+        mkfs.ext4 -q -F -m 0 "$img" >/dev/null
+        dev=$(box_loop_attach "$img")
+        if [[ "$source" == /dev/* ]]; then box_node "${source#/dev/}" "$dev"; else source=$dev; fi
+        mount -t ext4 "$source" "$VOLUME"
+        rmdir "$VOLUME/lost+found" 2>/dev/null || true
+        chmod 0755 "$VOLUME"
+        return
     fi
     mount -t tmpfs -o "size=$(bytes_of "$VOLUME_SIZE"),mode=0755" "$source" "$VOLUME"
 }

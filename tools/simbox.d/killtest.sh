@@ -5,42 +5,61 @@
 # that moment would leave it, and runs the updater again, without a reboot
 # and after the reboot that follows a power cut. One line per point:
 #
-#   point      where the kill fell (the last progress line at that moment)
+#   point      where the kill fell (the last progress line at that moment);
+#              end+N: N seconds after the run ended with success
 #   cut        the power-cut view: old, new, mixed (whole images of both
 #              builds), broken; "boot"/"noboot" whether it can boot; on USB
 #              "clean"/"fsck" whether e2fsck -fn finds it without errors
-#   running    the running view, the same words
+#   staged     the staged set for the next boot in the power-cut view:
+#              whole (the patch's root archive, packages and index database
+#              as the patch has them), or part
 #   rerun      the exit code of the updater run again without a reboot
 #   reboot     the exit code of the updater run again after the power-cut
 #              reboot
 #
-# The power-cut view of the USB boot device is a copy of the loop device's
-# backing file taken at the kill, without a sync (what had reached the
-# device: the file system's unwritten bitmaps and counts are lost), checked
-# with e2fsck -fn and read with debugfs; the power-cut reboot puts that copy
-# back as the boot partition. The flash emulation keeps no cache, so both
+# A power cut takes every device at once. The box's volume is an ext4 file
+# system on a loop device (--volume-fs ext4) and the system partition one
+# on the system disk's loop device; at the kill the backing file of every
+# loop device (boot partition, volume, system disk) is copied without a
+# sync: what had reached the device, while the file systems' dirty pages
+# are lost. The power-cut view of the USB boot device is that copy, checked
+# with e2fsck -fn and read with debugfs; the volume's is its copy mounted
+# (the journal replayed). The power-cut reboot puts every copy back and
+# mounts the volume again. The flash emulation keeps no cache, so both
 # views of the flash are its partition files and FIS directory; its reboot
 # lays the partitions out again from the FIS directory on the flash, as the
 # kernel does at boot.
 #
-# The exit status is 1 when a point leaves the medium broken (on the flash:
+# The exit status is 1 when a power cut leaves new images without the whole
+# staged set they boot into (outside the window where the images are new
+# before the set is: on the flash from P 60 to C 70, on USB from P 40 to C
+# 70 of a run without the room to keep the new images under a second name
+# until the staging is done), when a point leaves the medium broken (on the flash:
 # outside the write window of a partition, P 60 to P 99, where an image is
 # erased and written in place and a power cut leaves it broken by design;
 # on USB: outside P 40 of a run that writes its images in place, for want
 # of room for a second copy), when a rerun fails, or when a successful
 # rerun leaves anything but the new images (on USB: or a file system with
-# errors). It runs inside the sandbox (tools/dev killtest makes one).
+# errors), or anything but the whole staged set. It runs inside the sandbox
+# (tools/dev killtest makes one).
 #
 #   killtest.sh --build BUILD_DIR [--model usb|flash]
 #               [--at-progress | --every MS | --at-writes]
-#               [--sample] [--max N] [-- BOX-OPTIONS...]
+#               [--staging] [--sample] [--max N] [-- BOX-OPTIONS...]
 #
 #   --at-progress   a kill at each new progress value (default): the updater
 #                   runs under strace, which kills it as it starts to write
 #                   that value
 #   --every MS      a kill every MS milliseconds of the run
 #   --at-writes     a kill right after each write, rename or flush of the
-#                   boot medium (strace holds the next one for a moment)
+#                   boot medium, of the staging on the volume or of the
+#                   System-Migration copy (strace holds the next one for a
+#                   moment)
+#
+# Every mode adds the points end+0, end+3 and end+8: a power cut that many
+# seconds after the run ended with success.
+#   --staging       with --at-writes: only the changes of the staging on
+#                   the volume and of the System-Migration copy
 #   --sample        one rerun per point, without a reboot and after one in
 #                   turn (the full matrix runs both at every point)
 #   --max N         at most N points
@@ -53,9 +72,11 @@ MODEL=usb
 MODE=progress
 EVERY=0
 SAMPLE=0
+STAGING=0
 MAX=0
 ONLY=""
-BOX_ARGS=()
+# The volume as a box's: ext4 on a loop device.
+BOX_ARGS=(--volume-fs ext4)
 while (($#)); do
     case "$1" in
     --build) BUILD=$2; shift 2 ;;
@@ -64,16 +85,17 @@ while (($#)); do
     --at-writes) MODE=writes; shift ;;
     --every) MODE=every; EVERY=$2; shift 2 ;;
     --sample) SAMPLE=1; shift ;;
+    --staging) STAGING=1; shift ;;
     --max) MAX=$2; shift 2 ;;
     --points) ONLY=$2; shift 2 ;;
-    --) shift; BOX_ARGS=("$@"); break ;;
+    --) shift; BOX_ARGS+=("$@"); break ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "killtest: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [[ -n "$BUILD" && -x "$BUILD/updater" ]] || { echo "killtest: --build BUILD_DIR with an updater is required" >&2; exit 2; }
 [[ "$MODEL" == usb || "$MODEL" == flash ]] || { echo "killtest: --model usb|flash" >&2; exit 2; }
-[[ "$EVERY" =~ ^[0-9]+$ && "$MAX" =~ ^[0-9]+$ && "$ONLY" =~ ^([0-9]+(,[0-9]+)*)?$ ]] ||
+[[ "$EVERY" =~ ^[0-9]+$ && "$MAX" =~ ^[0-9]+$ && "$ONLY" =~ ^(([0-9]+|end\+[0-9]+)(,([0-9]+|end\+[0-9]+))*)?$ ]] ||
     { echo "killtest: numbers expected" >&2; exit 2; }
 [[ "$MODE" != every || "$EVERY" -gt 0 ]] || { echo "killtest: --every needs milliseconds" >&2; exit 2; }
 grep -q '^vemo-root / overlay ' /proc/mounts || { echo "killtest: runs only inside the sandbox (tools/dev killtest)" >&2; exit 2; }
@@ -122,8 +144,34 @@ new_box() {
         if [[ -e "$PATCH/rd.bin" ]]; then cp "$PATCH/rd.bin" "$WORK/new/rd.gz"; else cp "$WORK/old/rd.gz" "$WORK/new/"; fi
         cp -a /dev/mtd0 /dev/mtd1 /dev/mtd2 /dev/mtd3 /dev/mtd4 /dev/mtd5 /dev/mtd-flash.conf "$WORK/snap/"
     fi
-    tar -C /volume1 -cf "$WORK/snap/volume.tar" .
+    # The staged set a whole staging leaves on the volume.
+    mkdir -p "$WORK/expect"
+    if [[ -e "$PATCH/hda1.tgz" ]]; then
+        cp "$PATCH/hda1.tgz" "$WORK/expect/VemoUpgrade.tar.gz"
+        xz -cd "$PATCH/hda1.tgz" >"$WORK/expect/VemoUpgrade.tar"
+    fi
+    if [[ -e "$PATCH/packages" ]]; then cp -a "$PATCH/packages" "$WORK/expect/VemoUpgradePackages"; fi
+    if [[ -e "$PATCH/indexdb.tgz" ]]; then cp "$PATCH/indexdb.tgz" "$WORK/expect/VemoUpgradeIndexdb.tgz"; fi
+    sync
+    umount /volume1
+    cp --sparse=always "$BOX_DIR/volume.img" "$WORK/snap/volume.img"
+    mount_volume
+    cp --sparse=always "$BOX_DIR/disk.img" "$WORK/snap/disk.img"
     cp -a /proc/sys/kernel/. "$WORK/snap/kernel/" 2>/dev/null || { mkdir -p "$WORK/snap/kernel"; cp -a /proc/sys/kernel/. "$WORK/snap/kernel/"; }
+}
+
+# The volume's block device (the storage space's node of the loop device).
+VOLUME_DEV=/dev/md2
+mount_volume() { mount -t ext4 "$VOLUME_DEV" /volume1; }
+
+# Puts IMAGE back as the backing file of the volume and the system disk
+# (VOL and DISK), with the devices' own caches of the old blocks dropped.
+put_back_devices() { # VOL DISK
+    while mountpoint -q /volume1; do umount /volume1 2>/dev/null || umount -l /volume1 || break; done
+    cp --sparse=always "$1" "$BOX_DIR/volume.img"
+    cp --sparse=always "$2" "$BOX_DIR/disk.img"
+    blockdev --flushbufs "$VOLUME_DEV" /dev/sda1 /dev/hda
+    mount_volume
 }
 
 restore_box() {
@@ -140,8 +188,7 @@ restore_box() {
             "$WORK/snap/mtd5" "$WORK/snap/mtd-flash.conf" /dev/
         rm -f /dev/mtd-flash.img
     fi
-    find /volume1 -mindepth 1 -delete
-    tar -C /volume1 -xf "$WORK/snap/volume.tar"
+    put_back_devices "$WORK/snap/volume.img" "$WORK/snap/disk.img"
     cp -a "$WORK/snap/kernel/." /proc/sys/kernel/
 }
 
@@ -188,6 +235,7 @@ clear_runtime() {
 # FIS directory, as the kernel does at boot.
 power_cut_reboot() {
     clear_runtime
+    put_back_devices "$WORK/cut-volume.img" "$WORK/cut-disk.img"
     if [[ "$MODEL" == usb ]]; then
         cp --sparse=always "$WORK/cut.img" "$BOX_DIR/boot.img"
         blockdev --flushbufs /dev/vemoboot2
@@ -294,6 +342,41 @@ classify() {
     echo "$state $boot"
 }
 
+# The staged set in the volume folder DIR: "whole" when it holds the root
+# archive (decompressed or moved), the packages and the index database as
+# the patch brought them, else "part".
+staged_state() {
+    local dir=$1 n
+    if [[ -e "$WORK/expect/VemoUpgrade.tar" ]]; then
+        same "$dir/VemoUpgrade.tar" "$WORK/expect/VemoUpgrade.tar" ||
+            same "$dir/VemoUpgrade.tar.gz" "$WORK/expect/VemoUpgrade.tar.gz" || { echo part; return; }
+    fi
+    for n in VemoUpgradeIndexdb.tgz; do
+        if [[ -e "$WORK/expect/$n" ]]; then same "$dir/$n" "$WORK/expect/$n" || { echo part; return; }; fi
+    done
+    if [[ -e "$WORK/expect/VemoUpgradePackages" ]]; then
+        diff -r "$dir/VemoUpgradePackages" "$WORK/expect/VemoUpgradePackages" >/dev/null 2>&1 || { echo part; return; }
+    fi
+    echo whole
+}
+
+# The staged set as the power cut left the volume: its copy mounted, the
+# journal replayed.
+cut_staged() {
+    local mnt="$WORK/cutvol" state=part
+    mkdir -p "$mnt"
+    cp --sparse=always "$WORK/cut-volume.img" "$WORK/cutvol.img"
+    if mount -t ext4 -o loop "$WORK/cutvol.img" "$mnt" 2>"$WORK/cutvol.log"; then
+        state=$(staged_state "$mnt")
+        # (the loop device clears itself: umount's complaint about it is noise)
+        umount "$mnt" 2>/dev/null || true
+    else
+        state=nomount
+    fi
+    rm -f "$WORK/cutvol.img"
+    echo "$state"
+}
+
 # The flash partitions' images as their FIS records tell (name, data
 # length), into DIR.
 flash_extract() {
@@ -362,6 +445,12 @@ medium_paths() {
     else
         for n in 0 1 2 3 4 5; do echo "-P /dev/mtd$n"; done
     fi
+    # The staging on the volume and the System-Migration copy.
+    echo "-P /volume1"
+    for n in VemoUpgrade.tar VemoUpgrade.tar.gz VemoUpgradePackages VemoUpgradeIndexdb.tgz; do
+        echo "-P /volume1/$n -P /volume1/.$n.tmp"
+    done
+    for n in zImage rd.bin rd.gz vendor checksum.vemo; do echo "-P /tmpRoot/.vemo/patch/$n"; done
 }
 
 reference_run() {
@@ -395,7 +484,7 @@ reference_run() {
         awk -F'"' '/pwrite64/ { v = $2; gsub(/ /, "", v); n++; if (v != last) print n; last = v }' "$WORK/ref.trace"
         ;;
     writes)
-        boot_writes "$WORK/ref.trace" | awk '{print NR}'
+        boot_writes "$WORK/ref.trace" | awk -v s="$STAGING" '!s || /\/volume1|\/tmpRoot/ {print NR}'
         ;;
     every)
         local ms=$(((end - start) / 1000000)) t
@@ -411,6 +500,13 @@ boot_writes() { grep -v -e ' = -1 ' -e '<unfinished' "$1" || true; }
 # before the run's end.
 kill_at() {
     local point=$1 pid
+    if [[ "$point" =~ ^end\+([0-9]+)$ ]]; then
+        start_updater
+        pid=$(cat "$WORK/pid")
+        { wait "$pid"; } 2>/dev/null || return 1
+        sleep "${BASH_REMATCH[1]}"
+        return 0
+    fi
     case "$MODE" in
     progress)
         start_updater strace -qq -o /dev/null -P "$PROGRESS" -e trace=pwrite64 \
@@ -455,6 +551,22 @@ kill_at() {
     esac
 }
 
+# Whether the progress WHERE lies in the window where the images are new
+# before the staged set is: on the flash from P 60 (the first erase) to
+# C 70; on USB from P 40 to C 70 of a run that installs the images before
+# the staging for want of room to keep them under a second name.
+staging_window() {
+    local where=$1 letter value
+    [[ "$where" =~ ^([PC]):([0-9]+): ]] || return 1
+    letter=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
+    if [[ "$MODEL" == usb ]]; then
+        grep -q 'they are installed before the staging' "$BOX_DIR/syslog" || return 1
+        [[ "$letter" == C && "$value" -le 70 ]] || [[ "$letter" == P && "$value" -ge 40 ]]
+        return
+    fi
+    [[ "$letter" == C && "$value" -le 70 ]] || [[ "$letter" == P && "$value" -ge 60 ]]
+}
+
 FAILED=0
 # A box that cannot be made or a run without a kill that fails ends the test.
 reference_run >"$WORK/points" || exit $?
@@ -465,11 +577,12 @@ if ((MAX > 0 && ${#POINTS[@]} > MAX)); then
     for ((i = 0; i < MAX; i++)); do picked+=("${POINTS[i * ${#POINTS[@]} / MAX]}"); done
     POINTS=("${picked[@]}")
 fi
+POINTS+=(end+0 end+3 end+8)
 if [[ -n "$ONLY" ]]; then IFS=, read -r -a POINTS <<<"$ONLY"; fi
 what=$MODE
 if [[ "$MODE" == every ]]; then what="every $EVERY ms"; fi
 echo "== kill-point test: model $MODEL, ${#POINTS[@]} points ($what)"
-printf '%-8s %-10s %-22s %-16s %-6s %-6s\n' point progress cut running rerun reboot
+printf '%-8s %-10s %-22s %-7s %-16s %-6s %-6s\n' point progress cut staged running rerun reboot
 
 index=0
 for point in "${POINTS[@]}"; do
@@ -479,12 +592,14 @@ for point in "${POINTS[@]}"; do
     fi
     index=$((index + 1))
     declare -A result=([rerun]="-" [reboot]="-")
-    where="" cut="" running="" bad=0
+    where="" cut="" staged="" running="" bad=0
     for variant in "${variants[@]}"; do
         new_box
         if ! kill_at "$point"; then where="(ended)"; break; fi
-        # What a power cut now would leave on the USB boot device.
+        # What a power cut now would leave on every device.
         if [[ "$MODEL" == usb ]]; then cp --sparse=always "$BOX_DIR/boot.img" "$WORK/cut.img"; fi
+        cp --sparse=always "$BOX_DIR/volume.img" "$WORK/cut-volume.img"
+        cp --sparse=always "$BOX_DIR/disk.img" "$WORK/cut-disk.img"
         where=$(progress_now)
         where=${where:--}
         if [[ -z "$cut" ]]; then
@@ -507,6 +622,12 @@ for point in "${POINTS[@]}"; do
             fi
             if [[ "$cstate" == broken || "$rstate" == broken ]] && ((!window)); then bad=1; fi
             if [[ "$cstate" == broken || "$rstate" == broken ]] && ((window)); then cut="$cut(window)"; fi
+            # New images need the whole staged set: outside the window
+            # where the images are new before the set is.
+            staged=$(cut_staged)
+            if [[ "$cstate" == new || "$cstate" == mixed ]] && [[ "$staged" != whole ]]; then
+                if staging_window "$where"; then staged="$staged(w)"; else bad=1; fi
+            fi
         fi
         if [[ "$variant" == reboot ]]; then power_cut_reboot; fi
         rc=$(run_plain)
@@ -523,6 +644,9 @@ for point in "${POINTS[@]}"; do
         elif [[ "$astate" != new ]]; then
             bad=1
             result[$variant]="$rc:$astate"
+        elif [[ "$(staged_state /volume1)" != whole ]]; then
+            bad=1
+            result[$variant]="$rc:part"
         elif [[ "$MODEL" == usb ]] && ! e2fsck -fn /dev/vemoboot2 >"$WORK/fsck.log" 2>&1; then
             # The finished run leaves a file system without errors.
             bad=1
@@ -531,7 +655,7 @@ for point in "${POINTS[@]}"; do
         fi
     done
     if [[ "$where" == "(ended)" ]]; then continue; fi
-    printf '%-8s %-10s %-22s %-16s %-6s %-6s%s\n' "$point" "$where" "$cut" "$running" "${result[rerun]}" \
+    printf '%-8s %-10s %-22s %-7s %-16s %-6s %-6s%s\n' "$point" "$where" "$cut" "$staged" "$running" "${result[rerun]}" \
         "${result[reboot]}" "$( ((bad)) && echo '  FAIL' )"
     if ((bad)); then
         FAILED=1

@@ -4,7 +4,10 @@
 //                               default ACL is removed)
 //   -enforce-inherit PATH       PATH gets the default ACL of its folder as
 //                               access ACL (a folder also as default ACL);
-//                               a folder without default ACL changes nothing
+//                               a folder without default ACL changes nothing.
+//                               PATH may name an open file of the caller
+//                               (/proc/PID/fd/N): its folder is then the one
+//                               that holds the file now
 //   -set-eadir-acl DIR          DIR loses its default ACL and gets an access
 //                               ACL equal to its mode
 //   -set-share-default-perm PATH
@@ -17,6 +20,7 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -88,12 +92,25 @@ std::string ParentOf(const std::string &path)
     return p.substr(0, slash);
 }
 
+// The path an open file of another process has now, for a name
+// /proc/PID/fd/N; `path` itself for any other name.
+std::string Resolved(const char *path)
+{
+    unsigned pid = 0, fd = 0;
+    int used = 0;
+    if (sscanf(path, "/proc/%u/fd/%u%n", &pid, &fd, &used) != 2 || path[used] != '\0') return path;
+    char buf[4096];
+    ssize_t n = readlink(path, buf, sizeof buf - 1);
+    if (n <= 0) return path;
+    return std::string(buf, static_cast<size_t>(n));
+}
+
 int EnforceInherit(const char *path)
 {
     int err = 0;
     bool dir = IsDir(path, &err);
     if (err) return Fail("cannot stat", path);
-    const std::string parent = ParentOf(path);
+    const std::string parent = ParentOf(Resolved(path));
     Acl def(acl_get_file(parent.c_str(), ACL_TYPE_DEFAULT));
     if (!def.acl) return Fail("cannot read default ACL of", parent.c_str());
     if (acl_entries(def.acl) <= 0) return 0;

@@ -73,6 +73,11 @@ int UPDTSetMessage(const char *key, const char *value);
 // regular file).
 int UPDTSetExtraMessage(const char *advice);
 
+// Drops the advice line of the message file (an earlier run's advice after
+// a run that succeeded). 0, or -1 (the message file is no regular file or
+// cannot be rewritten).
+int UPDTClearExtraMessage(void);
+
 // Appends "%Y/%m/%d %H:%M:%S\ttext" and a newline to the update log.
 void UPDTLogAppend(const char *text);
 

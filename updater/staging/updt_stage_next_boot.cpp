@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <stdint.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -16,8 +17,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
@@ -40,7 +43,10 @@ const long long kReserveKB = 10240;
 
 // The files of one staging and what this run did with them on the volume.
 struct Staging {
-    std::string tar, tgz, packages, indexdb;      // on the volume
+    std::string tar, tgz, packages, indexdb;  // on the volume
+    // Where each item is written or moved before it is whole and synced:
+    // no partial item ever has its final name.
+    std::string tmpTar, tmpTgz, tmpPackages, tmpIndexdb;
     std::string srcTgz, srcPackages, srcIndexdb;  // in the patch directory
     // A move was started: whatever the command said, the item may be on
     // the volume now, in the patch, or (cut short) in both.
@@ -146,10 +152,22 @@ void PutBack(const std::string &staged, const std::string &source, bool folder)
 // this run did not replace stays.
 int CleanUp(Staging &s)
 {
-    if (s.movingTgz) PutBack(s.tgz, s.srcTgz, false);
-    if (s.movingPackages) PutBack(s.packages, s.srcPackages, true);
-    if (s.movingIndexdb) PutBack(s.indexdb, s.srcIndexdb, false);
-    if (s.madeTar) Remove(s.tar, false);
+    if (s.movingTgz) {
+        PutBack(s.tmpTgz, s.srcTgz, false);
+        PutBack(s.tgz, s.srcTgz, false);
+    }
+    if (s.movingPackages) {
+        PutBack(s.tmpPackages, s.srcPackages, true);
+        PutBack(s.packages, s.srcPackages, true);
+    }
+    if (s.movingIndexdb) {
+        PutBack(s.tmpIndexdb, s.srcIndexdb, false);
+        PutBack(s.indexdb, s.srcIndexdb, false);
+    }
+    if (s.madeTar) {
+        Remove(s.tmpTar, false);
+        Remove(s.tar, false);
+    }
     VEMO_LOG("Fail to move/extract hda1 and packages!!");
     return UPDT_ERR_STAGING;
 }
@@ -235,7 +253,7 @@ void AwaitExitUpToASecond(pid_t pid, const vemo::UniqueFd &pidfd)
 bool Decompress(Staging &s, long long extractKB)
 {
     VEMO_LOG("Decompress hda1.tgz to VemoUpgrade.tar");
-    const std::string command = std::string(kXz) + " -cd " + s.srcTgz + " > " + s.tar;
+    const std::string command = std::string(kXz) + " -cd " + s.srcTgz + " > " + s.tmpTar;
     // Everything the child needs is made before the fork.
     const char *argv[] = {kXz, "-cd", s.srcTgz.c_str(), nullptr};
     pid_t pid = VLIBCProcFork();
@@ -247,7 +265,7 @@ bool Decompress(Staging &s, long long extractKB)
     if (pid == 0) {
         VLIBCFileLockCloseAll();
         int fd = -1;
-        if (chdir("/") == 0) fd = open(s.tar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+        if (chdir("/") == 0) fd = open(s.tmpTar.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
             VEMO_LOG("UPDTExecute(%s) fail.", command.c_str());
             _exit(1);
@@ -263,7 +281,7 @@ bool Decompress(Staging &s, long long extractKB)
     for (;;) {
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == 0) {
-            ReportGrowth(s.tar, extractKB);
+            ReportGrowth(s.tmpTar, extractKB);
             AwaitExitUpToASecond(pid, pidfd);
             continue;
         }
@@ -282,19 +300,141 @@ bool Decompress(Staging &s, long long extractKB)
     return false;
 }
 
+// Moves the member `rel` (a relative path) of the folder `from` to the
+// same place under the folder `to`, making the folders on the way (0755).
+// A link or a file in the place of one of them is refused: nothing is
+// written through it.
+bool MoveMember(int from, int to, const std::string &rel)
+{
+    vemo::UniqueFd src(fcntl(from, F_DUPFD_CLOEXEC, 0)), dst(fcntl(to, F_DUPFD_CLOEXEC, 0));
+    size_t start = 0;
+    for (size_t slash; (slash = rel.find('/', start)) != std::string::npos; start = slash + 1) {
+        std::string part = rel.substr(start, slash - start);
+        src = vemo::UniqueFd(openat(src.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (src.valid()) dst = vemo::DirMakeAt(dst.get(), part.c_str(), 0755, true);
+        if (!src.valid() || !dst.valid()) {
+            VEMO_LOG("fail to make the folder %s of %s in %s [%m]", part.c_str(), rel.c_str(), gszVolume);
+            return false;
+        }
+    }
+    std::string leaf = rel.substr(start);
+    if (renameat(src.get(), leaf.c_str(), dst.get(), leaf.c_str()) == 0) return true;
+    VEMO_LOG("fail to move %s into %s [%m]", rel.c_str(), gszVolume);
+    return false;
+}
+
+// Extracts `members` of the new root into a fresh folder of root's on the
+// volume, then moves them out to their places on the volume. false when the
+// extraction or a move failed; the fresh folder goes in any case.
+bool ExtractToVolume(const std::string &tar, const std::vector<std::string> &members)
+{
+    vemo::UniqueFd volume = vemo::DirOpenNoFollow(gszVolume);
+    if (!volume.valid()) {
+        VEMO_LOG("fail to open %s [%m]", gszVolume);
+        return false;
+    }
+    char name[] = ".grinst.XXXXXX";
+    std::string path = PathIn(gszVolume, name);
+    std::vector<char> made(path.begin(), path.end());
+    made.push_back('\0');
+    if (!mkdtemp(made.data())) {
+        VEMO_LOG("fail to make a folder in %s [%m]", gszVolume);
+        return false;
+    }
+    path = made.data();
+    std::string leaf = path.substr(path.rfind('/') + 1);
+    vemo::UniqueFd fresh(openat(volume.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::string> extract = {"/bin/tar", "-xf", tar, "-C", path};
+    extract.insert(extract.end(), members.begin(), members.end());
+    bool ok = fresh.valid() && Run(extract) == 0;
+    if (!ok) VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(extract).c_str());
+    for (size_t i = 0; ok && i < members.size(); i++) ok = MoveMember(fresh.get(), volume.get(), members[i]);
+    fresh.reset();
+    if (vemo::TreeRemoveAt(volume.get(), leaf.c_str()) != 0) VEMO_LOG("fail to remove %s [%m]", path.c_str());
+    return ok;
+}
+
 // The tools that the group-install tooling takes from the new root.
 bool GroupInstallTools(const Staging &s)
 {
     // The marker lives in /tmp: only root's own file counts.
     if (!vemo::FixedFileExists(kGroupInstallMarker)) return true;
     VEMO_LOG("Get tools for group install");
-    std::vector<std::string> tools = {"/bin/tar", "-xf", s.tar, "-C", gszVolume, "sbin/lvm", "usr/vemo/bin/spacetool"};
-    if (Run(tools) != 0) {
-        VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(tools).c_str());
+    if (!ExtractToVolume(s.tmpTar, {"sbin/lvm", "usr/vemo/bin/spacetool"})) return false;
+    ExtractToVolume(s.tmpTar, {"lib/modules/dm-mod.ko"});
+    return true;
+}
+
+// fsync of the file or folder `name` of `dirFd` and, for a folder, of
+// everything in it (links are synced as the entries they are, never
+// followed). false on the first failure.
+bool SyncTree(int dirFd, const char *name, int depth = 0)
+{
+    vemo::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return errno == ELOOP;  // a link: its folder's sync holds it
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        if (depth > 64) return false;
+        vemo::UniqueFd list(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        DIR *dir = list.valid() ? fdopendir(list.get()) : nullptr;
+        if (!dir) return false;
+        list.release();
+        bool ok = true;
+        while (struct dirent *e = readdir(dir)) {
+            if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+            if (!SyncTree(fd.get(), e->d_name, depth + 1)) ok = false;
+        }
+        closedir(dir);
+        if (!ok) return false;
+    }
+    return fsync(fd.get()) == 0;
+}
+
+// Makes the staged items durable under their temporary names, then gives
+// them their final names: their data (and a folder's entries) first, then
+// each name, the volume's folder synced after it.
+bool Commit(const Staging &s)
+{
+    vemo::UniqueFd volume(open(gszVolume, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!volume.valid()) {
+        VEMO_LOG("fail to open %s [%m]", gszVolume);
         return false;
     }
-    Run({"/bin/tar", "-xf", s.tar, "-C", gszVolume, "lib/modules/dm-mod.ko"});
+    const std::pair<const std::string *, const std::string *> items[] = {
+        {&s.tmpTar, &s.tar}, {&s.tmpTgz, &s.tgz}, {&s.tmpPackages, &s.packages}, {&s.tmpIndexdb, &s.indexdb}};
+    for (const auto &item : items) {
+        if (!Exists(*item.first)) continue;
+        std::string leaf = item.first->substr(item.first->rfind('/') + 1);
+        if (!SyncTree(volume.get(), leaf.c_str())) {
+            VEMO_LOG("fail to sync %s [%m]", item.first->c_str());
+            return false;
+        }
+    }
+    for (const auto &item : items) {
+        if (!Exists(*item.first)) continue;
+        if (rename(item.first->c_str(), item.second->c_str()) != 0) {
+            VEMO_LOG("fail to rename %s to %s [%m]", item.first->c_str(), item.second->c_str());
+            return false;
+        }
+        if (fsync(volume.get()) != 0) {
+            VEMO_LOG("fail to sync the staged name %s on %s [%m]", item.second->c_str(), gszVolume);
+            return false;
+        }
+    }
     return true;
+}
+
+// What a killed run left under the temporary names: what it had moved out
+// of the patch goes back there (a rerun stages it again), a partial
+// decompression goes.
+bool RecoverTemps(const Staging &s)
+{
+    PutBack(s.tmpTgz, s.srcTgz, false);
+    PutBack(s.tmpPackages, s.srcPackages, true);
+    PutBack(s.tmpIndexdb, s.srcIndexdb, false);
+    Remove(s.tmpTar, false);
+    return !Exists(s.tmpTgz) && !Exists(s.tmpPackages) && !Exists(s.tmpIndexdb) && !Exists(s.tmpTar);
 }
 
 int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
@@ -307,9 +447,14 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
     s.srcTgz = PathIn(gszPatchDir, "hda1.tgz");
     s.srcPackages = PathIn(gszPatchDir, "packages");
     s.srcIndexdb = PathIn(gszPatchDir, "indexdb.tgz");
+    s.tmpTar = PathIn(gszVolume, ".VemoUpgrade.tar.tmp");
+    s.tmpTgz = PathIn(gszVolume, ".VemoUpgrade.tar.gz.tmp");
+    s.tmpPackages = PathIn(gszVolume, ".VemoUpgradePackages.tmp");
+    s.tmpIndexdb = PathIn(gszVolume, ".VemoUpgradeIndexdb.tgz.tmp");
 
     if (!SourceUsable(s.srcTgz, false) || !SourceUsable(s.srcPackages, true) || !SourceUsable(s.srcIndexdb, false))
         return CleanUp(s);
+    if (!RecoverTemps(s)) return CleanUp(s);
     s.replacesRoot = Exists(s.srcTgz);
     s.replacesPackages = Exists(s.srcPackages);
     s.replacesIndexdb = Exists(s.srcIndexdb);
@@ -322,7 +467,7 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
         } else {
             if (!ArchiveWhole(s)) return CleanUp(s);
             VEMO_LOG("Move hda1.tgz to VemoUpgrade.tar.gz");
-            std::vector<std::string> mv = {"/bin/mv", "-f", s.srcTgz, s.tgz};
+            std::vector<std::string> mv = {"/bin/mv", "-f", s.srcTgz, s.tmpTgz};
             s.movingTgz = true;
             if (Run(mv) != 0) {
                 VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(mv).c_str());
@@ -336,18 +481,21 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
     // database would be broken: a failed move fails the staging.
     if (s.replacesPackages) {
         s.movingPackages = true;
-        if (!Move(s.srcPackages, s.packages)) {
+        if (!Move(s.srcPackages, s.tmpPackages)) {
             VEMO_LOG("mv packages to %s/VemoUpgradePackages fail.", gszVolume);
             return CleanUp(s);
         }
     }
     if (s.replacesIndexdb) {
         s.movingIndexdb = true;
-        if (!Move(s.srcIndexdb, s.indexdb)) {
+        if (!Move(s.srcIndexdb, s.tmpIndexdb)) {
             VEMO_LOG("mv indexdb.tgz to %s/VemoUpgradeIndexdb.tgz fail.", gszVolume);
             return CleanUp(s);
         }
     }
+    // The next boot finds the whole set or (after a power cut before this
+    // point) the earlier one: the new boot images wait for it.
+    if (!Commit(s)) return CleanUp(s);
     return UPDT_OK;
 }
 

@@ -79,6 +79,10 @@ int UPDTVerifyFile(const char *szImage, const char *szDevice, size_t cbCount, si
 // them failed.
 int UPDTRollBack(const UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords);
 
+// Whether every partition of the FIS records reads as its dump in the
+// backup folder (the flash holds what the backup saved): 1 or 0.
+int UPDTFlashMatchesBackup(const VEMOMTDFISRecord *pRecords, int nRecords);
+
 #ifdef __cplusplus
 }
 #endif

@@ -73,6 +73,14 @@ PatchImage CheckPatchImage(const char *logName, const char *file, uint32_t *pLen
                      __LINE__, path.c_str(), VEMO_CHECKSUM_FILE, rc);
         return PatchImage::kBad;
     }
+    // A patch that carries a list vouches for each image it writes.
+    struct stat list;
+    std::string listPath = PatchFile(VEMO_CHECKSUM_FILE);
+    if (!listed && lstat(listPath.c_str(), &list) == 0) {
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): [%s] has no line in the patch's %s: it is not written", logName, __LINE__,
+                     path.c_str(), VEMO_CHECKSUM_FILE);
+        return PatchImage::kBad;
+    }
     *pLength = static_cast<uint32_t>(st.st_size);
     return PatchImage::kGood;
 }

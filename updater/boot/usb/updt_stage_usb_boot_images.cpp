@@ -46,18 +46,28 @@ int UPDTStageUsbBootImages(UpdtRun &run)
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 40);
 
-    if (VEMOBootInstallPatch(&run.plan, opt.blBootOnly) != 0) {
+    // In a plain update the names of the new images switch only once what
+    // they boot into is staged (UPDTStageUsbBootRelease).
+    int staged = 0;
+    int installed = opt.blBootOnly || opt.blGroup ? VEMOBootInstallPatch(&run.plan, opt.blBootOnly)
+                                                  : VEMOBootStagePatch(&run.plan, &staged);
+    run.blBootSwitchPending = staged != 0;
+    if (installed != 0) {
         VEMO_LOG("failed to install images");
         RestoreAndRelease(run);
+        run.blBootSwitchPending = false;
         return kInstallFailed;
     }
     UPDTSetProgress(UPDT_STAGE_PATCH, 60);
 
     if (!opt.blBootOnly && !opt.blGroup) {
-        if (VEMOBootVerifyPatch(opt.blGroup) != 0) {
+        int verified =
+            run.blBootSwitchPending ? VEMOBootVerifyStagedPatch(&run.plan) : VEMOBootVerifyPatch(opt.blGroup);
+        if (verified != 0) {
             VEMO_LOG("failed to verify images");
             // The box must not boot images that fail their list.
             RestoreAndRelease(run);
+            run.blBootSwitchPending = false;
             run.failed = UpdtFailedStep::kUsbVerify;
             return UPDT_ERR_BOOT_MEDIA;
         }

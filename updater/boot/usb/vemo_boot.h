@@ -41,6 +41,23 @@ int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup);
 // read (6, 7, 8, 9).
 int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly);
 
+// The install of VEMOBootInstallPatch for a plain update: where the boot
+// partition has the room for every new file beside its old one, the images
+// and the list are written and synced under temporary names only, and
+// *pStaged becomes 1: the old images stay the partition's until
+// VEMOBootSwitchPatch (the run stages what the new images boot into
+// first). Otherwise they are installed at once (*pStaged 0). 0 or as
+// VEMOBootInstallPatch.
+int VEMOBootStagePatch(const UpdtPlan *pPlan, int *pStaged);
+
+// Checks the images staged by VEMOBootStagePatch against the list staged
+// with them. 0 or -1.
+int VEMOBootVerifyStagedPatch(const UpdtPlan *pPlan);
+
+// Points the names at the staged images, the list last, and syncs the
+// partition. 0, or -1 with the old images kept (the temporaries removed).
+int VEMOBootSwitchPatch(const UpdtPlan *pPlan);
+
 // Verifies the boot partition against its checksum.vemo. 0 or -1; always
 // 0 in a group update.
 int VEMOBootVerifyPatch(int blGroup);

@@ -151,11 +151,19 @@ bool Switch(const char *name)
     return false;
 }
 
-// Once the switched names are on the medium: the old files go.
-void Retire(const std::vector<const char *> &names)
+// Once the switched names are on the medium: the old files go. While the
+// switch is not known to be there, the old files keep their second names
+// (the next run removes them). False when the sync failed.
+bool Retire(const std::vector<const char *> &names)
 {
-    SyncPath(VEMO_BOOT_MOUNT);
+    if (names.empty()) return true;
+    if (!SyncPath(VEMO_BOOT_MOUNT)) {
+        int e = errno;
+        VEMO_LOG("fail to sync the switched names on %s, errno = %d: the old images are kept", VEMO_BOOT_MOUNT, e);
+        return false;
+    }
     for (const char *name : names) DropFromMedium(OldName(name));
+    return true;
 }
 
 // Writes `source` over the boot partition's `name` in place (see the
@@ -274,25 +282,73 @@ bool PlanBootPuts(const std::vector<BootPut> &puts, BootPlan *pPlan)
     return true;
 }
 
+namespace {
+
+// Puts the switched names back on their old files (or removes a name that
+// had none): the switch did not reach the medium.
+void Unswitch(const std::vector<const char *> &names)
+{
+    for (const char *name : names) {
+        std::string old = OldName(name), target = BootFile(name), temp = BootTemp(name);
+        struct stat st;
+        if (lstat(old.c_str(), &st) == 0) {
+            // The new file goes back to its temporary name, which the
+            // caller's clean-up removes.
+            if (link(target.c_str(), temp.c_str()) != 0)
+                VEMO_LOG("fail to link %s to %s [%m]", target.c_str(), temp.c_str());
+            if (rename(old.c_str(), target.c_str()) != 0)
+                VEMO_LOG("fail to put %s back as %s [%m]", old.c_str(), target.c_str());
+        } else if (rename(target.c_str(), temp.c_str()) != 0) {
+            VEMO_LOG("fail to take %s back [%m]", target.c_str());
+        }
+    }
+    SyncPath(VEMO_BOOT_MOUNT);
+}
+
+}  // namespace
+
+bool StageBootFiles(const std::vector<BootPut> &puts, bool keepGoing, std::vector<bool> *pStaged)
+{
+    bool ok = true;
+    pStaged->assign(puts.size(), false);
+    for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
+        (*pStaged)[i] = StageBeside(puts[i].source, puts[i].name);
+        if (!(*pStaged)[i]) ok = false;
+    }
+    return ok;
+}
+
+bool SwitchBootFiles(const std::vector<const char *> &names, const std::vector<bool> &staged, bool keepGoing,
+                     std::vector<bool> *pDone)
+{
+    bool ok = true;
+    pDone->assign(names.size(), false);
+    std::vector<const char *> switched;
+    for (size_t i = 0; i < names.size() && (ok || keepGoing); i++) {
+        (*pDone)[i] = staged[i] && Switch(names[i]);
+        if ((*pDone)[i]) switched.push_back(names[i]);
+        else ok = false;
+    }
+    if (!Retire(switched)) {
+        Unswitch(switched);
+        pDone->assign(names.size(), false);
+        ok = false;
+    }
+    return ok;
+}
+
 bool PutBootFiles(const std::vector<BootPut> &puts, const BootPlan &plan, bool keepGoing,
                   std::vector<const char *> *pFailed)
 {
     bool ok = true;
     std::vector<bool> done(puts.size(), false);
+    std::vector<const char *> names;
+    for (const BootPut &p : puts) names.push_back(p.name);
     if (plan.together) {
         // Every file whole under its temporary name, then the names.
-        std::vector<bool> staged(puts.size(), false);
-        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
-            staged[i] = StageBeside(puts[i].source, puts[i].name);
-            if (!staged[i]) ok = false;
-        }
-        std::vector<const char *> switched;
-        for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
-            done[i] = staged[i] && Switch(puts[i].name);
-            if (done[i]) switched.push_back(puts[i].name);
-            else ok = false;
-        }
-        Retire(switched);
+        std::vector<bool> staged;
+        ok = StageBootFiles(puts, keepGoing, &staged);
+        if (ok || keepGoing) ok = SwitchBootFiles(names, staged, keepGoing, &done) && ok;
     } else {
         for (size_t i = 0; i < puts.size() && (ok || keepGoing); i++) {
             const BootPut &p = puts[i];
@@ -301,20 +357,31 @@ bool PutBootFiles(const std::vector<BootPut> &puts, const BootPlan &plan, bool k
             } else {
                 // Its old blocks are free before the next file.
                 done[i] = StageBeside(p.source, p.name) && Switch(p.name);
-                if (done[i]) Retire({p.name});
+                if (done[i] && !Retire({p.name})) {
+                    Unswitch({p.name});
+                    done[i] = false;
+                }
             }
             if (!done[i]) ok = false;
         }
     }
     if (!ok) {
-        std::vector<const char *> names;
-        for (size_t i = 0; i < puts.size(); i++) {
-            names.push_back(puts[i].name);
+        for (size_t i = 0; i < puts.size(); i++)
             if (!done[i] && pFailed) pFailed->push_back(puts[i].name);
-        }
         RemoveBootTemps(names);
     }
     return ok;
+}
+
+std::vector<const char *> InstalledNames(const UpdtPlan *pPlan)
+{
+    std::vector<const char *> names;
+    for (int i = 0; i < pPlan->nRows; i++) {
+        const PATCHINFO &row = pPlan->rows[i];
+        if (row.fneedupdate == 1 && strcmp(row.file, VEMO_BOOT_CHECKSUM_FILE) != 0) names.push_back(row.file);
+    }
+    names.push_back(VEMO_BOOT_CHECKSUM_FILE);
+    return names;
 }
 
 bool SyncBootPartition()

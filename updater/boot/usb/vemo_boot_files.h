@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "updater/boot/patch_info.h"
+
 namespace vemo::bootimg {
 
 // fsync of a file or a directory. False (errno set) on failure.
@@ -74,6 +76,28 @@ bool PlanBootPuts(const std::vector<BootPut> &puts, BootPlan *pPlan);
 // failed leaves its file as it got.
 bool PutBootFiles(const std::vector<BootPut> &puts, const BootPlan &plan, bool keepGoing,
                   std::vector<const char *> *pFailed = nullptr);
+
+// The first half of a plan that puts every file beside: each file whole
+// under its temporary name, synced (*pStaged says which). False when any
+// failed; the temporaries stay for SwitchBootFiles or RemoveBootTemps.
+bool StageBootFiles(const std::vector<BootPut> &puts, bool keepGoing, std::vector<bool> *pStaged);
+
+// The second half: points each staged name at its temporary, the old files
+// keeping a second name until the switch is on the medium. A switch that
+// cannot be synced is taken back (the old files keep their names). False
+// when any name failed (*pDone says which went through).
+bool SwitchBootFiles(const std::vector<const char *> &names, const std::vector<bool> &staged, bool keepGoing,
+                     std::vector<bool> *pDone);
+
+// The install of the patch's images and checksum list (VEMOBootInstallPatch).
+// With `deferSwitch`, where every file fits beside its old one, the files
+// are only staged under their temporary names (*pDeferred set): the old
+// images stay the boot partition's until VEMOBootSwitchPatch.
+int InstallImages(const UpdtPlan *pPlan, int blBootOnly, bool deferSwitch, bool *pDeferred);
+
+// The names of the files that an install puts on the boot partition: the
+// checksum list and the plan's images (rows to update).
+std::vector<const char *> InstalledNames(const UpdtPlan *pPlan);
 
 // Syncs the boot partition's directory and its file system; logs a failure.
 bool SyncBootPartition();

@@ -66,10 +66,11 @@ bool LinesNaming(const std::string &list, const char *name, std::string *out)
 
 }  // namespace
 
-extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
+namespace vemo::bootimg {
+
+int InstallImages(const UpdtPlan *pPlan, int blBootOnly, bool deferSwitch, bool *pDeferred)
 {
-    using namespace vemo::bootimg;
-    if (!VEMO_ARG_OK(NULL != pPlan, 0)) return -1;
+    *pDeferred = false;
     int err = 0;
     UPDTSysVersion sys = {};
     if (UPDTGetSysVersion("/", &sys, &err) != 0) {
@@ -119,7 +120,27 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
         puts.push_back({scratch, VEMO_BOOT_CHECKSUM_FILE});
     }
     BootPlan plan;
-    bool ok = PlanBootPuts(puts, &plan) && PutBootFiles(puts, plan, false);
+    bool ok = PlanBootPuts(puts, &plan);
+    if (ok && deferSwitch && plan.together && !blBootOnly) {
+        // Every file whole under its temporary name; the names follow
+        // later (SwitchBootFiles).
+        std::vector<bool> staged;
+        ok = StageBootFiles(puts, false, &staged);
+        if (!ok) RemoveBootTemps(names);
+        if (!scratch.empty()) unlink(scratch.c_str());
+        if (!ok) {
+            VEMO_LOG("fail to install patch.");
+            SyncBootPartition();
+            return -1;
+        }
+        *pDeferred = true;
+        return SyncBootPartition() ? 0 : -1;
+    }
+    if (ok && deferSwitch && !blBootOnly)
+        VEMO_LOG(
+            "the boot partition has no room for the new images beside the old ones: they are installed "
+            "before the staging");
+    ok = ok && PutBootFiles(puts, plan, false);
     if (!scratch.empty()) unlink(scratch.c_str());
     if (!ok) {
         VEMO_LOG("fail to install patch.");
@@ -142,4 +163,13 @@ extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
     }
     // Everything on the medium before the run goes on.
     return SyncBootPartition() ? 0 : -1;
+}
+
+}  // namespace vemo::bootimg
+
+extern "C" int VEMOBootInstallPatch(const UpdtPlan *pPlan, int blBootOnly)
+{
+    if (!VEMO_ARG_OK(NULL != pPlan, 0)) return -1;
+    bool deferred = false;
+    return vemo::bootimg::InstallImages(pPlan, blBootOnly, false, &deferred);
 }

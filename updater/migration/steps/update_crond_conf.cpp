@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "private/vemo_cronline.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "updater/migration/config_update_steps.h"
@@ -18,7 +20,8 @@ try {
     // Only a missing crontab has nothing to drop: one that cannot be
     // read (a folder, a read error) is a failure.
     if (stat(VEMO_CRONTAB_PATH, &st) == 0 || errno != ENOENT) {
-        int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
+        vemo::LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, vemo::cron::kCrontabLockSeconds);
+        int r = !lock.held() ? -1 : vemo::RewriteFile(VEMO_CRONTAB_PATH, [](vemo::RewriteStreams &s) {
             bool dropped = false;
             std::string line;
             while (s.ReadLine(line)) {

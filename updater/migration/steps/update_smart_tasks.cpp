@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "private/vemo_cron_command.h"
+#include "private/vemo_cronline.h"
 #include "private/vemo_guarded.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "updater/migration/config_update_steps.h"
@@ -169,6 +171,8 @@ bool RemoveOldLines(const std::vector<std::string> &converted, const std::vector
 {
     struct stat st;
     if (stat(VEMO_CRONTAB_PATH, &st) != 0 && errno == ENOENT) return true;
+    vemo::LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, vemo::cron::kCrontabLockSeconds);
+    if (!lock.held()) return false;
     int r = vemo::RewriteFile(VEMO_CRONTAB_PATH, [&](vemo::RewriteStreams &s) {
         bool dropped = false;
         std::string line;
