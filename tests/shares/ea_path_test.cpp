@@ -319,6 +319,7 @@ TEST_F(EaStoreDir, CompanionFormOpensOnlyAFileOfOneName)
     MakeDirs("/volume1/s", 0777);
     WriteFile("/volume1/s/c.txt", "x");
     const std::string ad = "/volume1/s/._c.txt";
+    ASSERT_EQ(chdir("/volume1/s"), 0);
     for (const int flags : {O_RDWR | O_TRUNC, O_RDONLY}) {
         for (const Plant &plant : Plants()) {
             SCOPED_TRACE(std::string(plant.what) + (flags == O_RDONLY ? " / read" : " / write"));
@@ -331,13 +332,13 @@ TEST_F(EaStoreDir, CompanionFormOpensOnlyAFileOfOneName)
             // In a child: an open that waits on a FIFO ends with the alarm.
             const int status = RunInChild([&] {
                 alarm(5);
-                const int fd = VEMOEAOpen(1, "/volume1/s/c.txt", "VemoEAStream", flags, VEMO_EA_FORM_APPLEDOUBLE);
-                if (fd < 0) return 1;
+                const int fd = VEMOEAOpen(1, "c.txt", "VemoEAStream", flags, VEMO_EA_FORM_APPLEDOUBLE);
+                if (fd < 0) return errno == 0 ? 1 : errno;
                 close(fd);
                 return 0;
             });
             ASSERT_TRUE(WIFEXITED(status)) << "the open blocked or crashed";
-            EXPECT_EQ(WEXITSTATUS(status), plain ? 0 : 1);
+            EXPECT_EQ(WEXITSTATUS(status) == 0, plain) << "errno " << WEXITSTATUS(status);
             EXPECT_EQ(ReadFile("/volume1/victim").value_or(""), "root:secret\n");
             EXPECT_FALSE(Exists(DanglingTarget(ad)));
         }
