@@ -2,7 +2,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/vemo_xstat.h"
 #include "private/vemo_dir_fd.h"
@@ -26,10 +25,10 @@ extern "C" int VEMOEAFileArchiveSet(const char *szPath)
                                                                            : VLIBERR_STEP_FAILED);
         return -1;
     }
-    // A file of more names than this one that is not the caller's (root's
-    // never is): a hard link someone put at the name to have another
-    // file marked.
-    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && (st.st_uid == 0 || st.st_uid != geteuid())) {
+    // Root's file under more names than this one: a hard link someone put
+    // at the name to have root's file marked. Users' own files of several
+    // names (links inside a share) are marked as any other.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_uid == 0) {
         VEMO_LOG("%s is a file of %lu names, not marked", szPath, (unsigned long)st.st_nlink);
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         errno = EMLINK;
