@@ -441,6 +441,18 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
             }
             break;
         }
+        // A file under a second name in a folder others may write, of
+        // anyone but the user the copy is for (root's files never are): a
+        // hard link someone put there to have that file's bytes copied
+        // where they can read them. Refused as the other kinds are.
+        if (vst.st_nlink > 1 && (vst.st_uid == 0 || vst.st_uid != UserOfCopy(opt, vst.st_uid)) &&
+            OthersMayWrite(srcDir)) {
+            errno = EMLINK;
+            VEMO_LOG("failed to check [%s]: a file of %lu names, not the user's [(%d)%m]", src,
+                     (unsigned long)vst.st_nlink, errno);
+            VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+            break;
+        }
         struct stat dstSt;
         if (to.dir >= 0 && fstatat(to.dir, to.name.c_str(), &dstSt, 0) == 0 && dstSt.st_dev == vst.st_dev &&
             dstSt.st_ino == vst.st_ino) {

@@ -274,6 +274,23 @@ mode_t CurrentUmask()
 
 }  // namespace
 
+int OpenStoreFile(const char *path, int flags)
+{
+    std::string name;
+    const UniqueFd dir = DirOpenParent(path, &name);
+    if (!dir.valid()) return -1;
+    UniqueFd fd(openat(dir.get(), name.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0777));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK) && fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) return -1;
+    if ((flags & O_TRUNC) && ftruncate(fd.get(), 0) != 0) return -1;
+    return fd.release();
+}
+
 int CopyStreamAt(int srcDir, const char *srcName, int dstDir, const char *dstName)
 {
     struct stat src, dst;

@@ -258,11 +258,13 @@ int CopyStore(const char *szSrc, const char *szDst, int blMove, int blEaDir, int
     int srcKind = srcFsType == -1 ? VEMOGetFSType(szSrc, 1) : srcFsType;
     if (srcKind < 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy", szSrc);
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;
     }
     int dstKind = dstFsType == -1 ? DestinationKind(szDst) : dstFsType;
     if (dstKind < 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__, "VEMOEACopy", szDst);
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;
     }
 

@@ -2,7 +2,6 @@
 #include <errno.h>
 #include <fcntl.h>
 
-#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -17,7 +16,9 @@ try {
     if (form == VEMO_EA_FORM_EADIR) return EAOpenByKind(kind, szPath, szStream, flags);
     char path[vemo::ea::kPathMax];
     if (VEMOEAPathGet(kind, szPath, szStream, path, sizeof path, form) != 0) return -1;
-    int fd = vemo::EntryOpen(path, flags & ~O_CREAT).release();
+    // The companion stands in the user's folder: opened there, as a store
+    // file is, never made here.
+    int fd = vemo::ea::OpenStoreFile(path, flags & ~O_CREAT);
     if (fd < 0 && errno == ENOENT) {
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         errno = ENOENT;

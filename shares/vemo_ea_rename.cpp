@@ -13,6 +13,7 @@ try {
     }
     if (fsType == -1 && (fsType = VEMOGetFSType(szNewPath, 1)) == -1) {
         VEMO_LOG("Fail to detect FileSystem type. Need ABSOLUTE PATH.");
+        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;
     }
     if (fsType == FS_TYPE_VFAT || fsType == FS_TYPE_NTFS) return EARenameAdouble(szOldPath, szNewPath, pNotice);

@@ -553,8 +553,8 @@ Row Crontab(const Options &o)
     return row;
 }
 
-// The user cache: a user appended to /etc/passwd by a tool and looked up
-// at once.
+// The user cache: a user appended to /etc/passwd and /etc/shadow by a tool
+// and looked up at once.
 Row UserCache(const Options &o)
 {
     Row row;
@@ -563,7 +563,10 @@ Row UserCache(const Options &o)
             const std::string name = "ltu" + std::to_string(p) + "x" + std::to_string(j);
             const std::string line = name + ":x:" + std::to_string(20000 + p * 1000 + j) + ":100::/:/bin/sh";
             if (VLIBCFileLock(FILE_LOCK_PW | FILE_LOCK_EXCLUSIVE, 10) != 0) continue;
+            // As a tool that adds a user: its passwd line and its shadow line.
+            const std::string shadow = name + ":*:15000::::::";
             int r = VLIBCFileAddLine("/etc/passwd", nullptr, line.c_str(), FILE_INSERT_AFTER);
+            if (r >= 0) r = VLIBCFileAddLine("/etc/shadow", nullptr, shadow.c_str(), FILE_INSERT_AFTER);
             VLIBCFileUnlock(FILE_LOCK_PW);
             if (r < 0) continue;
             VEMOUSER *u = nullptr;

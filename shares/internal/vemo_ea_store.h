@@ -37,6 +37,14 @@ inline std::string BasePart(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens a file of the store. The store lies in folders users can write,
+// where a link, a FIFO or a second name of another file may stand at any
+// name: the file is opened in its folder (reached without a link a user
+// put), never through a link nor waiting on a FIFO, and kept only when it
+// is a regular file of one link (EMLINK for more, EINVAL for another kind).
+// It is emptied for O_TRUNC only then. The descriptor, or -1 with errno.
+int OpenStoreFile(const char *path, int flags);
+
 // Copies `s` into the caller's buffer, which the caller checked is large
 // enough.
 void CopyOut(const std::string &s, char *buf);

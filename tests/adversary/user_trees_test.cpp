@@ -576,20 +576,8 @@ const std::vector<Operation> &Operations()
 // Take a row off once it passes.
 const std::map<std::pair<std::string, Attack>, std::string> &Pending()
 {
-    const Attack L = Attack::kLink, F = Attack::kFifo, H = Attack::kHardLink;
-    const std::string walkHardLink = "copy walk: a source that is a second link of root's file is copied to the user";
-    const std::string archiveBit = "archive bit: set by name (follows a link, waits on a FIFO, writes a hard link)";
-    const std::string noCode = "attribute store: fails with -1 and no error code when the user's folder is swapped";
-    static const std::map<std::pair<std::string, Attack>, std::string> pending = {
-        {{"copy a folder", H}, walkHardLink},
-        {{"move a folder to another volume", H}, walkHardLink},
-        {{"move a folder out through @tmp", H}, walkHardLink},
-        {{"VEMOShareMove", H}, walkHardLink},
-        {{"VEMOEACopy", L}, noCode},
-        {{"VEMOEACopy", F}, noCode},
-        {{"VEMOEACopy", H}, noCode},
-        {{"VEMOEARename", H}, archiveBit + "; " + noCode},
-    };
+    // None today: {{"operation", Attack::kLink}, "the fault"}.
+    static const std::map<std::pair<std::string, Attack>, std::string> pending;
     return pending;
 }
 

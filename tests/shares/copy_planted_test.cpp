@@ -327,6 +327,9 @@ TEST_F(CopyPlanted, TheArchiveBitNeverWaitsOnAFifoNorFollowsALink)
                symlink(kSecret.c_str(), (kShare + "/set").c_str()) == 0 &&
                symlink(plain.c_str(), (kShare + "/plain").c_str()) == 0 && mkfifo((kShare + "/new").c_str(), 0666) == 0;
     }));
+    // Made by root: this kernel keeps a user from linking root's files, a
+    // box's need not.
+    ASSERT_EQ(link(kSecret.c_str(), (kShare + "/hard").c_str()), 0);
     struct Case {
         const char *what;
         std::function<int()> call;
@@ -336,6 +339,7 @@ TEST_F(CopyPlanted, TheArchiveBitNeverWaitsOnAFifoNorFollowsALink)
         {"cleared on a FIFO", [] { return VEMOBackupCleanFileArchiveBit((kShare + "/fifo").c_str()); }},
         {"cleared through a link", [] { return VEMOBackupCleanFileArchiveBit((kShare + "/set").c_str()); }},
         {"set through a link", [] { return VEMOEAFileArchiveSet((kShare + "/plain").c_str()); }},
+        {"set on a second name of root's file", [] { return VEMOEAFileArchiveSet((kShare + "/hard").c_str()); }},
         {"a rename onto a FIFO",
          [] {
              VEMOEARename((kShare + "/old").c_str(), (kShare + "/new").c_str(), FS_TYPE_EXT4, nullptr);
@@ -346,9 +350,21 @@ TEST_F(CopyPlanted, TheArchiveBitNeverWaitsOnAFifoNorFollowsALink)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Bounded(c.call), -1);
     }
+    // Each refusal of the mark says why.
+    for (const char *name : {"/fifo", "/plain", "/hard"}) {
+        SCOPED_TRACE(name);
+        const int code = BoundedCode([&] { return VEMOEAFileArchiveSet((kShare + name).c_str()); });
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, kChildTimedOut);
+    }
     VEMOStat st{};
     ASSERT_EQ(VLIBCFileStat(kSecret.c_str(), VEMOST_EXTRA, &st), 0);
     EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, VEMO_SMB_ARCHIVE);
+    // Set on a name of root's file, the bit would show once it is cleared.
+    ASSERT_EQ(VEMOSmbAttrUpdatePath(kSecret.c_str(), 0, VEMO_SMB_ARCHIVE), 0);
+    EXPECT_EQ(VEMOEAFileArchiveSet((kShare + "/hard").c_str()), -1);
+    ASSERT_EQ(VLIBCFileStat(kSecret.c_str(), VEMOST_EXTRA, &st), 0);
+    EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, 0u);
     ASSERT_EQ(VLIBCFileStat(plain.c_str(), VEMOST_EXTRA, &st), 0);
     EXPECT_EQ(st.st_smbattr & VEMO_SMB_ARCHIVE, 0u);
     // A file of the share is marked as before.

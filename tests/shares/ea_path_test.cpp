@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plant.h"
 #include "testkit.h"
 #include "vemo_ea.h"
 #include "vemo_fs.h"
@@ -309,6 +310,39 @@ TEST_F(EaStoreDir, OpenCreatesTheStoreAndNeverFollowsALink)
     EXPECT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(VEMOEAOpen(1, "/volume1/s/a.txt", "VemoEAStream", O_RDONLY, 2), -1);
+}
+
+TEST_F(EaStoreDir, CompanionFormOpensOnlyAFileOfOneName)
+{
+    // The companion stands in the user's folder, where they may have put a
+    // link, a FIFO or a second name of root's file at its name.
+    MakeDirs("/volume1/s", 0777);
+    WriteFile("/volume1/s/c.txt", "x");
+    const std::string ad = "/volume1/s/._c.txt";
+    ASSERT_EQ(chdir("/volume1/s"), 0);
+    for (const int flags : {O_RDWR | O_TRUNC, O_RDONLY}) {
+        for (const Plant &plant : Plants()) {
+            SCOPED_TRACE(std::string(plant.what) + (flags == O_RDONLY ? " / read" : " / write"));
+            unlink(ad.c_str());
+            WriteFile("/volume1/victim", "root:secret\n", 0600);
+            ASSERT_TRUE(plant.make(ad, "/volume1/victim", "ad"));
+            struct stat st;
+            ASSERT_EQ(lstat(ad.c_str(), &st), 0);
+            const bool plain = S_ISREG(st.st_mode) && st.st_nlink == 1;
+            // In a child: an open that waits on a FIFO ends with the alarm.
+            const int status = RunInChild([&] {
+                alarm(5);
+                const int fd = VEMOEAOpen(1, "c.txt", "VemoEAStream", flags, VEMO_EA_FORM_APPLEDOUBLE);
+                if (fd < 0) return errno == 0 ? 1 : errno;
+                close(fd);
+                return 0;
+            });
+            ASSERT_TRUE(WIFEXITED(status)) << "the open blocked or crashed";
+            EXPECT_EQ(WEXITSTATUS(status) == 0, plain) << "errno " << WEXITSTATUS(status);
+            EXPECT_EQ(ReadFile("/volume1/victim").value_or(""), "root:secret\n");
+            EXPECT_FALSE(Exists(DanglingTarget(ad)));
+        }
+    }
 }
 
 TEST_F(EaStoreDir, StoreDirectoryOnHfsPlusIsInvisibleToTheFinder)

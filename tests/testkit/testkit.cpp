@@ -650,6 +650,32 @@ int RunInChild(const std::function<int()> &fn)
     return status;
 }
 
+bool InProcessesAtOnce(int n, const std::function<int(int)> &fn)
+{
+    int go[2];
+    if (pipe(go) != 0) return false;
+    fflush(nullptr);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; i++) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(3);
+            _exit(fn(i));
+        }
+        if (pid > 0) pids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);  // every child starts now
+    bool ok = static_cast<int>(pids.size()) == n;
+    for (pid_t pid : pids) {
+        int st = 0;
+        ok = waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0 && ok;
+    }
+    return ok;
+}
+
 int RunInChildWithin(double seconds, const std::function<int()> &fn)
 {
     fflush(nullptr);

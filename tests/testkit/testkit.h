@@ -250,6 +250,10 @@ int RunInChild(const std::function<int()> &fn);
 // and reaped, and the result is kChildTimedOut.
 constexpr int kChildTimedOut = -2;
 int RunInChildWithin(double seconds, const std::function<int()> &fn);
+// Runs fn(i) for i in 0..n-1 in n forked children released together (each
+// waits until all are made) and ends each with _exit(fn(i)); true when all
+// n were made and every one ended with 0.
+bool InProcessesAtOnce(int n, const std::function<int(int)> &fn);
 
 // The local user the attack tests act as: a uid and gid that own nothing on
 // the box, as a user who logs in over SSH would.

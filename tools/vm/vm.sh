@@ -528,13 +528,25 @@ demo() {
 # strace watches for them (the boot partition, its images and their
 # temporaries; the staged files on the volume and their sources in the
 # patch).
-WRITE_CALLS="write,pwrite64,writev,pwritev,copy_file_range,rename,renameat,renameat2,unlink,unlinkat,fsync,fdatasync,syncfs,ftruncate,ftruncate64,ioctl"
+WRITE_CALLS="write,pwrite64,writev,pwritev,copy_file_range,rename,renameat,renameat2,link,linkat,unlink,unlinkat,fsync,fdatasync,syncfs,ftruncate,ftruncate64,ioctl"
 trace_paths() {
     local n
     printf -- '-P %s ' /tmp/bootmnt /dev/vemoboot2 /volume1 /volume1/VemoUpgrade.tar /volume1/VemoUpgrade.tar.gz \
         /volume1/VemoUpgradePackages /volume1/VemoUpgradeIndexdb.tgz "/volume1/upd@te/hda1.tgz" \
         "/volume1/upd@te/packages" "/volume1/upd@te/indexdb.tgz"
-    for n in zImage rd.bin vendor checksum.vemo; do printf -- '-P /tmp/bootmnt/%s -P /tmp/bootmnt/.%s.tmp ' "$n" "$n"; done
+    # The staged items under the names they are written and synced under.
+    for n in .VemoUpgrade.tar.tmp .VemoUpgrade.tar.gz.tmp .VemoUpgradePackages.tmp .VemoUpgradeIndexdb.tgz.tmp; do
+        printf -- '-P /volume1/%s ' "$n"
+    done
+    # The packages in the staged folder, whose files are synced one by one.
+    for n in "$VM/patch-packages"/*; do
+        printf -- '-P /volume1/VemoUpgradePackages/%s -P /volume1/.VemoUpgradePackages.tmp/%s ' "${n##*/}" "${n##*/}"
+    done
+    # The images, their temporaries and the second names the old ones keep
+    # while the names switch.
+    for n in zImage rd.bin vendor checksum.vemo; do
+        printf -- '-P /tmp/bootmnt/%s -P /tmp/bootmnt/.%s.tmp -P /tmp/bootmnt/.%s.old ' "$n" "$n" "$n"
+    done
 }
 # The box's command for a traced run; DELAY_US holds each watched call
 # back so that the kill lands after the change reported and before the next.
@@ -581,7 +593,9 @@ reference_points() { # DIR
         return 0
     }
     # The traced run is made again only for another box.
-    if [[ ! -f "$trace" || "$(cat "$VM/ref.stamp" 2>/dev/null)" != "$(cat "$VM/base/stamp")" ]]; then
+    local stamp
+    stamp="$(cat "$VM/base/stamp") $(trace_cmd | md5sum)"
+    if [[ ! -f "$trace" || "$(cat "$VM/ref.stamp" 2>/dev/null)" != "$stamp" ]]; then
         local s=$SECONDS
         rm -f "$trace" "$VM/ref.stamp"
         fresh_disks "$dir"
@@ -591,7 +605,7 @@ reference_points() { # DIR
         grep -q '^vemo-box: updater exit 0' "$CONSOLE" || { tail -n 60 "$CONSOLE" >&2; die "the update without a cut failed"; }
         echo $((SECONDS - s)) >"$VM/ref.seconds"
         cp "$dir/trace.$BOOTS" "$trace"
-        cp "$VM/base/stamp" "$VM/ref.stamp"
+        echo "$stamp" >"$VM/ref.stamp"
     fi
     while IFS= read -r line; do
         c=$(change_of "$line") || continue
