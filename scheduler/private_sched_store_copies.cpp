@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_errkeep.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_file.h"
@@ -106,7 +107,7 @@ void RemoveDebris(const char *path)
     const std::string full(path);
     const size_t slash = full.rfind('/');
     const std::string folder = full.substr(0, slash == 0 ? 1 : slash), base = full.substr(slash + 1);
-    UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(DirOpenNoFollow(folder.c_str()));
     if (!dir.valid()) return;
     const int walkFd = dup(dir.get());
     DIR *walk = walkFd < 0 ? nullptr : fdopendir(walkFd);
@@ -131,7 +132,7 @@ void RemoveDebris(const char *path)
 bool PendingMarkExists()
 {
     struct stat st;
-    return lstat(VEMO_SCHED_PENDING_PATH, &st) == 0;
+    return EntryStat(VEMO_SCHED_PENDING_PATH, &st) == 0;
 }
 
 // Makes the pending mark (once per outermost hold). False when it cannot be
@@ -140,7 +141,7 @@ bool Mark()
 {
     HoldState &state = State();
     if (state.marked) return true;
-    UniqueFd fd(open(VEMO_SCHED_PENDING_PATH, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd fd(EntryOpen(VEMO_SCHED_PENDING_PATH, O_WRONLY | O_CREAT, 0600));
     if (!fd.valid()) {
         VEMO_LOG("Create [%s] failed. %m", VEMO_SCHED_PENDING_PATH);
         VEMO_SET_ERR(VLIBERR_OPEN);
@@ -155,7 +156,7 @@ void Unmark()
     HoldState &state = State();
     if (!state.marked) return;
     state.marked = false;
-    if (unlink(VEMO_SCHED_PENDING_PATH) != 0 && errno != ENOENT)
+    if (EntryRemove(VEMO_SCHED_PENDING_PATH) != 0 && errno != ENOENT)
         VEMO_LOG("Remove [%s] failed. %m", VEMO_SCHED_PENDING_PATH);
 }
 
@@ -299,7 +300,7 @@ int SchedStoreLoad(std::string &text, bool *present)
 
     if (work.present) {
         struct stat st;
-        if (stat(VEMO_SCHED_STORE_PATH, &st) != 0 || static_cast<size_t>(st.st_size) == work.text.size()) {
+        if (EntryStat(VEMO_SCHED_STORE_PATH, &st) != 0 || static_cast<size_t>(st.st_size) == work.text.size()) {
             text.swap(work.text);
             if (present) *present = true;
             return 0;
@@ -342,7 +343,8 @@ int SchedStoreWrite(const std::string &old, bool oldPresent, const std::string &
         // The change is undone in the persistent copy; if that fails too,
         // the mark stays and the next operation makes the working copy anew.
         ErrorStateKeeper failure;
-        const bool undone = oldPresent ? Install(VEMO_SCHED_STORE_PATH, old) == 0 : unlink(VEMO_SCHED_STORE_PATH) == 0;
+        const bool undone =
+            oldPresent ? Install(VEMO_SCHED_STORE_PATH, old) == 0 : EntryRemove(VEMO_SCHED_STORE_PATH) == 0;
         if (!undone) SchedStoreKeepPending();
         return -1;
     }

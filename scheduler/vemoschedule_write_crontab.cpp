@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_cronline.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
@@ -46,7 +47,7 @@ try {
     if (ret < 0) return -1;
     lock.Release();
     struct stat st;
-    if (stat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
+    if (vemo::EntryStat(VEMO_CROND_PID_PATH, &st) == 0 && S_ISREG(st.st_mode) &&
         VLIBCProcSignalByPidFile(VEMO_CROND_PID_PATH, SIGHUP) < 0)
         VEMO_LOG("Failed to hup crond.");
     return 0;

@@ -50,7 +50,7 @@ int Enumerate(SzList **ppUsers)
 
     bool homes = VLIBCFileCheckKeyValue(VLIBC_INFO_CONF, "enableduserhome", "yes", 0) == 1;
 
-    vemo::UniqueFile fp(fopen(FTP_CHROOT_CONF, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(FTP_CHROOT_CONF));
     if (!fp) {
         if (errno == ENOENT) return 0;
         VEMO_LOG_RAW(LOG_ERR, "%s(%d) fopen failed!! err=[%s]\n", kFunc, __LINE__, strerror(errno));

@@ -5,11 +5,12 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_system.h"
 
 extern "C" int manutil_is_usb_boot(void)
 {
-    vemo::UniqueFile fp(fopen(SZF_SYS_HAS_DYN_MODULE, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(SZF_SYS_HAS_DYN_MODULE));
     if (!fp) {
         VEMO_LOGF("failed to open %s", SZF_SYS_HAS_DYN_MODULE);
         return 0;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
@@ -30,7 +31,7 @@ namespace {
 bool Exists(const char *szPath)
 {
     struct stat st;
-    return stat(szPath, &st) == 0;
+    return vemo::EntryStat(szPath, &st) == 0;
 }
 
 // The file /etc/resolv.conf is made from, or NULL for none.
@@ -42,7 +43,7 @@ const char *ActiveSource()
     if (Exists(NET_RESOLV_PPPOE) && service_pppoe_is_connected(0) == 1) return NET_RESOLV_PPPOE;
     if (Exists(NET_RESOLV_DHCPC)) {
         if (VLIBCProcIsProcAlive("/sbin/dhcpcd")) return NET_RESOLV_DHCPC;
-        unlink(NET_RESOLV_DHCPC);  // left behind by a client that is gone
+        vemo::EntryRemove(NET_RESOLV_DHCPC);  // left behind by a client that is gone
     }
     return nullptr;
 }
@@ -80,7 +81,7 @@ int Update()
     bool blStatic = strcmp(szSource, NET_RESOLV_STATIC) == 0;
 
     if (vemo::RunCommand({"/usr/bin/diff", szSource, NET_RESOLV_CONF}) == 0) {
-        if (blStatic) unlink(NET_RESOLV_STATIC);  // found equal: consumed
+        if (blStatic) vemo::EntryRemove(NET_RESOLV_STATIC);  // found equal: consumed
         return 0;
     }
     if (VLIBCFileLock(FILE_LOCK_HOST | FILE_LOCK_EXCLUSIVE, 5) != 0) {
@@ -90,7 +91,7 @@ int Update()
     bool ok = ReplaceResolvConf(szSource);
     VLIBCFileUnlock(FILE_LOCK_HOST);
     if (!ok) return -1;  // the static list stays: it is the only copy
-    if (blStatic) unlink(NET_RESOLV_STATIC);
+    if (blStatic) vemo::EntryRemove(NET_RESOLV_STATIC);
     service_ddns_daemon_action(NET_SERVICE_RELOAD);
     VLIBNetService(NET_SERVICE_RELAYD, NET_SERVICE_RELOAD, nullptr);
     return 0;

@@ -5,6 +5,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_net.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // stored yet, while there is room.
 void ScanTable(const char *path, int *ports, int room, int *stored, int low, int high)
 {
-    vemo::UniqueFile fp(fopen(path, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(path));
     if (!fp) {
         int err = errno;
         VEMO_LOG("Fail to open [%s], errno=[%d/%m]", path, err);

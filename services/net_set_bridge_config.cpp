@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -92,7 +93,7 @@ int SetBridge(const NET_IP_CONF *pIP, const NET_BRIDGE_CONF *pBridge)
     }
 
     struct stat st;
-    if (stat(szFile, &st) == 0) {
+    if (vemo::EntryStat(szFile, &st) == 0) {
         // The copy taken before the change.
         std::string old;
         std::string saved = std::string(szFile) + ".saved";

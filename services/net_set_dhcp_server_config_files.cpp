@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -85,7 +86,7 @@ int SetFiles(const NET_DHCP_SERVER_CONF *pConf, int blEnable)
         conf += "\n";
     }
 
-    if (mkdir(NET_DHCPD_DIR, 0755) != 0 && errno != EEXIST) {
+    if (!vemo::DirMakePath(NET_DHCPD_DIR, 0755, true).valid()) {
         VEMO_LOG("Failed to mkdir [%s]", NET_DHCPD_DIR);
         VEMO_SET_ERR(VLIBERR_MKDIR);
         return 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "vemo_svcsnapshot.h"
@@ -24,7 +25,8 @@ bool PreparePaths(const std::string &source, const std::string &target, std::str
         return false;
     }
     struct stat st;
-    if (stat(src.c_str(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+    vemo::UniqueFd held = vemo::EntryHold(src.c_str());
+    if (!held.valid() || fstat(held.get(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
         VEMO_SET_ERR(VLIBERR_NO_DEVICE);
         VEMO_LOG("Source path is not valid (src path: %s)" VEMO_ERR_FMT, src.c_str(), VEMO_ERR_ARGS);
         return false;
@@ -91,7 +93,7 @@ bool SnapshotDelete(const std::string &path)
         return false;
     }
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return true;
+    if (vemo::EntryStat(path.c_str(), &st) != 0) return true;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return true;
     if (VLIBCProcExec("/bin/rm", "-rf", path.c_str(), static_cast<const char *>(nullptr)) != 0) {
         VEMO_LOG("Failed to rm -rf %s" VEMO_ERR_FMT, path.c_str(), VEMO_ERR_ARGS);

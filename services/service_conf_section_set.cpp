@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -61,7 +62,7 @@ bool MakeDirs(const std::string &dir)
     for (size_t at = 1; at <= dir.size(); at++) {
         if (at != dir.size() && dir[at] != '/') continue;
         std::string part = dir.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (!vemo::DirMakePath(part.c_str(), 0755, true).valid()) return false;
     }
     return true;
 }

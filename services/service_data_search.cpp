@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
@@ -27,9 +28,8 @@ int ScanVolumes(const VEMOVOLINFOLIST *pList, int volTypes, int excludedFs, cons
     for (const VEMOVOLINFOLIST *p = pList; p; p = p->next) {
         if (!p->mounted || !p->usable || !(p->volType & volTypes)) continue;
         if (vemo::servtable::FsExcluded(excludedFs, p->fsType)) continue;
-        struct stat st;
         const std::string path = std::string(p->szMountPath) + "/" + dir;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (vemo::DirOpenNoFollow(path.c_str()).valid()) {
             vemo::servtable::Copy(szVolume, static_cast<size_t>(cbVolume), p->szMountPath);
             found = 1;
             break;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
 #include "vlibc_error.h"
@@ -12,7 +13,9 @@
 extern "C" int service_dir_is_empty(const char *szPath)
 {
     if (!VEMO_ARG_OK(NULL != szPath && '\0' != szPath[0], 0)) return 0;
-    DIR *pDir = opendir(szPath);
+    vemo::UniqueFd dir = vemo::DirOpenNoFollow(szPath);
+    DIR *pDir = dir.valid() ? fdopendir(dir.get()) : nullptr;
+    if (pDir) dir.release();
     if (!pDir) {
         VEMO_SET_ERR(errno == ENOENT || errno == ENOTDIR ? VLIBERR_PATH_COMPONENT : VLIBERR_UNEXPECTED);
         return 0;

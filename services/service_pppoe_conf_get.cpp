@@ -10,6 +10,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ extern "C" int service_pppoe_conf_get(PPPOE_CONF *pConf)
     }
     if (got == 0 || !stored[0]) return 0;
 
-    vemo::UniqueFile fp(fopen(kPapSecrets, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(kPapSecrets));
     if (!fp) {
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open %s", __func__, __LINE__, kPapSecrets);
         VEMO_SET_ERR(VLIBERR_OPEN);

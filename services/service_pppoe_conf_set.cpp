@@ -13,6 +13,7 @@
 #include "vlibc_file.h"
 #include "vlibc_szhash.h"
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 
@@ -73,14 +74,14 @@ std::string Escape(const char *name)
 // with mode 0600 before anything is written into it.
 int WriteSecrets(const std::string &user, const char *secret)
 {
-    unlink(kPapSecretsTmp);
-    int fd = open(kPapSecretsTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    vemo::EntryRemove(kPapSecretsTmp);
+    int fd = vemo::EntryOpen(kPapSecretsTmp, O_WRONLY | O_CREAT | O_EXCL, 0600).release();
     if (fd < 0 || fchmod(fd, 0600) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__, __LINE__,
                      strerror(errno));
         if (fd >= 0) {
             close(fd);
-            unlink(kPapSecretsTmp);
+            vemo::EntryRemove(kPapSecretsTmp);
         }
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
@@ -90,38 +91,38 @@ int WriteSecrets(const std::string &user, const char *secret)
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __func__, __LINE__,
                      strerror(errno));
         close(fd);
-        unlink(kPapSecretsTmp);
+        vemo::EntryRemove(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
     if (fprintf(fp.get(), "%s\t*\t%s\n", user.c_str(), secret) < 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__, strerror(errno));
         fp.reset();
-        unlink(kPapSecretsTmp);
+        vemo::EntryRemove(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", __func__, __LINE__, strerror(errno));
         fp.reset();
-        unlink(kPapSecretsTmp);
+        vemo::EntryRemove(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (fclose(fp.release()) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __func__, __LINE__, strerror(errno));
-        unlink(kPapSecretsTmp);
+        vemo::EntryRemove(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_WRITE);
         return -1;
     }
     if (VLIBCFileRename(kPapSecretsTmp, kPapSecrets) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s (%d) Failed to rename %s to %s (%s)", __func__, __LINE__, kPapSecretsTmp, kPapSecrets,
                      strerror(errno));
-        unlink(kPapSecretsTmp);
+        vemo::EntryRemove(kPapSecretsTmp);
         VEMO_SET_ERR(VLIBERR_RENAME);
         return -1;
     }
-    chmod(kPapSecrets, 0600);
+    // The file now at the name is the temporary, made 0600 above.
     return 0;
 }
 

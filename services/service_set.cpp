@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
@@ -41,8 +42,7 @@ try {
     case SERVICE_DIR_DATABASE: {
         target = serv.kind == SERVICE_DIR_HIDDEN ? std::string(szVolPath) + "/@" + serv.szName
                                                  : std::string(szVolPath) + "/@database/" + serv.szName;
-        struct stat st;
-        create = !(stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        create = !vemo::DirOpenNoFollow(target.c_str()).valid();
         break;
     }
     default:

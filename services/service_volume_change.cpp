@@ -23,11 +23,7 @@ namespace {
 constexpr uid_t kDataUid = 1024;
 constexpr gid_t kDataGid = 100;
 
-bool IsDir(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsDir(const std::string &path) { return vemo::DirOpenNoFollow(path.c_str()).valid(); }
 
 // A database folder on an internal volume: copied into the volume's @tmp
 // first, then renamed into place, so the target never holds half a copy.
@@ -42,7 +38,8 @@ int MoveThroughTmp(const vemo::svcdata::DataFolder &source, const std::string &t
         return -1;
     }
     const std::string tmpDir = std::string(root.szRoot) + "/@tmp";
-    if (mkdir(tmpDir.c_str(), 0777) != 0 && errno != EEXIST) {
+    vemo::UniqueFd volume = vemo::DirOpenNoFollow(root.szRoot);
+    if (!volume.valid() || (mkdirat(volume.get(), "@tmp", 0777) != 0 && errno != EEXIST)) {
         VEMO_LOG("mkdir tmp dir failed [%s], %m", tmpDir.c_str());
         return -1;
     }
@@ -143,7 +140,7 @@ try {
             const std::string tmpCopy =
                 std::string(root.szRoot) + "/@tmp/" + target.substr(target.find_last_of('/') + 1);
             struct stat st;
-            if (lstat(tmpCopy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(tmpCopy.c_str());
+            if (vemo::EntryStat(tmpCopy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) vemo::EntryRemove(tmpCopy.c_str());
         }
         VEMO_LOG("change database volume from %s to %s failed.", source.c_str(), target.c_str());
         return -1;

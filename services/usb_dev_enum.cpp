@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
@@ -23,7 +24,7 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 bool NodeOpens(const std::string &name)
 {
     const std::string path = "/dev/" + name;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = vemo::EntryOpen(path.c_str(), O_RDONLY).release();
     if (fd < 0) return false;
     close(fd);
     return true;

@@ -13,6 +13,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_ext_disks.h"
 #include "private/vemo_number.h"
+#include "private/vemo_rewrite.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int ClassOfNode(std::string_view node)
 extern "C" int usb_dev_get_info(const char *szDevName, USB_DEV_INFO *pInfo, int busNum, int devNum)
 try {
     if (!VEMO_ARG_OK(NULL != szDevName && NULL != pInfo, 0)) return -1;
-    vemo::UniqueFile fp(fopen(USB_KERNEL_DEVICES, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(USB_KERNEL_DEVICES));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

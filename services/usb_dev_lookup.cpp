@@ -9,6 +9,7 @@
 #include "private/vemo_keyfile.h"
 #include "private/vemo_log.h"
 #include "private/vemo_ext_disks.h"
+#include "private/vemo_rewrite.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ extern "C" int usb_dev_lookup(unsigned long vendorId, char *szVendor, int cbVend
 try {
     if (!szVendor || !szProduct || cbVendor < 0 || cbProduct < 0) return -1;
     if (vendorId == kLinuxRootHubVendor) return 0;
-    vemo::UniqueFile fp(fopen(USB_ID_MAP, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(USB_ID_MAP));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

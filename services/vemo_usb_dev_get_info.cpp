@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 
@@ -17,7 +18,7 @@ try {
         return -1;
     }
     const std::string path = std::string("/dev/") + szDevName;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = vemo::EntryOpen(path.c_str(), O_RDONLY).release();
     // A card reader without a card answers ENOMEDIUM: nothing to tell.
     if (fd < 0 && errno == ENOMEDIUM) return -1;
     if (fd >= 0) close(fd);

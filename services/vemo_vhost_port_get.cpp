@@ -18,7 +18,7 @@ try {
         VEMO_LOG("Bad parameter!!");
         return -1;
     }
-    vemo::UniqueFile fp(fopen(szPath, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(szPath));
     if (!fp) {
         int err = errno;
         VEMO_LOG("Fail to open [%s] file. errno=%d/%m", szPath, err);

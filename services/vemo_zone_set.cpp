@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/kernel_timezone.h"
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -91,7 +92,7 @@ int SetZone(const char *szZone)
     char szPath[256];
     snprintf(szPath, sizeof szPath, "%s%s", VEMO_ZONE_DIR, szZone);
     struct stat st;
-    if (stat(szPath, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (vemo::services::ZoneFileStat(szPath, &st) != 0 || !S_ISREG(st.st_mode)) {
         VEMO_LOGF("stat [%s] failed", szPath);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;

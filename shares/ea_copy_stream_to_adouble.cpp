@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
@@ -36,7 +37,7 @@ try {
     if (VEMOCopyReplaceFatReservedChar(ad, mapped, sizeof mapped) != 0) return -2;
     vemo::UniqueFd out = vemo::OpenRegularNoFollow(mapped, O_RDWR);
     if (!out.valid() && errno == ENOENT) {
-        out.reset(open(mapped, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
+        out = vemo::EntryOpen(mapped, O_RDWR | O_CREAT | O_EXCL, 0777);
         if (out.valid()) fchmod(out.get(), 0777);
     }
     if (!out.valid()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
@@ -40,7 +41,7 @@ int CopyAttributes(const char *src, const char *dst, int blMove)
     VEMOEASClose(h);
     if (blMove && failed == 0) {
         char path[vemo::ea::kPathMax];
-        if (EAPath(VEMO_EA_KIND_STREAM, src, VEMO_EA_STREAM_NAME, path, sizeof path) == 0) unlink(path);
+        if (EAPath(VEMO_EA_KIND_STREAM, src, VEMO_EA_STREAM_NAME, path, sizeof path) == 0) vemo::EntryRemove(path);
     }
     return failed;
 }
@@ -109,7 +110,7 @@ bool CopyResource(const char *src, const char *dst, int blMove)
         VEMO_SET_ERR(VLIBERR_WRITE);
         return false;
     }
-    if (blMove) unlink(path);
+    if (blMove) vemo::EntryRemove(path);
     return true;
 }
 

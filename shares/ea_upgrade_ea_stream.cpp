@@ -102,7 +102,7 @@ int Convert(const char *szPath, const std::string &stream, const std::string &pe
     // The time is taken before the check reads the file (which may move it).
     struct stat adStat;
     time_t adTime = 0;
-    if (lstat(ad, &adStat) == 0 && VEMOEACheckAdFile(ad) == 0) adTime = adStat.st_atime;
+    if (vemo::EntryStat(ad, &adStat) == 0 && VEMOEACheckAdFile(ad) == 0) adTime = adStat.st_atime;
     if (oldTime == 0 && adTime == 0) return 2;
 
     // The companion and the stream each in the folder that holds it,

@@ -132,7 +132,11 @@ try {
         if ((st.st_mode & 0222) == 0) writeProtected = true;
         if (st.st_smbattr & VEMO_SMB_HIDDEN) hidden = true;
         // A file that is not write-protected keeps its mode.
-        if (writeProtected && chmod(held.c_str(), st.st_mode & 07777 & ~0222) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        // The held file (O_PATH) opened again through its descriptor's name.
+        if (writeProtected) {
+            vemo::UniqueFd rw = vemo::DescriptorPathOpen(held.c_str(), O_RDONLY | O_NONBLOCK);
+            if (!rw.valid() || fchmod(rw.get(), st.st_mode & 07777 & ~0222) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
+        }
         int cmd = hidden ? vemo::platform::kHiddenOn : vemo::platform::kHiddenOff;
         if (vemo::platform::FileHiddenSet(held.c_str(), cmd) != 0) VEMO_SET_ERR(VLIBERR_STEP_FAILED);
     }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share_enc.h"
@@ -18,8 +19,10 @@ namespace {
 // True when the folder is missing or holds nothing.
 bool EmptyOrMissing(const char *szPath)
 {
-    DIR *pDir = opendir(szPath);
+    vemo::UniqueFd dir = vemo::DirOpenNoFollow(szPath);
+    DIR *pDir = dir.valid() ? fdopendir(dir.get()) : nullptr;
     if (!pDir) return errno == ENOENT;
+    dir.release();
     bool empty = true;
     while (struct dirent *pEnt = readdir(pDir))
         if (strcmp(pEnt->d_name, ".") != 0 && strcmp(pEnt->d_name, "..") != 0) empty = false;
@@ -68,7 +71,7 @@ try {
 
         // 3. No key file.
         struct stat st;
-        if (lstat(req.keyFile, &st) != 0) {
+        if (vemo::EntryStat(req.keyFile, &st) != 0) {
             if (req.keyMode == VEMO_SHARE_KEY_MODE_STORED) {
                 VEMO_LOG("%s not found", req.keyFile);
                 VEMO_SET_ERR(VLIBERR_ENCRYPT_KEY_MISSING);
@@ -113,7 +116,7 @@ try {
             return 0;
         case VEMO_SHARE_KEY_MODE_EXPORT:
             snprintf(req.passphrase, sizeof req.passphrase, "%s", content->c_str());
-            unlink(req.keyFile);
+            vemo::EntryRemove(req.keyFile);
             req.keyFile[0] = '\0';
             req.keyMode = VEMO_SHARE_KEY_MODE_DECIDE;
             continue;

@@ -32,11 +32,14 @@ const VEMO_COPY_OPTION &OptionsOf(const VEMO_COPY_OPTION *pOption)
 bool FsTypeOf(const std::string &path, int *fsType, SourcePos pos)
 {
     struct statfs sfs;
-    if (statfs(path.c_str(), &sfs) != 0) {
+    const UniqueFd held = EntryHold(path.c_str());
+    if (!held.valid() || fstatfs(held.get(), &sfs) != 0) {
         int err = errno;
         syslog(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", pos.file, pos.line, path.c_str(), err);
         if (err == EIO || err == ENOENT || err == ENOTDIR) VLIBCErrorStateSet(VLIBERR_NO_DEVICE, pos.file, pos.line);
         else if (err == EACCES) VLIBCErrorStateSet(VLIBERR_PERMISSION, pos.file, pos.line);
+        // A link another user made on the way is refused as the copy refuses it.
+        else if (err == ELOOP) VLIBCErrorStateSet(VLIBERR_UNEXPECTED, pos.file, pos.line);
         return false;
     }
     *fsType = VEMOGetFSType(path.c_str(), 0);

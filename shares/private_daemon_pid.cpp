@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_number.h"
@@ -14,7 +15,7 @@ namespace vemo::shares {
 
 pid_t DaemonPid(const char *szPidFile)
 {
-    vemo::UniqueFd fd(open(szPidFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    vemo::UniqueFd fd = vemo::EntryOpen(szPidFile, O_RDONLY | O_NONBLOCK);
     struct stat st;
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     char buf[32];

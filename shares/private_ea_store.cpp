@@ -86,7 +86,7 @@ UniqueFd HoldAttrTarget(const char *path, std::string *name)
 {
     if (IsDescriptorPath(path)) {
         *name = path;
-        return UniqueFd(open(path, O_PATH | O_CLOEXEC));
+        return DescriptorPathOpen(path, O_PATH);
     }
     return HoldAttrTargetAt(path, name, 0);
 }
@@ -99,8 +99,8 @@ ForkModeScope::ForkModeScope(const char *path)
         if (seteuid(0) == 0) switched_ = true;
         else VEMO_LOG("Fail to seteuid(0). %m");
     }
-    const int follow = IsDescriptorPath(path) ? 0 : O_NOFOLLOW;
-    fd_.reset(open(path, O_RDONLY | follow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    fd_ = IsDescriptorPath(path) ? DescriptorPathOpen(path, O_RDONLY | O_NONBLOCK)
+                                 : EntryOpen(path, O_RDONLY | O_NONBLOCK);
     struct stat st;
     if (!fd_.valid() || fstat(fd_.get(), &st) != 0) {
         error_ = errno;
@@ -136,7 +136,7 @@ ForkModeScope::~ForkModeScope()
 bool LExists(const std::string &path)
 {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    return EntryStat(path.c_str(), &st) == 0;
 }
 
 UniqueFd MakeStoreDirAt(int parentFd, const char *name, const std::string &path)

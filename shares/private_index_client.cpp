@@ -8,6 +8,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_ea.h"
 #include "vemo_index_client.h"
 #include "vemo_share.h"

@@ -2,6 +2,7 @@
 // fault, and the handle moved to the new file.
 #include <sys/stat.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
 #include "vemo_share_db_file.h"
@@ -30,7 +31,7 @@ bool ShareDbRepair(VEMO_SHARE_DB *pShareDb, const char *what)
     if (!ShareDbLive(pShareDb)) return false;
     struct stat st;
     // Another process may have put a new file in place already.
-    const bool there = lstat(VEMO_SHARE_DB_PATH, &st) == 0 && vemo::FixedFileTrusted(st);
+    const bool there = vemo::EntryStat(VEMO_SHARE_DB_PATH, &st) == 0 && vemo::FixedFileTrusted(st);
     const bool replaced = there && ShareDbReplaced(pShareDb, st);
     if (!replaced) {
         if (there && ShareDbIsBuilt(st)) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_share.h"
@@ -98,13 +99,15 @@ bool ShareKeyDirReady(bool logDir)
     if (state < 0) return false;
     if (state == 0) {
         RunCommand({"/bin/rm", "-f", VEMO_SHARE_ENC_KEY_DIR});
-        if (mkdir(VEMO_SHARE_ENC_KEY_DIR, 0700) != 0) {
-            if (logDir) VEMO_LOG("Failed to create encrypt key dir.");
-            VEMO_SET_ERR(VLIBERR_MKDIR);
-            return false;
-        }
     }
-    chmod(VEMO_SHARE_ENC_KEY_DIR, 0700);
+    UniqueFd dir = DirMakePath(VEMO_SHARE_ENC_KEY_DIR, 0700, state != 0);
+    if (!dir.valid()) {
+        if (state != 0) return true;
+        if (logDir) VEMO_LOG("Failed to create encrypt key dir.");
+        VEMO_SET_ERR(VLIBERR_MKDIR);
+        return false;
+    }
+    fchmod(dir.get(), 0700);
     return true;
 }
 

@@ -75,14 +75,14 @@ std::string WrapChecked(const std::string &content, const std::string &wrapPass)
     if (RunQuiet({Tool("ecryptfs-wrap-passphrase"), temp}, &input) != 0) {
         VEMO_LOG("wrap key failed.");
         VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
-        unlink(temp.c_str());
+        vemo::EntryRemove(temp.c_str());
         return "";
     }
     const auto back = ShareKeyUnwrap(temp, wrapPass);
     if (!back || *back != content) {
         VEMO_LOG("wrap key failed: the new key file does not read back.");
         VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
-        unlink(temp.c_str());
+        vemo::EntryRemove(temp.c_str());
         return "";
     }
     return temp;
@@ -94,8 +94,8 @@ bool CopyExclusive(const std::string &from, const std::string &to)
 {
     UniqueFd in = OpenRegularNoFollow(from.c_str(), O_RDONLY);
     if (!in.valid()) return false;
-    unlink(to.c_str());
-    UniqueFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    vemo::EntryRemove(to.c_str());
+    UniqueFd out = EntryOpen(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!out.valid()) return false;
     char buf[4096];
     for (;;) {
@@ -111,7 +111,9 @@ bool CopyExclusive(const std::string &from, const std::string &to)
 std::string FindBackup(const char *szName, bool &dirOk)
 {
     dirOk = true;
-    DIR *pDir = opendir(VEMO_SHARE_ENC_KEY_DIR);
+    UniqueFd keyDir = DirOpenNoFollow(VEMO_SHARE_ENC_KEY_DIR);
+    DIR *pDir = keyDir.valid() ? fdopendir(keyDir.get()) : nullptr;
+    if (pDir) keyDir.release();
     if (!pDir) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         VEMO_LOG("can't open dir [%s]" VEMO_ERR_FMT, VEMO_SHARE_ENC_KEY_DIR, VEMO_ERR_ARGS);
@@ -154,9 +156,10 @@ void BackupKey(const char *szName, int mode, const std::string &keyFile)
     if (!backup.empty()) {
         if (mode != VEMO_SHARE_KEY_MODE_STORED && mode != VEMO_SHARE_KEY_MODE_AUTO) return;
         struct stat st;
-        if (mode == VEMO_SHARE_KEY_MODE_STORED && lstat(backup.c_str(), &st) == 0 && st.st_size == kKeepBackupSize)
+        if (mode == VEMO_SHARE_KEY_MODE_STORED && vemo::EntryStat(backup.c_str(), &st) == 0 &&
+            st.st_size == kKeepBackupSize)
             return;
-        unlink(backup.c_str());
+        vemo::EntryRemove(backup.c_str());
         NewBackup(szName, keyFile);
         VEMO_LOG("share[%s] restore key file", szName);
     } else if (mode == VEMO_SHARE_KEY_MODE_AUTO || mode == VEMO_SHARE_KEY_MODE_HASH) {
@@ -387,7 +390,7 @@ int ShareEncKeyWrite(VEMO_SHARE_ENC_REQUEST &req)
     if (temp.empty()) return -1;
     if (req.keyMode == VEMO_SHARE_KEY_MODE_EXPORT) {
         const bool ok = CopyExclusive(temp, target);
-        unlink(temp.c_str());
+        vemo::EntryRemove(temp.c_str());
         if (!ok) {
             VEMO_LOG("write [%s] failed. errno=%d/%m", target.c_str(), errno);
             VEMO_SET_ERR(VLIBERR_OPEN);
@@ -395,10 +398,10 @@ int ShareEncKeyWrite(VEMO_SHARE_ENC_REQUEST &req)
         }
         return 0;
     }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
+    if (vemo::EntryRename(temp.c_str(), target.c_str()) != 0) {
         VEMO_LOG("Rename [%s] to [%s] failed, errno=%d/%m", temp.c_str(), target.c_str(), errno);
         VEMO_SET_ERR(VLIBERR_RENAME);
-        unlink(temp.c_str());
+        vemo::EntryRemove(temp.c_str());
         return -1;
     }
     BackupKey(req.name, req.keyMode, target);
@@ -412,7 +415,7 @@ int ShareEncKeyExportSend(VEMO_SHARE_ENC_REQUEST &req)
     // The key waits under a fixed name in /tmp: only root's own file is
     // sent, and the name is cleared whatever was there.
     UniqueFd fd = vemo::FixedFileOpenRead(path.c_str());
-    unlink(path.c_str());
+    vemo::EntryRemove(path.c_str());
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         VEMO_LOG_PRI(LOG_DEBUG, "%s open failed.", path.c_str());
@@ -451,23 +454,23 @@ int ShareEncKeyRename(VEMO_SHARE_ENC_REQUEST &req)
     // that reads back.
     const std::string temp = KeyTemp();
     if (temp.empty()) return -1;
-    unlink(temp.c_str());
+    vemo::EntryRemove(temp.c_str());
     const std::string input = *oldWrap + "\n" + *newWrap + "\n";
     if (!CopyExclusive(oldFile, temp) || RunQuiet({Tool("ecryptfs-rewrap-passphrase"), temp}, &input) != 0 ||
         !ShareKeyUnwrap(temp, *newWrap)) {
         VEMO_LOG("rewrap key failed.");
         VEMO_SET_ERR(VLIBERR_ENCRYPT_TOOL);
-        unlink(temp.c_str());
+        vemo::EntryRemove(temp.c_str());
         return -1;
     }
-    if (rename(temp.c_str(), newFile.c_str()) != 0) {
+    if (vemo::EntryRename(temp.c_str(), newFile.c_str()) != 0) {
         VEMO_LOG("Rename [%s] to [%s] failed, errno=%d/%m", oldFile.c_str(), newFile.c_str(), errno);
         VEMO_SET_ERR(VLIBERR_RENAME);
-        unlink(temp.c_str());
+        vemo::EntryRemove(temp.c_str());
         return -1;
     }
     // A case-only rename shares the key file's path on a folded name.
-    if (oldFile != newFile) unlink(oldFile.c_str());
+    if (oldFile != newFile) vemo::EntryRemove(oldFile.c_str());
     return 0;
 }
 
@@ -486,14 +489,14 @@ int ShareEncRemove(VEMO_SHARE_ENC_REQUEST &req, bool forDelete)
     }
     // Nothing is removed through a clear view that is still mounted.
     struct stat st;
-    if (lstat(share.szPath, &st) == 0 && fs_has_mount_point(share.szPath) != 0) {
+    if (vemo::EntryStat(share.szPath, &st) == 0 && fs_has_mount_point(share.szPath) != 0) {
         VEMO_LOG("%s is still mounted", share.szPath);
         VEMO_SET_ERR(VLIBERR_UNMOUNT_SHARE);
         return -1;
     }
     bool dirOk = false;
     const std::string backup = FindBackup(req.name, dirOk);
-    if (!backup.empty()) unlink(backup.c_str());
+    if (!backup.empty()) vemo::EntryRemove(backup.c_str());
     if (!forDelete) {
         if (CleanMountFolder(share.szPath, req.name) != 0) {
             VEMO_LOG("remove %s of share %s failed", share.szPath, req.name);
@@ -502,7 +505,7 @@ int ShareEncRemove(VEMO_SHARE_ENC_REQUEST &req, bool forDelete)
     } else if (sharemove::RemoveTree(share.szPath) < 0) {
         VEMO_LOG("failed to remove dir");
     }
-    unlink(req.keyFile);
+    vemo::EntryRemove(req.keyFile);
     // Each name in the folder that holds it, reached without a user's link.
     std::string encName, clearName;
     UniqueFd encDir = DirOpenParent(req.encPath, &encName), clearDir = DirOpenParent(share.szPath, &clearName);

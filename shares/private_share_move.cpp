@@ -32,9 +32,8 @@ int RemoveTree(const char *path, std::string *removed)
     std::string named(path), name;
     while (named.size() > 1 && named.back() == '/') named.pop_back();
     UniqueFd parent = DirOpenParent(named.c_str(), &name);
-    char real[PATH_MAX];
-    if (!parent.valid() || !realpath(DescriptorPath(parent.get()).c_str(), real) ||
-        (strcmp(real, "/") == 0 ? "" : std::string(real)) + "/" + name != canonical) {
+    const std::string real = parent.valid() ? DescriptorRealPath(parent.get()) : std::string();
+    if (real.empty() || (real == "/" ? "" : real) + "/" + name != canonical) {
         VEMO_LOG("refuse to remove [%s]: [%s] is not reached without links, %m", path, canonical.c_str());
         return 1;
     }
@@ -55,8 +54,8 @@ namespace {
 std::string Resolved(std::string path)
 {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real)) return real;
+    const std::string real = EntryRealPath(path.c_str());
+    if (!real.empty()) return real;
     size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return path;
     std::string parent = Resolved(path.substr(0, slash));

@@ -1,11 +1,13 @@
 // service_volume_getby_link: the target and volume of a service link.
 #include <errno.h>
 #include <string.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
@@ -20,7 +22,11 @@ try {
     if (!VEMO_ARG_OK(NULL != szTarget && NULL != szVolume && cbTarget > 0 && cbVolume > 0, 0)) return -1;
     memset(szTarget, 0, static_cast<size_t>(cbTarget));
     memset(szVolume, 0, static_cast<size_t>(cbVolume));
-    ssize_t n = readlink(szLinkPath, szTarget, static_cast<size_t>(cbTarget) - 1);
+    // The link is read in the folder that holds it, reached without a
+    // link another user made.
+    std::string name;
+    vemo::UniqueFd dir = vemo::DirOpenParent(szLinkPath, &name);
+    ssize_t n = dir.valid() ? readlinkat(dir.get(), name.c_str(), szTarget, static_cast<size_t>(cbTarget) - 1) : -1;
     if (n < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return 0;  // no link there
         if (errno == EINVAL) {

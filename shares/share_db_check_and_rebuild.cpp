@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "private/vemo_bdb_source.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
@@ -51,7 +52,7 @@ try {
     bool rebuild = true;
     // A file whose records cannot be read is not written to either.
     bool damaged = false;
-    if (lstat(VEMO_SHARE_DB_PATH, &st) != 0) {
+    if (vemo::EntryStat(VEMO_SHARE_DB_PATH, &st) != 0) {
         VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", VEMO_SHARE_DB_PATH, std::strerror(errno));
     } else if (!vemo::FixedFileTrusted(st)) {
         VEMO_LOG("%s is not a private regular file, so rebuild db.", VEMO_SHARE_DB_PATH);
@@ -86,7 +87,7 @@ try {
     }
     if (!rebuild) {
         struct stat conf;
-        if (stat(VEMO_SHARE_SMB_CONF, &conf) != 0) {
+        if (vemo::EntryStat(VEMO_SHARE_SMB_CONF, &conf) != 0) {
             VEMO_SET_ERR(StatErrorCode(errno));
             return -1;
         }

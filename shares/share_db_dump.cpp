@@ -8,6 +8,7 @@
 
 #include "private/vemo_bdb_source.h"
 #include "private/vemo_bdb_sync.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -202,7 +203,7 @@ try {
     }
     // The sync time is the time of the file now in place.
     struct stat st;
-    if (stat(VEMO_SHARE_SMB_CONF, &st) != 0) {
+    if (vemo::EntryStat(VEMO_SHARE_SMB_CONF, &st) != 0) {
         VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
         VEMO_SET_ERR(VLIBERR_STAT);
     } else if (vemo::BdbSourceStampSet(pShareDb->pDb, st) < 0) {

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_share.h"
 #include "vemo_share_db_file.h"
 
@@ -26,30 +28,29 @@ namespace {
 BdbHandle *CreateAndBuild(const char *szPath)
 {
     const bool shared = vemo::FolderOthersMayWrite(szPath);
-    if (unlink(szPath) != 0 && errno != ENOENT) {
+    if (vemo::EntryRemove(szPath) != 0 && errno != ENOENT) {
         VEMO_LOG("unlink [%s] failed, errno=%d/%m", szPath, errno);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return nullptr;
     }
     if (shared) {
-        int fd = open(szPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        vemo::UniqueFd fd = vemo::EntryOpen(szPath, O_RDWR | O_CREAT | O_EXCL, 0644);
+        if (!fd.valid()) {
             VEMO_LOG("open [%s] failed, errno=%d/%m", szPath, errno);
             VEMO_SET_ERR(VLIBERR_OPEN);
             return nullptr;
         }
-        close(fd);
     }
     VEMO_SHARE_DB tmp{};
     tmp.pDb = VLIBCBdbOpen(szPath, O_RDWR | O_CREAT, 0);
     if (!tmp.pDb) {
         VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", szPath, VLIBCErrorStateCode());
-        unlink(szPath);
+        vemo::EntryRemove(szPath);
         return nullptr;
     }
     bool ok = VLIBCBdbDeprecatedSet(tmp.pDb, 0) == 0;
     if (ok) {
-        FILE *fp = std::fopen(VEMO_SHARE_SMB_CONF, "re");
+        FILE *fp = vemo::OpenTextFile(VEMO_SHARE_SMB_CONF);
         if (!fp) {
             VEMO_LOG("fopen [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
             VEMO_SET_ERR(VLIBERR_OPEN);
@@ -67,7 +68,7 @@ BdbHandle *CreateAndBuild(const char *szPath)
     }
     if (!pDb) {
         int code = VLIBCErrorStateCode();
-        unlink(szPath);
+        vemo::EntryRemove(szPath);
         VLIBCErrorStateSetCode(code);
     }
     return pDb;
@@ -82,7 +83,7 @@ BdbHandle *OpenTrusted(const char *szPath, struct stat *st)
     BdbHandle *pDb = VLIBCBdbOpen(vemo::DescriptorPath(fd.get()).c_str(), O_RDWR, 0);
     if (!pDb && VLIBCErrorStateCode() == VLIBERR_DB_OPEN) {
         // Not a database at all: it goes, and the caller builds a new one.
-        unlink(szPath);
+        vemo::EntryRemove(szPath);
         VEMO_LOG("[%s] format error, remove it.", szPath);
         VLIBCErrorStateSetCode(VLIBERR_DB_OPEN);
     }
@@ -105,7 +106,7 @@ try {
     pShareDb->pDb = OpenTrusted(szPath, &st);
     if (!pShareDb->pDb && !isShareDb) {
         pShareDb->pDb = CreateAndBuild(szPath);
-        if (pShareDb->pDb && lstat(szPath, &st) != 0) st = {};
+        if (pShareDb->pDb && vemo::EntryStat(szPath, &st) != 0) st = {};
         ret = 1;
     } else if (!pShareDb->pDb) {
         if (VEMOShareDBRebuild() == 0) pShareDb->pDb = OpenTrusted(szPath, &st);

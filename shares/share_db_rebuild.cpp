@@ -13,7 +13,7 @@
 #include <string>
 
 #include "private/vemo_fd.h"
-
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
@@ -26,7 +26,7 @@ namespace {
 // of this process's user are emptied and removed, on descriptors of /tmp.
 void RemoveStoppedRebuilds(const std::string &dir, const std::string &prefix)
 {
-    vemo::UniqueFd top(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    vemo::UniqueFd top(vemo::DirOpenNoFollow(dir.c_str()));
     if (!top.valid()) return;
     int scan = fcntl(top.get(), F_DUPFD_CLOEXEC, 0);
     DIR *d = scan >= 0 ? fdopendir(scan) : nullptr;
@@ -72,7 +72,7 @@ try {
         return -1;
     }
     // Held until the folder is gone: the folder is in use.
-    vemo::UniqueFd busy(open(szDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    vemo::UniqueFd busy(vemo::DirOpenNoFollow(szDir));
     if (busy.valid()) flock(busy.get(), LOCK_EX | LOCK_NB);
     const std::string tmp = std::string(szDir) + "/db";
     VEMO_SHARE_DB *pTmp = nullptr;
@@ -81,18 +81,18 @@ try {
         VEMO_LOG("failed to build [%s], vemoerr=0x%04X", tmp.c_str(), VLIBCErrorStateCode());
         VEMO_SET_ERR(VLIBERR_OPEN);
         ret = -1;
-    } else if (rename(tmp.c_str(), VEMO_SHARE_DB_PATH) != 0) {
+    } else if (vemo::EntryRename(tmp.c_str(), VEMO_SHARE_DB_PATH) != 0) {
         int err = errno;
         VEMO_LOG("rename [%s] to [%s] failed, errno=%d/%m", tmp.c_str(), VEMO_SHARE_DB_PATH, err);
         VEMO_SET_ERR(EACCES == err ? VLIBERR_PERMISSION : VLIBERR_RENAME);
         ret = -1;
     } else {
         struct stat st;
-        if (lstat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
+        if (vemo::EntryStat(VEMO_SHARE_DB_PATH, &st) == 0) vemo::ShareDbBuilt(st);
     }
     VEMOShareDBClose(pTmp);
-    unlink(tmp.c_str());
-    rmdir(szDir);
+    vemo::EntryRemove(tmp.c_str());
+    vemo::EntryRemove(szDir, AT_REMOVEDIR);
     return ret;
 }
 VEMO_GUARD_END(-1)

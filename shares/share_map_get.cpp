@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
@@ -27,7 +28,7 @@ int MapGet(const char *szKey, VEMOSHARE **ppShare, bool followGuid)
         return -1;
     }
     struct stat st;
-    if (stat(VEMO_SHARE_MAP_PATH, &st) != 0) return 0;
+    if (vemo::EntryStat(VEMO_SHARE_MAP_PATH, &st) != 0) return 0;
     int n = VLIBCFileGetSection(VEMO_SHARE_MAP_PATH, szKey, &hash.p);
     if (n < 0) {
         VEMO_LOG("Failed to get %s from /usr/vemo/etc/share_right.map, errno=0x%04X", szKey, VLIBCErrorStateCode());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_ebox.h"
@@ -29,17 +30,16 @@ bool StartsWith(const char *sz, const char *prefix) { return std::strncmp(sz, pr
 bool CreateMap()
 {
     struct stat st;
-    if (stat(kMap, &st) == 0) return true;
+    if (vemo::EntryStat(kMap, &st) == 0 && !S_ISLNK(st.st_mode)) return true;
     // A dangling entry of that name goes first.
-    unlink(kMap);
-    int fd = open(kMap, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    vemo::EntryRemove(kMap);
+    vemo::UniqueFd fd = vemo::EntryOpen(kMap, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (!fd.valid()) {
         VEMO_LOG("Failed to create /usr/vemo/etc/share_right.map, errno=%m");
         VEMO_SET_ERR(VLIBERR_OPEN);
         return false;
     }
-    fchmod(fd, 0644);
-    close(fd);
+    fchmod(fd.get(), 0644);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "private/vemo_clock.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
@@ -154,7 +155,7 @@ try {
     // After a failure before the new record is stored, the old record
     // goes back as it was (no longer forbidden) and its folder too.
     auto restore = [&]() {
-        if (!bkpPath.empty()) rename(bkpPath.c_str(), oldPath.c_str());
+        if (!bkpPath.empty()) vemo::EntryRename(bkpPath.c_str(), oldPath.c_str());
         if (forbidden && !stored) {
             pOld->status = oldStatus & ~VEMO_SHARE_STATUS_FORBIDDEN;
             if (VEMOShareDBSet(pShareDb, szOldName, pOld.get()) != 0 || VEMOShareDBDump(pShareDb) != 0)
@@ -181,7 +182,7 @@ try {
         }
         forbidden = true;
         bkpPath = oldPath + "_bkp" + std::to_string(vemo::NowSeconds());
-        if (rename(oldPath.c_str(), bkpPath.c_str()) != 0) {
+        if (vemo::EntryRename(oldPath.c_str(), bkpPath.c_str()) != 0) {
             const int err = errno;
             VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), bkpPath.c_str());
             bkpPath.clear();
@@ -295,7 +296,7 @@ try {
                 VEMO_LOG("get encpath [%s] failed.", pShare->szName);
                 ret = -1;
             } else {
-                int r = renameAtEnd ? rename(oldReq.encPath, newReq.encPath)
+                int r = renameAtEnd ? vemo::EntryRename(oldReq.encPath, newReq.encPath)
                                     : VEMOShareMove(oldReq.encPath, newReq.encPath, kMoveThroughTmp, pOption);
                 if (r != 0) {
                     VEMO_LOG("Failed to move data: old path: %s, new path: %s", oldReq.encPath, newReq.encPath);
@@ -323,7 +324,7 @@ try {
         }
     }
     if (renameAtEnd && stored) {
-        if (rename(oldPath.c_str(), newPath.c_str()) != 0) {
+        if (vemo::EntryRename(oldPath.c_str(), newPath.c_str()) != 0) {
             VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), newPath.c_str());
         } else {
             VEMOEARename(oldPath.c_str(), newPath.c_str(), -1, nullptr);

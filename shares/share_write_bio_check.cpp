@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "vemo_raid.h"
@@ -37,7 +38,7 @@ extern "C" int ShareWriteBioCheck(const char *szPath)
     for (const RAID_LIST *p = pSpace->pRaidList; p; p = p->next) {
         if (!p->pInfo || !(p->pInfo->level & (RAID_LEVEL_5 | RAID_LEVEL_6))) continue;
         const std::string attr = "/sys/block/md" + std::to_string(p->pInfo->mdNum) + "/md/writebio";
-        int fd = open(attr.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        int fd = vemo::EntryOpen(attr.c_str(), O_WRONLY | O_TRUNC).release();
         const bool ok = fd >= 0 && vemo::WriteFull(fd, "0\n", 2);
         if (fd >= 0 && close(fd) != 0) VEMO_LOG("Failed to modify [%s]", attr.c_str());
         if (!ok) {

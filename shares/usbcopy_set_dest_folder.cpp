@@ -2,9 +2,11 @@
 // the event daemon whether the device being applied fits into it.
 #include <signal.h>
 #include <sys/statfs.h>
+#include <sys/vfs.h>
 
 #include <cstdint>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
@@ -57,7 +59,9 @@ try {
     char szMount[4096] = "";
     if (!ReadApplying(keys->path, szMount, sizeof szMount) || !szSharePath) return 0;
     struct statfs dest, dev;
-    if (statfs(szSharePath, &dest) != 0 || statfs(szMount, &dev) != 0) return 0;
+    vemo::UniqueFd destDir = vemo::DirOpenNoFollow(szSharePath), devDir = vemo::DirOpenNoFollow(szMount);
+    if (!destDir.valid() || !devDir.valid() || fstatfs(destDir.get(), &dest) != 0 || fstatfs(devDir.get(), &dev) != 0)
+        return 0;
     const uint64_t used = (static_cast<uint64_t>(dev.f_blocks) - dev.f_bavail) * static_cast<uint64_t>(dev.f_bsize);
     const uint64_t free = static_cast<uint64_t>(dest.f_bavail) * static_cast<uint64_t>(dest.f_bsize);
     USBCopyNotifyDaemon(used >= free ? SIGUSR2 : SIGUSR1);

@@ -4,6 +4,7 @@
 #include <errno.h>
 
 #include "platform/vemo_xstat.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_copy.h"
 #include "vlibc_error.h"
@@ -14,7 +15,10 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    DIR *dir = opendir(szDir);
+    // Walked as root walks share trees: never through another user's link.
+    vemo::UniqueFd held = vemo::DirOpenNoFollow(szDir);
+    DIR *dir = held.valid() ? fdopendir(held.get()) : nullptr;
+    if (dir) held.release();
     if (!dir) {
         VEMO_LOG("opendir() failed!! szDir=[%s], errno=[%d/%m]", szDir, errno);
         VEMO_SET_ERR(VLIBERR_OPEN);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_copy.h"
 #include "vlibc_error.h"
@@ -30,7 +31,7 @@ try {
             return -1;
         }
         struct stat st;
-        if (stat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
+        if (vemo::EntryStat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
             memcpy(szOut, candidate.c_str(), candidate.size() + 1);
             return 0;
         }

@@ -240,7 +240,7 @@ void SendNotices(const char *src, const char *dst, int blMove, int blFindexNotic
         }
     } else if (blMediaNotice || blFindexNotice) {
         struct stat st;
-        bool isDir = stat(dst, &st) == 0 && S_ISDIR(st.st_mode);
+        bool isDir = vemo::EntryStat(dst, &st) == 0 && S_ISDIR(st.st_mode);
         if (blMediaNotice) VEMOIndexAdd(dst, NULL, isDir ? VEMO_MEDIA_FOLDER_ADD : VEMO_MEDIA_FILE_ADD);
         if (blFindexNotice) VEMOIndexFindexAdd(dst, NULL, VEMO_FINDEX_ADD);
     }

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
@@ -49,7 +50,7 @@ try {
         char ad[vemo::ea::kPathMax];
         if (VEMOEAAdPath(szPath, ad, sizeof ad) != 0) {
             if (VLIBCErrorStateCode() != VLIBERR_NAME_TOO_LONG) rc = -1;
-        } else if (unlink(ad) == 0) {
+        } else if (vemo::EntryRemove(ad) == 0) {
             EARemoveStore(VEMO_EA_KIND_DIR, szPath);
         } else if (errno != ENOENT) {
             VEMO_SET_ERR(VLIBERR_REMOVE);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_guarded.h"
@@ -38,9 +39,8 @@ bool IsRename(int type) { return type == VEMO_MEDIA_FILE_RENAME || type == VEMO_
 std::string ThroughHomesLink(std::string path)
 {
     if (path.compare(0, sizeof kHomesPrefix - 1, kHomesPrefix) != 0) return path;
-    char szReal[PATH_MAX];
-    if (realpath(path.c_str(), szReal)) return szReal;
-    return path;
+    const std::string real = vemo::EntryRealPath(path.c_str());
+    return real.empty() ? path : real;
 }
 
 std::optional<std::string> Canonical(const char *szPath)
@@ -77,8 +77,8 @@ bool InPersonalLibrary(const std::string &path, const char *szFolder)
     const int answer = service_home_path_check(path.c_str(), 1, 1, &pResult);
     bool blInside = false;
     if (answer == 1 && pResult) {
-        char szReal[PATH_MAX];
-        const std::string home = realpath(pResult->szHomePath, szReal) ? szReal : pResult->szHomePath;
+        std::string home = vemo::EntryRealPath(pResult->szHomePath);
+        if (home.empty()) home = pResult->szHomePath;
         const size_t cchFolder = strlen(szFolder);
         if (path.size() > home.size() && vemo::PathIsAtOrBelow(path, home)) {
             const std::string rest = path.substr(home.size() + 1);
@@ -158,12 +158,12 @@ void WakeDaemon()
 {
     const pid_t pid = vemo::shares::DaemonPid(VEMO_MEDIA_PID_FILE);
     if (pid > 1 && kill(pid, SIGUSR1) == 0) {
-        unlink(VEMO_MEDIA_MARKER);
+        vemo::EntryRemove(VEMO_MEDIA_MARKER);
         return;
     }
     struct stat st;
-    if (lstat(VEMO_MEDIA_MARKER, &st) == 0) return;
-    vemo::UniqueFd fd(open(VEMO_MEDIA_MARKER, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (vemo::EntryStat(VEMO_MEDIA_MARKER, &st) == 0) return;
+    vemo::UniqueFd fd = vemo::EntryOpen(VEMO_MEDIA_MARKER, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!fd.valid()) return;
     fchmod(fd.get(), 0777);
     VEMO_LOG("Indexing daemon is not running");
@@ -204,7 +204,7 @@ int WriteLine(const std::string &path, const std::string &path2, int type, const
     RootForWrite root;
     int result = -1;
     for (int i = 0; i < kWriteTries; ++i) {
-        vemo::UniqueFd fd(open(VEMO_MEDIA_QUEUE, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0777));
+        vemo::UniqueFd fd = vemo::EntryOpen(VEMO_MEDIA_QUEUE, O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK, 0777);
         if (!fd.valid()) {
             VEMO_LOG("%m: failed to open %s", VEMO_MEDIA_QUEUE);
             sleep(1);
@@ -238,7 +238,7 @@ int AddEx(const char *szPath, const char *szPath2, int type, const char *szTag, 
     bool blInBin = false;
     if (type == VEMO_MEDIA_REINDEX) {
         struct stat st;
-        if (stat(path->c_str(), &st) != 0) return WriteLine(szPath, "", type, szTag, flag);
+        if (vemo::EntryStat(path->c_str(), &st) != 0) return WriteLine(szPath, "", type, szTag, flag);
         if (!IsMediaPath(*path, &blInBin)) return 0;
         return WriteLine(*path, "", type, szTag, flag);
     }
@@ -251,7 +251,7 @@ int AddEx(const char *szPath, const char *szPath2, int type, const char *szTag, 
     const bool blOldMedia = IsMediaPath(*old, &blOldInBin);
     if (!blMedia && !blOldMedia) return 0;
     struct stat st;
-    if (stat(path->c_str(), &st) != 0) return 0;
+    if (vemo::EntryStat(path->c_str(), &st) != 0) return 0;
     const bool blFolder = S_ISDIR(st.st_mode);
     if (blOldMedia && blInBin)
         return WriteLine(*old, "", blFolder ? VEMO_MEDIA_FOLDER_DELETE : VEMO_MEDIA_FILE_DELETE, szTag, flag);

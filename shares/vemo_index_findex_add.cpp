@@ -46,9 +46,8 @@ std::string Absolute(const char *szPath)
         const char *szRest = strncmp(szPath, "./", 2) == 0 ? szPath + 2 : szPath;
         joined = std::string(szCwd) + "/" + szRest;
     }
-    char szReal[PATH_MAX];
-    if (realpath(joined.c_str(), szReal)) return szReal;
-    return joined;
+    const std::string real = vemo::EntryRealPath(joined.c_str());
+    return real.empty() ? joined : real;
 }
 
 // Internal volumes only, never a volume root, the store's own files nor a

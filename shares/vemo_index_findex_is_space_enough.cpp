@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_index.h"
 #include "vemo_index_client.h"
@@ -25,7 +26,8 @@ try {
         return -1;
     }
     struct statfs st;
-    if (statfs(szVolume, &st) != 0) {
+    vemo::UniqueFd volume = vemo::DirOpenNoFollow(szVolume);
+    if (!volume.valid() || fstatfs(volume.get(), &st) != 0) {
         VEMO_LOG("statfs(%s) fail %m", szVolume);
         VEMO_SET_ERR(VLIBERR_STAT);
         return -1;

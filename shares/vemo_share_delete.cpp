@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
@@ -249,7 +250,7 @@ void UndoPass(DeletePass &pass, VEMO_SHARE_DB *pShareDb)
     const int code = VLIBCErrorStateCode();
     for (size_t i = 0; i < pass.items.size(); i++) {
         Item &item = pass.items[i];
-        if (!item.staged.empty() && rename(item.staged.c_str(), item.record->szPath) != 0)
+        if (!item.staged.empty() && vemo::EntryRename(item.staged.c_str(), item.record->szPath) != 0)
             VEMO_LOG("Failed to move %s back to %s. errno=%d/%m", item.staged.c_str(), item.record->szPath, errno);
         VLIBCMResultSetCoreError(pass.pResult, static_cast<unsigned>(i), VLIBERR_STEP_FAILED);
     }
@@ -282,7 +283,8 @@ int DeletePassRun(DeletePass &pass)
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
-    const bool mapExists = access(VEMO_SHARE_MAP_PATH, F_OK) == 0;
+    struct stat mapSt;
+    const bool mapExists = vemo::EntryStat(VEMO_SHARE_MAP_PATH, &mapSt) == 0;
     VLIBCErrorStateSetCode(0);
 
     // 9, 10.

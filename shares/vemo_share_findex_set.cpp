@@ -83,7 +83,7 @@ int SwitchOn(const VEMOSHARE &share)
 {
     std::string dbPath;
     if (!vemo::shares::ShareIndexFile(share.szPath, VEMO_FINDEX_DB_NAME, &dbPath)) return -1;
-    unlink(dbPath.c_str());
+    vemo::EntryRemove(dbPath.c_str());
     const std::string folder = dbPath.substr(0, dbPath.rfind('/'));
     if (VEMOShareCheckFolderState(folder.c_str()) != 1) {
         vemo::RunCommand({"/bin/rm", "-rf", folder});

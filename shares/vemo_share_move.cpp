@@ -127,8 +127,8 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath)
     if (database) {
         std::string parent = newPath.substr(0, newPath.rfind('/'));
         struct stat pst;
-        if (!(lstat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode))) {
-            unlink(parent.c_str());
+        if (!(vemo::EntryStat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode))) {
+            vemo::EntryRemove(parent.c_str());
             if (!vemo::DirMakePath(parent.c_str(), 0700, false).valid()) {
                 int err = errno;
                 VEMO_LOG("Failed to mkdir : %s , reason=%m", parent.c_str());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
@@ -79,14 +80,15 @@ void FolderBack(const char *szOldPath, const char *szNewPath)
 {
     struct stat st;
     char szOldVol[64], szNewVol[64];
-    if (strcmp(szOldPath, szNewPath) == 0 || lstat(szOldPath, &st) == 0 || errno != ENOENT ||
-        lstat(szNewPath, &st) != 0 || !S_ISDIR(st.st_mode) ||
+    if (strcmp(szOldPath, szNewPath) == 0 || vemo::EntryStat(szOldPath, &st) == 0 || errno != ENOENT ||
+        vemo::EntryStat(szNewPath, &st) != 0 || !S_ISDIR(st.st_mode) ||
         VEMOShareNamePathGet(szOldPath, szOldVol, sizeof szOldVol) != 0 ||
         VEMOShareNamePathGet(szNewPath, szNewVol, sizeof szNewVol) != 0 || strcmp(szOldVol, szNewVol) != 0)
         return;
     const int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
     const char *file = VLIBCErrorStateFile();
-    if (rename(szNewPath, szOldPath) != 0) VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", szNewPath, szOldPath);
+    if (vemo::EntryRename(szNewPath, szOldPath) != 0)
+        VEMO_LOG("Failed to rename[%s]->[%s], errno=%m", szNewPath, szOldPath);
     else VEMOEARename(szNewPath, szOldPath, -1, nullptr);
     VLIBCErrorStateSet(code, file, line);
 }

@@ -16,7 +16,7 @@ try {
         return -1;
     }
     struct stat st;
-    if (lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (vemo::EntryStat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
         if (blKeep) return 0;
         if (vemo::sharemove::RemoveTree(szPath) < 0) {
             VEMO_LOG("Failed to rmdir : %s", szPath);

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "vlibc_file.h"
 
@@ -29,7 +30,7 @@ bool DeviceOpens(const char *szName)
 {
     char szPath[32];
     snprintf(szPath, sizeof(szPath), "/dev/%s", szName);
-    int fd = open(szPath, O_RDWR | O_CLOEXEC);
+    int fd = vemo::EntryOpen(szPath, O_RDWR).release();
     if (fd < 0) return false;
     close(fd);
     return true;

@@ -2,6 +2,7 @@
 #include "vemo_usb.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
@@ -21,8 +23,10 @@ try {
     if (!szDevName) return 0;
     const std::string device = std::string("/sys/block/") + szDevName + "/device";
     const std::string flag = device + "/vemo_cardreader";
-    if (access(flag.c_str(), F_OK) == 0) {
-        vemo::UniqueFile fp(fopen(flag.c_str(), "re"));
+    vemo::UniqueFd flagFd = vemo::EntryOpen(flag.c_str(), O_RDONLY | O_NONBLOCK);
+    if (flagFd.valid() || errno != ENOENT) {
+        vemo::UniqueFile fp(flagFd.valid() ? fdopen(flagFd.get(), "r") : nullptr);
+        if (fp) flagFd.release();
         if (!fp) {
             VEMO_LOG("Failed to open %s: %s", flag.c_str(), strerror(errno));
             return 0;
@@ -31,8 +35,9 @@ try {
     }
 
     // The hot-plug handling names the sysfs path of the reader's port.
-    char szReal[PATH_MAX];
-    if (!realpath(device.c_str(), szReal) || strlen(szReal) < 4) return 0;
+    const std::string real = vemo::EntryRealPath(device.c_str());
+    if (real.size() < 4) return 0;
+    const char *szReal = real.c_str();
     // The table lives in /tmp: only root's own file is read.
     vemo::UniqueFile fp(vemo::FixedFileFopenRead(USB_CARDREADER_TABLE));
     if (!fp) return 0;

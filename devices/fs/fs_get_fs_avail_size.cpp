@@ -3,6 +3,7 @@
 
 #include <sys/statfs.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 
 extern "C" uint64_t fs_get_fs_avail_size(const char *szPath)
@@ -12,6 +13,7 @@ extern "C" uint64_t fs_get_fs_avail_size(const char *szPath)
         return 0;
     }
     struct statfs st;
-    if (statfs(szPath, &st) != 0) return 0;
+    vemo::UniqueFd held = vemo::EntryHold(szPath);
+    if (!held.valid() || fstatfs(held.get(), &st) != 0) return 0;
     return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_bsize);
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 
@@ -74,7 +75,7 @@ static uint64_t FullDirSize(const char *szDir)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    vemo::UniqueFd dir(open(szDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    vemo::UniqueFd dir = vemo::DirOpenNoFollow(szDir);
     struct stat st;
     if (!dir.valid() || fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         VEMO_SET_ERR(VLIBERR_NOT_VOLUME);

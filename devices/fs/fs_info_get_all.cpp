@@ -7,6 +7,7 @@
 #include <sys/statfs.h>
 
 #include "vemo_fsutil.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_mounts.h"
 
@@ -71,7 +72,8 @@ extern "C" int FSInfoGetAll(const SzList *pList, FS_INFO ***pppInfo)
         pInfo->rwStatus = vemo::MountOptionsReadOnly(e.options) ? FS_RW_STATUS_RO : FS_RW_STATUS_RW;
 
         struct statfs st;
-        if (statfs(e.dir.c_str(), &st) != 0) {
+        vemo::UniqueFd mounted = vemo::DirOpenNoFollow(e.dir.c_str());
+        if (!mounted.valid() || fstatfs(mounted.get(), &st) != 0) {
             VEMO_LOG("Failed to statfs %s", e.dir.c_str());
             FSInfoFree(pInfo);
             continue;

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 
@@ -74,7 +75,7 @@ static int MkdirP(const char *szPath, char **pszEnd, int blReplace, uid_t uid, g
         return -1;
     };
 
-    vemo::UniqueFd dir(open(*p == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    vemo::UniqueFd dir = vemo::DirOpenNoFollow(*p == '/' ? "/" : ".");
     if (!dir.valid()) return fail(VLIBERR_MKDIR, p);
     while (*p == '/') ++p;
 

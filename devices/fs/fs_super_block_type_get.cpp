@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
@@ -32,7 +33,7 @@ extern "C" int fs_super_block_type_get(const char *szDevPath)
     if (!VEMO_ARG_OK(((void *)0) != szDevPath, 0)) {
         return -1;
     }
-    vemo::UniqueFd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    vemo::UniqueFd fd = vemo::EntryOpen(szDevPath, O_RDONLY);
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_mounts.h"
 
@@ -31,8 +32,9 @@ extern "C" int fs_vol_path_to_dev_path(const char *szVolPath, char *szDevPath, s
     }
     if (strncmp(szVolPath, "/dev/", 5) == 0) return CopyOut(szVolPath, szDevPath, cbDevPath);
 
-    char szReal[PATH_MAX];
-    if (!realpath(szVolPath, szReal)) {
+    const std::string real = vemo::EntryRealPath(szVolPath);
+    const char *szReal = real.c_str();
+    if (real.empty()) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
         return -1;
     }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_rewrite.h"
 
 namespace vemo {
 
@@ -53,7 +54,7 @@ std::string DecodeMountField(std::string_view field)
 bool ReadMountTable(std::vector<MountEntry> &out, bool keepAufs, const char *path)
 {
     out.clear();
-    UniqueFile fp(fopen(path, "re"));
+    UniqueFile fp(OpenTextFile(path));
     if (!fp) return false;
     char *line = nullptr;
     size_t cap = 0;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_volume_folder.h"
@@ -26,11 +27,11 @@ bool RemovablePath(const char *path, std::string *canonical)
     }
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     struct stat st;
-    char real[PATH_MAX];
+    std::string real;
     VOLUME_PATH vol{};
-    if (!dotted && lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && realpath(p.c_str(), real) &&
-        volume_path_parse(real, &vol) == 0) {
-        if (strcmp(real, vol.szRoot) != 0 && PathIsAtOrBelow(real, vol.szRoot)) {
+    if (!dotted && EntryStat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        !(real = EntryRealPath(p.c_str())).empty() && volume_path_parse(real.c_str(), &vol) == 0) {
+        if (strcmp(real.c_str(), vol.szRoot) != 0 && PathIsAtOrBelow(real, vol.szRoot)) {
             *canonical = real;
             return true;
         }

@@ -88,6 +88,38 @@ UniqueFd FileOpenSameAt(int dirFd, const char *name, const struct stat &expected
 // (errno set, *fd invalid).
 int RenameAndOpen(const char *from, const char *to, int flags, UniqueFd *fd, struct stat *moved = nullptr);
 
+// The calls for the few places that must name a path (a share's root, a
+// file root keeps at a fixed name): the folder that holds `path` is opened
+// as DirOpenParent does, so no link another user made is followed on the
+// way, and the call acts on the last component inside that folder, never
+// following a link there either.
+
+// fstatat AT_SYMLINK_NOFOLLOW: 0, or -1 with errno set.
+int EntryStat(const char *path, struct stat *st);
+
+// unlinkat with `flags` (AT_REMOVEDIR for an empty folder): a link at the
+// name is removed itself. 0, or -1 with errno set.
+int EntryRemove(const char *path, int flags = 0);
+
+// renameat between the two held folders. 0, or -1 with errno set.
+int EntryRename(const char *from, const char *to);
+
+// openat with `flags` plus O_NOFOLLOW | O_NOCTTY | O_CLOEXEC (and `mode`
+// for O_CREAT): a link at the name fails with ELOOP. Open O_NONBLOCK where
+// a FIFO could be met; see OpenRegularNoFollowAt for a regular file only.
+// Invalid on failure, errno set.
+UniqueFd EntryOpen(const char *path, int flags, mode_t mode = 0);
+
+// Holds what `path` names, for fstat, fstatfs or its canonical name: a
+// folder opened as DirOpenNoFollow opens it (root's links followed),
+// anything else opened O_PATH in the folder that holds it, a link there not
+// followed. Invalid on failure, errno set.
+UniqueFd EntryHold(const char *path);
+
+// The canonical form of what EntryHold holds for `path`: empty with errno
+// set when it cannot be held.
+std::string EntryRealPath(const char *path);
+
 }  // namespace vemo
 
 #endif

@@ -76,6 +76,15 @@ std::string ChildDescriptorPath(int fd);
 // for an entry that could be removed or replaced.
 bool IsDescriptorPath(const char *path);
 
+// The path the kernel gives for what the descriptor holds (what the link
+// /proc/self/fd/N names): empty with errno set when it cannot be read.
+std::string DescriptorRealPath(int fd);
+
+// Opens the file a name made by DescriptorPath stands for, with `flags`
+// (plus O_CLOEXEC | O_NOCTTY). Any other name fails with EINVAL. Invalid on
+// failure, errno set.
+UniqueFd DescriptorPathOpen(const char *path, int flags);
+
 }  // namespace vemo
 
 #endif

@@ -1,0 +1,43 @@
+# The folders where root works inside trees that other users may write are
+# compiled with include/private/vemo_no_by_name.h forced in first: the C
+# library's calls that take a path do not compile there (see the README,
+# "Folders that act on descriptors only").
+#   shares     share trees and their @eaDir, the index queue and markers in
+#              /tmp, USB copy destinations
+#   services   the service volumes and /var/services, external volumes
+#   scheduler  the task store's working copy in /tmp
+#   devices/external, devices/fs   USB and eSATA disks, volume folders and
+#              mount points
+set(VEMO_BY_NAME_FLOORS shares services scheduler)
+set(VEMO_BY_NAME_SUBFOLDERS devices/external devices/fs)
+set(VEMO_BY_NAME_HEADER ${CMAKE_SOURCE_DIR}/include/private/vemo_no_by_name.h)
+
+# Sources that may call by name, each with its reason. A rule folder's
+# allow-list source keeps every such call in a function of its own with its
+# reason beside it.
+set(VEMO_BY_NAME_ALLOWED_SOURCES
+  # zone files below /usr/share/zoneinfo, root's, reached through their links
+  services/private_by_name_allowed.cpp
+  # a task's own command, run through the shell as its owner saved it
+  scheduler/private_sched_run.cpp)
+
+set(VEMO_BY_NAME_OPTIONS -include ${VEMO_BY_NAME_HEADER})
+
+# Puts the rule on the sources of `target` that lie in the rule's folders
+# (`floor` is the folder the target compiles).
+function(vemo_by_name_rule target floor)
+  if(floor IN_LIST VEMO_BY_NAME_FLOORS)
+    target_compile_options(${target} PRIVATE ${VEMO_BY_NAME_OPTIONS})
+  endif()
+  foreach(sub IN LISTS VEMO_BY_NAME_SUBFOLDERS)
+    if(sub MATCHES "^${floor}/")
+      file(GLOB_RECURSE sub_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${sub}/*.cpp)
+      set_property(SOURCE ${sub_sources} APPEND PROPERTY COMPILE_OPTIONS ${VEMO_BY_NAME_OPTIONS})
+    endif()
+  endforeach()
+  foreach(src IN LISTS VEMO_BY_NAME_ALLOWED_SOURCES)
+    if(src MATCHES "^${floor}/")
+      set_property(SOURCE ${CMAKE_SOURCE_DIR}/${src} APPEND PROPERTY COMPILE_DEFINITIONS VEMO_BY_NAME_ALLOWED)
+    endif()
+  endforeach()
+endfunction()
