@@ -68,7 +68,7 @@ bool ExportsWriteClient(std::string &out, const EXPORTENT &e)
     const char *host = e.szHost ? e.szHost : "";
     const bool quoted = !IsExportClient(host);
     if (quoted && !CanQuoteClient(host)) {
-        VEMO_LOG("client pattern cannot be written for %s", e.szPath ? e.szPath : "");
+        VEMO_LOG("client pattern cannot be written for %s", e.szPath);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return false;
     }
