@@ -11,13 +11,14 @@
 #include "vemo_samba_state.h"
 #include "vlibc_file.h"
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 
 extern "C" int wins_webfm_validshare_clear(void)
 {
     // Only a real directory of root's own is the cache folder (anyone may put
     // a link there); its files are removed relative to that directory.
-    int dfd = open("/tmp/webfm", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int dfd = vemo::DirOpenNoFollow("/tmp/webfm").release();
     struct stat st;
     if (dfd < 0 || fstat(dfd, &st) != 0 || st.st_uid != 0) {
         if (dfd >= 0) close(dfd);
