@@ -102,6 +102,10 @@ try {
     struct stat st;
     if (!held.valid() || fstat(held.get(), &st) != 0) {
         if (errno == ENOENT) return 0;
+        if (errno == ELOOP || errno == ENOTDIR) {
+            VEMO_LOG("%s is no folder of root's, ignored", SPACE_BUILD_DIR);
+            return 0;
+        }
         VEMO_LOG("Failed to access /tmp/space, errno=%m");
         return -1;
     }
