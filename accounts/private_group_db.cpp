@@ -139,7 +139,9 @@ int Build(BdbHandle **h)
     // The sources' status before they are read: a change made while the
     // build reads is newer than what is recorded, and seen by the next check.
     struct stat group, desc;
-    const char *unstatted = AccountFileStat(kGroup, &group) != 0 ? kGroup : AccountFileStat(kGroupDesc, &desc) != 0 ? kGroupDesc : nullptr;
+    const char *unstatted = AccountFileStat(kGroup, &group) != 0      ? kGroup
+                            : AccountFileStat(kGroupDesc, &desc) != 0 ? kGroupDesc
+                                                                      : nullptr;
     const int statErr = errno;
     int ret = -1;
     {

@@ -124,8 +124,9 @@ struct ListKind {
 const ListKind *KindOf(int kind);
 
 // The pid of the builder named by a pid file, trusted only when the file is
-// a regular root-owned file naming a live pid above 1 that leads its own
-// process group; 0 otherwise, after removing an untrusted file.
+// root's own in /tmp (vemo::FixedFileTrusted: regular, one link, no write
+// bit for others) naming a live pid above 1 that leads its own process
+// group; 0 otherwise, after removing an untrusted file.
 int TrustedBuilderPid(const char *pid_file);
 
 // Writes this process's pid into the builder's pid file as root's own file

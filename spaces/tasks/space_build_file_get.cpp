@@ -147,8 +147,7 @@ try {
         }
         VLIBCSzHashClear(keys);
         vemo::UniqueFd file = vemo::OpenRegularNoFollowAt(dirfd(dir), entry->d_name, O_RDONLY);
-        if (!file.valid() ||
-            VLIBCFileGetKeys(vemo::DescriptorPath(file.get()).c_str(), wanted, &keys, "=") < 0) {
+        if (!file.valid() || VLIBCFileGetKeys(vemo::DescriptorPath(file.get()).c_str(), wanted, &keys, "=") < 0) {
             VEMO_LOG_PRI(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path);
             if (!file.valid() || VLIBCErrorStateCode() == VLIBERR_OPEN) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
             ret = -1;

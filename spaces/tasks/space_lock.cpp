@@ -19,20 +19,21 @@ namespace {
 
 using vemo::spaces::SemArg;
 
+// The project number the locks were always keyed with.
+constexpr int kProject = 0;
+
 // The key of the kind's lock file, made empty (0600: root's alone) when it
 // is missing: ftok's key, from the status of the file opened in its folder
 // (a link or a FIFO at the name is refused, never followed). -1 when it
 // cannot be made.
-constexpr int kProject = 0;  // the project number the lock was always keyed with
-
 key_t LockKey(const char *path)
 {
     struct stat st;
     vemo::UniqueFd fd = vemo::EntryOpen(path, O_RDONLY | O_NONBLOCK);
     if (!fd.valid() && errno == ENOENT) {
         fd = vemo::EntryOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, 0600);
-        if (!fd.valid() && errno == EEXIST) fd = vemo::EntryOpen(path, O_RDONLY | O_NONBLOCK);
         if (fd.valid()) fchmod(fd.get(), 0600);
+        else if (errno == EEXIST) fd = vemo::EntryOpen(path, O_RDONLY | O_NONBLOCK);
     }
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         VEMO_LOG("failed to fopen(%s), errno=%m", path);

@@ -189,8 +189,8 @@ TEST(SpaceBuildFiles, AFolderNotRootsOwnHoldsNoBuilds)
                                  [&] {
                                      if (mkdir("/tmp/space", 0755) != 0) return 1;
                                      for (const std::string &name : {live, gone}) {
-                                         const int fd = open(("/tmp/space/" + name).c_str(),
-                                                             O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                         const int fd =
+                                             open(("/tmp/space/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
                                          if (fd < 0 || write(fd, "path=/volume1\n", 14) != 14) return 1;
                                          close(fd);
                                      }
