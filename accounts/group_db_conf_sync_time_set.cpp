@@ -7,6 +7,7 @@
 #include "private/vemo_bdb_source.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_accounts.h"
 #include "vemo_group.h"
 
@@ -16,11 +17,11 @@ extern "C" int group_db_conf_sync_time_set(VEMO_GROUP_DB *pDb, FILE *fpGroup, FI
     if (!VEMO_ARG_OK(NULL != pDb && NULL != pDb->pName && NULL != pDb->pId && NULL != pDb->pDesc, 0)) return -1;
     vemo::UniqueFile ownGroup, ownDesc;
     if (!fpGroup) {
-        ownGroup.reset(fopen(kGroup, "re"));
+        ownGroup.reset(vemo::OpenTextFile(kGroup));
         fpGroup = ownGroup.get();
     }
     if (!fpGroupDesc) {
-        ownDesc.reset(fopen(kGroupDesc, "re"));
+        ownDesc.reset(vemo::OpenTextFile(kGroupDesc));
         fpGroupDesc = ownDesc.get();
     }
     if (!fpGroup || !fpGroupDesc) {

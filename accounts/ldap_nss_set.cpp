@@ -43,7 +43,7 @@ bool EnsureFile()
     std::string content;
     bool ok = VLIBCFileExist(VEMO_NSSWITCH_CONF_DEFAULT);
     if (ok) {
-        vemo::UniqueFile fp(fopen(VEMO_NSSWITCH_CONF_DEFAULT, "re"));
+        vemo::UniqueFile fp(vemo::OpenTextFile(VEMO_NSSWITCH_CONF_DEFAULT));
         std::string line;
         ok = static_cast<bool>(fp);
         while (ok && vemo::ReadLine(fp.get(), line)) content += line;

@@ -34,7 +34,7 @@ bool ForEachLine(FILE *fp, const std::function<bool(std::string_view, size_t)> &
 int ForEachSourceLine(const char *path, const char *read_fail, const std::function<bool(std::string_view, size_t)> &fn,
                       SourcePos pos)
 {
-    UniqueFile fp(fopen(path, "re"));
+    UniqueFile fp(vemo::OpenTextFile(path));
     if (!fp) {
         VLIBCErrorStateSet(VLIBERR_OPEN, pos.file, pos.line);
         return -1;
@@ -165,7 +165,7 @@ RootEuid::~RootEuid()
 
 bool ReadIdIndex(const char *path, const char *word, long long &index)
 {
-    vemo::UniqueFile fp(fopen(path, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(path));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return false;
@@ -228,7 +228,7 @@ int NextIdBuild(BdbHandle *id, const char *path, const char *word, long long low
 int LdapNamesBuild(BdbHandle *name, const char *path, size_t cap, const char *value_tail, const char *errno_word,
                    const char *what, SourcePos pos)
 {
-    UniqueFile fp(fopen(path, "re"));
+    UniqueFile fp(vemo::OpenTextFile(path));
     if (!fp) {
         syslog(LOG_ERR, "%s:%d fopen(%s) failed. %s%m", pos.file, pos.line, path, errno_word);
         VLIBCErrorStateSet(VLIBERR_OPEN, pos.file, pos.line);

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "private/vemo_bdb_source.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "vemo_accounts.h"
+#include "vemo_by_name_allowed.h"
 
 namespace vemo::accounts {
 
@@ -27,7 +29,7 @@ constexpr mode_t kCacheMode = 0600;
 
 void RemoveFiles(const CacheKind &kind, const std::string &base)
 {
-    for (const CacheFileSpec &f : kind.open_order) unlink((base + f.suffix).c_str());
+    for (const CacheFileSpec &f : kind.open_order) EntryRemove((base + f.suffix).c_str());
 }
 
 // Closes the handles of the set one by one without freeing it.
@@ -98,7 +100,7 @@ int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool 
         return -1;
     }
     // The files carry password hashes: root's alone.
-    if (chmod(path.c_str(), kCacheMode) != 0 || VLIBCBdbDeprecatedSet(db, 0) != 0) {
+    if (EntryChmod(path.c_str(), kCacheMode) != 0 || VLIBCBdbDeprecatedSet(db, 0) != 0) {
         if (VLIBCErrorStateCode() == VLIBERR_NONE) VEMO_SET_ERR(VLIBERR_OPEN);
         VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", path.c_str(), VLIBCErrorStateCode());
         VLIBCBdbClose(db);
@@ -184,7 +186,7 @@ int Rebuild(const CacheKind &kind)
         for (size_t idx : kind.rename_order) {
             const char *suffix = kind.open_order[idx].suffix;
             std::string from = base + suffix, to = std::string(kind.live_base) + suffix;
-            if (rename(from.c_str(), to.c_str()) != 0) {
+            if (EntryRename(from.c_str(), to.c_str()) != 0) {
                 int err = errno;
                 VEMO_LOG("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
                 VEMO_SET_ERR(err == EACCES || err == EPERM ? VLIBERR_PERMISSION : VLIBERR_RENAME);
@@ -195,7 +197,7 @@ int Rebuild(const CacheKind &kind)
     }
     CloseSet(kind, handles);
     RemoveFiles(kind, base);
-    rmdir(dir.c_str());
+    EntryRemove(dir.c_str(), AT_REMOVEDIR);
     return ret;
 }
 
@@ -210,7 +212,7 @@ int CheckAndRebuild(const CacheKind &kind, BdbHandle ***pHandles)
     for (const CacheFileSpec &f : kind.open_order) {
         std::string path = std::string(kind.live_base) + f.suffix;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
+        if (EntryStat(path.c_str(), &st) != 0) {
             VEMO_LOG("stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(), strerror(errno));
             rebuild = true;
             break;
@@ -235,7 +237,7 @@ int CheckAndRebuild(const CacheKind &kind, BdbHandle ***pHandles)
     for (size_t i = 0; !rebuild && !reopen && i < kind.sources.size(); ++i) {
         const CacheSource &src = kind.sources[i];
         struct stat st;
-        if (stat(src.path, &st) != 0) {
+        if (AccountFileStat(src.path, &st) != 0) {
             VEMO_SET_ERR(SourceStatCode(errno));
             return -1;
         }

@@ -1,8 +1,10 @@
 // Helpers of the domain code: secrets, environments, lists and text checks.
 #include <string.h>
 
-#include <filesystem>
+#include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_accounts.h"
 #include "vemo_domain.h"
@@ -98,8 +100,10 @@ void CopyOut(char *buf, size_t size, std::string_view text)
 
 bool CopyFile(const char *from, const char *to)
 {
-    std::error_code ec;
-    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec) && !ec;
+    std::string fromName, toName;
+    UniqueFd fromDir = DirOpenParent(from, &fromName);
+    UniqueFd toDir = fromDir.valid() ? DirOpenParent(to, &toName) : UniqueFd();
+    return toDir.valid() && FileCopyAt(fromDir.get(), fromName.c_str(), toDir.get(), toName.c_str()) == 0;
 }
 
 void EnsureError(int code)

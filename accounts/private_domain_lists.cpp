@@ -1,6 +1,8 @@
 // Helpers of the domain user and group lists: kinds, builder pid files,
 // domain names.
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,10 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_fixed_file.h"
+#include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "vemo_domain.h"
 #include "vemo_samba_state.h"
@@ -27,13 +33,16 @@ const ListKind *KindOf(int kind) { return kind == 0 || kind == 1 ? &kKinds[kind]
 
 int TrustedBuilderPid(const char *pid_file)
 {
-    struct stat st;
-    if (lstat(pid_file, &st) != 0) return 0;
+    if (!Present(pid_file)) return 0;
+    // The file is in /tmp: only root's own file with one name is read.
     int pid = 0;
-    if (S_ISREG(st.st_mode) && st.st_uid == 0) pid = VLIBCProcPidFileRead(pid_file);
+    if (UniqueFile fp{FixedFileFopenRead(pid_file)}) {
+        unsigned value = 0;
+        if (fscanf(fp.get(), "%u\n", &value) == 1 && value <= 0x7fffffffu) pid = static_cast<int>(value);
+    }
     if (pid > 1 && kill(pid, 0) == 0 && getpgid(pid) == pid) return pid;
     VEMO_LOG("remove stale builder pid file %s", pid_file);
-    unlink(pid_file);
+    EntryRemove(pid_file);
     return 0;
 }
 
@@ -48,7 +57,21 @@ void StopBuilder(const char *pid_file)
             for (int i = 0; i < 50 && kill(pid, 0) == 0; i++) usleep(100000);
         }
     }
-    unlink(pid_file);
+    EntryRemove(pid_file);
+}
+
+int WriteBuilderPid(const char *pid_file)
+{
+    UniqueFd fd = FixedFileOpenWrite(pid_file, O_WRONLY | O_TRUNC, 0644);
+    if (!fd.valid()) return -1;
+    const std::string text = std::to_string(getpid()) + "\n";
+    return WriteFull(fd.get(), text.data(), text.size()) ? 0 : -1;
+}
+
+bool Present(const char *path)
+{
+    struct stat st;
+    return EntryStat(path, &st) == 0;
 }
 
 bool UsableDomainName(std::string_view name)
@@ -71,7 +94,7 @@ bool TrustDomainSupported()
 bool TrustInfoReady(vemo::SourcePos where)
 {
     if (!TrustDomainSupported() || !wins_is_ads()) return false;
-    if (access(kTrustInfo, F_OK) != 0) {
+    if (!Present(kTrustInfo)) {
         syslog(LOG_ERR, "%s:%d trust domain info miss", where.file, where.line);
         return false;
     }
@@ -80,8 +103,10 @@ bool TrustInfoReady(vemo::SourcePos where)
 
 void RemoveByPrefix(std::string_view prefix)
 {
-    DIR *dir = opendir(kPrivateDir);
+    UniqueFd fd = DirOpenNoFollow(kPrivateDir);
+    DIR *dir = fd.valid() ? fdopendir(fd.get()) : nullptr;
     if (!dir) return;
+    fd.release();
     while (struct dirent *e = readdir(dir)) {
         std::string_view name(e->d_name);
         if (name.substr(0, prefix.size()) == prefix) unlinkat(dirfd(dir), e->d_name, 0);

@@ -11,7 +11,9 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_accounts.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_group.h"
 #include "vemo_valid_user.h"
 
@@ -137,11 +139,13 @@ int Build(BdbHandle **h)
     // The sources' status before they are read: a change made while the
     // build reads is newer than what is recorded, and seen by the next check.
     struct stat group, desc;
-    const char *unstatted = stat(kGroup, &group) != 0 ? kGroup : stat(kGroupDesc, &desc) != 0 ? kGroupDesc : nullptr;
+    const char *unstatted = AccountFileStat(kGroup, &group) != 0      ? kGroup
+                            : AccountFileStat(kGroupDesc, &desc) != 0 ? kGroupDesc
+                                                                      : nullptr;
     const int statErr = errno;
     int ret = -1;
     {
-        UniqueFile fp(fopen(kGroup, "re"));
+        UniqueFile fp(vemo::OpenTextFile(kGroup));
         if (!fp) VEMO_SET_ERR(VLIBERR_OPEN);
         else ret = GroupLinesBuild(h[kName], h[kId], users, fp.get());
     }

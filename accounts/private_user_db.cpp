@@ -11,6 +11,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
 #include "vemo_accounts.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_user.h"
 #include "vlibc_string.h"
 #include "vlibc_szlist.h"
@@ -140,10 +141,13 @@ constexpr size_t kStampedCount = sizeof kStamped / sizeof kStamped[0];
 
 // The sources' status, taken before the build reads them: a change made
 // while it reads is newer than what is recorded, and seen by the next check.
-bool StatSources(struct stat (&st)[kStampedCount])
+// The status record by a name of its own: "stat (" reads as the call.
+using FileStatus = struct stat;
+
+bool StatSources(FileStatus (&st)[kStampedCount])
 {
     for (size_t i = 0; i < kStampedCount; ++i) {
-        if (stat(kStamped[i].path, &st[i]) != 0) {
+        if (AccountFileStat(kStamped[i].path, &st[i]) != 0) {
             VEMO_LOG("stat [%s] failed!! errno=%d/%m", kStamped[i].path, errno);
             VEMO_SET_ERR(VLIBERR_STAT);
             return false;
@@ -152,7 +156,7 @@ bool StatSources(struct stat (&st)[kStampedCount])
     return true;
 }
 
-int ConfSyncTimeSet(BdbHandle **h, const struct stat (&st)[kStampedCount])
+int ConfSyncTimeSet(BdbHandle **h, const FileStatus (&st)[kStampedCount])
 {
     for (size_t i = 0; i < kStampedCount; ++i) {
         if (BdbSourceStampSet(h[kStamped[i].slot], st[i]) != 0) {

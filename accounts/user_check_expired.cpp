@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "private/vemo_clock.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_user.h"
 
 namespace {
@@ -22,7 +24,8 @@ constexpr size_t kTzMax = 128;
 // TZ from /etc/TZ: the text counts only when it ends with a newline.
 bool SetZoneFromFile()
 {
-    vemo::UniqueFd fd(open(kTzFile, O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    vemo::UniqueFd fd = vemo::OpenOldFile(kTzFile, O_RDONLY, &st);
     if (!fd.valid()) return false;
     char buf[kTzMax];
     ssize_t n = vemo::ReadFull(fd.get(), buf, sizeof buf);

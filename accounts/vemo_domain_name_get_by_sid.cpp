@@ -8,6 +8,7 @@
 
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
+#include "vemo_by_name_allowed.h"
 
 namespace {
 const char kWbinfo[] = "/usr/vemo/bin/wbinfo";
@@ -21,7 +22,7 @@ extern "C" int VEMODomainNameGetBySid(const char *szSid, char *szName, size_t cb
     std::string out;
     vemo::RunOptions opt;
     opt.output = &out;
-    if (access(kWbinfo, X_OK) != 0 || vemo::RunCommand({kWbinfo, "-s", szSid}, opt) < 0) {
+    if (!vemo::accounts::ProgramRunnable(kWbinfo) || vemo::RunCommand({kWbinfo, "-s", szSid}, opt) < 0) {
         VEMO_LOG("%s fail.", kWbinfo);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -14,7 +14,7 @@ extern "C" int VEMOWinIGetKDCIP(char *szBuf, size_t cbBuf)
 try {
     if (!VEMO_ARG_OK(NULL != szBuf && 0 < cbBuf, cbBuf)) return -1;
     namespace d = vemo::domain;
-    FILE *fp = fopen(d::kKdcIp, "re");
+    FILE *fp = vemo::OpenTextFile(d::kKdcIp);
     if (!fp) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d) open %s failed", "VEMOWinIGetKDCIP", __LINE__, d::kKdcIp);
         VEMO_SET_ERR(VLIBERR_OPEN);

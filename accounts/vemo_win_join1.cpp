@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_domain.h"
@@ -185,12 +186,12 @@ int Restore()
 {
     VEMO_LOGF(", Restore");
     std::string conf = Etc("smb.conf");
-    if (access((conf + ".bak").c_str(), F_OK) == 0) rename((conf + ".bak").c_str(), conf.c_str());
+    if (d::Present((conf + ".bak").c_str())) vemo::EntryRename((conf + ".bak").c_str(), conf.c_str());
     for (const char *name : {"workgroup", "domain_user", "domain_group"}) {
         std::string file = Priv(name);
         std::string bak = file + ".bak";
-        if (access(bak.c_str(), F_OK) == 0) rename(bak.c_str(), file.c_str());
-        else unlink(file.c_str());
+        if (d::Present(bak.c_str())) vemo::EntryRename(bak.c_str(), file.c_str());
+        else vemo::EntryRemove(file.c_str());
     }
     return -1;
 }
@@ -256,7 +257,7 @@ void DomainFollowUps(const Work &w)
     wins_set_wbinfo_auth_user(w.req.szDomain, w.req.szAccount, w.req.szPassword);
     d::StopBuilder(d::KindOf(0)->pid_file);
     d::StopBuilder(d::KindOf(1)->pid_file);
-    unlink(d::kDomainList);
+    vemo::EntryRemove(d::kDomainList);
     d::RemoveByPrefix(".db.domain_user");
     d::RemoveByPrefix(".db.domain_group");
     wins_get_all_trust_domain();
@@ -323,11 +324,11 @@ int Join(const VEMO_WIN_JOIN *pJoin)
 
     for (const char *stale : {"smb.conf.bak", "private/workgroup.bak", "private/domain_user.bak",
                               "private/domain_group.bak", "private/last_join_info"}) {
-        unlink(Etc(stale).c_str());
+        vemo::EntryRemove(Etc(stale).c_str());
     }
     for (const char *name : {"smb.conf", "private/workgroup", "private/domain_group_member"}) {
         std::string from = Etc(name), to = from + ".bak";
-        if (strcmp(name, "smb.conf") != 0 && access(from.c_str(), F_OK) != 0) continue;
+        if (strcmp(name, "smb.conf") != 0 && !d::Present(from.c_str())) continue;
         if (!d::CopyFile(from.c_str(), to.c_str())) {
             VEMO_LOG_RAW(LOG_ERR, "run system [cp %s %s] failed! return value is [%d]\n", from.c_str(), to.c_str(), -1);
             VEMO_LOGF("backup files failed\n");
@@ -380,7 +381,7 @@ int Join(const VEMO_WIN_JOIN *pJoin)
         return FailAfterStop(true);
     }
     if (r.blJoinDomain) DomainFollowUps(w);
-    unlink(Priv(".cannot_connect_to_dc").c_str());
+    vemo::EntryRemove(Priv(".cannot_connect_to_dc").c_str());
     Events(oldIn, oldName, oldSidKnown, oldSid);
     if (wins_domain_joined_set(r.blJoinDomain) != 0) {
         VEMO_LOG("Failed to save domain info." VEMO_ERR_FMT, VEMO_ERR_ARGS);

@@ -24,7 +24,7 @@ bool PlainHost(const std::string &entry)
 }
 
 struct RemoveOnExit {
-    ~RemoveOnExit() { unlink(vemo::domain::kSmbAds); }
+    ~RemoveOnExit() { vemo::EntryRemove(vemo::domain::kSmbAds); }
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 extern "C" int WINIReadADSWorkgroup(char *szOut, size_t cbOut)
 try {
     if (!VEMO_ARG_OK(NULL != szOut && 0 < cbOut, cbOut)) return -1;
-    FILE *fp = fopen(vemo::domain::kWorkgroupFile, "re");
+    FILE *fp = vemo::OpenTextFile(vemo::domain::kWorkgroupFile);
     if (!fp) {
         VEMO_LOG_RAW(LOG_ERR, "can't open workgroup file (2)\n");
         VEMO_SET_ERR(VLIBERR_UNEXPECTED);

@@ -36,7 +36,7 @@ bool AddDomain(sqlite3 *db, const d::ListKind &kind, const std::string &domain)
     std::string upper;
     if (!d::Upper(domain, 128, upper)) return false;
     std::string path = std::string(kind.list_base) + "." + upper;
-    FILE *fp = fopen(path.c_str(), "re");
+    FILE *fp = vemo::OpenTextFile(path.c_str());
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return false;
@@ -74,13 +74,13 @@ try {
     }
     std::string tmp = std::string(k->db_path) + "." + std::to_string(getpid());
     std::string journal = tmp + "-journal";
-    unlink(tmp.c_str());
-    unlink(journal.c_str());
+    vemo::EntryRemove(tmp.c_str());
+    vemo::EntryRemove(journal.c_str());
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         VEMO_LOG("Can't open database: %s", db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
-        unlink(tmp.c_str());
+        vemo::EntryRemove(tmp.c_str());
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
@@ -94,13 +94,13 @@ try {
     }
     VLIBCSzListFree(domains);
     sqlite3_close(db);
-    if (ok && rename(tmp.c_str(), k->db_path) != 0) {
+    if (ok && vemo::EntryRename(tmp.c_str(), k->db_path) != 0) {
         VEMO_LOG("fail mv %s %s", tmp.c_str(), k->db_path);
         VEMO_SET_ERR(VLIBERR_RENAME);
         ok = false;
     }
-    if (!ok) unlink(tmp.c_str());
-    unlink(journal.c_str());
+    if (!ok) vemo::EntryRemove(tmp.c_str());
+    vemo::EntryRemove(journal.c_str());
     return ok ? 0 : -1;
 }
 VEMO_GUARD_END(-1)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_domain.h"
@@ -49,7 +50,7 @@ bool Nt4Enum()
 bool NonEmpty(const std::string &path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+    return vemo::EntryStat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // One fetch into the temporary file; with a password, it goes in the
@@ -169,11 +170,11 @@ int Build(int kind, SzList *domains)
         VEMO_LOG("Other process are updating the domain user/group.");
         return -1;
     }
-    if (VLIBCProcPidFileWrite(k.pid_file) != 0) return -1;
+    if (d::WriteBuilderPid(k.pid_file) != 0) return -1;
     if (getpgrp() != getpid() && setpgid(0, 0) != 0) VEMO_LOG("error set PGID:%m");
     struct RemovePid {
         const char *path;
-        ~RemovePid() { unlink(path); }
+        ~RemovePid() { vemo::EntryRemove(path); }
     } removePid{k.pid_file};
 
     char workgroup[256] = "";
@@ -204,12 +205,12 @@ int Build(int kind, SzList *domains)
     }
     for (const Fetcher &f : fetchers) {
         std::string final = std::string(k.list_base) + "." + f.upper;
-        if (NonEmpty(f.tmp) && rename(f.tmp.c_str(), final.c_str()) != 0) {
+        if (NonEmpty(f.tmp) && vemo::EntryRename(f.tmp.c_str(), final.c_str()) != 0) {
             VEMO_LOG("fail mv %s %s\n", f.tmp.c_str(), final.c_str());
             continue;
         }
-        unlink(f.tmp.c_str());
-        if (access(final.c_str(), F_OK) != 0) VLIBCFileTouch(final.c_str());
+        vemo::EntryRemove(f.tmp.c_str());
+        if (!d::Present(final.c_str())) VLIBCFileTouch(final.c_str());
     }
     if (wins_build_domain_db(kind) != 0) {
         VEMO_LOG("Build domain db fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);

@@ -9,6 +9,7 @@
 
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
+#include "vemo_by_name_allowed.h"
 
 namespace {
 const char kWbinfo[] = "/usr/vemo/bin/wbinfo";
@@ -22,7 +23,7 @@ extern "C" int wins_domsid_query(const char *szDomain, char *szSID, size_t cbSID
     std::string out;
     vemo::RunOptions opt;
     opt.output = &out;
-    if (access(kWbinfo, X_OK) != 0 || vemo::RunCommand({kWbinfo, "-D", szDomain}, opt) < 0) {
+    if (!vemo::accounts::ProgramRunnable(kWbinfo) || vemo::RunCommand({kWbinfo, "-D", szDomain}, opt) < 0) {
         VEMO_LOG("Execute %s failed!", kWbinfo);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -13,7 +13,7 @@
 extern "C" int wins_get_pdcip(char *szBuf)
 try {
     if (!VEMO_ARG_OK(NULL != szBuf, 0)) return -1;
-    FILE *fp = fopen(vemo::domain::kPdcIp, "re");
+    FILE *fp = vemo::OpenTextFile(vemo::domain::kPdcIp);
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

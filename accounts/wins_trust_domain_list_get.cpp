@@ -15,8 +15,8 @@ try {
     if (!VEMO_ARG_OK(NULL != *pListTrust, 0)) return -1;
     namespace d = vemo::domain;
     if (!d::TrustDomainSupported()) return -1;
-    if (access(d::kDomainList, F_OK) != 0 && wins_get_all_trust_domain() != 0) return -1;
-    FILE *fp = fopen(d::kDomainList, "re");
+    if (!d::Present(d::kDomainList) && wins_get_all_trust_domain() != 0) return -1;
+    FILE *fp = vemo::OpenTextFile(d::kDomainList);
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -8,16 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "vemo_samba_state.h"
 #include "vlibc_file.h"
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 
 extern "C" int wins_webfm_validshare_clear(void)
 {
     // Only a real directory of root's own is the cache folder (anyone may put
     // a link there); its files are removed relative to that directory.
-    int dfd = open("/tmp/webfm", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string name;
+    vemo::UniqueFd tmp = vemo::DirOpenParent("/tmp/webfm", &name);
+    int dfd = tmp.valid() ? openat(tmp.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
     struct stat st;
     if (dfd < 0 || fstat(dfd, &st) != 0 || st.st_uid != 0) {
         if (dfd >= 0) close(dfd);

@@ -8,7 +8,11 @@
 #   scheduler  the task store's working copy in /tmp
 #   devices/external, devices/fs   USB and eSATA disks, volume folders and
 #              mount points
-set(VEMO_BY_NAME_FLOORS shares services scheduler)
+#   network    /var/services and its links (the users' homes among them)
+#   accounts   the account caches and the domain builders' pid files in /tmp
+#   spaces     /tmp/space (the action locks, build records, space meta) and
+#              the layer status in /tmp
+set(VEMO_BY_NAME_FLOORS shares services scheduler network accounts spaces)
 set(VEMO_BY_NAME_SUBFOLDERS devices/external devices/fs)
 set(VEMO_BY_NAME_HEADER ${CMAKE_SOURCE_DIR}/include/private/vemo_no_by_name.h)
 
@@ -19,7 +23,12 @@ set(VEMO_BY_NAME_ALLOWED_SOURCES
   # zone files below /usr/share/zoneinfo, root's, reached through their links
   services/private_by_name_allowed.cpp
   # a task's own command, run through the shell as its owner saved it
-  scheduler/private_sched_run.cpp)
+  scheduler/private_sched_run.cpp
+  # /proc, /sys and root's programs and files in /etc and /usr/vemo/etc
+  network/private_by_name_allowed.cpp
+  accounts/private_by_name_allowed.cpp
+  # device nodes, /proc, /sys and the space tools' folders in /dev
+  spaces/private_by_name_allowed.cpp)
 
 set(VEMO_BY_NAME_OPTIONS -include ${VEMO_BY_NAME_HEADER})
 

@@ -60,6 +60,30 @@ UniqueFd EntryOpen(const char *path, int flags, mode_t mode)
     return UniqueFd(openat(dir.get(), name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
 }
 
+int EntryChmod(const char *path, mode_t mode)
+{
+    std::string name;
+    UniqueFd dir = Parent(path, &name);
+    if (!dir.valid()) return -1;
+    UniqueFd fd(openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return -1;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return fchmod(fd.get(), mode);
+}
+
+int EntryRemoveTree(const char *path)
+{
+    std::string name;
+    UniqueFd dir = Parent(path, &name);
+    if (!dir.valid()) return errno == ENOENT ? 0 : -1;
+    return TreeRemoveAt(dir.get(), name.c_str());
+}
+
 UniqueFd DescriptorPathOpen(const char *path, int flags)
 {
     if (!IsDescriptorPath(path)) {

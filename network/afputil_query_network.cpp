@@ -5,6 +5,7 @@
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "private/vemo_rewrite.h"
 #include "vemo_afp.h"
 #include "vlibc_lock.h"
 
@@ -16,7 +17,7 @@ constexpr size_t kFirstLineMax = 255;
 // The bits of the first line, or -1.
 int Transports()
 {
-    vemo::UniqueFile fp(fopen(AFPD_CONF, "re"));
+    vemo::UniqueFile fp(vemo::OpenTextFile(AFPD_CONF));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

@@ -9,6 +9,7 @@
 #include "private/vemo_number.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_ftp_settings.h"
 
 namespace {
@@ -42,7 +43,7 @@ extern "C" int ftputil_sftp_reload(void)
     }
     for (size_t i = 0; i < g.gl_pathc; i++) {
         const char *path = g.gl_pathv[i];
-        vemo::UniqueFile fp(fopen(path, "re"));
+        vemo::UniqueFile fp(vemo::network::ProcFileOpen(path));
         if (!fp) {
             VEMO_LOG("Failed to fopen [%s]. err=%m", path);
             continue;

@@ -1,7 +1,6 @@
 // ftputil_sftp_service: reloads, starts, stops or restarts the SFTP service.
-#include <unistd.h>
-
 #include "private/vemo_log.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_ftp_settings.h"
 #include "vlibc_proc.h"
 
@@ -15,7 +14,7 @@ constexpr int kSshPort = 22;
 // a program that is not there (or cannot be run) does not.
 int Run(const char *prog, const char *word1, const char *word2 = nullptr)
 {
-    if (access(prog, X_OK) != 0) {
+    if (!vemo::network::ProgramRunnable(prog)) {
         VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         return -1;
     }

@@ -5,6 +5,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_net.h"
 
 namespace {
@@ -27,7 +28,7 @@ extern "C" int net_stat_get_all(NET_STAT *pStats, int count)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(fopen(kProcNetDev, "re"));
+    vemo::UniqueFile fp(vemo::network::ProcFileOpen(kProcNetDev));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

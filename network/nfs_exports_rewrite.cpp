@@ -1,10 +1,12 @@
 // nfs_exports_rewrite: rewrites an exports file for one path.
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -35,7 +37,8 @@ int Rewrite(const char *szFile, const char *szKey, const VEMO_NFS_EXT_RULE_LIST 
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    bool blExists = access(szFile, R_OK) == 0;
+    struct stat st;
+    bool blExists = vemo::EntryStat(szFile, &st) == 0;
     if (!blExists && errno != ENOENT) {
         VEMO_LOG("%s NOT found, errno=%s", szFile, strerror(errno));
         VEMO_SET_ERR(VLIBERR_OPEN);

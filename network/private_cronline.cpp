@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_file.h"
 #include "private/vemo_keyfile.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
@@ -86,7 +88,7 @@ int FindLine(const char *path, std::string_view key, std::string *line)
     LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_SHARED, kCrontabLockSeconds);
     if (!lock.held()) return -1;
     const std::string runnerKey = TaskRunnerKey(key);
-    UniqueFile fp(fopen(path, "re"));
+    UniqueFile fp(OpenTextFile(path));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
@@ -113,7 +115,8 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
     if (!lock.held()) return -1;
     const std::string runnerKey = TaskRunnerKey(key);
     // A missing file holds no line to remove.
-    if (edit == Edit::kRemove && access(path, F_OK) != 0 && errno == ENOENT) return 0;
+    struct stat st;
+    if (edit == Edit::kRemove && EntryStat(path, &st) != 0 && errno == ENOENT) return 0;
     Done planned = Done::kNothing;
     const std::string added = WithTaskRunner(std::string(line)) + "\n";
     int ret = RewriteFile(path, [&](RewriteStreams &s) {
@@ -148,16 +151,14 @@ int EditLine(const char *path, std::string_view key, std::string_view line, Edit
 void SetMode(const char *path)
 {
     // The file stays usable with its old mode; crond only needs to read it.
-    (void)chmod(path, 0644);
+    (void)EntryChmod(path, 0644);
 }
 
 void HupCrond()
 {
-    struct stat st;
-    if (stat(VEMO_CROND_PID_PATH, &st) != 0 || !S_ISREG(st.st_mode)) return;
-
     pid_t pid = 0;
-    UniqueFd fd(open(VEMO_CROND_PID_PATH, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd = OpenRegularNoFollow(VEMO_CROND_PID_PATH, O_RDONLY);
+    if (!fd.valid()) return;
     if (fd.valid()) {
         char buf[kPidTextMax + 1];
         ssize_t n;

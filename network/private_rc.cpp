@@ -12,6 +12,7 @@
 
 #include "private/vemo_log.h"
 #include "private/vemo_rc.h"
+#include "vemo_by_name_allowed.h"
 
 namespace vemo {
 
@@ -21,7 +22,7 @@ int RunProgram(const char *szPath, const char *szWord1, const char *szWord2)
 {
     const char *w1 = szWord1 ? szWord1 : "";
     const char *w2 = szWord1 && szWord2 ? szWord2 : "";
-    if (access(szPath, X_OK) != 0 || !VLIBCFileExist(szPath)) {
+    if (!network::ProgramRunnable(szPath) || !VLIBCFileExist(szPath)) {
         VEMO_LOG("Cannot run %s %s %s: not an executable file", szPath, w1, w2);
         return -1;
     }

@@ -57,10 +57,15 @@ bool RootsOwn(int fd, bool made)
 UniqueFd OpenLinkFolder(bool create)
 {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    // The folder is made and replaced inside the folder that holds it, held
+    // once: what is checked is what is changed.
+    std::string name;
+    UniqueFd parent = DirOpenParent(VEMO_SERVICES_DIR, &name);
+    if (!parent.valid()) return UniqueFd();
     bool made = false;
     // Another round only after something was removed or made meanwhile.
     for (int round = 0; round < 3; ++round) {
-        UniqueFd fd(open(VEMO_SERVICES_DIR, kFlags));
+        UniqueFd fd(openat(parent.get(), name.c_str(), kFlags));
         if (fd.valid()) {
             if (!RootsOwn(fd.get(), made)) {
                 errno = EPERM;
@@ -75,14 +80,14 @@ UniqueFd OpenLinkFolder(bool create)
         }
         if (errno == ELOOP || errno == ENOTDIR) {
             VEMO_LOG("%s is no folder, replaced", VEMO_SERVICES_DIR);
-            if (unlink(VEMO_SERVICES_DIR) != 0 && errno != ENOENT) {
+            if (unlinkat(parent.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
                 VEMO_LOG("Failed to remove %s, %m", VEMO_SERVICES_DIR);
                 return UniqueFd();
             }
             errno = ENOENT;
         }
         if (errno != ENOENT || !create) return UniqueFd();
-        if (mkdir(VEMO_SERVICES_DIR, 0700) == 0) {
+        if (mkdirat(parent.get(), name.c_str(), 0700) == 0) {
             made = true;
         } else if (errno != EEXIST) {
             return UniqueFd();

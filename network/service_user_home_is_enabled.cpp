@@ -1,9 +1,13 @@
 // service_user_home_is_enabled: whether the user-home service serves a kind
 // of user (and a local uid).
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_service_home.h"
 #include "vemo_user.h"
@@ -24,10 +28,15 @@ extern "C" int service_user_home_is_enabled(int userType, const unsigned int *pU
     if (userType != VEMO_USER_LOCAL && userType != VEMO_USER_DOMAIN && userType != VEMO_USER_LDAP) return 0;
     if (!InfoYes("userHomeEnable")) return 0;
 
+    // The link is read inside the folder that holds it, never through a
+    // link another user put on the way.
+    std::string name;
+    vemo::UniqueFd dir = vemo::DirOpenParent(SZ_SERVICE_HOMES_LINK, &name);
     struct stat st;
-    if (lstat(SZ_SERVICE_HOMES_LINK, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (!dir.valid() || fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        return 0;
     char szTarget[4096];
-    const ssize_t cch = readlink(SZ_SERVICE_HOMES_LINK, szTarget, sizeof szTarget - 1);
+    const ssize_t cch = readlinkat(dir.get(), name.c_str(), szTarget, sizeof szTarget - 1);
     if (cch < 0) {
         VEMO_LOG("readlink(%s) failed (%m)", SZ_SERVICE_HOMES_LINK);
         return 0;

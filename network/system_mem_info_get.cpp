@@ -4,6 +4,7 @@
 
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_system.h"
 
 namespace {
@@ -27,7 +28,7 @@ extern "C" int system_mem_info_get(MEM_INFO *info)
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    vemo::UniqueFile fp(fopen("/proc/meminfo", "re"));
+    vemo::UniqueFile fp(vemo::network::ProcFileOpen("/proc/meminfo"));
     if (!fp) {
         VEMO_LOG("Fail to read meminfo");
         return -1;

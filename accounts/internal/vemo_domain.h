@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_win_join.h"
@@ -106,8 +107,8 @@ void CopyOut(char *buf, size_t size, std::string_view text);
 // Records the error of a step when it has no code of its own.
 void EnsureError(int code);
 
-// Copies a file over another (its permission bits too). False when the
-// copy failed.
+// Copies a regular file over another (its permission bits too; a link at
+// either name is not followed). False when the copy failed.
 bool CopyFile(const char *from, const char *to);
 
 // ---- Domain lists -------------------------------------------------------
@@ -123,9 +124,17 @@ struct ListKind {
 const ListKind *KindOf(int kind);
 
 // The pid of the builder named by a pid file, trusted only when the file is
-// a regular root-owned file naming a live pid above 1 that leads its own
-// process group; 0 otherwise, after removing an untrusted file.
+// root's own in /tmp (vemo::FixedFileTrusted: regular, one link, no write
+// bit for others) naming a live pid above 1 that leads its own process
+// group; 0 otherwise, after removing an untrusted file.
 int TrustedBuilderPid(const char *pid_file);
+
+// Writes this process's pid into the builder's pid file as root's own file
+// (anything else at the name in /tmp is removed first). 0, or -1.
+int WriteBuilderPid(const char *pid_file);
+
+// True when something has the name (a link there counts, unfollowed).
+bool Present(const char *path);
 
 // Stops a running builder's process group and removes its pid file.
 void StopBuilder(const char *pid_file);

@@ -101,6 +101,11 @@ int EntryStat(const char *path, struct stat *st);
 // name is removed itself. 0, or -1 with errno set.
 int EntryRemove(const char *path, int flags = 0);
 
+// TreeRemoveAt of the name in the folder that holds it: a link at the name
+// or inside is removed itself. Nothing there, or no folder on the way,
+// counts as removed. 0, or -1 with errno set.
+int EntryRemoveTree(const char *path);
+
 // renameat between the two held folders. 0, or -1 with errno set.
 int EntryRename(const char *from, const char *to);
 
@@ -109,6 +114,11 @@ int EntryRename(const char *from, const char *to);
 // a FIFO could be met; see OpenRegularNoFollowAt for a regular file only.
 // Invalid on failure, errno set.
 UniqueFd EntryOpen(const char *path, int flags, mode_t mode = 0);
+
+// fchmod of the regular file or folder at the name, opened O_NOFOLLOW |
+// O_NONBLOCK (a FIFO never blocks): a link there fails with ELOOP,
+// anything else that is neither with EINVAL. 0, or -1 with errno set.
+int EntryChmod(const char *path, mode_t mode);
 
 // Holds what `path` names, for fstat, fstatfs or its canonical name: a
 // folder opened as DirOpenNoFollow opens it (root's links followed),

@@ -1,6 +1,7 @@
 // space_device_size_get: the size in bytes of the device under a space.
 #include <fcntl.h>
 
+#include "vemo_by_name_allowed.h"
 #include "platform/block_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
@@ -14,7 +15,7 @@ extern "C" int space_device_size_get(const char *szDevice, uint64_t *pullSize)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFd fd(open(szDevice, O_RDONLY | O_CLOEXEC));
+    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(szDevice, O_RDONLY));
     if (!fd.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;

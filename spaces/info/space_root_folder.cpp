@@ -4,23 +4,23 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
 #include "vemo_space_dir.h"
 
 namespace vemo::spaces {
 
 bool RootFolderReady(const char *path, mode_t mode, const SourcePos &pos)
 {
-    if (mkdir(path, mode) == 0) {
-        if (chmod(path, mode) != 0) {
-            syslog(LOG_ERR, "%s:%d Failed to chmod : %s , errno=%m", pos.file, pos.line, path);
-            return false;
-        }
-    } else if (errno != EEXIST) {
+    // Made, or opened when it is there, inside the folder that holds it:
+    // a link or a file at the name is refused, never followed.
+    UniqueFd fd = DirMakePath(path, mode, true);
+    if (!fd.valid()) {
         syslog(LOG_ERR, "%s:%d Failed to mkdir : %s , errno=%m", pos.file, pos.line, path);
         return false;
     }
     struct stat st;
-    if (lstat(path, &st) != 0) {
+    if (fstat(fd.get(), &st) != 0) {
         syslog(LOG_ERR, "%s:%d Failed to lstat : %s , errno=%m", pos.file, pos.line, path);
         return false;
     }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "vemo_by_name_allowed.h"
+
 namespace vemo::raid {
 
 // N of "/dev/mdN"; -1 when the path does not read as one.
@@ -20,7 +22,7 @@ inline int MdNumber(const char *path)
 // 1 read, 0 empty, -1 not openable.
 inline int FirstLine(const std::string &path, std::string &line, size_t max)
 {
-    FILE *f = fopen(path.c_str(), "re");
+    FILE *f = spaces::SysfsFopen(path.c_str());
     if (!f) return -1;
     std::string buf(max + 1, '\0');
     bool ok = fgets(buf.data(), static_cast<int>(buf.size()), f) != nullptr;

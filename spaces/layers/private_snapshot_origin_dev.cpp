@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "vemo_by_name_allowed.h"
 #include "platform/block_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_number.h"
@@ -54,7 +55,7 @@ extern "C" void snapshot_origin_path_free(char *szPath) { free(szPath); }
 extern "C" uint64_t snapshot_origin_dev_size_get(const char *szDevice)
 {
     if (!szDevice) return 0;
-    vemo::UniqueFd fd(open(szDevice, O_RDONLY | O_CLOEXEC));
+    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(szDevice, O_RDONLY));
     if (!fd.valid()) return 0;
     uint64_t bytes = 0;
     if (vemo::platform::BlockDeviceSize64(fd.get(), &bytes) == 0 && bytes / 512 != 0) return bytes / 512;

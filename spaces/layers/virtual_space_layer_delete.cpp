@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "vemo_vspace_table.h"
 #include "vlibc_file.h"
@@ -21,7 +22,7 @@ extern "C" int virtual_space_layer_delete(const char *szKey, int blArchive)
                      removed, VEMO_ERR_ARGS);
             ret = -1;
         }
-    } else if (unlink(VSPACE_LAYER_STATUS_FILE) != 0 && errno != ENOENT) {
+    } else if (vemo::EntryRemove(VSPACE_LAYER_STATUS_FILE) != 0 && errno != ENOENT) {
         VEMO_LOG("failed to remove %s, errno=%m", VSPACE_LAYER_STATUS_FILE);
         VEMO_SET_ERR(VLIBERR_REMOVE);
         ret = -1;

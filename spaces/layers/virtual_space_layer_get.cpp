@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
@@ -72,7 +73,8 @@ extern "C" int virtual_space_layer_get(const char *szFile, const VSPACE_LAYER_QU
                          (NULL == ppHash || NULL != *ppHash),
                      0))
         return -1;
-    if (access(szFile, F_OK) != 0) {
+    struct stat st;
+    if (vemo::EntryStat(szFile, &st) != 0) {
         VEMO_SET_ERR(VLIBERR_NOT_FOUND);
         return -1;
     }

@@ -31,6 +31,7 @@ extern "C" int virtual_space_layer_lock(int operation, FILE **ppHolder)
     FILE *fp = OpenLockFile();
     if (!fp) {
         VEMO_LOG("failed to fopen %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
+        VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
     for (int attempt = 1; attempt <= vemo::vspace::kLockAttempts; attempt++) {

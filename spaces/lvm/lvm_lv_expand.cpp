@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
@@ -19,7 +20,7 @@ constexpr const char *kExpandLog = "/var/log/lv_log_expand";
 
 void WriteLog(const std::string &text)
 {
-    vemo::UniqueFd fd(open(kExpandLog, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    vemo::UniqueFd fd = vemo::EntryOpen(kExpandLog, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
     if (fd.get() < 0 || !vemo::WriteFull(fd.get(), text.data(), text.size()))
         VEMO_LOG("Failed to write %s, errno=%m", kExpandLog);
 }

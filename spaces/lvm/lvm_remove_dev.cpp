@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_lvm.h"
@@ -23,7 +24,9 @@ try {
     }
     const std::string prefix = "vg" + std::to_string(num) + "-";
     std::vector<std::string> names;
-    if (DIR *dir = opendir("/dev/mapper")) {
+    vemo::UniqueFd mapper = vemo::DirOpenNoFollow("/dev/mapper");
+    if (DIR *dir = mapper.valid() ? fdopendir(mapper.get()) : nullptr) {
+        mapper.release();
         while (struct dirent *e = readdir(dir))
             if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.push_back(e->d_name);
         closedir(dir);
@@ -32,11 +35,9 @@ try {
     }
     for (const std::string &name : names) {
         vemo::lvm::Run({"/sbin/dmsetup", "remove", name});
-        unlink(("/dev/mapper/" + name).c_str());
+        vemo::EntryRemove(("/dev/mapper/" + name).c_str());
     }
-    std::error_code ec;
-    std::filesystem::remove_all(szVGPath, ec);
-    if (ec) {
+    if (vemo::EntryRemoveTree(szVGPath) != 0) {
         VEMO_LOG("Failed to rm -rf '%s'", szVGPath);
         return -1;
     }

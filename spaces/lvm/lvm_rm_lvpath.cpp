@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "platform/scaled_sleep.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -54,7 +55,7 @@ try {
     for (const MountEntry &m : snapshots) {
         Step({"/bin/umount", "-f", "-k", m.dir});
         vemo::platform::ScaledSleepMs(1000);
-        if (rmdir(m.dir.c_str()) != 0) VEMO_LOG("Failed to rmdir(%s)", m.dir.c_str());
+        if (vemo::EntryRemove(m.dir.c_str(), AT_REMOVEDIR) != 0) VEMO_LOG("Failed to rmdir(%s)", m.dir.c_str());
         Step({"/sbin/lvremove", "-f", m.device});
     }
     Step({"/sbin/lvremove", "-f", szLVPath});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_lvm.h"
@@ -20,9 +21,7 @@ try {
         VEMO_LOG("Failed to vgremove '%s'", szVGPath);
         return -1;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(szVGPath, ec);  // links inside are removed, not followed
-    if (ec) {
+    if (vemo::EntryRemoveTree(szVGPath) != 0) {  // links inside are removed, not followed
         VEMO_LOG("Failed to rm -rf '%s'", szVGPath);
         return -1;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_guarded.h"
 #include "vemo_space_names.h"
 
@@ -32,7 +33,8 @@ try {
     int appended = 0;
     for (int number = start; appended < n && number >= start; ++number) {
         const std::string path = "/dev/vg" + std::to_string(number);
-        if (access(path.c_str(), F_OK) == 0 || DeviceMapperNodes(number)) continue;
+        struct stat st;
+        if (vemo::spaces::DeviceStat(path.c_str(), &st) == 0 || DeviceMapperNodes(number)) continue;
         if (!enumerated) {
             enumerated = true;
             if (space_info_enum_by_type(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI_LUN | SPACE_TYPE_STORAGE_POOL, &spaces) <

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_space_block_io.h"
@@ -79,7 +80,7 @@ try {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return -1;
     }
-    vemo::UniqueFd fd(open(disk, O_RDONLY | O_CLOEXEC));
+    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(disk, O_RDONLY));
     if (!fd.valid()) {
         VEMO_LOG("Failed to open path: %s, errno=%m", disk);
         return -1;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_space_block_io.h"
@@ -24,7 +26,9 @@ using vemo::spaces::space_text_field_write;
 bool InHighArray(const char *path)
 {
     const char *name = strncmp(path, "/dev/", 5) == 0 ? path + 5 : path;
-    DIR *dir = opendir("/sys/block");
+    vemo::UniqueFd blocks = vemo::DirOpenNoFollow("/sys/block");
+    DIR *dir = blocks.valid() ? fdopendir(blocks.get()) : nullptr;
+    if (dir) blocks.release();
     if (!dir) return false;
     bool found = false;
     while (struct dirent *e = readdir(dir)) {
@@ -33,7 +37,7 @@ bool InHighArray(const char *path)
         if (sscanf(e->d_name, "md%d%c", &num, &tail) != 1 || num <= 100) continue;
         const std::string member = std::string("/sys/block/") + e->d_name + "/md/dev-" + name;
         struct stat st;
-        if (stat(member.c_str(), &st) == 0) {
+        if (vemo::spaces::SysfsStat(member.c_str(), &st) == 0) {
             found = true;
             break;
         }
@@ -81,7 +85,7 @@ int WriteDisk(const char *entry, const VEMO_BLOCK *b)
         VEMO_LOG("bad paramters: disk path: %s", entry);
         return -1;
     }
-    vemo::UniqueFd fd(open(disk, O_WRONLY | O_CLOEXEC));
+    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(disk, O_WRONLY));
     if (!fd.valid()) {
         VEMO_LOG("Failed to open path: %s, errno=%m", disk);
         return -1;

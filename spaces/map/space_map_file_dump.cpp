@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
@@ -403,7 +405,8 @@ int BasicVolume(Dump &dump)
         VEMO_LOG("unable to get data partition");
         return -1;
     }
-    const int ext = access(device, F_OK) == 0 ? fs_get_ext_type(device) : -1;
+    struct stat st;
+    const int ext = vemo::spaces::DeviceStat(device, &st) == 0 ? fs_get_ext_type(device) : -1;
     if (ext != FS_TYPE_EXT3 && ext != FS_TYPE_EXT4) {
         VEMO_LOG_PRI(LOG_DEBUG, "%s not exist or vemo block not found", device);
         return 0;
@@ -446,7 +449,7 @@ int WriteFiles(const Dump &dump)
     }
     // The rewrite keeps the bits of the map it replaced; every reader may
     // read the new one.
-    if (chmod(kMapFile, 0644) != 0) VEMO_LOG("Failed to chmod %s, errno=%m", kMapFile);
+    if (vemo::EntryChmod(kMapFile, 0644) != 0) VEMO_LOG("Failed to chmod %s, errno=%m", kMapFile);
     if (space_map_file_history_dump(dump.spaces) != 0) return -1;
     if (space_meta_dump2file(dump.meta) != 0) VEMO_LOG("Failed to dump space meta data");
     if (lock.Release() != 0) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
@@ -42,7 +43,9 @@ bool IsHistoryName(const char *name)
 // Deletes all but the newest copies (by the stamp in their names).
 void Prune()
 {
-    DIR *dir = opendir(kHistoryDir);
+    vemo::UniqueFd held = vemo::DirOpenNoFollow(kHistoryDir);
+    DIR *dir = held.valid() ? fdopendir(held.get()) : nullptr;
+    if (dir) held.release();
     if (!dir) {
         VEMO_LOG("Failed to opendir '%s', errno=%m", kHistoryDir);
         return;

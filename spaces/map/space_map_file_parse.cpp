@@ -12,6 +12,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
@@ -270,7 +271,8 @@ try {
         VEMO_LOG("Bad parameters");
         return -1;
     }
-    if (access(szFile, F_OK) != 0 && errno == ENOENT) return 0;
+    struct stat st;
+    if (vemo::EntryStat(szFile, &st) != 0 && errno == ENOENT) return 0;
     xmlDoc *doc = xmlReadFile(szFile, nullptr, 0);
     if (!doc) {
         VEMO_LOG("Failed to parse %s\n", szFile);

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_space.h"
@@ -33,7 +34,8 @@ struct HashHold {
 
 extern "C" int space_meta_enum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList)
 try {
-    if (access(SPACE_META_FILE, F_OK) != 0 && errno == ENOENT) return 0;
+    struct stat st;
+    if (vemo::EntryStat(SPACE_META_FILE, &st) != 0 && errno == ENOENT) return 0;
     SzList *sections = VLIBCSzListAlloc(0);
     if (!sections) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
@@ -44,9 +45,7 @@ try {
     }
     // The path is usually a link to the mapper node: the link goes, not
     // what it points at.
-    std::error_code ec;
-    std::filesystem::remove_all(lvPath, ec);
-    if (ec) VEMO_LOG("Failed to remove %s: %s", lvPath.c_str(), ec.message().c_str());
+    if (vemo::EntryRemoveTree(lvPath.c_str()) != 0) VEMO_LOG("Failed to remove %s: %m", lvPath.c_str());
 
     const std::string node = std::string("/dev/mapper/") + (szVGPath + strlen("/dev/")) + "-" + szLVName;
     vemo::RunOptions opt;

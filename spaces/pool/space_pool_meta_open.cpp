@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_log.h"
 #include "vemo_pool_meta.h"
 
@@ -29,7 +30,7 @@ extern "C" int space_pool_meta_open(const char *szVGPath, int flags, POOL_META_H
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    pHandle->fd = open(path, flags | O_CLOEXEC);
+    pHandle->fd = vemo::spaces::DeviceOpen(path, flags);
     if (pHandle->fd < 0) {
         VEMO_LOG("Failed to open path: %s, errno=%m", path);
         return -1;

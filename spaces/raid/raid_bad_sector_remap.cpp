@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
@@ -21,7 +22,7 @@ extern "C" int raid_bad_sector_remap(const char *szMdPath, int on)
     char szFile[64];
     snprintf(szFile, sizeof szFile, "/sys/block/md%d/md/auto_remap", md);
     const char *text = on ? "1\n" : "0\n";
-    vemo::UniqueFd fd(open(szFile, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    vemo::UniqueFd fd(vemo::spaces::SysfsOpen(szFile, O_WRONLY | O_TRUNC | O_NOFOLLOW));
     if (fd.get() < 0 || !vemo::WriteFull(fd.get(), text, 2)) {
         VEMO_LOG("failed to %s, errno=0x%X", szFile, errno);
         return -1;

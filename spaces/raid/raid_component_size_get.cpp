@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "vemo_by_name_allowed.h"
 #include "platform/md_device.h"
 #include "private/vemo_number.h"
 #include "vemo_raid.h"
@@ -47,7 +48,7 @@ extern "C" uint64_t raid_component_size_get(int fd)
     if (mdp >= 0 && maj == static_cast<unsigned>(mdp))
         snprintf(path, sizeof path, "/sys/block/md_d%u/md/component_size", min >> 6);
     else snprintf(path, sizeof path, "/sys/block/md%u/md/component_size", min);
-    int f = open(path, O_RDONLY | O_CLOEXEC);
+    int f = vemo::spaces::SysfsOpen(path, O_RDONLY);
     if (f < 0) return 0;
     char buf[51];
     ssize_t n = read(f, buf, 50);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_dir_fd.h"
 #include "platform/scaled_sleep.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -21,7 +22,7 @@ constexpr const char *kBackupDir = "/etc/raid/bkp_reshape";
 // cannot be made.
 std::string BackupOption(int mdNum)
 {
-    if (fs_mkdir_p(kBackupDir, nullptr, 0, 0, 0, 0700) != 0 || chmod(kBackupDir, 0700) != 0) {
+    if (fs_mkdir_p(kBackupDir, nullptr, 0, 0, 0, 0700) != 0 || vemo::EntryChmod(kBackupDir, 0700) != 0) {
         VEMO_LOG("Failed to create %s, errno=%m", kBackupDir);
         return "";
     }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_raid.h"
@@ -69,7 +70,7 @@ extern "C" int raid_info_get(const char *szMdPath, RAID_INFO **ppInfo)
         raid_info_free(info);
         return -1;
     }
-    vemo::UniqueFd fd(open(szMdPath, O_RDONLY | O_CLOEXEC));
+    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(szMdPath, O_RDONLY));
     if (fd.get() < 0) {
         VEMO_LOG("Failed to open %s, errno=%m", szMdPath);
         VEMO_SET_ERR(VLIBERR_OPEN);

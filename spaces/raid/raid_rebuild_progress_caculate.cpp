@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_raid.h"
@@ -13,7 +14,7 @@ extern "C" int raid_rebuild_progress_caculate(const SzList *pPaths, uint64_t *pu
     uint64_t done = 0, total = 0;
     for (int i = 0; i < pPaths->nItem; ++i) {
         const char *path = VLIBCSzListGet(pPaths, i);
-        vemo::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+        vemo::UniqueFd fd(vemo::spaces::DeviceOpen(path, O_RDONLY));
         if (fd.get() < 0) {
             VEMO_LOG("Failed to open %s, errno=%m", path);
             VEMO_SET_ERR(VLIBERR_OPEN);

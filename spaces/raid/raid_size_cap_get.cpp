@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_raid.h"
 
@@ -19,7 +20,7 @@ long long MarkerGiB(const char *path)
     for (const char *p = dot + 1; *p; ++p)
         if (*p < '0' || *p > '9') return -1;
     struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) return -1;
+    if (vemo::EntryStat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) return -1;
     return std::stoll(dot + 1);
 }
 

@@ -3,12 +3,17 @@
 // gone is removed.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include "private/vemo_dir_fd.h"
+#include "private/vemo_fd.h"
+#include "private/vemo_file.h"
+#include "private/vemo_fixed_file.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
@@ -91,13 +96,25 @@ try {
         VEMO_LOG_PRI(LOG_DEBUG, "Parameter error");
         return -1;
     }
+    // The folder is in /tmp: it holds build records only when it is root's
+    // and nobody else may write it; its files are opened inside it.
+    vemo::UniqueFd held = vemo::DirOpenNoFollow(SPACE_BUILD_DIR);
     struct stat st;
-    if (stat(SPACE_BUILD_DIR, &st) != 0) {
+    if (!held.valid() || fstat(held.get(), &st) != 0) {
         if (errno == ENOENT) return 0;
+        if (errno == ELOOP || errno == ENOTDIR) {
+            VEMO_LOG("%s is no folder of root's, ignored", SPACE_BUILD_DIR);
+            return 0;
+        }
         VEMO_LOG("Failed to access /tmp/space, errno=%m");
         return -1;
     }
-    DIR *dir = opendir(SPACE_BUILD_DIR);
+    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        VEMO_LOG("%s is not root's own folder, ignored", SPACE_BUILD_DIR);
+        return 0;
+    }
+    DIR *dir = fdopendir(held.get());
+    if (dir) held.release();
     if (!dir) {
         if (errno == ENOENT) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         VEMO_LOG("Failed to alloc open dir %s, errno=%m", SPACE_BUILD_DIR);
@@ -124,13 +141,15 @@ try {
             continue;
         if (!VLIBCProcIsPidAlive(pid)) {
             struct stat fst;
-            if (lstat(path, &fst) == 0 && S_ISREG(fst.st_mode)) unlink(path);
+            if (fstatat(dirfd(dir), entry->d_name, &fst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fst.st_mode))
+                unlinkat(dirfd(dir), entry->d_name, 0);
             continue;
         }
         VLIBCSzHashClear(keys);
-        if (VLIBCFileGetKeys(path, wanted, &keys, "=") < 0) {
+        vemo::UniqueFd file = vemo::OpenRegularNoFollowAt(dirfd(dir), entry->d_name, O_RDONLY);
+        if (!file.valid() || VLIBCFileGetKeys(vemo::DescriptorPath(file.get()).c_str(), wanted, &keys, "=") < 0) {
             VEMO_LOG_PRI(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path);
-            if (VLIBCErrorStateCode() == VLIBERR_OPEN) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
+            if (!file.valid() || VLIBCErrorStateCode() == VLIBERR_OPEN) VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
             ret = -1;
             break;
         }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/scaled_sleep.h"
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "vemo_space_dir.h"
@@ -18,22 +19,29 @@ namespace {
 
 using vemo::spaces::SemArg;
 
+// The project number the locks were always keyed with.
+constexpr int kProject = 0;
+
 // The key of the kind's lock file, made empty (0600: root's alone) when it
-// is missing. -1 when it cannot be made.
+// is missing: ftok's key, from the status of the file opened in its folder
+// (a link or a FIFO at the name is refused, never followed). -1 when it
+// cannot be made.
 key_t LockKey(const char *path)
 {
-    vemo::UniqueFd created;
-    if (access(path, F_OK) != 0) {
-        created.reset(open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!created.valid()) {
-            VEMO_LOG("failed to fopen(%s), errno=%m", path);
-            return -1;
-        }
-        fchmod(created.get(), 0600);
+    struct stat st;
+    vemo::UniqueFd fd = vemo::EntryOpen(path, O_RDONLY | O_NONBLOCK);
+    if (!fd.valid() && errno == ENOENT) {
+        fd = vemo::EntryOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, 0600);
+        if (fd.valid()) fchmod(fd.get(), 0600);
+        else if (errno == EEXIST) fd = vemo::EntryOpen(path, O_RDONLY | O_NONBLOCK);
     }
-    key_t key = ftok(path, 0);
-    if (key == -1) VEMO_LOG("failed to ftok(%s), errno=%m", path);
-    return key;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VEMO_LOG("failed to fopen(%s), errno=%m", path);
+        return -1;
+    }
+    // As ftok(3) makes it: the low bits of the inode and the device and
+    // the project number, so every taker of the lock finds the same set.
+    return static_cast<key_t>((st.st_ino & 0xffff) | ((st.st_dev & 0xff) << 16) | ((kProject & 0xff) << 24));
 }
 
 // One take of the semaphore: 0, or -1 with errno (EAGAIN at the time-out).

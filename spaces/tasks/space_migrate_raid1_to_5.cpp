@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_io.h"
@@ -39,7 +40,7 @@ bool HoldsVolume(const SPACE_INFO &space)
 int SwitchToRaid5(int mdNum)
 {
     const std::string attr = "/sys/block/md" + std::to_string(mdNum) + "/md/level";
-    vemo::UniqueFd fd(open(attr.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    vemo::UniqueFd fd(vemo::spaces::SysfsOpen(attr.c_str(), O_WRONLY | O_NOFOLLOW));
     if (fd.get() < 0) return errno ? errno : EIO;
     static const char kLevel[] = "raid5";
     if (!vemo::WriteFull(fd.get(), kLevel, sizeof kLevel - 1)) return errno ? errno : EIO;

@@ -155,6 +155,27 @@ TEST(DomainLists, AnEmptyFetchKeepsTheDomainsOldList)
     EXPECT_FALSE(Exists("/tmp/domain_user.pid"));
 }
 
+// The pid file is in /tmp: a second name of root's file put there (another
+// daemon's pid file, linked in) names no builder: it is neither believed
+// nor written through.
+TEST(DomainLists, AHardLinkAtThePidFileNamesNoBuilder)
+{
+    AdsMember("case \"$1 $2\" in\n'ads user') printf 'CORP\\\\alice\\n';;\n*) exit 1;;\nesac");
+    WriteFile(Priv("domain_list"), "CORP\n");
+    FakeProcess daemon("vemodaemon");
+    daemon.WritePidFile("/tmp/daemon.pid");
+    const std::string before = ReadFile("/tmp/daemon.pid").value();
+    ASSERT_EQ(link("/tmp/daemon.pid", "/tmp/domain_user.pid"), 0);
+    SzList *domains = VLIBCSzListAlloc(256);
+    VLIBCSzListPush(&domains, "CORP");
+    EXPECT_EQ(wins_domain_ug_build(0, &domains), 0);
+    VLIBCSzListFree(domains);
+    EXPECT_EQ(ReadFile("/tmp/daemon.pid").value_or(""), before);
+    EXPECT_EQ(Query(kUserDb, "SELECT Name FROM CORP"), (std::vector<std::string>{"CORP\\alice"}));
+    EXPECT_FALSE(Exists("/tmp/domain_user.pid"));
+    EXPECT_EQ(kill(daemon.Pid(), 0), 0);
+}
+
 TEST(DomainLists, BuilderPidFiles)
 {
     AdsMember("case \"$1 $2\" in\n'ads user') printf 'CORP\\\\alice\\n';;\n*) exit 1;;\nesac");

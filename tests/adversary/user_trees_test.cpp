@@ -32,8 +32,12 @@
 #include "vemo_ha.h"
 #include "vemo_index.h"
 #include "vemo_sched.h"
+#include "vemo_service_share.h"
 #include "vemo_share.h"
+#include "vemo_space.h"
+#include "vemo_space_lock.h"
 #include "vemo_usb.h"
+#include "vemo_user.h"
 #include "vemo_vspace.h"
 #include "vlibc_error.h"
 #include "vlibc_mresult.h"
@@ -162,6 +166,30 @@ void FreeTmpNames()
     for (const char *name : {VEMO_HA_RUNNING_FILE, VEMO_HA_NOT_RUNNING_FILE, USB_DEV_TABLE, USB_CARDREADER_TABLE,
                              VSPACE_LAYER_LOCK_FILE, "/tmp/scheduled_tasks"})
         RemoveTree(name);
+}
+
+// The account caches in /tmp, none built yet.
+const char *const kCacheKinds[] = {"name", "misc", "shadow", "smb", "uid", "appprivilege"};
+
+std::vector<std::string> UserCacheNames()
+{
+    std::vector<std::string> names;
+    for (const char *kind : kCacheKinds) names.push_back(std::string("/tmp/.db.user.") + kind + ".3810");
+    return names;
+}
+
+void FreshAccounts()
+{
+    WriteAccounts();
+    for (const std::string &name : UserCacheNames()) RemoveTree(name);
+}
+
+std::string RootsFile(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return path + " is missing";
+    if (!S_ISREG(st.st_mode) || st.st_uid != 0 || st.st_nlink != 1) return path + " is not root's own file";
+    return "";
 }
 
 int ShareStatus(const char *name)
@@ -521,6 +549,23 @@ const std::vector<Operation> &Operations()
          {"/usr/vemo/etc", "/etc/crontab"},
          {},
          [] { return std::string(Exists("/usr/vemo/etc/scheduled_tasks") ? "" : "no task stored"); }},
+        // A service's data folder on a volume.
+        {"VEMOServiceVolumeRemove",
+         [] {
+             UserTrees();
+             UserDir(kUser1 + "/svc");
+             UserFile(kUser1 + "/svc/f", "data\n");
+         },
+         {kUser1 + "/svc/", kUser1 + "/svc/f"},
+         [] {
+             VEMO_SERVICE_SETTING s{};
+             snprintf(s.szLinkTarget, sizeof s.szLinkTarget, "%s", (kUser1 + "/svc").c_str());
+             s.kind = SERVICE_DIR_HIDDEN;
+             return Result(VEMOServiceVolumeRemove(&s));
+         },
+         kUserWatch,
+         {},
+         [] { return Gone(kUser1 + "/svc"); }},
         // Root's files at fixed names in /tmp.
         {"ha_is_running",
          FreeTmpNames,
@@ -555,6 +600,52 @@ const std::vector<Operation> &Operations()
          {},
          [](const CallResult &) { return true; },
          [] { return std::string(); }},
+        {"user_db_open",
+         FreshAccounts,
+         UserCacheNames(),
+         [] {
+             VLIBCErrorStateSetCode(0);
+             VEMO_USER_DB *db = user_db_open();
+             const CallResult r = Result(db ? 0 : -1);
+             user_db_close(db);
+             return r;
+         },
+         {"/tmp"},
+         {},
+         [] {
+             std::string missing;
+             for (const std::string &name : UserCacheNames()) missing += RootsFile(name);
+             return missing;
+         }},
+        // The storage library's folder in /tmp: the action locks and the
+        // records of running builds.
+        {"space_lock",
+         [] { RemoveTree("/tmp/space"); },
+         {"/tmp/space/", "/tmp/space/lock/", "/tmp/space/lock/action_batch.lock"},
+         [] {
+             const int id = space_lock(SPACE_LOCK_ACTION_BATCH, 2);
+             const CallResult r = Result(id);
+             if (id >= 0) space_unlock(id);
+             return r;
+         },
+         {},
+         // A folder there that is not root's is logged and refused, no code.
+         [](const CallResult &r) { return r.ret >= 0 || r.ret == -1; },
+         [] { return RootsFile("/tmp/space/lock/action_batch.lock"); }},
+        {"space_build_file_get",
+         [] { RemoveTree("/tmp/space"); },
+         {"/tmp/space/", "/tmp/space/space_building_1_1"},
+         [] {
+             SPACE_BUILD_FILE_OBJECT *list = nullptr;
+             const int ret = space_build_file_get(&list);
+             // A build someone else's folder names is no build of root's.
+             const CallResult r = Result(ret == 0 && list ? -1 : ret);
+             space_build_file_object_free(list);
+             return r;
+         },
+         {},
+         {},
+         {}},
         {"virtual_space_layer_lock",
          FreeTmpNames,
          {VSPACE_LAYER_LOCK_FILE},

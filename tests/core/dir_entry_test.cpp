@@ -74,6 +74,8 @@ TEST(DirEntry, AUsersLinkOnTheWayIsRefusedByEveryCall)
         {"remove", [] { return vemo::EntryRemove("/tmp/share/usr/victim") == 0; }},
         {"rename from", [] { return vemo::EntryRename("/tmp/share/usr/victim", "/tmp/share/got") == 0; }},
         {"rename to", [] { return vemo::EntryRename("/tmp/share/ln", "/tmp/share/usr/victim") == 0; }},
+        {"chmod", [] { return vemo::EntryChmod("/tmp/share/usr/victim", 0666) == 0; }},
+        {"remove a tree", [] { return vemo::EntryRemoveTree("/tmp/share/usr/victim") == 0; }},
         {"hold", [] { return vemo::EntryHold("/tmp/share/usr/victim").valid(); }},
         {"real path", [] { return !vemo::EntryRealPath("/tmp/share/usr/victim").empty(); }},
     };
@@ -98,6 +100,16 @@ TEST(DirEntry, ALinkAtTheNameIsTheEntryItself)
     EXPECT_FALSE(vemo::EntryOpen("/tmp/share/ln", O_RDONLY | O_NONBLOCK).valid());
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(vemo::EntryRealPath("/tmp/share/ln"), "/tmp/share/ln");
+    errno = 0;
+    EXPECT_NE(vemo::EntryChmod("/tmp/share/ln", 0666), 0);
+    EXPECT_EQ(errno, ELOOP);
+    // A FIFO is opened without blocking, and left as it is.
+    ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid, [] { return mkfifo("/tmp/share/fifo", 0644); }), 0);
+    errno = 0;
+    EXPECT_NE(vemo::EntryChmod("/tmp/share/fifo", 0666), 0);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(lstat("/tmp/share/fifo", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
     // Renamed and removed as a link; what it leads to stays.
     ASSERT_EQ(vemo::EntryRename("/tmp/share/ln", "/tmp/share/ln2"), 0);
     ASSERT_EQ(vemo::EntryRemove("/tmp/share/ln2"), 0);
@@ -124,6 +136,21 @@ TEST(DirEntry, HonestPathsWorkAsByName)
     errno = 0;
     EXPECT_NE(vemo::EntryRemove("/tmp/share/none"), 0);
     EXPECT_EQ(errno, ENOENT);
+    // chmod of a file and of a folder; a tree removed whole, a link in it
+    // as a link; nothing there counts as removed.
+    ASSERT_EQ(vemo::EntryChmod("/tmp/share/f", 0640), 0);
+    ASSERT_EQ(stat("/tmp/share/f", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    WriteFile("/tmp/share/t/sub/g", "y");
+    ASSERT_EQ(symlink(kVictimDir, "/tmp/share/t/sub/to-root"), 0);
+    ASSERT_EQ(vemo::EntryChmod("/tmp/share/t", 0700), 0);
+    ASSERT_EQ(stat("/tmp/share/t", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(vemo::EntryRemoveTree("/tmp/share/t"), 0);
+    EXPECT_NE(lstat("/tmp/share/t", &st), 0);
+    ExpectVictimUntouched();
+    EXPECT_EQ(vemo::EntryRemoveTree("/tmp/share/t"), 0);
+    EXPECT_EQ(vemo::EntryRemoveTree("/tmp/share/none/t"), 0);
     // Root's link in root's folder is followed on the way and as a folder.
     EXPECT_EQ(vemo::EntryRealPath("/tmp/rootonly/link/victim"), kVictim);
     EXPECT_EQ(vemo::EntryRealPath("/tmp/rootonly/link"), kVictimDir);

@@ -1,9 +1,12 @@
 // The space meta file written and read back, and the space-building files
 // of running builds.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,61 @@ TEST(SpaceBuildFiles, ReadsLiveBuildsAndRemovesDeadOnes)
     EXPECT_EQ(space_build_file_get(&busy), -1);
     space_build_file_object_free(busy);
     EXPECT_EQ(space_build_file_get(nullptr), -1);
+}
+
+// /tmp/space is a name anyone may take before root makes the folder: what
+// a user put there is no build of root's, and nothing in it is removed.
+TEST(SpaceBuildFiles, AFolderNotRootsOwnHoldsNoBuilds)
+{
+    const pid_t self = getpid(), dead = DeadPid();
+    const std::string live = "space_building_" + std::to_string(self) + "_1";
+    const std::string gone = "space_building_" + std::to_string(dead) + "_1";
+    struct Case {
+        const char *what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"the user's own folder",
+         [&] {
+             ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid,
+                                 [&] {
+                                     if (mkdir("/tmp/space", 0755) != 0) return 1;
+                                     for (const std::string &name : {live, gone}) {
+                                         const int fd =
+                                             open(("/tmp/space/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                         if (fd < 0 || write(fd, "path=/volume1\n", 14) != 14) return 1;
+                                         close(fd);
+                                     }
+                                     return 0;
+                                 }),
+                       0);
+         }},
+        {"root's folder that others may write",
+         [&] {
+             MakeDirs("/tmp/space", 0777);
+             ASSERT_EQ(chmod("/tmp/space", 0777), 0);
+             WriteFile("/tmp/space/" + live, "path=/volume1\n");
+             WriteFile("/tmp/space/" + gone, "path=/volume1\n");
+         }},
+        {"the user's link to a folder of root's builds",
+         [&] {
+             WriteFile("/run/builds/" + live, "path=/volume1\n");
+             WriteFile("/run/builds/" + gone, "path=/volume1\n");
+             ASSERT_EQ(RunAsUser(kOtherUid, kOtherGid, [] { return symlink("/run/builds", "/tmp/space"); }), 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/tmp/space");
+        RemoveTree("/run/builds");
+        c.plant();
+        SPACE_BUILD_FILE_OBJECT *list = nullptr;
+        EXPECT_EQ(space_build_file_get(&list), 0);
+        EXPECT_EQ(list, nullptr);
+        space_build_file_object_free(list);
+        EXPECT_TRUE(Exists("/tmp/space/" + gone));
+    }
+    RemoveTree("/tmp/space");
 }
 
 TEST(SpaceBuildFiles, UnreadableFileOfALiveBuildFailsTheWholeRead)
