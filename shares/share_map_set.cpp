@@ -13,6 +13,7 @@
 #include "private/vemo_log.h"
 #include "vemo_ebox.h"
 #include "vemo_share.h"
+#include "vemo_share_map.h"
 #include "vlibc_file.h"
 
 namespace {
@@ -69,8 +70,10 @@ bool SetSection(const char *szSection, const char *szNewName, const SzHash *pHas
 
 }  // namespace
 
-extern "C" int VEMOShareMapSet(const char *szName, const VEMOSHARE *pShare, const char *szGuid)
-try {
+namespace vemo {
+
+int ShareMapSetFrom(const char *szName, const VEMOSHARE *pShare, const char *szGuid, const SmbConfSections *pConf)
+{
     if (!VEMO_ARG_OK(NULL != szName, 0)) return -1;
     const char *szNewName =
         (pShare && pShare->szName && std::strcmp(pShare->szName, szName) != 0) ? pShare->szName : nullptr;
@@ -81,7 +84,7 @@ try {
         return -1;
     }
     const char *szSection = szNewName ? szNewName : szName;
-    int n = VLIBCFileGetSection(VEMO_SHARE_SMB_CONF, szSection, &share.p);
+    int n = pConf ? pConf->Get(szSection, &share.p) : VLIBCFileGetSection(VEMO_SHARE_SMB_CONF, szSection, &share.p);
     if (n <= 0) {
         VEMO_LOG("Failed to get %s from /usr/vemo/etc/smb.conf, ret=%d, errno=0x%04X", szSection, n,
                  VLIBCErrorStateCode());
@@ -134,5 +137,12 @@ try {
         if (!SetSection(szName, szNewName, share.p)) return -1;
     }
     return 0;
+}
+
+}  // namespace vemo
+
+extern "C" int VEMOShareMapSet(const char *szName, const VEMOSHARE *pShare, const char *szGuid)
+try {
+    return vemo::ShareMapSetFrom(szName, pShare, szGuid, nullptr);
 }
 VEMO_GUARD_END(-1)
