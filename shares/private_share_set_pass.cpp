@@ -20,6 +20,7 @@
 #include "vemo_share_key.h"
 #include "vemo_share_map.h"
 #include "vemo_share_set_pass.h"
+#include "vemo_volume.h"
 #include "vlibc_error.h"
 #include "vlibc_lock.h"
 #include "vlibc_proc.h"
@@ -105,12 +106,12 @@ void Follow(const ShareSetChange &c, const SmbConfSections *pConf)
 {
     VEMOSHARE *pNew = c.pNew.get();
     if (c.create) {
-        if (ShareMapSetFrom(pNew->szName, pNew, nullptr, pConf) != 0)
+        if (ShareMapSetFrom(pNew->szName, pNew, nullptr, pConf, true) != 0)
             VEMO_LOG("Failed to set share right map: [%s], errno=0x%04X", pNew->szName, VLIBCErrorStateCode());
         return;
     }
     const char *szOldName = c.oldName.c_str();
-    if (ShareMapSetFrom(szOldName, pNew, nullptr, pConf) != 0)
+    if (ShareMapSetFrom(szOldName, pNew, nullptr, pConf, true) != 0)
         VEMO_LOG("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X", szOldName, pNew->szName,
                  VLIBCErrorStateCode());
     if (afputil_time_machine_set(szOldName, pNew->szName) != 0)
@@ -140,8 +141,26 @@ bool ShareSetRequest(ShareSetChange &change, const VEMOSHARE *pShare)
     return change.pNew != nullptr;
 }
 
-bool ShareSetVolumes(const ShareSetChange &change)
+bool ShareVolumeChecks::Usable(const char *szPath)
 {
+    // The root of an internal volume: the path's first component.
+    VOLUME_NUM num = {0, 0};
+    std::string root;
+    if (szPath && szPath[0] == '/' && szPath[1] && szPath[1] != '/' && volume_path_num_parse(szPath, &num) == 1 &&
+        (num.volType == VOLUME_TYPE_INTERNAL || num.volType == VOLUME_TYPE_INTERNAL_X)) {
+        const char *end = strchr(szPath + 1, '/');
+        root.assign(szPath, end ? static_cast<size_t>(end - szPath) : strlen(szPath));
+        for (const std::string &known : usable_)
+            if (known == root) return true;
+    }
+    if (ShareSetVolumeCheck(szPath) != 1) return false;
+    if (!root.empty()) usable_.push_back(root);
+    return true;
+}
+
+bool ShareSetVolumes(const ShareSetChange &change, ShareVolumeChecks *checks)
+{
+    if (checks) return checks->Usable(change.pNew->szPath) && checks->Usable(change.pOld->szPath);
     return ShareSetVolumeCheck(change.pNew->szPath) == 1 && ShareSetVolumeCheck(change.pOld->szPath) == 1;
 }
 
@@ -214,9 +233,8 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
         }
         for (size_t i = 0; i < stored; i++) changes[i]->ret = 0;
         // 11. With many changes the sections of smb.conf are read once.
-        SmbConfSections conf;
-        const bool many = stored > 1 && conf.Load(VEMO_SHARE_SMB_CONF);
-        for (size_t i = 0; i < stored; i++) Follow(*changes[i], many ? &conf : nullptr);
+        SmbConfSections conf(VEMO_SHARE_SMB_CONF);
+        for (size_t i = 0; i < stored; i++) Follow(*changes[i], stored > 1 ? &conf : nullptr);
         VEMOShareDBClose(pShareDb);
         if (lock.Release() != 0) VEMO_SET_ERR(VLIBERR_UNLOCK);
     }

@@ -10,6 +10,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_rewrite.h"
 #include "vemo_share_map.h"
+#include "vlibc_error.h"
 
 namespace vemo {
 
@@ -28,10 +29,10 @@ bool HeaderName(const std::string &line, std::string &name)
 
 }  // namespace
 
-bool SmbConfSections::Load(const char *szFile)
+bool SmbConfSections::Load() const
 {
     sections_.clear();
-    UniqueFile fp(OpenTextFile(szFile));
+    UniqueFile fp(OpenTextFile(file_));
     if (!fp) {
         VEMO_SET_ERR(VLIBERR_OPEN);
         return false;
@@ -59,6 +60,15 @@ bool SmbConfSections::Load(const char *szFile)
 
 int SmbConfSections::Get(const char *szSection, SzHash **ppHash) const
 {
+    if (!loaded_) {
+        loaded_ = true;
+        failed_ = !Load();
+        if (failed_) code_ = VLIBCErrorStateCode();
+    }
+    if (failed_) {
+        VEMO_SET_ERR(code_);
+        return -1;
+    }
     auto it = sections_.find(szSection);
     if (it != sections_.end())
         for (const auto &pair : it->second)

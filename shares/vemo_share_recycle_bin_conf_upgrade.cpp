@@ -47,12 +47,13 @@ int SwitchOnAll(const SzList *pList)
     // 1 to 3 of each change (the stored record with the bit set is the
     // request), up to the first share that cannot be changed.
     size_t usable = 0;
+    vemo::ShareVolumeChecks volumes;
     for (; usable < read; usable++) {
         vemo::ShareSetChange &c = changes[usable];
         vemo::ShareRecordPtr pWanted(VEMOShareAlloc(c.pOld.get()));
         if (!pWanted) break;
         pWanted->status |= VEMO_SHARE_STATUS_RECYCLE_BIN;
-        if (!vemo::ShareSetRequest(c, pWanted.get()) || !vemo::ShareSetVolumes(c)) break;
+        if (!vemo::ShareSetRequest(c, pWanted.get()) || !vemo::ShareSetVolumes(c, &volumes)) break;
     }
     if (usable < read) code = VLIBCErrorStateCode();
     // 4, 5.

@@ -13,24 +13,31 @@
 
 namespace vemo {
 
-// The pairs of every section of a section file, read in one pass.
+// The pairs of every section of a section file, read in one pass when
+// first asked for.
 class SmbConfSections {
 public:
-    // Reads the file; false (0x0900 open, 0x2100 read) when it cannot be read.
-    bool Load(const char *szFile);
+    explicit SmbConfSections(const char *szFile) : file_(szFile) {}
     // What VLIBCFileGetSection(file, szSection, ppHash) gives on the file as
-    // it was read: the pairs of the first section of that name added to
-    // *ppHash, and the number of pairs in it afterwards; -1 when memory runs
-    // out.
+    // it was at the first call: the pairs of the first section of that name
+    // added to *ppHash, and the number of pairs in it afterwards; -1 when the
+    // file cannot be read (0x0900 open, 0x0A00 read) or memory runs out.
     int Get(const char *szSection, SzHash **ppHash) const;
 
 private:
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> sections_;
+    bool Load() const;
+    const char *file_;
+    mutable bool loaded_ = false, failed_ = false;
+    mutable int code_ = 0;
+    mutable std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> sections_;
 };
 
 // VEMOShareMapSet with the share's section taken from pConf (NULL: read from
-// smb.conf).
-int ShareMapSetFrom(const char *szName, const VEMOSHARE *pShare, const char *szGuid, const SmbConfSections *pConf);
+// smb.conf). `rendered`: smb.conf was just written from pShare, so its
+// section holds pShare's path (a share that needs no entry is then passed
+// over without a read).
+int ShareMapSetFrom(const char *szName, const VEMOSHARE *pShare, const char *szGuid, const SmbConfSections *pConf,
+                    bool rendered);
 
 }  // namespace vemo
 

@@ -39,9 +39,22 @@ struct ShareSetChange {
 // set) when it is refused.
 bool ShareSetRequest(ShareSetChange &change, const VEMOSHARE *pShare);
 
-// 3. Both volumes of a change of a stored share can take it. False (error
-// state set) when not.
-bool ShareSetVolumes(const ShareSetChange &change);
+// The volume checks of a run of changes: an internal volume found usable
+// once is not looked up again for the next share on it (what it answers
+// follows from the volume's root alone); other volumes are looked up each
+// time.
+class ShareVolumeChecks {
+public:
+    // ShareSetVolumeCheck(szPath) == 1.
+    bool Usable(const char *szPath);
+
+private:
+    std::vector<std::string> usable_;
+};
+
+// 3. Both volumes of a change of a stored share can take it (checks: NULL,
+// or those of the run). False (error state set) when not.
+bool ShareSetVolumes(const ShareSetChange &change, ShareVolumeChecks *checks = nullptr);
 
 // 4, 5. Indexing before the change, then the plug-ins' pre run. False when
 // the change cannot go on (no room for the index; the plug-ins could not be

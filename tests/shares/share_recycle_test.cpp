@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal_volumes.h"
 #include "shares_fixture.h"
 #include "testkit.h"
 #include "vemo_share.h"
@@ -85,17 +86,17 @@ struct Outcome {
     std::vector<std::string> preOrder;                     // the shares of the pre runs
 };
 
-// A box of many shares on two external volumes (so that the share map is
-// written as well), one of them on a volume that is not there when
+// A box of many shares on two volumes, external (the share map is written
+// as well) or internal, one of them on a volume that is not there when
 // `broken`, and a "share_set" plug-in that logs each run.
-void ManySharesBox(bool broken)
+void ManySharesBox(bool external, bool broken)
 {
-    const std::string vol2 = "/volumeUSB2/usbshare";
+    const std::string vol1 = external ? kVol : "/volume1", vol2 = external ? "/volumeUSB2/usbshare" : "/volume2";
+    const std::string missing = external ? "/volumeUSB7/usbshare/" : "/volume7/";
     std::string conf = "[global]\n\tworkgroup=WG\n";
     for (int i = 0; i < 40; i++) {
         const std::string name = (i % 3 ? "share" : "Share") + std::to_string(i);
-        const std::string path =
-            broken && i == 17 ? std::string("/volumeUSB7/usbshare/") + name : (i % 2 ? kVol : vol2) + "/" + name;
+        const std::string path = broken && i == 17 ? missing + name : (i % 2 ? vol1 : vol2) + "/" + name;
         MakeDirs(path);
         conf += Section(name, path, i % 5 ? "" : "\tenable recycle bin=yes\n");
     }
@@ -155,11 +156,14 @@ int UpgradeShareByShare()
 TEST_F(ShareRecycle, UpgradeOfManySharesLeavesWhatOneShareAtATimeLeaves)
 {
     MountTmpfs("/volumeUSB2/usbshare", 4 << 20, "/dev/sdr1");
-    for (bool broken : {false, true}) {
-        SCOPED_TRACE(broken ? "a share on a missing volume" : "every share can change");
-        ManySharesBox(broken);
+    MountInternalVolumes({{1, 2, 4 << 20}, {2, 3, 4 << 20}});
+    for (int layout = 0; layout < 4; layout++) {
+        const bool external = layout < 2, broken = layout % 2;
+        SCOPED_TRACE(std::string(external ? "external" : "internal") +
+                     (broken ? ", a share on a missing volume" : ", every share can change"));
+        ManySharesBox(external, broken);
         const Outcome ours = Observe(VEMOShareRecycleBinConfUpgrade());
-        ManySharesBox(broken);
+        ManySharesBox(external, broken);
         const Outcome oneByOne = Observe(UpgradeShareByShare());
         EXPECT_EQ(ours.result, broken ? -1 : 0);
         EXPECT_EQ(ours.result, oneByOne.result);
@@ -175,7 +179,9 @@ TEST_F(ShareRecycle, UpgradeOfManySharesLeavesWhatOneShareAtATimeLeaves)
         EXPECT_EQ(ours.runs.size(), broken ? 9u : 40u);
         EXPECT_EQ(ours.info.find("cifs_recycle_bin_enabled") != std::string::npos, broken);
         EXPECT_NE(ours.info.find("enable_homeshare_recyclebin=\"yes\""), std::string::npos);
-        EXPECT_NE(ours.map.find("[share1]"), std::string::npos);
+        if (external) {
+            EXPECT_NE(ours.map.find("[share1]"), std::string::npos);
+        }
         for (const char *name : {"share1", "share16"})
             EXPECT_EQ(StatusOf(name) & VEMO_SHARE_STATUS_RECYCLE_BIN, VEMO_SHARE_STATUS_RECYCLE_BIN) << name;
         EXPECT_EQ(StatusOf("share19") & VEMO_SHARE_STATUS_RECYCLE_BIN, broken ? 0 : VEMO_SHARE_STATUS_RECYCLE_BIN);
