@@ -282,8 +282,16 @@ int PlainReads()
     return members > 0 ? 0 : 1;
 }
 
+long long KiBOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_size + 1023) / 1024 : -1;
+}
+
 int Cases(int repeats, const std::string &boxBuild)
 {
+    printf("patch updater: %lld KiB (the build's program %lld KiB, its debug information %lld KiB)\n",
+           KiBOf(boxBuild + "/patch/updater"), KiBOf(boxBuild + "/updater"), KiBOf(boxBuild + "/updater.debug"));
     printf("%-46s %10s %10s %7s %10s %10s\n", "big box case (median)", "ours ms", "peer ms", "ratio", "ours KiB",
            "peer KiB");
     for (int shares : {200, 1000, 2000}) {
