@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "account_bench.h"
+#include "bigbox_bench.h"
 #include "bench_table.h"
 #include "copy_bench.h"
 #include "sched_bench.h"
@@ -396,7 +397,7 @@ int main(int argc, char **argv)
 {
     std::string cksum, box;
     bool sharesOnly = false, updateOnly = false, schedOnly = false, copyOnly = false, accountsOnly = false,
-         listsOnly = false;
+         listsOnly = false, bigBoxOnly = false;
     if (argc == 4 && strcmp(argv[1], "--get-key") == 0) {
         // The key-read case's own process: prints the value of a key.
         char value[256];
@@ -414,10 +415,11 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--copy") == 0) copyOnly = true;
         else if (strcmp(argv[i], "--accounts") == 0) accountsOnly = true;
         else if (strcmp(argv[i], "--lists") == 0) listsOnly = true;
+        else if (strcmp(argv[i], "--bigbox") == 0) bigBoxOnly = true;
         else {
             fprintf(stderr,
                     "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --sched | "
-                    "--copy | --accounts | --lists]\n",
+                    "--copy | --accounts | --lists | --bigbox]\n",
                     argv[0]);
             return 2;
         }
@@ -441,6 +443,16 @@ int main(int argc, char **argv)
     }
     if (copyOnly) {
         CopyCases(gRepeats);
+        return 0;
+    }
+    if (bigBoxOnly || updateOnly) {
+        if (box.empty()) {
+            fprintf(stderr, "%s: --update and --bigbox need --box BUILD_DIR\n", argv[0]);
+            return 2;
+        }
+    }
+    if (bigBoxOnly) {
+        BigBoxCases(gRepeats, box);
         return 0;
     }
     if (updateOnly) {
@@ -476,6 +488,7 @@ int main(int argc, char **argv)
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
     CopyCases(gRepeats);
     if (!box.empty()) UpdateCases(gRepeats, box);
+    if (!box.empty()) BigBoxCases(gRepeats, box);
     ShareCases(gRepeats);
     SchedCases(gRepeats);
     return 0;

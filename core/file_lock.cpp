@@ -1,6 +1,7 @@
 // VLIBCFileLock: take lock bits, shared or exclusive, within a time limit.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vlibc_lock.h"
@@ -13,11 +14,20 @@ namespace {
 
 constexpr useconds_t kRetryMicros = 50000;
 
-enum class Take { kAll, kRetry, kRefused };
+enum class Take { kAll, kRetry, kRefused, kCheck };
+
+// Whether the lock folder and its files were checked in this process.
+bool g_dirChecked = false;
+
+// A lock file as the folder check leaves it: a regular file of root's that
+// no one else may open.
+bool LockFileSound(const struct stat &st) { return st.st_uid == 0 && (st.st_mode & 077) == 0; }
 
 // One attempt over the table. Every bit taken in this attempt is given back
-// unless all of them were acquired.
-Take TryOnce(uint64_t want, int op)
+// unless all of them were acquired. With `check`, a lock file that cannot be
+// opened or is not as the folder check leaves it ends the attempt with
+// kCheck.
+Take TryOnce(uint64_t want, int op, bool check)
 {
     uint64_t taken = 0, acquired = 0;
     for (vemo::FileLockEntry *row = vemo::g_fileLockTable; row->bit; row++) {
@@ -34,7 +44,12 @@ Take TryOnce(uint64_t want, int op)
             acquired |= row->bit;
             continue;
         }
-        vemo::UniqueFd fd = vemo::OpenRegularNoFollow(row->path, O_RDONLY);
+        struct stat st;
+        vemo::UniqueFd fd = vemo::OpenRegularNoFollow(row->path, O_RDONLY, &st);
+        if (check && (!fd.valid() || !LockFileSound(st))) {
+            vemo::FileLockRelease(taken);
+            return Take::kCheck;
+        }
         if (!fd.valid()) continue;
         FILE *fp = fdopen(fd.get(), "r");
         if (!fp) continue;
@@ -60,12 +75,26 @@ namespace vemo {
 
 int FileLockTake(uint64_t want, int op, int timeout)
 {
-    if (VLIBCFileLockCheckDir() != 0) return -1;
+    // The folder and all lock files are checked by the first take of the
+    // process; later takes check them again when the open of a lock file
+    // they need finds it missing, replaced or open to others, so that a
+    // take never holds a lock file the check would not have passed.
+    bool check = true;
+    if (!g_dirChecked) {
+        if (VLIBCFileLockCheckDir() != 0) return -1;
+        g_dirChecked = true;
+        check = false;
+    }
 
     const long long attempts = timeout < 0 ? 0 : static_cast<long long>(timeout) * 20 + 1;
     for (long long i = 0; i < attempts; i++) {
         if (i > 0) usleep(kRetryMicros);
-        Take t = TryOnce(want, op);
+        Take t = TryOnce(want, op, check);
+        if (t == Take::kCheck) {
+            if (VLIBCFileLockCheckDir() != 0) return -1;
+            check = false;
+            t = TryOnce(want, op, check);
+        }
         if (t == Take::kAll) return 0;
         if (t == Take::kRefused) break;
     }

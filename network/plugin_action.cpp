@@ -89,6 +89,10 @@ extern "C" int plugin_action(PLUGIN_ACTION action, void *pHandle)
         ret = -1;
     } else if (h->initialised != 1) {
         return 0;
+    } else if (!h->pScriptList || h->pScriptList->nItem == 0) {
+        // No script to run: the child would only prepare an environment
+        // and end with 0; the caller's process is not copied for that.
+        ret = 0;
     } else {
         ret = Run(action, h);
     }

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "private/vemo_bdb_source.h"
 #include "private/vemo_bdb_sync.h"
@@ -130,9 +133,22 @@ bool GeneralSectionDump(std::string &out, const void *pValue, size_t cbValue, VE
     return true;
 }
 
+// The sections rendered by the last dump of this process, by database key:
+// the record's bytes and the text they gave. A section's text follows from
+// its key and its bytes alone, so a record whose bytes are those of last
+// time gets last time's text; any other is rendered anew.
+struct RenderedSection {
+    std::string value;
+    std::string text;
+};
+using RenderCache = std::unordered_map<std::string, RenderedSection>;
+RenderCache g_rendered;
+
 // The whole new smb.conf from the database; false on any failure.
 bool Render(BdbHandle *pDb, std::string &out)
 {
+    RenderCache rendered;
+    rendered.reserve(g_rendered.size() + 1);
     if (VLIBCBdbCursorSetType(pDb, BDB_CURSOR_FIRST) < 0) {
         VEMO_LOG("VLIBCBdbCursorSetType() failed, vemoerr=0x%04X", VLIBCErrorStateCode());
         return false;
@@ -160,21 +176,38 @@ bool Render(BdbHandle *pDb, std::string &out)
         }
         std::string key(static_cast<const char *>(pKey), cbKey);
         key.resize(std::strlen(key.c_str()));
+        if ('#' == key[0] && VEMOShareSectionTypeGet(key.c_str() + 1) != 1) continue;  // bookkeeping
+        const std::string_view value(static_cast<const char *>(pValue), pValue ? cbValue : 0);
+        auto last = g_rendered.find(key);
+        if (last != g_rendered.end() && pValue && last->second.value == value) {
+            out += last->second.text;
+            rendered.emplace(std::move(key), std::move(last->second));
+            continue;
+        }
+        RenderedSection section;
         if ('#' == key[0]) {
-            // Reserved sections; the other '#' keys are bookkeeping.
-            if (VEMOShareSectionTypeGet(key.c_str() + 1) != 1) continue;
-            if (!ReservedSectionDump(out, pValue, cbValue)) {
+            // Reserved sections.
+            if (!ReservedSectionDump(section.text, pValue, cbValue)) {
                 VEMO_LOG("ReservedSectionDump() failed! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
                 ok = false;
+                continue;
             }
-        } else if (!GeneralSectionDump(out, pValue, cbValue, pShare)) {
+        } else if (!GeneralSectionDump(section.text, pValue, cbValue, pShare)) {
             VEMO_LOG("GeneralSectionDump() failed!! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
             ok = false;
+            continue;
         }
+        out += section.text;
+        section.value.assign(value);
+        rendered.emplace(std::move(key), std::move(section));
     }
     VEMOShareFree(pShare);
     VLIBCBdbDataFree(pKey);
     VLIBCBdbDataFree(pValue);
+    // What this walk rendered is kept; the sections of records gone since
+    // are dropped with the rest.
+    if (ok) g_rendered.swap(rendered);
+    else g_rendered.clear();
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include "private/vemo_log.h"
 #include "vemo_ebox.h"
 #include "vemo_share.h"
+#include "vemo_share_map.h"
 #include "vlibc_file.h"
 
 namespace {
@@ -67,21 +68,37 @@ bool SetSection(const char *szSection, const char *szNewName, const SzHash *pHas
     return true;
 }
 
+// Whether a share of that path (NULL: none) and section name has its
+// settings in the map.
+bool External(const char *szPath, const char *szSection)
+{
+    const int nameClass = VEMOShareNameClassGet(szSection);
+    return (szPath && (StartsWith(szPath, "/volumeUSB") || StartsWith(szPath, "/volumeSATA"))) ||
+           (nameClass > 0 && (nameClass & (VEMO_SHARE_NAME_ESATA | VEMO_SHARE_NAME_EXTERNAL))) ||
+           ebox_is_supported() > 0;
+}
+
 }  // namespace
 
-extern "C" int VEMOShareMapSet(const char *szName, const VEMOSHARE *pShare, const char *szGuid)
-try {
+namespace vemo {
+
+int ShareMapSetFrom(const char *szName, const VEMOSHARE *pShare, const char *szGuid, const SmbConfSections *pConf,
+                    bool rendered)
+{
     if (!VEMO_ARG_OK(NULL != szName, 0)) return -1;
     const char *szNewName =
         (pShare && pShare->szName && std::strcmp(pShare->szName, szName) != 0) ? pShare->szName : nullptr;
     const bool indexed = pShare && (pShare->status & VEMO_SHARE_STATUS_MEDIAINDEX);
+    const char *szSection = szNewName ? szNewName : szName;
+    // The section's path is the record's: a share that needs no entry is
+    // known without reading smb.conf.
+    if (rendered && pShare && pShare->szPath && pShare->szPath[0] && !External(pShare->szPath, szSection)) return 0;
     Hash share, existing, nameSection;
     if (!share.p || !existing.p || !nameSection.p) {
         VEMO_LOG("Failed to allocate hash, errno=0x%04X", VLIBCErrorStateCode());
         return -1;
     }
-    const char *szSection = szNewName ? szNewName : szName;
-    int n = VLIBCFileGetSection(VEMO_SHARE_SMB_CONF, szSection, &share.p);
+    int n = pConf ? pConf->Get(szSection, &share.p) : VLIBCFileGetSection(VEMO_SHARE_SMB_CONF, szSection, &share.p);
     if (n <= 0) {
         VEMO_LOG("Failed to get %s from /usr/vemo/etc/smb.conf, ret=%d, errno=0x%04X", szSection, n,
                  VLIBCErrorStateCode());
@@ -91,10 +108,7 @@ try {
     if (VLIBCSzHashSetValue(&share.p, "display name", szSection) < 0) return -1;
 
     const char *szPath = VLIBCSzHashGetValue(share.p, "path");
-    const int nameClass = VEMOShareNameClassGet(szSection);
-    const bool external = (szPath && (StartsWith(szPath, "/volumeUSB") || StartsWith(szPath, "/volumeSATA"))) ||
-                          (nameClass > 0 && (nameClass & (VEMO_SHARE_NAME_ESATA | VEMO_SHARE_NAME_EXTERNAL))) ||
-                          ebox_is_supported() > 0;
+    const bool external = External(szPath, szSection);
     if (szPath && !external) return 0;
     if (!CreateMap()) return -1;
 
@@ -134,5 +148,12 @@ try {
         if (!SetSection(szName, szNewName, share.p)) return -1;
     }
     return 0;
+}
+
+}  // namespace vemo
+
+extern "C" int VEMOShareMapSet(const char *szName, const VEMOSHARE *pShare, const char *szGuid)
+try {
+    return vemo::ShareMapSetFrom(szName, pShare, szGuid, nullptr, false);
 }
 VEMO_GUARD_END(-1)

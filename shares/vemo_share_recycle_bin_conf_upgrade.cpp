@@ -1,10 +1,14 @@
 // VEMOShareRecycleBinConfUpgrade: turns the old global recycle-bin switch
 // into the switches of every share.
 #include <cstddef>
+#include <vector>
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_read.h"
+#include "vemo_share_set_pass.h"
+#include "vlibc_error.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_szlist.h"
@@ -12,6 +16,64 @@
 namespace {
 
 constexpr const char *kOldKey = "cifs_recycle_bin_enabled";
+
+// Every listed share with its recycle bin on, as VEMOShareRecycleStatusSet
+// switches one, in list order; the records are read under one hold of the
+// lock and stored, and smb.conf written, under another. The first share
+// that fails ends it: the shares before it keep the change. 0, or -1.
+int SwitchOnAll(const SzList *pList)
+{
+    const size_t n = static_cast<size_t>(pList->nItem);
+    std::vector<vemo::ShareSetChange> changes(n);
+    // The stored records, up to the first that cannot be read.
+    size_t read = 0;
+    int code = 0;
+    vemo::WithShareDbRead(
+        [&](VEMO_SHARE_DB *pShareDb) {
+            for (; read < n; read++) {
+                vemo::ShareSetChange &c = changes[read];
+                c.oldName = VLIBCSzListGet(pList, static_cast<int>(read));
+                VEMOSHARE *pRaw = nullptr;
+                if (VEMOShareDBGet(pShareDb, c.oldName.c_str(), &pRaw) != 0) {
+                    VEMOShareFree(pRaw);
+                    break;
+                }
+                c.pOld.reset(pRaw);
+            }
+            return 0;
+        },
+        VEMO_HERE);
+    if (read < n) code = VLIBCErrorStateCode();
+    // 1 to 3 of each change (the stored record with the bit set is the
+    // request), up to the first share that cannot be changed.
+    size_t usable = 0;
+    vemo::ShareVolumeChecks volumes;
+    for (; usable < read; usable++) {
+        vemo::ShareSetChange &c = changes[usable];
+        vemo::ShareRecordPtr pWanted(VEMOShareAlloc(c.pOld.get()));
+        if (!pWanted) break;
+        pWanted->status |= VEMO_SHARE_STATUS_RECYCLE_BIN;
+        if (!vemo::ShareSetRequest(c, pWanted.get()) || !vemo::ShareSetVolumes(c, &volumes)) break;
+    }
+    if (usable < read) code = VLIBCErrorStateCode();
+    // 4, 5.
+    std::vector<vemo::ShareSetChange *> set;
+    size_t before = 0;
+    for (; before < usable; before++) {
+        if (!vemo::ShareSetBefore(changes[before])) {
+            code = VLIBCErrorStateCode();
+            break;
+        }
+        set.push_back(&changes[before]);
+    }
+    // 6 to 11 once for all, then 12 to 14 for each share that got so far.
+    const size_t stored = set.empty() ? 0 : vemo::ShareSetStore(set);
+    if (stored < set.size()) code = set[stored]->code;
+    for (size_t i = 0; i < before + (before < usable ? 1 : 0); i++) vemo::ShareSetFinish(changes[i]);
+    if (stored == n) return 0;
+    VLIBCErrorStateSetCode(code);
+    return -1;
+}
 
 }  // namespace
 
@@ -22,8 +84,7 @@ try {
         if (!pList) return -1;
         int ret = VEMOShareEnum(&pList, VEMO_SHARE_ENUM_ALL) < 0 ? -1 : 0;
         if (ret == 0 && VEMOShareRecycleStatusSet("home", 1) != 0) ret = -1;
-        for (int i = 0; ret == 0 && i < pList->nItem; ++i)
-            if (VEMOShareRecycleStatusSet(VLIBCSzListGet(pList, i), 1) != 0) ret = -1;
+        if (ret == 0 && SwitchOnAll(pList) != 0) ret = -1;
         VLIBCSzListFree(pList);
         if (ret != 0) return -1;  // the key stays for the next try
     }

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "testkit.h"
 #include "vlibc_error.h"
 #include "vlibc_lock.h"
@@ -302,6 +304,54 @@ TEST(FileLock, DeletedLockFileIsRecreated)
     EXPECT_EQ(ReadFile("/tmp/lock/lock_smb"), std::optional<std::string>(""));
     EXPECT_FALSE(OtherProcessCanTake(kSmbShared));
     VLIBCFileUnlock(FILE_LOCK_SMB);
+}
+
+// The folder is checked by a process's first take; what changes under a
+// later take of the same process is caught as well.
+TEST(FileLock, LaterTakesCatchWhatChangedSinceTheFirst)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        int result, code;
+        mode_t mode;  // of lock_smb afterwards, 0: no regular file
+    } cases[] = {
+        {"lock file removed", [] { ASSERT_EQ(unlink("/tmp/lock/lock_smb"), 0); }, 0, 0, 0600},
+        {"lock file opened to all", [] { ASSERT_EQ(chmod("/tmp/lock/lock_smb", 0666), 0); }, 0, 0, 0600},
+        {"lock file a link",
+         [] {
+             ASSERT_EQ(unlink("/tmp/lock/lock_smb"), 0);
+             ASSERT_EQ(symlink("/tmp/victim", "/tmp/lock/lock_smb"), 0);
+         },
+         -1, VLIBERR_OPEN, 0},
+        {"folder made anew, writable by others",
+         [] {
+             RemoveTree("/tmp/lock");
+             MakeDirs("/tmp/lock");
+             ASSERT_EQ(chmod("/tmp/lock", 0777), 0);
+         },
+         -1, VLIBERR_LOCK_DIR, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/tmp/lock");
+        ASSERT_EQ(VLIBCFileLock(kSmbShared, 0), 0);
+        ASSERT_EQ(VLIBCFileUnlock(FILE_LOCK_SMB), 0);
+        c.change();
+        VLIBCErrorStateSetCode(0);
+        EXPECT_EQ(VLIBCFileLock(kSmbExclusive, 0), c.result);
+        EXPECT_EQ(VLIBCErrorStateCode(), c.code);
+        struct stat st;
+        const bool regular = lstat("/tmp/lock/lock_smb", &st) == 0 && S_ISREG(st.st_mode);
+        EXPECT_EQ(regular ? st.st_mode & 07777 : 0, c.mode);
+        EXPECT_FALSE(Exists("/tmp/victim"));
+        if (c.result == 0) {
+            EXPECT_FALSE(OtherProcessCanTake(kSmbShared));
+            EXPECT_EQ(VLIBCFileUnlock(FILE_LOCK_SMB), 0);
+        }
+        unlink("/tmp/lock/lock_smb");
+        chmod("/tmp/lock", 0755);
+    }
 }
 
 TEST(FileLock, ForkedChildCloseAllLeavesTheParentsLockHeld)

@@ -3,7 +3,9 @@
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "vlibc_error.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
+#include "vlibc_mresult.h"
 
 using namespace vemo::test;
 using namespace shares_test;
@@ -279,4 +282,79 @@ TEST_F(ShareSet, EncryptingRefusesNamesTooLongAndIndexingNeedsRoom)
     EXPECT_EQ(VEMOShareSet("docs", &indexed.share, nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_WRITE);
     EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF).value(), conf);
+}
+
+// smb.conf after a long run of changes in one process is what a process
+// that renders every section afresh writes from the same database: also
+// after records changed by another process and a hand edit of smb.conf.
+TEST_F(ShareSet, ARunOfChangesWritesWhatAFreshRenderWrites)
+{
+    unlink("/usr/libexec/share_set/record");
+    auto freshRender = [] {
+        int st = RunInChild([] {
+            VEMO_SHARE_DB *db = VEMOShareDBOpen();
+            int ret = db && VEMOShareDBDump(db) == 0 ? 0 : 1;
+            VEMOShareDBClose(db);
+            return ret;
+        });
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        return ReadFile(VEMO_SHARE_SMB_CONF).value_or("<none>");
+    };
+    struct Step {
+        const char *what;
+        std::function<int()> run;
+    } steps[] = {
+        {"creates",
+         [] {
+             for (int i = 0; i < 12; i++) {
+                 Request req("share" + std::to_string(i), kVol2 + "/share" + std::to_string(i), 0,
+                             "folder " + std::to_string(i));
+                 if (VEMOShareSet(nullptr, &req.share, nullptr) != 0) return -1;
+             }
+             return 0;
+         }},
+        {"a recycle bin switched on", [] { return VEMOShareRecycleStatusSet("share3", 1); }},
+        {"a rename",
+         [] {
+             Request req("Renamed5", kVol2 + "/share5", 0, "folder 5");
+             return VEMOShareSet("share5", &req.share, nullptr);
+         }},
+        {"a delete",
+         [] {
+             const char *names[] = {"share7"};
+             MResult *result = VLIBCMResultAlloc();
+             int ret = VEMOShareDelete(names, 1, 0, &result);
+             VLIBCMResultFree(result);
+             return ret;
+         }},
+        {"a change by another process",
+         [] {
+             int st = RunInChild([] { return VEMOShareRecycleAdminOnlySet("share8", 1) == 0 ? 0 : 1; });
+             if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return -1;
+             Request req("late", kVol2 + "/late");
+             return VEMOShareSet(nullptr, &req.share, nullptr);
+         }},
+        {"smb.conf edited by hand",
+         [] {
+             std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+             const size_t at = conf.find("comment=\"folder 9\"");
+             if (at == std::string::npos) return -1;
+             conf.replace(at, 18, "comment=\"edited\"");
+             WriteSmbConf(conf);
+             Touch(VEMO_SHARE_SMB_CONF, 30);
+             Request req("later", kVol2 + "/later");
+             return VEMOShareSet(nullptr, &req.share, nullptr);
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.run(), 0);
+        const std::string ours = ReadFile(VEMO_SHARE_SMB_CONF).value_or("<none>");
+        EXPECT_EQ(ours, freshRender());
+    }
+    const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+    EXPECT_NE(conf.find("[Renamed5]"), std::string::npos);
+    EXPECT_EQ(conf.find("[share7]"), std::string::npos);
+    EXPECT_NE(conf.find("comment=\"edited\""), std::string::npos);
+    EXPECT_NE(conf.find("[later]"), std::string::npos);
 }

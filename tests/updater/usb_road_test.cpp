@@ -473,7 +473,8 @@ TEST(UsbRoad, CopyAndMigrationFailuresAreOnlyLogged)
     ASSERT_EQ(mount("/dev/sda1", "/tmp/inspect/rw", "ext2", 0, nullptr), 0) << strerror(errno);
     struct statvfs fs;
     ASSERT_EQ(statvfs("/tmp/inspect/rw", &fs), 0);
-    long long fill = static_cast<long long>(fs.f_bavail) * fs.f_frsize - (1LL << 20);
+    // Root may write the reserved blocks too: 256 KiB stay free of all.
+    long long fill = static_cast<long long>(fs.f_bfree) * fs.f_frsize - (256LL << 10);
     {
         std::string chunk(1 << 20, '\0');
         vemo::UniqueFd fd(open("/tmp/inspect/rw/filler", O_WRONLY | O_CREAT | O_TRUNC, 0644));

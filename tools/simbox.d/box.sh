@@ -506,7 +506,12 @@ setup_patch() {
         # it finds beside it.
         printf '#!/bin/sh\necho "$(pwd) $0" > /tmp/uboot_do_upd.ran\ngrep "^buildnumber=" ./VERSION >> /tmp/uboot_do_upd.ran\nexit 3\n' >"$patch/uboot_do_upd.sh"
     fi
-    install -m 0755 "$BUILD/updater" "$patch/updater"
+    # The patch's program: the build's stripped copy where it made one.
+    if [[ -x "$BUILD/patch/updater" && ! "$BUILD/patch/updater" -ot "$BUILD/updater" ]]; then
+        install -m 0755 "$BUILD/patch/updater" "$patch/updater"
+    else
+        install -m 0755 "$BUILD/updater" "$patch/updater"
+    fi
 
     if ((STALE)); then
         echo "stale archive" >"$VOLUME/VemoUpgrade.tar"

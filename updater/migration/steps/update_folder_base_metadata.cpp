@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 
 #include "private/vemo_fd.h"
@@ -20,6 +21,7 @@
 #include "updater/migration/migrate_helpers.h"
 #include "vemo_share.h"
 #include "vlibc_file.h"
+#include "vlibc_lock.h"
 
 namespace {
 
@@ -127,6 +129,33 @@ bool CheckArchive(const std::string &sharePath, const char *szEntry, const std::
     return true;
 }
 
+// The folders of the shares the listing below keeps, by name.
+std::map<std::string, std::string> *g_folders = nullptr;
+
+int KeepKind(const VEMO_SHARE_ENUM_CB *, const VEMOSHARE *pShare, int mask)
+{
+    if (VEMOShareDBEnumTypeMatched(pShare, mask) != 0) return -1;
+    (*g_folders)[pShare->szName] = pShare->szPath ? pShare->szPath : "";
+    return 0;
+}
+
+// The shares of the kinds of mask and their folders, in one read of the
+// share database (as VEMOShareEnum reads it). -1 when they cannot be listed.
+int ListShares(SzList **ppList, int mask, std::map<std::string, std::string> &folders)
+{
+    const VEMO_SHARE_ENUM_CB callbacks = {nullptr, KeepKind, nullptr};
+    if (VLIBCFileLock(FILE_LOCK_SMB | FILE_LOCK_SHARED, 5) != 0) return -1;
+    int ret = -1;
+    if (VEMO_SHARE_DB *pShareDb = VEMOShareDBOpen()) {
+        g_folders = &folders;
+        ret = VEMOShareDBEnumInternal(pShareDb, ppList, &callbacks, nullptr, mask);
+        g_folders = nullptr;
+        VEMOShareDBClose(pShareDb);
+    }
+    VLIBCFileUnlock(FILE_LOCK_SMB);
+    return ret;
+}
+
 int UpdateCheckFolderBaseBackup()
 {
     vemo::migrate::ListHolder list(1024);
@@ -134,17 +163,21 @@ int UpdateCheckFolderBaseBackup()
         VEMO_LOG("Out of memory");
         return -1;
     }
-    if (VEMOShareEnum(&list.p, 0x207) < 0) {
+    std::map<std::string, std::string> folders;
+    if (ListShares(&list.p, 0x207, folders) < 0) {
         VEMO_LOG("Fail to enum share folder");
         return -1;
     }
     for (int i = 0; i < list.p->nItem; i++) {
         const char *szName = VLIBCSzListGet(list.p, i);
-        char szPath[1024] = {};
-        if (VEMOSharePathGet(szName, szPath, sizeof szPath) < 0) {
+        auto found = folders.find(szName);
+        if (found == folders.end() || found->second.empty()) {
             VEMO_LOG("Fail to get share path (%s)", szName);
             continue;
         }
+        // As a path buffer of 1024 bytes holds it.
+        const std::string path = found->second.substr(0, 1023);
+        const char *szPath = path.c_str();
         DIR *dir = opendir(szPath);
         if (!dir) {
             VEMO_LOG("Fail to open folder (%s) (%m)", szPath);
