@@ -18,6 +18,7 @@
 #include "vemo_ea.h"
 #include "vemo_index.h"
 #include "vemo_share_key.h"
+#include "vemo_share_move.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
 #include "vlibc_lock.h"
@@ -93,6 +94,20 @@ void FolderBack(const char *szOldPath, const char *szNewPath)
     VLIBCErrorStateSet(code, file, line);
 }
 
+// smb.conf could not take a move to another volume: the old folder is
+// still whole, so the copy at the new path goes, and the old record is put
+// back (the database asks for a rebuild from smb.conf until a rewrite
+// succeeds).
+void MovedCopyBack(VEMO_SHARE_DB *pShareDb, const VEMOSHARE *pOld, const VEMOSHARE *pNew)
+{
+    const int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+    const char *file = VLIBCErrorStateFile();
+    if (SHAREIRemoveDir(pNew->szPath, 0) < 0) VEMO_LOG("Failed to remove the dir which path=%s", pNew->szPath);
+    if (pOld && (VEMOShareDBSet(pShareDb, pNew->szName, pOld) != 0 || VEMOShareDBDump(pShareDb) != 0))
+        VEMO_LOG("Failed to restore share %s", pOld->szName);
+    VLIBCErrorStateSet(code, file, line);
+}
+
 // 6 to 11: the change under the lock. 0, or -1.
 int ChangeUnderLock(const char *szOldName, const VEMOSHARE *pOld, VEMOSHARE *pNew, const VEMO_COPY_OPTION *pOption)
 {
@@ -113,11 +128,17 @@ int ChangeUnderLock(const char *szOldName, const VEMOSHARE *pOld, VEMOSHARE *pNe
             ret = ShareCreate(pShareDb, pNew);
             if (ret == 0 && VEMOShareDBDump(pShareDb) != 0) ret = -1;
         } else {
-            ret = ShareModify(pShareDb, szOldName, pNew, pOption);
+            // The old folder of a move to another volume goes only once
+            // smb.conf names the new one.
+            std::string movedFrom;
+            ret = vemo::sharemove::ModifyShare(pShareDb, szOldName, pNew, pOption, &movedFrom);
             if (ret == 0 && VEMOShareDBDump(pShareDb) != 0) {
                 ret = -1;
                 if (pOld) FolderBack(pOld->szPath, pNew->szPath);
+                if (!movedFrom.empty()) MovedCopyBack(pShareDb, pOld, pNew);
+                movedFrom.clear();
             }
+            if (!movedFrom.empty()) vemo::sharemove::RemoveMovedSource(movedFrom.c_str(), pNew->szPath);
         }
         if (ret == 0) {
             if (!szOldName) {
