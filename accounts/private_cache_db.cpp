@@ -17,6 +17,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
+#include "private/vemo_stopped_rebuilds.h"
 #include "vemo_accounts.h"
 #include "vemo_by_name_allowed.h"
 
@@ -168,12 +169,16 @@ int OpenFiles(const CacheKind &kind, BdbHandle ***pHandles, const char *base)
 
 int Rebuild(const CacheKind &kind)
 {
-    std::string dir = std::string("/tmp/") + kind.tmp_name + ".XXXXXX";
+    // The folder of a rebuild is held while it works: those of rebuilds
+    // that were stopped are removed first.
+    RemoveStoppedRebuilds("/tmp", std::string(kind.tmp_name) + ".");
+    std::string dir = std::string("/tmp/") + kind.tmp_name + "." + std::to_string(getpid()) + ".XXXXXX";
     if (!mkdtemp(dir.data())) {
         VEMO_LOG("mkdtemp(%s) failed. errno=%d/%m", dir.c_str(), errno);
         VEMO_SET_ERR(VLIBERR_OPEN);
         return -1;
     }
+    UniqueFd busy(HoldRebuildFolder(dir.c_str()));
     std::string base = dir + "/" + kind.tmp_name + "." + std::to_string(getpid());
     BdbHandle **handles = nullptr;
     int ret = 0;

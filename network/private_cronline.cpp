@@ -11,6 +11,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,9 +233,15 @@ int WriteSchedule(const VEMOSCHEDULE *schedule, int append, const char *func)
     bool commandOk = CommandText(s, &command);
     if (!(s.wdayMask & kAllDays) || !InRange(s.firstHour, 0, 23) || !InRange(s.lastHour, 0, 23) ||
         s.lastHour < s.firstHour || !InRange(s.hourStep, 0, 23) || !InRange(s.minute, 0, 59) || !commandOk) {
-        int shown = static_cast<int>(strnlen(s.szCommand, sizeof s.szCommand));
+        // The command is shown up to a line break, which would end the log
+        // line; such a command cannot be one line of the file.
+        const std::string_view given(s.szCommand, strnlen(s.szCommand, sizeof s.szCommand));
+        const size_t shown = std::min(given.find_first_of("\r\n"), given.size());
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%.*s", func, __LINE__, s.firstHour, s.minute,
-                     s.hourStep, s.lastHour, shown, s.szCommand);
+                     s.hourStep, s.lastHour, static_cast<int>(shown), s.szCommand);
+        if (HasLineBreak(given))
+            VEMO_LOG_RAW(LOG_ERR, "%s(%d): the command holds a line break and cannot be one crontab line", func,
+                         __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }

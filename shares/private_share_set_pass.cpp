@@ -19,6 +19,7 @@
 #include "vemo_index.h"
 #include "vemo_share_key.h"
 #include "vemo_share_map.h"
+#include "vemo_share_move.h"
 #include "vemo_share_set_pass.h"
 #include "vemo_volume.h"
 #include "vlibc_error.h"
@@ -92,13 +93,29 @@ void FolderBack(const char *szOldPath, const char *szNewPath)
     VLIBCErrorStateSet(code, file, line);
 }
 
+// smb.conf could not take a move to another volume: the old folder is
+// still whole, so the copy at the new path goes, and the old record is put
+// back (the database asks for a rebuild from smb.conf until a rewrite
+// succeeds).
+void MovedCopyBack(VEMO_SHARE_DB *pShareDb, const VEMOSHARE *pOld, const VEMOSHARE *pNew)
+{
+    const int code = VLIBCErrorStateCode(), line = VLIBCErrorStateLine();
+    const char *file = VLIBCErrorStateFile();
+    if (SHAREIRemoveDir(pNew->szPath, 0) < 0) VEMO_LOG("Failed to remove the dir which path=%s", pNew->szPath);
+    if (pOld && (VEMOShareDBSet(pShareDb, pNew->szName, pOld) != 0 || VEMOShareDBDump(pShareDb) != 0))
+        VEMO_LOG("Failed to restore share %s", pOld->szName);
+    VLIBCErrorStateSet(code, file, line);
+}
+
 // 8. One record stored: made anew or changed. 0, or -1.
 int StoreOne(VEMO_SHARE_DB *pShareDb, ShareSetChange &c)
 {
     if (!NamesFree(pShareDb, c.OldName(), c.pNew->szName)) return -1;
     c.pNew->status |= VEMOShareNameStatusGet(c.pNew->szName);
     if (c.create) return ShareCreate(pShareDb, c.pNew.get());
-    return ShareModify(pShareDb, c.oldName.c_str(), c.pNew.get(), c.pOption);
+    // The old folder of a move to another volume goes only once smb.conf
+    // names the new one.
+    return vemo::sharemove::ModifyShare(pShareDb, c.oldName.c_str(), c.pNew.get(), c.pOption, &c.movedFrom);
 }
 
 // 11. The share map and the Time Machine share follow a stored change.
@@ -226,11 +243,19 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
         failed = stored;
         // 10. smb.conf once for all of them.
         if (stored > 0 && VEMOShareDBDump(pShareDb) != 0) {
-            for (size_t i = 0; i < stored; i++)
-                if (!changes[i]->create) FolderBack(changes[i]->pOld->szPath, changes[i]->pNew->szPath);
+            for (size_t i = 0; i < stored; i++) {
+                ShareSetChange &c = *changes[i];
+                if (c.create) continue;
+                FolderBack(c.pOld->szPath, c.pNew->szPath);
+                if (!c.movedFrom.empty()) MovedCopyBack(pShareDb, c.pOld.get(), c.pNew.get());
+                c.movedFrom.clear();
+            }
             failed = 0;
             stored = 0;
         }
+        for (size_t i = 0; i < stored; i++)
+            if (!changes[i]->movedFrom.empty())
+                vemo::sharemove::RemoveMovedSource(changes[i]->movedFrom.c_str(), changes[i]->pNew->szPath);
         for (size_t i = 0; i < stored; i++) changes[i]->ret = 0;
         // 11. With many changes the sections of smb.conf are read once.
         SmbConfSections conf(VEMO_SHARE_SMB_CONF);

@@ -26,6 +26,7 @@
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_lock.h"
+#include "vemo_share_move.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ using SharePtr = std::unique_ptr<VEMOSHARE, ShareDeleter>;
 
 // Copy modes of VEMOShareMove.
 constexpr int kMoveStageToTmp = 1;
-constexpr int kMoveTmpIntoPlace = 2;
 constexpr int kMoveThroughTmp = 3;
 constexpr int kMoveRemoveStaged = 4;
 constexpr int kMoveDirect = 8;
@@ -117,9 +117,12 @@ int Fail(int code)
 
 }  // namespace
 
-extern "C" int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare,
-                           const VEMO_COPY_OPTION *pOption)
-try {
+namespace vemo::sharemove {
+
+int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare, const VEMO_COPY_OPTION *pOption,
+                std::string *sourceLeft)
+{
+    if (sourceLeft) sourceLeft->clear();
     if (!VEMO_ARG_OK(NULL != pShareDb && NULL != szOldName && NULL != pShare, 0)) return -1;
     VEMOSHARE *pRaw = nullptr;
     if (VEMOShareDBGet(pShareDb, szOldName, &pRaw) != 0) {
@@ -243,6 +246,19 @@ try {
                 restore();
                 return -1;
             }
+            // The copy goes into place before anything names it there, and
+            // the old folder stays until the change is complete: a change
+            // that fails from here on still finds the share's data whole.
+            bool placed = false;
+            if (mode == kMoveStageToTmp && PlaceStaged(source.c_str(), newPath.c_str(), &placed) != 0) {
+                const int code = VLIBCErrorStateCode();
+                VEMO_LOG("Failed to Move tmp data to new share: old path: %s, new path: %s", source.c_str(),
+                         newPath.c_str());
+                if (placed) SHAREIRemoveDir(newPath.c_str(), 0);
+                else VEMOShareMove(source.c_str(), newPath.c_str(), kMoveRemoveStaged, nullptr);
+                restore();
+                return Fail(code);
+            }
             moved = true;
         }
     }
@@ -312,15 +328,18 @@ try {
         }
     }
 
-    // 12. Once the new record is stored the data goes where it names,
-    // also after a later failure; otherwise a staged copy is removed.
+    // 12. Once the new record is stored the data stays where it names, also
+    // after a later failure, and the old folder goes (or is left to the
+    // caller); otherwise the copy put in place goes and the old folder stays.
     if (moved && mode == kMoveStageToTmp) {
-        if (stored) {
-            if (VEMOShareMove(source.c_str(), newPath.c_str(), kMoveTmpIntoPlace, nullptr) != 0)
-                VEMO_LOG("Failed to Move tmp data to new share: old path: %s, new path: %s", source.c_str(),
-                         newPath.c_str());
+        if (!stored) {
+            const int code = VLIBCErrorStateCode();
+            SHAREIRemoveDir(newPath.c_str(), 0);
+            VLIBCErrorStateSetCode(code);
+        } else if (ret == 0 && sourceLeft) {
+            *sourceLeft = source;
         } else {
-            VEMOShareMove(source.c_str(), newPath.c_str(), kMoveRemoveStaged, nullptr);
+            RemoveMovedSource(source.c_str(), newPath.c_str());
         }
     }
     if (renameAtEnd && stored) {
@@ -338,5 +357,13 @@ try {
         VLIBCErrorStateSetCode(code);
     }
     return ret;
+}
+
+}  // namespace vemo::sharemove
+
+extern "C" int ShareModify(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare,
+                           const VEMO_COPY_OPTION *pOption)
+try {
+    return vemo::sharemove::ModifyShare(pShareDb, szOldName, pShare, pOption, nullptr);
 }
 VEMO_GUARD_END(-1)

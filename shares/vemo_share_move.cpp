@@ -114,63 +114,9 @@ bool IsDatabaseFolder(const std::string &newPath)
 
 int MoveFromTmp(const char *szOldPath, const char *szNewPath)
 {
-    Staging st;
-    if (!PathsOk(szOldPath, szNewPath) || !StagingOf(szNewPath, &st)) return -1;
-    std::string newPath(szNewPath);
-    while (newPath.size() > 1 && newPath.back() == '/') newPath.pop_back();
-    if (SHAREIRemoveDir(newPath.c_str(), 0) < 0) {
-        VEMO_LOG("Failed to clean share at path : %s, vemoerr=[0x%04X]", newPath.c_str(), VLIBCErrorStateCode());
-        VEMO_SET_ERR(VLIBERR_REMOVE);
-        return -1;
-    }
-    bool database = IsDatabaseFolder(newPath);
-    if (database) {
-        std::string parent = newPath.substr(0, newPath.rfind('/'));
-        struct stat pst;
-        if (!(vemo::EntryStat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode))) {
-            vemo::EntryRemove(parent.c_str());
-            if (!vemo::DirMakePath(parent.c_str(), 0700, false).valid()) {
-                int err = errno;
-                VEMO_LOG("Failed to mkdir : %s , reason=%m", parent.c_str());
-                VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
-                VEMO_LOG("Failed to clean share at path : %s, vemoerr=[0x%04X]", parent.c_str(), VLIBCErrorStateCode());
-                VEMO_SET_ERR(VLIBERR_REMOVE);
-                return -1;
-            }
-        }
-    }
-    // The staged copy moves on descriptors of the folders on either side,
-    // and its mode and ACL go to the folder that was moved, opened again at
-    // its new name: never to what someone put there meanwhile.
-    vemo::UniqueFd moved;
-    int renamed = vemo::RenameAndOpen(st.copy.c_str(), newPath.c_str(), O_RDONLY | O_DIRECTORY, &moved);
-    const int movedErr = errno;
-    if (renamed < 0) {
-        VEMO_LOG("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", st.copy.c_str(),
-                 newPath.c_str(), errno);
-        SHAREIRemoveDir(st.copy.c_str(), 0);
-        VEMO_SET_ERR(VLIBERR_MOVE_DATA);
-        return -1;
-    }
-    if (VEMOEARename(st.copy.c_str(), newPath.c_str(), -1, nullptr) < 0) return -1;
-    if (renamed > 0) {
-        VEMO_LOG("%s was replaced after the move, errno=%d", newPath.c_str(), movedErr);
-        VEMO_SET_ERR(VLIBERR_MOVE_DATA);
-        return -1;
-    }
-    if (database) {
-        fchmod(moved.get(), 0700);
-    } else {
-        fchmod(moved.get(), 0777);
-        if (vemo::RunCommand({VEMO_COPY_ACL_TOOL, "-copy", szOldPath, vemo::ChildDescriptorPath(moved.get())}) < 0)
-            VEMO_LOG("Failed to copy ACL from [%s] to [%s]", szOldPath, newPath.c_str());
-    }
-    VEMO_LOG_PRI(LOG_DEBUG, "[%s][%s]", szOldPath, newPath.c_str());
-    if (strcmp(szOldPath, newPath.c_str()) != 0) {
-        vemo::sharemove::LogSkippedEntries(szOldPath);
-        if (SHAREIRemoveDir(szOldPath, 0) < 0)
-            VEMO_LOG("Failed to remove the dir which path=%s and type=[0]", szOldPath);
-    }
+    bool placed = false;
+    if (vemo::sharemove::PlaceStaged(szOldPath, szNewPath, &placed) != 0) return -1;
+    vemo::sharemove::RemoveMovedSource(szOldPath, szNewPath);
     return 0;
 }
 
@@ -214,6 +160,78 @@ int CopyDirect(const char *szOldPath, const char *szNewPath, const VEMO_COPY_OPT
 }
 
 }  // namespace
+
+namespace vemo::sharemove {
+
+int PlaceStaged(const char *szOldPath, const char *szNewPath, bool *placed)
+{
+    *placed = false;
+    Staging st;
+    if (!PathsOk(szOldPath, szNewPath) || !StagingOf(szNewPath, &st)) return -1;
+    std::string newPath(szNewPath);
+    while (newPath.size() > 1 && newPath.back() == '/') newPath.pop_back();
+    if (SHAREIRemoveDir(newPath.c_str(), 0) < 0) {
+        VEMO_LOG("Failed to clean share at path : %s, vemoerr=[0x%04X]", newPath.c_str(), VLIBCErrorStateCode());
+        VEMO_SET_ERR(VLIBERR_REMOVE);
+        return -1;
+    }
+    bool database = IsDatabaseFolder(newPath);
+    if (database) {
+        std::string parent = newPath.substr(0, newPath.rfind('/'));
+        struct stat pst;
+        if (!(vemo::EntryStat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode))) {
+            vemo::EntryRemove(parent.c_str());
+            if (!vemo::DirMakePath(parent.c_str(), 0700, false).valid()) {
+                int err = errno;
+                VEMO_LOG("Failed to mkdir : %s , reason=%m", parent.c_str());
+                VEMO_SET_ERR(err == ENOSPC ? VLIBERR_NO_SPACE : VLIBERR_MKDIR);
+                VEMO_LOG("Failed to clean share at path : %s, vemoerr=[0x%04X]", parent.c_str(), VLIBCErrorStateCode());
+                VEMO_SET_ERR(VLIBERR_REMOVE);
+                return -1;
+            }
+        }
+    }
+    // The staged copy moves on descriptors of the folders on either side,
+    // and its mode and ACL go to the folder that was moved, opened again at
+    // its new name: never to what someone put there meanwhile.
+    vemo::UniqueFd moved;
+    int renamed = vemo::RenameAndOpen(st.copy.c_str(), newPath.c_str(), O_RDONLY | O_DIRECTORY, &moved);
+    const int movedErr = errno;
+    if (renamed < 0) {
+        VEMO_LOG("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", st.copy.c_str(),
+                 newPath.c_str(), errno);
+        SHAREIRemoveDir(st.copy.c_str(), 0);
+        VEMO_SET_ERR(VLIBERR_MOVE_DATA);
+        return -1;
+    }
+    if (renamed == 0) *placed = true;
+    if (VEMOEARename(st.copy.c_str(), newPath.c_str(), -1, nullptr) < 0) return -1;
+    if (renamed > 0) {
+        VEMO_LOG("%s was replaced after the move, errno=%d", newPath.c_str(), movedErr);
+        VEMO_SET_ERR(VLIBERR_MOVE_DATA);
+        return -1;
+    }
+    if (database) {
+        fchmod(moved.get(), 0700);
+    } else {
+        fchmod(moved.get(), 0777);
+        if (vemo::RunCommand({VEMO_COPY_ACL_TOOL, "-copy", szOldPath, vemo::ChildDescriptorPath(moved.get())}) < 0)
+            VEMO_LOG("Failed to copy ACL from [%s] to [%s]", szOldPath, newPath.c_str());
+    }
+    VEMO_LOG_PRI(LOG_DEBUG, "[%s][%s]", szOldPath, newPath.c_str());
+    return 0;
+}
+
+void RemoveMovedSource(const char *szOldPath, const char *szNewPath)
+{
+    std::string newPath(szNewPath);
+    while (newPath.size() > 1 && newPath.back() == '/') newPath.pop_back();
+    if (strcmp(szOldPath, newPath.c_str()) == 0) return;
+    LogSkippedEntries(szOldPath);
+    if (SHAREIRemoveDir(szOldPath, 0) < 0) VEMO_LOG("Failed to remove the dir which path=%s and type=[0]", szOldPath);
+}
+
+}  // namespace vemo::sharemove
 
 extern "C" int VEMOShareMove(const char *szOldPath, const char *szNewPath, int step, const VEMO_COPY_OPTION *pOption)
 try {

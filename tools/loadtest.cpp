@@ -31,10 +31,12 @@
 #include <vector>
 
 #include "vemo_crontab.h"
+#include "vemo_group.h"
 #include "vemo_sched.h"
 #include "vemo_share.h"
 #include "vemo_share_set.h"
 #include "vemo_user.h"
+#include "vemo_valid_user.h"
 #include "vlibc_error.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
@@ -132,14 +134,16 @@ void KillAtRandom(long spanUs, const std::function<void()> &fn)
 }
 
 // Names in a folder that a writer left behind: temporaries of the rewrite
-// and folders of a share database rebuild.
+// and folders of a share, user or group cache rebuild.
 long Debris(const std::string &dir)
 {
     long n = 0;
     DIR *d = opendir(dir.c_str());
     if (!d) return 0;
     while (struct dirent *e = readdir(d))
-        if (strstr(e->d_name, ".vemotmp.") || strncmp(e->d_name, ".db.vemoshare.tmp.", 18) == 0) n++;
+        if (strstr(e->d_name, ".vemotmp.") || strncmp(e->d_name, ".db.vemoshare.tmp.", 18) == 0 ||
+            strncmp(e->d_name, ".db.user.tmp.", 13) == 0 || strncmp(e->d_name, ".db.group.tmp.", 14) == 0)
+            n++;
     closedir(d);
     return n;
 }
@@ -580,12 +584,55 @@ Row UserCache(const Options &o)
     return row;
 }
 
+// The group cache: groups appended to /etc/group by a tool and looked up at
+// once, while every fourth process rebuilds the cache as many times (a
+// failed rebuild counts as damage).
+Row GroupCache(const Options &o)
+{
+    Row row;
+    auto found = [](const std::string &name) {
+        std::string upper = name;
+        for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        VEMO_GROUP_DB *db = group_db_open();
+        bool there = db && group_db_check_exists(db, upper.c_str(), upper.size(), nullptr, 0) == 1;
+        group_db_close(db);
+        return there;
+    };
+    const int adds = o.ops / 5 + 1;
+    RunProcs(o.procs, [&](int p) {
+        if (p % 4 == 3) {
+            long failed = 0;
+            for (int j = 0; j < adds; j++) failed += VEMOGroupDBRebuild() != 0;
+            Journal("rebuilds", p, std::to_string(failed));
+            return;
+        }
+        for (int j = 0; j < adds; j++) {
+            const std::string name = "ltg" + std::to_string(p) + "x" + std::to_string(j);
+            const std::string line = name + ":x:" + std::to_string(30000 + p * 1000 + j) + ":alice";
+            if (VLIBCFileLock(FILE_LOCK_GR | FILE_LOCK_EXCLUSIVE, 10) != 0) continue;
+            int r = VLIBCFileAddLine("/etc/group", nullptr, line.c_str(), FILE_INSERT_AFTER);
+            VLIBCFileUnlock(FILE_LOCK_GR);
+            if (r < 0) continue;
+            Journal("groups", p, (found(name) ? "found " : "missing ") + name);
+        }
+    });
+    row.tried = static_cast<long>(o.procs) * adds;
+    for (auto &entry : Journals("groups", o.procs)) {
+        const bool missing = entry.rfind("missing ", 0) == 0;
+        // Found at once, and still there once every process is done.
+        row.lost += missing || !found(entry.substr(entry.find(' ') + 1));
+    }
+    for (auto &entry : Journals("rebuilds", o.procs)) row.damaged += atol(entry.c_str());
+    row.damaged += Debris("/tmp");
+    return row;
+}
+
 const std::vector<Store> &Stores()
 {
     static const std::vector<Store> stores = {
-        {"keys", KeyFile},         {"sections", SectionFile}, {"vemoinfo", VemoInfo},
-        {"shares", Shares},        {"kills", Kills},          {"full-folder", FullFolder},
-        {"task-store", TaskStore}, {"crontab", Crontab},      {"user-cache", UserCache},
+        {"keys", KeyFile},         {"sections", SectionFile},   {"vemoinfo", VemoInfo},    {"shares", Shares},
+        {"kills", Kills},          {"full-folder", FullFolder}, {"task-store", TaskStore}, {"crontab", Crontab},
+        {"user-cache", UserCache}, {"group-cache", GroupCache},
     };
     return stores;
 }

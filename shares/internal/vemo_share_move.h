@@ -7,6 +7,7 @@
 
 #include "private/vemo_volume_folder.h"
 #include "vemo_copy.h"
+#include "vemo_share.h"
 
 namespace vemo::sharemove {
 
@@ -38,6 +39,26 @@ bool SamePlace(const char *a, const char *b);
 // when asked, stopping at the first failing entry, and a cancel counting as
 // failure. 0 when everything was copied, else -1 (the error state tells).
 int CopyWhole(const char *src, const char *dst, const VEMO_COPY_OPTION *pOption, bool copyAcl);
+
+// The second step of a move through "@tmp" without its last part: whatever
+// is at the new path is removed, the staged copy renamed there with its
+// attribute store, its mode set and the old folder's ACL copied. The old
+// folder stays, so that a change that fails later can still be undone.
+// *placed tells whether the new path holds the copy (also after a failure
+// of the attribute store's rename). 0, or -1 (the staged copy is removed
+// when its rename failed).
+int PlaceStaged(const char *szOldPath, const char *szNewPath, bool *placed);
+
+// The last part of that step: the old folder is removed, what the copy
+// left behind logged first; nothing when both paths are the same.
+void RemoveMovedSource(const char *szOldPath, const char *szNewPath);
+
+// ShareModify, but for the old folder of a move to another volume that
+// succeeded: it is left in place and its path given in *sourceLeft, for the
+// caller to remove (RemoveMovedSource) once smb.conf names the new folder, or
+// to keep when it does not (the new folder then goes).
+int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShare, const VEMO_COPY_OPTION *pOption,
+                std::string *sourceLeft);
 
 }  // namespace vemo::sharemove
 

@@ -2,6 +2,7 @@
 // name and uid, the six cache files, their rebuilds and failed builds.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include "accounts_fixture.h"
 #include "testkit.h"
+#include "vemo_group.h"
 #include "vemo_user.h"
 #include "vlibc_bdb.h"
 #include "vlibc_error.h"
@@ -652,4 +654,45 @@ TEST(UserCache, ColdLookupsBySeveralProcessesNeverFail)
         }
     }
     EXPECT_EQ(failed, 0) << "of " << kRounds * kProcesses * kLookups << " lookups";
+}
+
+TEST(UserCache, TheFoldersOfStoppedRebuildsAreRemovedByTheNext)
+{
+    WriteSources();
+    struct Kind {
+        std::string prefix;
+        int (*rebuild)(void);
+    } kinds[] = {{"/tmp/.db.user.tmp.", VEMOUserDBRebuild}, {"/tmp/.db.group.tmp.", VEMOGroupDBRebuild}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.prefix);
+        // Left by a process that is gone; made by one that is alive and has
+        // not taken its lock yet.
+        const std::string gone = k.prefix + "4242.Ab12Cd", alive = k.prefix + std::to_string(getpid()) + ".Live01";
+        MakeDirs(gone, 0700);
+        WriteFile(gone + "/part", "partial");
+        MakeDirs(alive, 0700);
+        ASSERT_EQ(k.rebuild(), 0);
+        EXPECT_FALSE(Exists(gone));
+        EXPECT_TRUE(Exists(alive));
+        RemoveTree(alive);
+
+        // Rebuilds killed at random points.
+        srand(static_cast<unsigned>(getpid()));
+        for (int i = 0; i < 30; i++) {
+            fflush(nullptr);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0)
+                for (;;) k.rebuild();
+            usleep(static_cast<useconds_t>(rand() % 3000));
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_EQ(k.rebuild(), 0);
+        const std::string name = k.prefix.substr(5);
+        for (const std::string &entry : ListDir("/tmp")) EXPECT_NE(entry.rfind(name, 0), 0u) << entry << " was left";
+    }
+    VEMOUSER *user = nullptr;
+    EXPECT_EQ(user_get("alice", &user), 0);
+    user_free(user);
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     vemo::fuzz::WriteInput(VEMO_CRONTAB_PATH, in.Rest());
 
     VEMOSCHEDULE got = {};
-    VEMOScheduleGet(command.c_str(), &got);
+    const int before = VEMOScheduleGet(command.c_str(), &got);
     VEMOSCHEDULE s = {};
     s.wdayMask = b & VEMO_SCHEDULE_EVERY_DAY;
     s.firstHour = b % 24;
@@ -22,10 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s.hourStep = b % 5;
     s.minute = b % 60;
     snprintf(s.szCommand, sizeof s.szCommand, "%s", command.c_str());
-    if (VEMOScheduleSetNoHup(&s, b & 0x80) == 0) {
-        // A command that was written is found again.
+    const bool append = b & 0x80;
+    if (VEMOScheduleSetNoHup(&s, append) == 0) {
+        // A command that was written is found again: its line replaced the
+        // first one of the command, or was appended. An appended line comes
+        // after a line the command had already, which is the one read back,
+        // and which may be one that cannot be read.
         VEMOSCHEDULE back = {};
-        if (VEMOScheduleGet(command.c_str(), &back) != 1) __builtin_trap();
+        if ((!append || before >= 0) && VEMOScheduleGet(command.c_str(), &back) != 1) __builtin_trap();
     }
     VEMOScheduleRemoveNoHup(command.c_str());
     return 0;

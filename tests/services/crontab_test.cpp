@@ -392,6 +392,17 @@ TEST(CrontabSchedule, AppendAddsALineEveryTime)
     ASSERT_EQ(VEMOScheduleSetNoHup(&s, 1), 0);
     ASSERT_EQ(VEMOScheduleSetNoHup(&s, 1), 0);
     EXPECT_EQ(Crontab(), "0\t0\t*\t*\t*\troot\t/x\n15\t8\t*\t*\t1\troot\t/x\n15\t8\t*\t*\t1\troot\t/x\n");
+
+    // The command's first line is the one read back, also when it cannot be
+    // read, and the one a set in place replaces.
+    WriteFile(kCrontab, "f\t3\t*\t*\t*\troot\t/x --full\n");
+    ASSERT_EQ(VEMOScheduleSetNoHup(&s, 1), 0);
+    VEMOSCHEDULE got = {};
+    EXPECT_EQ(VEMOScheduleGet("/x", &got), -1);
+    ASSERT_EQ(VEMOScheduleSetNoHup(&s, 0), 0);
+    EXPECT_EQ(VEMOScheduleGet("/x", &got), 1);
+    EXPECT_EQ(got.minute, 15);
+    EXPECT_EQ(Crontab(), "15\t8\t*\t*\t1\troot\t/x\n15\t8\t*\t*\t1\troot\t/x\n");
 }
 
 TEST(CrontabSchedule, RefusesBadSchedulesWithoutTouchingTheFile)
@@ -420,6 +431,7 @@ TEST(CrontabSchedule, RefusesBadSchedulesWithoutTouchingTheFile)
         {"form feed command", Sched(1, 1, 0, 1, 0, " \f")},
         {"LF in command", Sched(1, 1, 0, 1, 0, "/x\n* * * * * root /evil")},
         {"CR in command", Sched(1, 1, 0, 1, 0, "/x\r")},
+        {"CR inside command", Sched(1, 1, 0, 1, 0, "/usr/sbin/backup\r --full")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,6 +448,9 @@ TEST(CrontabSchedule, RefusesBadSchedulesWithoutTouchingTheFile)
     EXPECT_EQ(Crontab(), before);
     EXPECT_TRUE(log.Contains("VEMOScheduleSet(")) << log.Joined();
     EXPECT_TRUE(log.Contains("time or command error 5,0,1,4,/x")) << log.Joined();
+    // A command with a line break is named up to it, and why it is refused.
+    EXPECT_TRUE(log.Contains("cannot be one crontab line")) << log.Joined();
+    EXPECT_FALSE(log.Contains("/evil") || log.Contains("--full")) << log.Joined();
 
     EXPECT_EQ(VEMOScheduleSet(nullptr, 0), -1);
     EXPECT_TRUE(log.Contains("PVEMOSCHEDULE is NULL"));

@@ -1,9 +1,11 @@
 // Creating and changing shares: the plug-ins around the change, the name
 // checks, the folder, and the settings that follow a renamed share.
+#include <fcntl.h>
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -253,6 +255,55 @@ TEST_F(ShareSet, AFailedMoveLeavesTheShareAsItWas)
     Request usb("usb", kVol2 + "/usb");
     EXPECT_EQ(VEMOShareSet("usb", &usb.share, nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), VLIBERR_MISSING_PART);
+}
+
+// Fills the volume but for about `leave` bytes.
+static void FillVolume(const std::string &vol, off_t leave)
+{
+    const std::string filler = vol + "/filler";
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+    ASSERT_EQ(ftruncate(fd, size > leave ? size - leave : 0), 0);
+    close(fd);
+}
+
+TEST_F(ShareSet, AMoveRefusedOrFailingAfterTheCopyLeavesTheShareWhereItWas)
+{
+    struct Case {
+        const char *what;
+        std::string newPath;
+        off_t leaveOnVol2;  // 0: the volume keeps its room
+    } cases[] = {
+        {"the new volume full part way", kVol2 + "/docs", 600 << 10},
+        {"the new folder's parent missing", kVol2 + "/none/docs", 0},
+    };
+    const std::vector<std::string> files = {"a", "b", "sub/c", "sub/d"};
+    for (const Case &c : cases) {
+        for (const std::string &f : files) WriteFile(kVol1 + "/docs/" + f, std::string(300 << 10, f.back()));
+        // smb.conf as the share set writes it.
+        Request same("docs", kVol1 + "/docs");
+        ASSERT_EQ(VEMOShareSet("docs", &same.share, nullptr), 0) << c.what;
+        const std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+        if (c.leaveOnVol2) FillVolume(kVol2, c.leaveOnVol2);
+
+        Request moved("docs", c.newPath);
+        EXPECT_EQ(VEMOShareSet("docs", &moved.share, nullptr), -1) << c.what;
+        for (const std::string &f : files)
+            EXPECT_EQ(ReadFile(kVol1 + "/docs/" + f), std::string(300 << 10, f.back())) << c.what << ": " << f;
+        EXPECT_FALSE(Exists(c.newPath)) << c.what;
+        EXPECT_FALSE(Exists(kVol2 + "/docs")) << c.what;
+        EXPECT_EQ(ListDir(kVol2 + "/@tmp"), std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF).value(), conf) << c.what;
+        VEMOSHARE *p = nullptr;
+        ASSERT_EQ(VEMOShareGet("docs", &p), 0) << c.what;
+        EXPECT_EQ(std::string(p->szPath), kVol1 + "/docs") << c.what;
+        EXPECT_EQ(p->status & VEMO_SHARE_STATUS_FORBIDDEN, 0) << c.what;
+        VEMOShareFree(p);
+        unlink((kVol2 + "/filler").c_str());
+    }
 }
 
 TEST_F(ShareSet, AMoveToAnotherVolumeTakesTheData)
