@@ -17,6 +17,10 @@
 //   vemo-space-box reboot after-cut   "vemo-space: cut"); after the boot the
 //                                SDK assembles the array and the rebuild
 //                                goes on from the driver's checkpoint
+//   vemo-space-box origin        an LV on a mirror (lvm2) gets the
+//                                snapshot-origin layer of its volume and
+//                                loses it again: the device mapper's table
+//                                and node against what the SDK made
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -29,7 +33,12 @@
 #include "real_view.h"
 #include "vemo_lvm.h"
 #include "vemo_raid.h"
+#include "vemo_snapshot_origin.h"
+#include "vemo_space.h"
 #include "vlibc_error.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -237,6 +246,74 @@ int Reboot(bool afterCut)
     return 0;
 }
 
+int Origin()
+{
+    Partitions({"/dev/sdb", "/dev/sdc"});
+    if (!Mirror({"/dev/sdb1", "/dev/sdc1"})) return 1;
+    Expect(lvm_pv_create(kMd) == 0, "lvm_pv_create of the mirror");
+    Expect(Run({"/sbin/vgcreate", "vg1", kMd}) == 0 && Run({"/sbin/lvcreate", "-l100%VG", "-n", "lv", "vg1"}) == 0,
+           "the VG and its LV (lvm2)");
+    Run({"/bin/sh", "-c",
+         "mkdir -p /etc/space; echo 'supportsnapshot=\"yes\"' >>/etc.defaults/vemoinfo.conf; "
+         "echo 'enable_snapshot_origin=\"yes\"' >>/etc/vemoinfo.conf"});
+    RAID_INFO *raid = nullptr;
+    if (raid_info_get(kMd, &raid) != 1) return 1;
+    raid_uuid_get(kMd, raid->szUUID, sizeof raid->szUUID);
+    SPACE_INFO space{};
+    snprintf(space.szPath, sizeof space.szPath, "/dev/vg1/lv");
+    snprintf(space.szDevice, sizeof space.szDevice, "/dev/vg1/lv");
+    snprintf(space.szReference, sizeof space.szReference, "/volume1");
+    space.type = SPACE_TYPE_VOLUME;
+    space.deviceType = SPACE_DEVICE_VHR;
+    raid_list_push(&space.pRaidList, raid);
+
+    ++g_steps;
+    printf("== the snapshot origin made\n");
+    Expect(space_snapshot_origin_create(&space) == 0, "space_snapshot_origin_create");
+    Expect(!strcmp(space.szSnapOrgDevice, "/dev/mapper/vol1-origin"),
+           "the SDK's origin device " + std::string(space.szSnapOrgDevice));
+    realview::Compare c;
+    struct stat lv {
+    }, origin{};
+    const bool lvNode = stat("/dev/vg1/lv", &lv) == 0 && S_ISBLK(lv.st_mode);
+    c.Same("the origin is a block node", true,
+           stat("/dev/mapper/vol1-origin", &origin) == 0 && S_ISBLK(origin.st_mode));
+    const std::string table = realview::Trim(realview::Output({"/sbin/dmsetup", "table", "vol1-origin"}));
+    const std::string lvSectors = realview::Trim(realview::Output({"/sbin/blockdev", "--getsz", "/dev/vg1/lv"}));
+    printf("  dmsetup table vol1-origin: %s\n", table.c_str());
+    if (lvNode)
+        c.Same("the origin's table",
+               "0 " + lvSectors + " snapshot-origin " + std::to_string(major(lv.st_rdev)) + ":" +
+                   std::to_string(minor(lv.st_rdev)),
+               table);
+    SPACE_INFO filled{};
+    snprintf(filled.szReference, sizeof filled.szReference, "/volume1");
+    filled.type = SPACE_TYPE_VOLUME;
+    space_snapshot_origin_fill(&filled);
+    c.Same("space_snapshot_origin_fill", "/dev/mapper/vol1-origin", filled.szSnapOrgDevice);
+    for (const std::string &d : c.diffs) printf("  differs: %s\n", d.c_str());
+    if (!c.diffs.empty()) ++g_bad;
+    printf("== the snapshot origin made: the SDK and the real tools %s (%d checks)\n",
+           c.diffs.empty() ? "agree" : "DISAGREE", c.checks);
+
+    ++g_steps;
+    printf("== the snapshot origin removed\n");
+    Expect(space_snapshot_origin_delete(&space) == 0, "space_snapshot_origin_delete");
+    realview::Compare d;
+    const std::string ls = realview::Output({"/sbin/dmsetup", "ls"});
+    printf("  dmsetup ls: %s", ls.c_str());
+    d.Same("the origin in dmsetup ls", false, ls.find("vol1-origin") != std::string::npos);
+    d.Same("the origin's node", false, access("/dev/mapper/vol1-origin", F_OK) == 0);
+    d.Same("the SDK's origin device", "", space.szSnapOrgDevice);
+    d.Same("the LV is still there", true, access("/dev/vg1/lv", F_OK) == 0);
+    for (const std::string &x : d.diffs) printf("  differs: %s\n", x.c_str());
+    if (!d.diffs.empty()) ++g_bad;
+    printf("== the snapshot origin removed: the SDK and the real tools %s (%d checks)\n",
+           d.diffs.empty() ? "agree" : "DISAGREE", d.checks);
+    raid_list_free(space.pRaidList);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -248,8 +325,9 @@ int main(int argc, char **argv)
     if (name == "failed") rc = Failed();
     else if (name == "removed") rc = Removed();
     else if (name == "reboot") rc = Reboot(afterCut);
+    else if (name == "origin") rc = Origin();
     else {
-        printf("failed\nremoved\nreboot\n");
+        printf("failed\nremoved\nreboot\norigin\n");
         return name == "list" ? 0 : 2;
     }
     printf("%d of %d steps where the SDK and the real tools disagree or the outcome was not as expected\n", g_bad,
