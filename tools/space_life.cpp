@@ -1,7 +1,7 @@
 // vemo-space-life: takes one storage space of the simulated box through its
 // life with the SDK's own operations, and shows it after every step.
 //
-//   vemo-space-life --schema XSD DISK1 DISK2 SPARE NEW
+//   vemo-space-life --schema XSD [--real-tools] DISK1 DISK2 SPARE NEW
 //
 // made:     DISK1 and DISK2 are initialised for a VHR volume (redundancy 1),
 //           their partition 5 mirrored, the array made the PV of a new VG
@@ -18,7 +18,12 @@
 // After every step it prints the spaces that space_info_enum finds, the map
 // file and `mdadm -E` (Debian's) of the array members, and checks the map
 // against the schema with xmllint. It ends 0 when every step had the
-// outcome it should, else 1. Runs only inside the simulated box.
+// outcome it should, else 1. Runs only inside the simulated box, or, with
+// --real-tools, in a box whose kernel has md and the device mapper: there
+// it also shows Debian's mdadm -D, /proc/mdstat, pvs, vgs and lvs after
+// each step, sets them beside the SDK's view (tools/real_view.h), says per
+// step whether they agree and ends with the count of steps where they do
+// not (not 0: exit status 1).
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "private/vemo_run.h"
+#include "real_view.h"
 #include "vemo_lvm.h"
 #include "vemo_raid.h"
 #include "vemo_space.h"
@@ -48,6 +54,8 @@ const char kReference[] = "/volume1";
 
 std::string g_schema;
 int g_failures = 0;
+bool g_realTools = false;
+int g_steps = 0, g_disagreeing = 0;
 // The array members and disks shown last: after the deletion they are
 // looked at once more.
 std::vector<std::string> g_lastMembers;
@@ -317,6 +325,78 @@ void ShowBlocks(const std::vector<std::string> &members)
     }
 }
 
+// The real tools' view after a step, and whether the SDK's agrees with it.
+void CompareWithTools(const char *step)
+{
+    ++g_steps;
+    realview::Compare c;
+    c.TakeWatch();
+    SpaceFree list;
+    SPACE_FILTER all{};
+    std::set<std::string> sdkArrays, sdkVgs;
+    if (space_info_enum(&all, &list.p) < 0) c.Note("space_info_enum failed");
+    for (const SPACE_INFO *s = list.p; s; s = s->next) {
+        for (const RAID_LIST *r = s->pRaidList; r; r = r->next) {
+            if (!r->pInfo) continue;
+            c.Array(*r->pInfo);
+            sdkArrays.insert(r->pInfo->szPath);
+            c.Same(std::string(r->pInfo->szPath) + " degraded space", (s->status & SPACE_STATUS_RAID_DEGRADED) != 0,
+                   r->pInfo->status == RAID_STATUS_DEGRADED);
+        }
+        if (s->pVG) {
+            c.Vg(*s->pVG);
+            sdkVgs.insert(s->pVG->szPath);
+            if (!strncmp(s->szPath, s->pVG->szPath, strlen(s->pVG->szPath)) && s->szPath[strlen(s->pVG->szPath)] == '/')
+                c.Lv(s->szPath, s->ullSize);
+        }
+    }
+    printf("-- /proc/mdstat\n");
+    for (const std::string &l : realview::Lines(realview::ReadFile("/proc/mdstat"))) printf("  %s\n", l.c_str());
+    const std::vector<std::string> running = realview::RunningDataArrays();
+    for (const std::string &md : running) {
+        printf("-- mdadm -D %s\n", md.c_str());
+        for (const std::string &l : realview::Lines(realview::Output({"/sbin/mdadm", "-D", md})))
+            printf("  %s\n", l.c_str());
+    }
+    // The data arrays and VGs the kernel and lvm2 have are those of the
+    // SDK's spaces (none once the space is deleted).
+    c.Same("data arrays", realview::Compare::Join({sdkArrays.begin(), sdkArrays.end()}),
+           realview::Compare::Join(running));
+    for (const char *tool : {"pvs", "vgs", "lvs"}) {
+        printf("-- %s\n", tool);
+        for (const std::string &l : realview::Lines(realview::Output({std::string("/sbin/") + tool})))
+            printf("  %s\n", l.c_str());
+    }
+    std::vector<std::string> realVgs;
+    for (const auto &row : realview::Report("vgs", "vg_name,vg_uuid"))
+        if (!row.empty()) realVgs.push_back("/dev/" + row[0]);
+    c.Same("VGs", realview::Compare::Join({sdkVgs.begin(), sdkVgs.end()}), realview::Compare::Join(realVgs));
+    // Members the SDK no longer shows carry no md superblock for Debian's
+    // mdadm either.
+    if (sdkArrays.empty())
+        for (const std::string &m : g_lastMembers) c.Same(m + " md superblock", false, realview::Examine(m).found);
+    // The arrays the map names are the ones the kernel runs, with their UUIDs.
+    static const std::regex raid("<raid path=\"([^\"]*)\" uuid=\"([^\"]*)\" level=\"([^\"+]*)");
+    const std::string map = realview::ReadFile(kMapFile);
+    for (auto it = std::sregex_iterator(map.begin(), map.end(), raid); it != std::sregex_iterator(); ++it) {
+        const realview::RealArray d = realview::Detail((*it)[1]);
+        if (!d.found) {
+            c.Note("the map names " + (*it)[1].str() + ", the kernel runs no such array");
+            continue;
+        }
+        c.Same("the map's UUID of " + (*it)[1].str(), (*it)[2].str(), d.uuid);
+        c.Same("the map's level of " + (*it)[1].str(), (*it)[3].str(), d.level);
+    }
+    if (c.diffs.empty()) {
+        printf("== %s: the SDK and the real tools agree (%d checks)\n\n", step, c.checks);
+        return;
+    }
+    ++g_disagreeing;
+    printf("== %s: the SDK and the real tools DISAGREE (%zu of %d checks)\n", step, c.diffs.size(), c.checks);
+    for (const std::string &d : c.diffs) printf("  differs: %s\n", d.c_str());
+    printf("\n");
+}
+
 // Everything shown after a step; false when the map does not validate.
 // `pCarrying` (or NULL) gets the number of members shown that carry an md
 // superblock: those of the spaces found, else those shown last.
@@ -339,6 +419,7 @@ bool Show(const char *step, int *pCarrying = nullptr)
     ShowBlocks(unique);
     if (pCarrying) *pCarrying = carrying;
     g_lastMembers = unique;
+    if (g_realTools) CompareWithTools(step);
     return valid;
 }
 
@@ -519,10 +600,11 @@ int main(int argc, char **argv)
     std::vector<std::string> disks;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--schema") && i + 1 < argc) g_schema = argv[++i];
+        else if (!strcmp(argv[i], "--real-tools")) g_realTools = true;
         else disks.emplace_back(argv[i]);
     }
     if (g_schema.empty() || disks.size() != 4) {
-        fprintf(stderr, "usage: %s --schema XSD DISK1 DISK2 SPARE NEW\n", argv[0]);
+        fprintf(stderr, "usage: %s --schema XSD [--real-tools] DISK1 DISK2 SPARE NEW\n", argv[0]);
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -560,8 +642,11 @@ int main(int argc, char **argv)
         printf("== repaired: %s rebuilds the mirror\n", disks[2].c_str());
         std::vector<int> partNos;
         std::vector<std::vector<std::string>> groups;
+        realview::Watch w;
+        if (g_realTools) w = realview::StartWatch(mdPath, "/tmp/space-life.watch");
         if (!InitDisks({disks[2]}, v.p, RAID_LEVEL_1, &partNos, &groups)) Fail("space_disk_init");
         else if (!RunTask(v.p, partNos, groups)) Fail("space_raid_task_run");
+        realview::StopWatch(w);
     }
     {
         Show("repaired");
@@ -579,8 +664,11 @@ int main(int argc, char **argv)
         printf("== grown: %s joins the space\n", disks[3].c_str());
         std::vector<int> partNos;
         std::vector<std::vector<std::string>> groups;
+        realview::Watch w;
+        if (g_realTools) w = realview::StartWatch(FirstRaid(v.p)->szPath, "/tmp/space-life.watch");
         if (!InitDisks({disks[3]}, v.p, RAID_LEVEL_1, &partNos, &groups)) Fail("space_disk_init");
         else if (!RunTask(v.p, partNos, groups)) Fail("space_raid_task_run");
+        realview::StopWatch(w);
     }
     {
         Show("grown");
@@ -612,5 +700,6 @@ int main(int argc, char **argv)
                           " space super block(s) left");
     }
     printf("== space life: %s\n", g_failures == 0 ? "every step as expected" : "FAILED");
-    return g_failures == 0 ? 0 : 1;
+    if (g_realTools) printf("%d of %d steps where the SDK and the real tools disagree\n", g_disagreeing, g_steps);
+    return g_failures == 0 && g_disagreeing == 0 ? 0 : 1;
 }

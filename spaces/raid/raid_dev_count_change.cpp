@@ -51,6 +51,9 @@ try {
     const long long total = static_cast<long long>(info->raidDisks) + diskCount;
     raid_info_free(info);
     std::vector<std::string> args{"--grow", szMdPath, "-n" + std::to_string(total)};
+    // A mirror's new slots stay missing until members join them: mdadm
+    // leaves a mirror degraded so only when forced.
+    if (level == RAID_LEVEL_1) args.push_back("--force");
     if (level == RAID_LEVEL_5 || level == RAID_LEVEL_6) {
         const std::string backup = BackupOption(mdNum);
         if (backup.empty()) return -1;

@@ -1,5 +1,7 @@
 // raid_remove_disk: takes a member out of an array, failing it first when asked.
+#include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -40,9 +42,13 @@ try {
         VEMO_LOG("Bad parameters");
         return -1;
     }
+    // A member whose disk is gone has no node left to name it by: mdadm
+    // takes it as one of the array's detached members.
+    struct stat st;
+    const std::string target = stat(szDevPath, &st) != 0 && errno == ENOENT ? "detached" : szDevPath;
     std::string cmd;
     if (faultFirst) {
-        const int err = vemo::raid::RunMdadm({szMdPath, "-f", szDevPath}, &cmd);
+        const int err = vemo::raid::RunMdadm({szMdPath, "-f", target}, &cmd);
         if (err != 0) {
             VEMO_LOG("Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d", szDevPath, szMdPath, err, err);
             return -1;
@@ -58,7 +64,9 @@ try {
             vemo::platform::ScaledSleepMs(1000);
         }
     }
-    const int err = vemo::raid::RunMdadm({szMdPath, "-r", szDevPath}, &cmd);
+    // The long option: Debian's mdadm 4.2 takes "MD -r DEV" without an error
+    // and removes nothing.
+    const int err = vemo::raid::RunMdadm({szMdPath, "--remove", target}, &cmd);
     if (err != 0) {
         VEMO_LOG("Failed to remove '%s' from '%s' by '%s', WEXITSTATUS(err) = %d", szDevPath, szMdPath, cmd.c_str(),
                  err);

@@ -1,4 +1,4 @@
-// raid_uuid_get: the UUID of a running array, from its first member.
+// raid_uuid_get: the UUID of a running array, from a member's superblock.
 #include <stdio.h>
 #include <string.h>
 
@@ -21,10 +21,15 @@ extern "C" int raid_uuid_get(const char *szMdPath, char *szUUID, int cbUUID)
         raid_info_free(info);
         return -1;
     }
+    // The first member that still has its superblock: a member whose disk
+    // was taken out stays listed, faulty, until it is removed.
     RAID_SUPERBLOCK sb{};
-    const int got = raid_superblock_get(info->pDisks->szPath, &sb);
+    int got = 0;
+    for (int pass = 0; pass < 2 && got != 1; ++pass)
+        for (const RAID_DISK *d = info->pDisks; d && got != 1; d = d->next)
+            if ((pass == 0) != ((d->state & RAID_DISK_FAULTY) != 0)) got = raid_superblock_get(d->szPath, &sb);
     if (got != 1) {
-        VEMO_LOG("Disk [%s] in RAID [%s] has no RAID superblock, ret=%d", info->pDisks->szPath, szMdPath, got);
+        VEMO_LOG("No member of RAID [%s] has a RAID superblock, first [%s]", szMdPath, info->pDisks->szPath);
         raid_info_free(info);
         return -1;
     }

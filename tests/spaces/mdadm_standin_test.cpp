@@ -290,3 +290,36 @@ TEST(MdadmStandin, DataOffsetLevelSwitchAndBytesKeptOnMembers)
     EXPECT_EQ(Look("/dev/md2").level, RAID_LEVEL_5);
     VLIBCSzListFree(two);
 }
+
+// Where Debian's mdadm on the kernel's md driver answers otherwise than one
+// might read its manual, the stand-in answers as it does: the short "-r"
+// removes nothing (and ends 0), and a mirror grows beyond its spares only
+// when forced.
+TEST(MdadmStandin, AnswersAsDebianMdadmOnTheDriver)
+{
+    InstallMdadmStandin();
+    for (const char *d : {"/dev/sda3", "/dev/sdb3"}) WriteImage(d, kMember);
+    ASSERT_EQ(Create("/dev/md2", RAID_LEVEL_1, 2, 0, {"/dev/sda3", "/dev/sdb3"}), 0);
+    int status = -1;
+    ShellOutput("/sbin/mdadm /dev/md2 -f /dev/sdb3 2>&1", &status);
+    ASSERT_EQ(status, 0);
+
+    const std::string shortRemove = ShellOutput("/sbin/mdadm /dev/md2 -r /dev/sdb3 2>&1", &status);
+    EXPECT_EQ(status, 0) << shortRemove;
+    EXPECT_EQ(Look("/dev/md2").members.count("/dev/sdb3"), 1u);
+    ShellOutput("/sbin/mdadm /dev/md2 --remove /dev/sdb3 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Look("/dev/md2").members.count("/dev/sdb3"), 0u);
+
+    const std::string refused = ShellOutput("/sbin/mdadm --grow /dev/md2 -n4 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(refused.find("Need 2 spares to avoid degraded array, and only have 0."), std::string::npos) << refused;
+    EXPECT_EQ(ReadFile("/sys/block/md2/md/raid_disks").value_or(""), "2\n");
+    ShellOutput("/sbin/mdadm --grow /dev/md2 -n4 --force 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile("/sys/block/md2/md/raid_disks").value_or(""), "4\n");
+    // The library grows a mirror so, and takes a member out with the long
+    // option.
+    ASSERT_EQ(raid_dev_count_change("/dev/md2", 1), 0);
+    EXPECT_EQ(ReadFile("/sys/block/md2/md/raid_disks").value_or(""), "5\n");
+}

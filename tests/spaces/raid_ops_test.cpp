@@ -228,14 +228,19 @@ TEST(RaidRemoveDisk, FaultRounds)
         int fault;
         int want;
         std::vector<std::string> calls;
+        bool node = true;
     } cases[] = {
-        {"no fault: removed at once", "in_sync", 0, 0, {"/dev/md2 -r /dev/sdb3"}},
-        {"faulted member goes", "faulty", 1, 0, {"/dev/md2 -f /dev/sdb3", "/dev/md2 -r /dev/sdb3"}},
+        {"no fault: removed at once", "in_sync", 0, 0, {"/dev/md2 --remove /dev/sdb3"}},
+        {"faulted member goes", "faulty", 1, 0, {"/dev/md2 -f /dev/sdb3", "/dev/md2 --remove /dev/sdb3"}},
         {"still in sync after six rounds", "in_sync", 1, -1, {"/dev/md2 -f /dev/sdb3"}},
         {"a spare never leaves", "spare", 1, -1, {"/dev/md2 -f /dev/sdb3"}},
+        // A member whose disk is gone has no node: mdadm names it so.
+        {"its disk gone", "faulty", 1, 0, {"/dev/md2 -f detached", "/dev/md2 --remove detached"}, false},
     };
     for (const Case &c : cases) {
         RemoveTree("/sys/block/md2");
+        if (c.node) WriteFile("/dev/sdb3", "");
+        else unlink("/dev/sdb3");
         WriteArray(Fixture(2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", c.state, "1"}}));
         FakeTool mdadm = InstallFakeTool("/sbin/mdadm");
         EXPECT_EQ(raid_remove_disk("/dev/md2", "/dev/sdb3", c.fault), c.want) << c.what;
@@ -264,14 +269,14 @@ TEST(RaidDevCountChange, GrowWithBackupForParity)
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("--grow /dev/md2 -n5 --backup-file=/etc/raid/bkp_reshape/"
                                                       "md2_[0-9]{8}_[0-9]{6}")))
         << lines[0];
-    EXPECT_EQ(lines[1], "--grow /dev/md3 -n3");
+    EXPECT_EQ(lines[1], "--grow /dev/md3 -n3 --force");  // the mirror's new slot stays missing
     struct stat st;
     ASSERT_EQ(stat("/etc/raid/bkp_reshape", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     InstallFakeTool("/sbin/mdadm", Status(1));
     EXPECT_EQ(raid_dev_count_change("/dev/md3", 1), -1);
-    EXPECT_TRUE(log.Contains("mdadm failed to [/sbin/mdadm --grow /dev/md3 -n3], errno=1"));
+    EXPECT_TRUE(log.Contains("mdadm failed to [/sbin/mdadm --grow /dev/md3 -n3 --force], errno=1"));
 }
 
 TEST(RaidAssemble, CommandAndExitStatus)

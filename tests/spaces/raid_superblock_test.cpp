@@ -152,6 +152,15 @@ TEST(RaidSuperblock, UuidAndMembership)
     EXPECT_EQ(raid_uuid_get("/dev/md3", uuid, sizeof uuid), 1);
     EXPECT_STREQ(uuid, kUuidAText);
     EXPECT_EQ(raid_uuid_get("/dev/md8", uuid, sizeof uuid), -1);  // no node
+    // A member whose disk was taken out stays listed (faulty, its node gone,
+    // listed first) until it is removed: the UUID is another member's.
+    Array gone;
+    gone.num = 5;
+    gone.members = {{"sdd3", "in_sync", "0"}, {"sdz3", "faulty", "1"}};
+    WriteArray(gone);
+    WriteSuperblock12("/dev/sdd3", kUuidB, 5, 1, 2, 0);
+    EXPECT_EQ(raid_uuid_get("/dev/md5", uuid, sizeof uuid), 1);
+    EXPECT_STREQ(uuid, kUuidBText);
     WriteFile("/dev/md8", "");
     EXPECT_EQ(raid_uuid_get("/dev/md8", uuid, sizeof uuid), 0);  // no such array
 

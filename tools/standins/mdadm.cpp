@@ -17,9 +17,14 @@
 //   mdadm MD -A [-f] [-u UUID] --run DEV...    assemble from the members' superblocks
 //   mdadm MD -a DEV                            add (rebuilds a missing slot, else a spare)
 //   mdadm --grow MD -a DEV                     add to a linear array
-//   mdadm --grow MD -nN [--backup-file=F]      grow the raid devices from the spares (a
-//                                              mirror also without: the slots stay missing)
-//   mdadm MD -f DEV | MD -r DEV                fail, remove (faulty or spare only)
+//   mdadm --grow MD -nN [--backup-file=F] [--force]
+//                                              grow the raid devices from the spares (a
+//                                              mirror also without, with --force: the
+//                                              slots stay missing)
+//   mdadm MD -f DEV | MD --remove DEV          fail, remove (faulty or spare only; DEV
+//                                              "detached": a member whose node is gone);
+//                                              "MD -r DEV" does nothing and ends 0, as
+//                                              Debian's mdadm 4.2 does
 //   mdadm -S MD                                stop
 // Anything else (-E, --zero-superblock ...) runs Debian's mdadm, kept at
 // /run/vemo_platform/debian-mdadm.
@@ -945,7 +950,7 @@ int Add(Array &a, const std::string &dev, bool grow)
     return 0;
 }
 
-int Grow(Array &a, int count)
+int Grow(Array &a, int count, bool force)
 {
     if (FaultOnce("grow")) Fail("failed to grow");
     if (count <= a.raidDisks) Fail("cannot shrink the raid devices here");
@@ -954,7 +959,12 @@ int Grow(Array &a, int count)
         if (m.role < 0 && m.state == "spare") spares.push_back(&m);
     if (a.level == 1) {
         // A mirror grows at once: spares fill the new slots, the others
-        // stay missing until devices are added.
+        // stay missing until devices are added; a mirror left degraded so
+        // only when forced.
+        if (static_cast<int>(spares.size()) < count - a.raidDisks && !force)
+            Fail("Need " + std::to_string(count - a.raidDisks) + " spare" + (count - a.raidDisks == 1 ? "" : "s") +
+                 " to avoid degraded array, and only have " + std::to_string(spares.size()) +
+                 ".\n       Use --force to over-ride this check.");
         size_t used = 0;
         for (int slot = a.raidDisks; slot < count && used < spares.size(); ++slot) spares[used++]->role = slot;
         a.raidDisks = count;
@@ -1026,7 +1036,7 @@ int main(int argc, char **argv)
             if (args[2] == "-a" && args.size() == 4) return Add(a, args[3], true);
             if (args[2].rfind("-n", 0) == 0) {
                 const std::string n = args[2] == "-n" && args.size() > 3 ? args[3] : args[2].substr(2);
-                return Grow(a, atoi(n.c_str()));
+                return Grow(a, atoi(n.c_str()), has("--force") || has("-f"));
             }
             Fail("unsupported grow");
         }
@@ -1036,7 +1046,15 @@ int main(int argc, char **argv)
             if (args.size() != 3) Fail("one device is expected");
             Array a = Need(args[0]);
             if (args[1] == "-a") return Add(a, args[2], false);
-            Member *m = Find(a, args[2]);
+            // "detached": the member whose device node is gone (the first).
+            Member *m = nullptr;
+            if (args[2] == "detached") {
+                for (Member &d : a.members)
+                    if (!m && access(d.path.c_str(), F_OK) != 0) m = &d;
+                if (!m) return 0;
+            } else {
+                m = Find(a, args[2]);
+            }
             if (args[1] == "-f") {
                 if (FaultOnce("fail")) Fail("failed to set " + args[2] + " faulty");
                 if (!m) Fail(args[2] + " is not a member of " + args[0]);
@@ -1050,7 +1068,8 @@ int main(int argc, char **argv)
                 Render(a);
                 return 0;
             }
-            if (args[1] == "-r") {
+            if (args[1] == "-r") return 0;
+            if (args[1] == "--remove") {
                 if (FaultOnce("remove")) Fail("failed to remove " + args[2]);
                 if (!m) Fail(args[2] + " is not a member of " + args[0]);
                 if (m->state == "in_sync" || (m->role >= 0 && m->state == "spare"))

@@ -173,8 +173,14 @@ public:
         fdisk_save_user_grain(cxt_, fdisk_get_sector_size(cxt_));
         fdisk_reset_alignment(cxt_);
         if (IsDos()) fdisk_set_first_lba(cxt_, 1);
+        // The table as the kernel knows it, for a disk in use.
+        if (!readonly && HasLabel()) fdisk_get_partitions(cxt_, &before_);
     }
-    ~Disk() { fdisk_unref_context(cxt_); }
+    ~Disk()
+    {
+        fdisk_unref_table(before_);
+        fdisk_unref_context(cxt_);
+    }
     Disk(const Disk &) = delete;
     Disk &operator=(const Disk &) = delete;
 
@@ -261,7 +267,14 @@ public:
     void Write(bool reread)
     {
         if (fdisk_write_disklabel(cxt_) != 0) Die("cannot write the partition table of " + dev_);
-        if (reread && !fdisk_is_regfile(cxt_)) fdisk_reread_partition_table(cxt_);
+        // A disk whose partitions are in use (members of the system arrays)
+        // cannot be read again as a whole: the kernel is told of the
+        // partitions that changed, one by one, as util-linux's sfdisk does.
+        if (reread && !fdisk_is_regfile(cxt_) && fdisk_reread_partition_table(cxt_) != 0) {
+            if (!before_) before_ = fdisk_new_table();
+            if (!before_ || fdisk_reread_changes(cxt_, before_) != 0)
+                Die("the kernel cannot be told of the new partitions of " + dev_);
+        }
         if (fdisk_deassign_device(cxt_, 0) != 0) Die("cannot close " + dev_);
     }
 
@@ -293,6 +306,7 @@ public:
 
 private:
     std::string dev_;
+    fdisk_table *before_ = nullptr;
     fdisk_context *cxt_ = nullptr;
 };
 

@@ -76,7 +76,8 @@ done
 [[ "$MAX" =~ ^[0-9]+$ && "$JOBS" =~ ^[1-9][0-9]*$ && "$ONLY" =~ ^([0-9]+(,[0-9]+)*)?$ ]] ||
     { echo "vm: numbers expected" >&2; exit 2; }
 BUILD=$(cd "$BUILD" && pwd)
-VM=$BUILD/vm
+# VM_DIR: another box kept apart (tools/vm/space.sh's storage box).
+VM=${VM_DIR:-$BUILD/vm}
 mkdir -p "$VM"
 
 die() { echo "vm: $*" >&2; exit 125; }
@@ -746,6 +747,8 @@ killtest() {
     ((bad == 0))
 }
 
+# Sourced by the harness of another box (VM_SOURCED=1): its functions only.
+[[ -z "${VM_SOURCED:-}" ]] || return 0
 case "$ACTION" in
 image) image ;;
 demo) demo ;;
