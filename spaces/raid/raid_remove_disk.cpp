@@ -9,6 +9,7 @@
 #include "platform/scaled_sleep.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "vemo_by_name_allowed.h"
 #include "vemo_mdadm.h"
 #include "vemo_raid.h"
 #include "vlibc_error.h"
@@ -45,7 +46,7 @@ try {
     // A member whose disk is gone has no node left to name it by: mdadm
     // takes it as one of the array's detached members.
     struct stat st;
-    const std::string target = stat(szDevPath, &st) != 0 && errno == ENOENT ? "detached" : szDevPath;
+    const std::string target = vemo::spaces::DeviceStat(szDevPath, &st) != 0 && errno == ENOENT ? "detached" : szDevPath;
     std::string cmd;
     if (faultFirst) {
         const int err = vemo::raid::RunMdadm({szMdPath, "-f", target}, &cmd);
