@@ -22,6 +22,7 @@ TEST(UnicodeUpper, Cases)
         const char *out;
     } cases[] = {
         {"share01", "SHARE01"},
+        {"a-z_A.Z`{~09@[\x01\x7f", "A-Z_A.Z`{~09@[\x01\x7f"},      // ASCII: only a to z change
         {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89"},                // été
         {"\xce\xb1\xce\xb2\xce\xb3", "\xce\x91\xce\x92\xce\x93"},  // αβγ
         {"stra\xc3\x9f"
