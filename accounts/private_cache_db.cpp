@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "private/vemo_bdb_open.h"
 #include "private/vemo_bdb_source.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
@@ -40,6 +42,30 @@ void CloseHandles(const CacheKind &kind, BdbHandle **handles)
         if (handles[i]) VLIBCBdbClose(handles[i]);
         handles[i] = nullptr;
     }
+}
+
+// The page cache a file being built from `source` needs to keep all its
+// pages while it fills (a record takes a few times the bytes of its line
+// in the B-tree), so that none is written out and read back before the
+// close; 0 for the library's default. Only the pages the file has are ever
+// touched.
+size_t BuildCacheBytes(const char *source)
+{
+    struct stat st;
+    if (!source || stat(source, &st) != 0 || st.st_size <= 0) return 0;
+    constexpr long long kLargest = 64ll << 20;
+    return static_cast<size_t>(std::min<long long>(st.st_size, kLargest)) * 5 + (256u << 10);
+}
+
+// The page cache of a live file: the whole file where it is larger than
+// the library's default, so that the lookups of a long run (the group
+// build checks every member) read each page once.
+size_t LiveCacheBytes(int fd)
+{
+    struct stat st;
+    constexpr long long kDefault = 256ll << 10, kLargest = 256ll << 20;
+    if (fstat(fd, &st) != 0 || st.st_size <= kDefault) return 0;
+    return static_cast<size_t>(std::min<long long>(st.st_size, kLargest)) + (256u << 10);
 }
 
 int SourceStatCode(int err)
@@ -75,7 +101,8 @@ void CloseSet(const CacheKind &kind, BdbHandle **handles)
     free(handles);
 }
 
-int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates, const char *live_base)
+int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates, const char *live_base,
+            const char *source)
 {
     if (!slot || *slot || !suffix) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -91,11 +118,13 @@ int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool 
         // The live files are in /tmp, where anyone may have put a file or a
         // link first: only root's own are read, anything else is rebuilt.
         UniqueFd fd = FixedFileOpenRead(path.c_str());
-        if (fd.valid() && (*slot = VLIBCBdbOpen(DescriptorPath(fd.get()).c_str(), O_RDWR, dup))) return 0;
+        if (fd.valid() &&
+            (*slot = BdbOpenCached(DescriptorPath(fd.get()).c_str(), O_RDWR, dup, LiveCacheBytes(fd.get()))))
+            return 0;
         return 1;
     }
     if ((*slot = VLIBCBdbOpen(path.c_str(), O_RDWR, dup))) return 0;
-    BdbHandle *db = VLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, dup);
+    BdbHandle *db = BdbOpenCached(path.c_str(), O_RDWR | O_CREAT, dup, BuildCacheBytes(source));
     if (!db) {
         VEMO_LOG("VLIBCBdbOpen [%s] failed. vemoerr=0x%04X", path.c_str(), VLIBCErrorStateCode());
         return -1;
@@ -117,7 +146,7 @@ int OpenSet(const CacheKind &kind, BdbHandle ***pHandles, const std::string &bas
     int result = handles ? 0 : -1;
     for (size_t i = 0; handles && i < kind.open_order.size(); ++i) {
         const CacheFileSpec &f = kind.open_order[i];
-        int r = OpenOne(&handles[f.slot], base, f.suffix, f.duplicates, kind.live_base);
+        int r = OpenOne(&handles[f.slot], base, f.suffix, f.duplicates, kind.live_base, f.source);
         if (r < 0) {
             CloseSet(kind, handles);
             handles = nullptr;

@@ -58,6 +58,8 @@ int GroupLinesBuild(BdbHandle *name, BdbHandle *id, VEMO_USER_DB *users, FILE *f
     int ret = 0;
     char *list = nullptr;
     size_t cbList = 0;
+    // The domain state is the same for every group of the build.
+    const ValidUserState state = ValidUserStateOf(nullptr, users);
     bool read_ok = ForEachLine(fp, [&](std::string_view line, size_t number) {
         if (!line.empty() && line[0] == '#') return true;
         std::vector<std::string_view> f = SplitFields(line);
@@ -76,7 +78,7 @@ int GroupLinesBuild(BdbHandle *name, BdbHandle *id, VEMO_USER_DB *users, FILE *f
         }
         size_t head = f[0].size() + f[1].size() + f[2].size() + 3;
         std::string members = KeptMembers(line.substr(head), number);
-        if (VEMOUserGetValidUserList2(members.c_str(), &list, &cbList, nullptr, users) != 0) {
+        if (ValidUserList(members.c_str(), &list, &cbList, nullptr, users, &state) != 0) {
             VEMO_LOG("VEMOUserGetValidUserList2() failed! vemoerr=0x%04X", VLIBCErrorStateCode());
             ret = -1;
             return false;
@@ -178,7 +180,9 @@ const CacheKind &GroupCacheKind()
         VEMO_GROUP_DB_BASE,
         ".db.group.tmp",
         3,
-        {{".name.3810", false, kName}, {".id.3810", true, kId}, {".desc.3810", false, kDesc}},
+        {{".name.3810", false, kName, kGroup},
+         {".id.3810", true, kId, kGroup},
+         {".desc.3810", false, kDesc, kGroupDesc}},
         {0, 2, 1},
         {{kName, kGroup}, {kDesc, kGroupDesc}},
         false,

@@ -15,20 +15,29 @@
 #include "vemo_valid_user.h"
 #include "vlibc_string.h"
 
-extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
-                                          VEMO_USER_DB *pUserDb)
-try {
-    if (!VEMO_ARG_OK(NULL != pszNames && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
-    using vemo::accounts::UpperName;
-    constexpr size_t kNameCap = vemo::accounts::kValidUserNameCap;
-    std::vector<std::string> kept;
-    std::set<std::string> seen;
-    bool userStale = wins_bdb_is_need_to_rebuild(pUserDb->pName) == 1;
-    bool groupStale = pGroupDb && wins_bdb_is_need_to_rebuild(pGroupDb->pName) == 1;
+namespace vemo::accounts {
+
+ValidUserState ValidUserStateOf(VEMO_GROUP_DB *groups, VEMO_USER_DB *users)
+{
+    ValidUserState state;
+    state.userStale = wins_bdb_is_need_to_rebuild(users->pName) == 1;
+    state.groupStale = groups && wins_bdb_is_need_to_rebuild(groups->pName) == 1;
     char realm[256];
     int inDomain = 0, fileService = 0;
     if (WINIQuery1(realm, sizeof realm, &inDomain, &fileService) != 0) inDomain = fileService = 0;
-    bool domainUsers = inDomain == 1 && fileService == 1;
+    state.domainUsers = inDomain == 1 && fileService == 1;
+    return state;
+}
+
+int ValidUserListBuild(const char **pszNames, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
+                       VEMO_USER_DB *pUserDb, const ValidUserState *pState)
+{
+    if (!VEMO_ARG_OK(NULL != pszNames && NULL != ppOut && NULL != pcbOut && NULL != pUserDb, 0)) return -1;
+    constexpr size_t kNameCap = kValidUserNameCap;
+    std::vector<std::string> kept;
+    std::set<std::string> seen;
+    const ValidUserState state = pState ? *pState : ValidUserStateOf(pGroupDb, pUserDb);
+    const bool userStale = state.userStale, groupStale = state.groupStale, domainUsers = state.domainUsers;
 
     std::string spelling(kNameCap, '\0');
     for (const char **p = pszNames; *p; ++p) {
@@ -66,5 +75,13 @@ try {
     memset(*ppOut, 0, *pcbOut);
     memcpy(*ppOut, joined.c_str(), joined.size() + 1);
     return 0;
+}
+
+}  // namespace vemo::accounts
+
+extern "C" int user_valid_user_list_build(const char **pszNames, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *pGroupDb,
+                                          VEMO_USER_DB *pUserDb)
+try {
+    return vemo::accounts::ValidUserListBuild(pszNames, ppOut, pcbOut, pGroupDb, pUserDb, nullptr);
 }
 VEMO_GUARD_END(-1)

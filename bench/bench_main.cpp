@@ -4,12 +4,15 @@
 // engine beside cp -a (copy_bench.cpp).
 //
 //   vemo-bench [--repeats N] [--cksum PATH-OF-STANDIN-CKSUM] [--box BUILD_DIR]
-//              [--shares | --update | --sched | --copy | --accounts]
+//              [--shares | --update | --sched | --copy | --accounts | --lists |
+//               --space | --keys]
 //
 // --box names a build with the updater, the sandbox and the stand-in tools:
 // the update case runs its updater on a simulated box (update_bench.cpp).
 // --shares, --update, --sched and --copy run only those cases; --accounts
-// only the user and group cache rebuild.
+// only the user and group cache rebuild, --lists the lists (also of names
+// beyond Latin-1, list_bench.cpp), --space the space listing beside a
+// plain parser (space_bench.cpp), --keys the key reads.
 //
 // Each case runs this system's code and the peer's on the same input, one
 // after the other, N times (default 5); the table gives the median time of
@@ -41,8 +44,10 @@
 #include "bigbox_bench.h"
 #include "bench_table.h"
 #include "copy_bench.h"
+#include "list_bench.h"
 #include "sched_bench.h"
 #include "share_bench.h"
+#include "space_bench.h"
 #include "update_bench.h"
 #include "vlibc_file.h"
 #include "vlibc_szhash.h"
@@ -344,9 +349,13 @@ void KeyReadCase(size_t mib)
         return;
     }
     close(fd);
+    // The text goes before the runs: a process's peak counts what it had
+    // before its exec, this program's copy of the text among it.
+    std::string().swap(text);
     // Both sides are whole processes, started, run and waited for: this
     // program in its key-reading mode against grep.
-    auto run = [](const std::vector<const char *> &argv) {
+    // The peak memory of each side's process goes to *peak.
+    auto run = [](const std::vector<const char *> &argv, std::vector<double> *peak) {
         pid_t pid = fork();
         if (pid == 0) {
             int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -355,16 +364,19 @@ void KeyReadCase(size_t mib)
             _exit(127);
         }
         int status;
-        if (pid > 0) waitpid(pid, &status, 0);
+        struct rusage ru;
+        if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) peak->push_back(static_cast<double>(ru.ru_maxrss));
     };
+    std::vector<double> peakOurs, peakPeer;
     Case(
         "key read, last of " + std::to_string(mib) + " MiB (vs grep -m1)",
         [&] {
-            run({"/proc/self/exe", "--get-key", path, "last_key", nullptr});
+            run({"/proc/self/exe", "--get-key", path, "last_key", nullptr}, &peakOurs);
         },
         [&] {
-            run({"grep", "-m1", "^last_key", path, nullptr});
+            run({"grep", "-m1", "^last_key", path, nullptr}, &peakPeer);
         });
+    printf("  peak memory %.0fK (grep %.0fK)\n", bench::Median(peakOurs), bench::Median(peakPeer));
     unlink(path);
 }
 
@@ -391,13 +403,14 @@ void ListCases()
         CaseListCases(texts);
         ByteListCases(texts);
     }
+    MixedListCases(gRepeats);
 }
 
 int main(int argc, char **argv)
 {
     std::string cksum, box;
     bool sharesOnly = false, updateOnly = false, schedOnly = false, copyOnly = false, accountsOnly = false,
-         listsOnly = false, bigBoxOnly = false;
+         listsOnly = false, bigBoxOnly = false, spaceOnly = false, keysOnly = false;
     if (argc == 4 && strcmp(argv[1], "--get-key") == 0) {
         // The key-read case's own process: prints the value of a key.
         char value[256];
@@ -416,10 +429,12 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "--accounts") == 0) accountsOnly = true;
         else if (strcmp(argv[i], "--lists") == 0) listsOnly = true;
         else if (strcmp(argv[i], "--bigbox") == 0) bigBoxOnly = true;
+        else if (strcmp(argv[i], "--space") == 0) spaceOnly = true;
+        else if (strcmp(argv[i], "--keys") == 0) keysOnly = true;
         else {
             fprintf(stderr,
                     "usage: %s [--repeats N] [--cksum PATH] [--box BUILD_DIR] [--shares | --update | --sched | "
-                    "--copy | --accounts | --lists | --bigbox]\n",
+                    "--copy | --accounts | --lists | --bigbox | --space | --keys]\n",
                     argv[0]);
             return 2;
         }
@@ -435,6 +450,14 @@ int main(int argc, char **argv)
     bench::PrintHeader();
     if (listsOnly) {
         ListCases();
+        return 0;
+    }
+    if (spaceOnly) {
+        SpaceCases(gRepeats);
+        return 0;
+    }
+    if (keysOnly) {
+        for (size_t mib : {1, 10, 100}) KeyReadCase(mib);
         return 0;
     }
     if (accountsOnly) {
@@ -482,8 +505,9 @@ int main(int argc, char **argv)
         });
     }
     ListCases();
-    for (size_t mib : {1, 10}) KeyReadCase(mib);
+    for (size_t mib : {1, 10, 100}) KeyReadCase(mib);
     AccountCases(gRepeats);
+    SpaceCases(gRepeats);
     if (!cksum.empty())
         for (size_t mib : {16, 64, 256}) CrcCase(cksum, mib);
     CopyCases(gRepeats);

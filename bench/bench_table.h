@@ -43,6 +43,15 @@ inline void PrintRow(const std::string &name, double ours, double peer, double o
     fflush(stdout);
 }
 
+// A row whose last columns are peak memory (KiB, resident) instead of
+// faults.
+inline void PrintRowPeak(const std::string &name, double ours, double peer, double oursKiB, double peerKiB)
+{
+    printf("%-40s %12.3f %12.3f %8.2f %8.0fK %8.0fK\n", name.c_str(), ours * 1e3, peer * 1e3,
+           peer > 0 ? ours / peer : 0.0, oursKiB, peerKiB);
+    fflush(stdout);
+}
+
 // What a run of fn in a child of its own cost: wall time, peak resident
 // memory and minor faults of the child and of everything it waited for;
 // seconds < 0 when fn did not end with 0.

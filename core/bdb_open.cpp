@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "vemo_bdb.h"
+#include "private/vemo_bdb_open.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr mode_t kDbMode = 0644;
 constexpr uint32_t kBtreeMagic = 0x053162;
+constexpr size_t kMaxCache = 512u << 20;
 
 // False when the path is a readable regular file that plainly is not a
 // B-tree of the library (too short, or another magic number in its meta
@@ -42,7 +46,7 @@ bool MayBeBtree(const char *path, int flags)
 
 }  // namespace
 
-extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates)
+BdbHandle *vemo::BdbOpenCached(const char *szPath, int flags, int duplicates, size_t cacheBytes)
 {
     if (!szPath || !*szPath) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -58,13 +62,15 @@ extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates
 
     BTREEINFO info;
     memset(&info, 0, sizeof info);
-    info.flags = R_DUP;
+    info.flags = duplicates == 1 ? R_DUP : 0;
+    // The library's 32-bit field; a larger cache is no use to these files.
+    info.cachesize = static_cast<unsigned>(std::min<size_t>(cacheBytes, kMaxCache));
     DB *db = nullptr;
     if (existed && !(flags & O_TRUNC) && !MayBeBtree(szPath, flags)) {
         errno = EINVAL;
     } else {
         errno = 0;
-        db = dbopen(szPath, flags, kDbMode, DB_BTREE, duplicates == 1 ? &info : nullptr);
+        db = dbopen(szPath, flags, kDbMode, DB_BTREE, duplicates == 1 || info.cachesize ? &info : nullptr);
     }
     if (!db) {
         int err = errno;
@@ -114,4 +120,9 @@ extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates
     pDb->db = db;
     pDb->cursorType = BDB_CURSOR_NEXT;
     return pDb;
+}
+
+extern "C" BdbHandle *VLIBCBdbOpen(const char *szPath, int flags, int duplicates)
+{
+    return vemo::BdbOpenCached(szPath, flags, duplicates, 0);
 }

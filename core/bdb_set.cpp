@@ -16,8 +16,15 @@ extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const
     }
     vemo::BdbMarkChanging(pDb);
     DB *db = static_cast<DB *>(pDb->db);
-    std::vector<unsigned char> scrambled(cbData, 0);
-    if (!vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled.data(), cbData)) return -1;
+    // Most values are a line of a source file: scrambled on the stack.
+    unsigned char small[512];
+    std::vector<unsigned char> large;
+    unsigned char *scrambled = small;
+    if (cbData > sizeof small) {
+        large.resize(cbData);
+        scrambled = large.data();
+    }
+    if (!vemo::BdbScramble(static_cast<const unsigned char *>(pData), scrambled, cbData)) return -1;
     DBT key = {const_cast<void *>(pKey), cbKey};
     if (static_cast<const char *>(pKey)[0] == '#') {
         // Bookkeeping records hold one value: drop every older one first.
@@ -28,7 +35,7 @@ extern "C" int VLIBCBdbSet(BdbHandle *pDb, const void *pKey, size_t cbKey, const
             return -1;
         }
     }
-    DBT val = {scrambled.data(), cbData};
+    DBT val = {scrambled, cbData};
     int r = db->put(db, &key, &val, 0);
     if (r < 0) {
         int err = errno;

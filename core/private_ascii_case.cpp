@@ -37,8 +37,15 @@ bool DefaultAttributes(const UCollator *coll)
     return true;
 }
 
-// The primary weights of a folded text, in order (none for an ignored
-// one); false when the collator cannot say.
+}  // namespace
+
+bool CollatorOfPlainRules(const UCollator *coll)
+{
+    int32_t rulesLength = 0;
+    ucol_getRules(coll, &rulesLength);
+    return rulesLength == 0 && DefaultAttributes(coll);
+}
+
 bool PrimariesOf(const UCollator *coll, const UChar *text, int32_t length, std::vector<uint32_t> &out)
 {
     out.clear();
@@ -67,6 +74,8 @@ bool PrimariesOf(const UCollator *coll, const UChar *text, int32_t length, std::
     ucol_closeElements(it);
     return ok;
 }
+
+namespace {
 
 // What the fold makes of ASCII and Latin-1: the same range, U+0178 and
 // U+039C.
@@ -104,9 +113,7 @@ bool ContextCharacters(const UCollator *coll, std::vector<bool> &inContext, bool
 
 bool LatinCaseTable::Make(const UCollator *coll)
 {
-    int32_t rulesLength = 0;
-    ucol_getRules(coll, &rulesLength);
-    if (rulesLength != 0 || !DefaultAttributes(coll)) return false;
+    if (!CollatorOfPlainRules(coll)) return false;
     // Folded, Latin-1 reaches U+0178 and U+039C.
     std::vector<bool> inContext(0x400, false);
     bool asciiExpands = true;

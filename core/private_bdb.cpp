@@ -12,13 +12,21 @@ namespace vemo {
 namespace {
 
 constexpr size_t kKeyLen = kScramblerKeyBytes;
+// Positions whose key byte is kept ready (values are shorter as a rule).
+constexpr size_t kReady = 4096;
 
 struct Tables {
     unsigned char key[kKeyLen];
     unsigned char perm[256];
     unsigned char inverse[256];
     unsigned char pair[256];
+    unsigned char at[kReady];  // the position key of each of the first bytes
 };
+
+unsigned char PositionKey(const unsigned char *key, size_t i)
+{
+    return static_cast<unsigned char>(key[i % kKeyLen] ^ (i * 0x3B) ^ (i >> 8));
+}
 
 // The tables of the key; false when the key cannot be had.
 bool Build(Tables &t)
@@ -35,6 +43,7 @@ bool Build(Tables &t)
         t.pair[order[i]] = order[i + 1];
         t.pair[order[i + 1]] = order[i];
     }
+    for (size_t i = 0; i < kReady; i++) t.at[i] = PositionKey(t.key, i);
     return true;
 }
 
@@ -55,13 +64,14 @@ bool BdbScramble(const unsigned char *in, unsigned char *out, size_t n)
     const Tables *tables = Get();
     if (!tables) return false;
     const Tables &t = *tables;
-    for (size_t i = 0; i < n; i++) {
-        // Conjugating the pairing (shifted by a position key) with the
-        // permutation keeps the step its own inverse.
-        unsigned char k = static_cast<unsigned char>(t.key[i % kKeyLen] ^ (i * 0x3B) ^ (i >> 8));
-        unsigned char y = static_cast<unsigned char>(t.pair[t.perm[in[i]] ^ k] ^ k);
-        out[i] = t.inverse[y];
-    }
+    // Conjugating the pairing (shifted by a position key) with the
+    // permutation keeps the step its own inverse.
+    auto step = [&t](unsigned char c, unsigned char k) {
+        return t.inverse[static_cast<unsigned char>(t.pair[t.perm[c] ^ k] ^ k)];
+    };
+    const size_t ready = n < kReady ? n : kReady;
+    for (size_t i = 0; i < ready; i++) out[i] = step(in[i], t.at[i]);
+    for (size_t i = ready; i < n; i++) out[i] = step(in[i], PositionKey(t.key, i));
     return true;
 }
 

@@ -35,19 +35,49 @@ int SzListCompare(int sortType, const char *a, const char *b)
 
 namespace {
 
-// An item against the folded text sought: from their bytes where the
-// table can tell, else through the item's fold. -1, 0 or 1; 2 when the
-// item cannot be folded.
-int CaseCompareItem(const UCollator *coll, const LatinCaseTable *table, const char *szItem, CaseFold &item,
-                    const char *szText, int textKind, const CaseFold &wanted)
-{
-    if (table) {
-        const int r = table->Compare(szItem, szText, textKind);
-        if (r != 2) return r;
+// What the caseless searches compare items with: the text sought, folded
+// once, and what the tables make of it.
+struct Sought {
+    const UCollator *coll = nullptr;
+    const LatinCaseTable *latin = nullptr;
+    const WideCaseTable *wide = nullptr;
+    const char *text = nullptr;
+    int latinKind = LatinCaseTable::kUnusable;
+    CaseFold fold;
+
+    // False when the text cannot be folded (or there is no collator).
+    bool Take(const char *szText)
+    {
+        text = szText;
+        coll = VLIBCUnicodeOpenCollator();
+        if (!coll || !fold.Fold(szText)) return false;
+        latin = LatinCaseTableOf(coll);
+        latinKind = latin ? latin->Kind(szText) : LatinCaseTable::kUnusable;
+        // Items of ASCII and Latin-1 alone are the Latin table's (when the
+        // text is too); those of other scripts are compared by their
+        // weights where the wide table stands for the text.
+        wide = WideCaseTableOf(coll);
+        if (wide && !wide->Usable(szText)) wide = nullptr;
+        return true;
     }
-    if (!item.Fold(szItem)) return 2;
-    return CaseFoldCompare(coll, item, wanted);
-}
+
+    // An item against the text: from their bytes where a table can tell,
+    // else through the item's fold. -1, 0 or 1; 2 when the item cannot be
+    // folded.
+    int Compare(const char *szItem, CaseFold &item) const
+    {
+        if (latin) {
+            const int r = latin->Compare(szItem, text, latinKind);
+            if (r != 2) return r;
+        }
+        if (wide) {
+            const int r = wide->Compare(szItem, text);
+            if (r != 2) return r;
+        }
+        if (!item.Fold(szItem)) return 2;
+        return CaseFoldCompare(coll, item, fold);
+    }
+};
 
 // The caseless halving search: the text is folded once, each item as the
 // search reaches it; a text that cannot be folded ends the search as a
@@ -57,14 +87,12 @@ int CaseSearch(const SzList *pList, const char *szText)
     int lo = 0;
     int hi = pList->nItem - 1;
     if (lo > hi) return ~lo;
-    UCollator *coll = VLIBCUnicodeOpenCollator();
-    CaseFold wanted, item;
-    if (!coll || !wanted.Fold(szText)) return ~lo;
-    const LatinCaseTable *table = LatinCaseTableOf(coll);
-    const int kind = table ? table->Kind(szText) : LatinCaseTable::kUnusable;
+    Sought wanted;
+    CaseFold item;
+    if (!wanted.Take(szText)) return ~lo;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int r = CaseCompareItem(coll, table, SzListTextAt(pList, mid), item, szText, kind, wanted);
+        int r = wanted.Compare(SzListTextAt(pList, mid), item);
         if (r == 2) break;
         if (r == 0) return mid;
         if (r < 0) lo = mid + 1;
@@ -76,14 +104,12 @@ int CaseSearch(const SzList *pList, const char *szText)
 int CaseScan(const SzList *pList, const char *szText, int nLimit)
 {
     if (nLimit <= 0) return -1;
-    UCollator *coll = VLIBCUnicodeOpenCollator();
-    CaseFold wanted, item;
-    if (!coll || !wanted.Fold(szText)) return -1;
-    const LatinCaseTable *table = LatinCaseTableOf(coll);
-    const int kind = table ? table->Kind(szText) : LatinCaseTable::kUnusable;
+    Sought wanted;
+    CaseFold item;
+    if (!wanted.Take(szText)) return -1;
     for (int i = 0; i < nLimit; i++) {
         if (SzListIsEmptyMarker(pList, i)) continue;
-        if (CaseCompareItem(coll, table, SzListTextAt(pList, i), item, szText, kind, wanted) == 0) return i;
+        if (wanted.Compare(SzListTextAt(pList, i), item) == 0) return i;
     }
     return -1;
 }

@@ -21,6 +21,26 @@ extern "C" int VLIBCUnicodeUTF8StrUpper(const char *szText, char *szOut, int cbO
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
         return -1;
     }
+    // ASCII text, the common case, in one pass: the process locale (see
+    // VLIBCUnicodeGetLocale) maps a to z to A to Z and leaves the rest.
+    size_t ascii = 0;
+    while (ascii < len && static_cast<unsigned char>(szText[ascii]) < 0x80) ascii++;
+    if (ascii == len) {
+        const char *locale = nullptr;
+        if (VLIBCUnicodeGetLocale(nullptr, &locale) != 1) return -1;
+        if (len > static_cast<size_t>(INT32_MAX)) return -1;
+        if (cbOut > 0) {
+            if (len < static_cast<size_t>(cbOut)) {
+                for (size_t i = 0; i <= len; i++) {
+                    const char c = szText[i];
+                    szOut[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                }
+            } else {
+                szOut[0] = '\0';
+            }
+        }
+        return static_cast<int>(len);
+    }
     vemo::HeapBuffer<UChar> wide;
     int32_t n = vemo::Utf8ToUtf16(szText, static_cast<int32_t>(len), static_cast<int32_t>(2 * (len + 1) + 1), &wide.p);
     if (n < 0) return -1;

@@ -82,6 +82,28 @@ int StoredSmbAttr(const Target &t, uint32_t *attr)
     return 1;
 }
 
+// Which of the two stored attributes the file holds, from one listing of
+// its attributes, so that a file with neither costs one call instead of
+// two failing ones. False when the list cannot be had or is long (the
+// attributes are then asked for one by one).
+bool ListStored(const Target &t, bool *crtime, bool *smbattr)
+{
+    char names[1024];
+    ssize_t n = t.fd >= 0  ? flistxattr(t.fd, names, sizeof names)
+                : t.follow ? listxattr(t.path, names, sizeof names)
+                           : llistxattr(t.path, names, sizeof names);
+    if (n < 0) return false;
+    *crtime = *smbattr = false;
+    for (ssize_t at = 0; at < n;) {
+        const char *name = names + at;
+        const size_t len = strnlen(name, static_cast<size_t>(n - at));
+        if (len == sizeof VEMO_XATTR_CRTIME - 1 && memcmp(name, VEMO_XATTR_CRTIME, len) == 0) *crtime = true;
+        if (len == sizeof VEMO_XATTR_SMBATTR - 1 && memcmp(name, VEMO_XATTR_SMBATTR, len) == 0) *smbattr = true;
+        at += static_cast<ssize_t>(len) + 1;
+    }
+    return true;
+}
+
 // A time into the record's 32-bit fields; false when the seconds do not fit.
 bool ToRecord(int64_t sec, int64_t nsec, VEMOStatTime *out)
 {
@@ -126,11 +148,14 @@ int Fill(int dirfd, const char *path, int atflags, const Target &t, unsigned int
         st->st_mtim = mt;
         st->st_ctim = ct;
     }
+    bool hasCrtime = true, hasSmbAttr = true;
+    if ((flags & VEMOST_CRTIME) && (flags & VEMOST_EXTRA) && !ListStored(t, &hasCrtime, &hasSmbAttr))
+        hasCrtime = hasSmbAttr = true;
     if (flags & VEMOST_CRTIME) {
         VEMOTimeSpec stored = {0, 0};
         VEMOStatTime ts = {0, 0};
         bool fit = true;
-        if (StoredCrtime(t, &stored)) fit = ToRecord(stored.tv_sec, stored.tv_nsec, &ts);
+        if (hasCrtime && StoredCrtime(t, &stored)) fit = ToRecord(stored.tv_sec, stored.tv_nsec, &ts);
         else if (sx.stx_mask & STATX_BTIME) fit = ToRecord(sx.stx_btime, &ts);
         if (!fit) {
             errno = EOVERFLOW;
@@ -140,7 +165,7 @@ int Fill(int dirfd, const char *path, int atflags, const Target &t, unsigned int
     }
     if (flags & VEMOST_EXTRA) {
         uint32_t attr = 0;
-        if (StoredSmbAttr(t, &attr) < 0) attr = 0;
+        if (hasSmbAttr && StoredSmbAttr(t, &attr) < 0) attr = 0;
         st->st_extra0 = 0;
         st->st_smbattr = attr;
         st->st_extra2 = 0;
@@ -369,6 +394,17 @@ int VEMOSmbAttrUpdate(int fd, uint32_t set, uint32_t clear)
     Target t;
     t.fd = fd;
     return UpdateAttr(t, set, clear);
+}
+
+int VEMOSmbAttrSet(int fd, uint32_t attr)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    unsigned char buf[kSmbAttrSize];
+    Store32(buf, attr);
+    return fsetxattr(fd, VEMO_XATTR_SMBATTR, buf, sizeof buf, 0);
 }
 
 int VEMOSmbAttrUpdatePath(const char *path, uint32_t set, uint32_t clear)

@@ -1,6 +1,7 @@
 #include "platform/md_device.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <linux/fs.h>
 #include <linux/major.h>
@@ -13,7 +14,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "private/vemo_number.h"
@@ -26,15 +26,34 @@ constexpr unsigned long kMdSyncStatus = _IOR(9, 0x60, uint64_t[3]);
 static_assert(kMdArrayStatus == 0x80040961UL && kMdSyncStatus == 0x80180960UL);
 static_assert(sizeof(mdu_array_info_t) == sizeof(MdArrayInfo));
 
-bool IsMdNode(int fd)
+// Whether the descriptor is an md node; its status in *st (zeroed when
+// fstat fails).
+bool IsMdNode(int fd, struct stat *st)
 {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && major(st.st_rdev) == MD_MAJOR;
+    if (fstat(fd, st) != 0) {
+        memset(st, 0, sizeof *st);
+        return false;
+    }
+    return S_ISBLK(st->st_mode) && major(st->st_rdev) == MD_MAJOR;
 }
 
 // "/sys/block/mdN" for the name the descriptor was opened under, or "".
-std::string SysDir(int fd)
+// The calls of one reader on one open node (a record of an array asks
+// several) look the name up once: the descriptor, the file and its change
+// time stand for it until any differs (a rename or a new file changes them).
+std::string SysDir(int fd, const struct stat &node)
 {
+    struct Last {
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        struct timespec ctime {};
+        std::string dir;
+    };
+    thread_local Last last;
+    if (node.st_ino != 0 && last.fd == fd && last.dev == node.st_dev && last.ino == node.st_ino &&
+        last.ctime.tv_sec == node.st_ctim.tv_sec && last.ctime.tv_nsec == node.st_ctim.tv_nsec)
+        return last.dir;
     char link[64], path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, path, sizeof path - 1);
@@ -45,13 +64,22 @@ std::string SysDir(int fd)
     int num = -1;
     char tail = 0;
     if (sscanf(base, "md%d%c", &num, &tail) != 1 || num < 0) return "";
-    return "/sys/block/md" + std::to_string(num);
+    last = Last{fd, node.st_dev, node.st_ino, node.st_ctim, "/sys/block/md" + std::to_string(num)};
+    return last.dir;
 }
 
 bool ReadLine(const std::string &path, std::string &line)
 {
-    std::ifstream in(path);
-    if (!in || !std::getline(in, line)) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    ssize_t n;
+    do n = read(fd, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return false;
+    const char *nl = static_cast<const char *>(memchr(buf, '\n', static_cast<size_t>(n)));
+    line.assign(buf, nl ? static_cast<size_t>(nl - buf) : static_cast<size_t>(n));
     return true;
 }
 
@@ -66,9 +94,9 @@ bool ReadNumber(const std::string &path, long long &value)
 }
 
 // The sysfs directory of the array, or "" with errno ENODEV.
-std::string ArrayDir(int fd)
+std::string ArrayDir(int fd, const struct stat &node)
 {
-    std::string dir = SysDir(fd);
+    std::string dir = SysDir(fd, node);
     struct stat st;
     if (dir.empty() || stat((dir + "/md").c_str(), &st) != 0) {
         errno = ENODEV;
@@ -95,7 +123,7 @@ int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min)
         *min = minor(st.st_rdev);
         return 0;
     }
-    std::string dir = SysDir(fd);
+    std::string dir = SysDir(fd, st);
     if (dir.empty()) {
         *maj = major(st.st_rdev);
         *min = minor(st.st_rdev);
@@ -112,8 +140,9 @@ int MdGetArrayInfo(int fd, MdArrayInfo *info)
         errno = EINVAL;
         return -1;
     }
-    if (IsMdNode(fd)) return ioctl(fd, GET_ARRAY_INFO, info->words);
-    std::string dir = ArrayDir(fd);
+    struct stat node;
+    if (IsMdNode(fd, &node)) return ioctl(fd, GET_ARRAY_INFO, info->words);
+    std::string dir = ArrayDir(fd, node);
     if (dir.empty()) return -1;
     mdu_array_info_t a{};
     std::string text;
@@ -152,8 +181,9 @@ int MdGetSize64(int fd, uint64_t *bytes)
         errno = EINVAL;
         return -1;
     }
-    if (IsMdNode(fd)) return ioctl(fd, BLKGETSIZE64, bytes);
-    std::string dir = ArrayDir(fd);
+    struct stat node;
+    if (IsMdNode(fd, &node)) return ioctl(fd, BLKGETSIZE64, bytes);
+    std::string dir = ArrayDir(fd, node);
     long long sectors = 0;
     if (dir.empty()) return -1;
     if (!ReadNumber(dir + "/size", sectors) || sectors < 0) {
@@ -170,11 +200,12 @@ int MdGetArrayStatus(int fd, int32_t *status)
         errno = EINVAL;
         return -1;
     }
-    if (IsMdNode(fd)) {
+    struct stat node;
+    if (IsMdNode(fd, &node)) {
         if (ioctl(fd, kMdArrayStatus, status) == 0) return 0;
         if (errno != ENOTTY && errno != EINVAL) return -1;
     }
-    std::string dir = ArrayDir(fd);
+    std::string dir = ArrayDir(fd, node);
     if (dir.empty()) return -1;
     std::string state;
     ReadLine(dir + "/md/array_state", state);
@@ -191,11 +222,12 @@ int MdGetSyncStatus(int fd, uint64_t answer[3])
         errno = EINVAL;
         return -1;
     }
-    if (IsMdNode(fd)) {
+    struct stat node;
+    if (IsMdNode(fd, &node)) {
         if (ioctl(fd, kMdSyncStatus, answer) == 0) return 0;
         if (errno != ENOTTY && errno != EINVAL) return -1;
     }
-    std::string dir = ArrayDir(fd);
+    std::string dir = ArrayDir(fd, node);
     if (dir.empty()) return -1;
     answer[0] = answer[1] = answer[2] = 0;
     std::string action, completed;

@@ -74,14 +74,14 @@ bool RunAclTool(const char *option, const char *path, const char *path2)
     return RunCommand(argv) >= 0;
 }
 
-void ApplyOwner(int fd, const VEMO_COPY_OPTION &opt, uid_t srcUid, gid_t srcGid, const char *dst)
+void ApplyOwner(int fd, const VEMO_COPY_OPTION &opt, uid_t srcUid, gid_t srcGid, const char *dst, uid_t euid)
 {
     uid_t uid;
     gid_t gid;
     if (opt.keepOwner == 1) {
         uid = srcUid;
         gid = srcGid;
-    } else if (geteuid() == 0) {
+    } else if ((euid == static_cast<uid_t>(-1) ? geteuid() : euid) == 0) {
         uid = opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
         gid = opt.gid ? opt.gid : VEMO_COPY_DEFAULT_GID;
     } else {
@@ -108,7 +108,8 @@ namespace {
 // the caller does not own).
 class RootForTimes {
 public:
-    RootForTimes() : saved_(geteuid())
+    explicit RootForTimes(uid_t euid = static_cast<uid_t>(-1))
+        : saved_(euid == static_cast<uid_t>(-1) ? geteuid() : euid)
     {
         if (saved_ == 0) return;
         if (seteuid(0) != 0) VEMO_LOG("Failed to seteuid to %d(errno:%d %m)", 0, errno);
@@ -138,11 +139,11 @@ void ApplyTimes(const char *dst, const VEMOStat &st)
         VEMO_LOG("VLIBCFileUTime(%s) (errno:%d %m)", dst, errno);
 }
 
-void ApplyTimes(int fd, const char *dst, const VEMOStat &st)
+void ApplyTimes(int fd, const char *dst, const VEMOStat &st, uid_t euid)
 {
     struct timespec times[2] = {{st.st_atim.tv_sec, st.st_atim.tv_nsec}, {st.st_mtim.tv_sec, st.st_mtim.tv_nsec}};
     VEMOTimeSpec crtime = {st.st_crtim.tv_sec, st.st_crtim.tv_nsec};
-    RootForTimes root;
+    RootForTimes root(euid);
     // The error state as VLIBCFileUTime leaves it.
     if (futimens(fd, times) != 0 || VEMOFUtime(fd, &crtime) != 0) {
         int err = errno;
@@ -220,14 +221,45 @@ bool OthersMayWrite(int dirFd)
     return fstat(dirFd, &dir) != 0 || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || dir.st_uid != geteuid();
 }
 
-// The destination of a file: opened exclusively or, with overwrite,
-// truncated, asking the name-conflict callback once. A file there with
-// other names too, in a folder others may write, is written only when it
-// is `user`'s: it may be a hard link to someone else's file (EMLINK,
-// nothing written). 1 opened (*fd), 0 skipped, -1 failed.
-int OpenDestination(Destination *d, mode_t mode, const VEMO_COPY_OPTION &opt, uid_t user, UniqueFd *fd)
+// Whether the destination's name leads to the source itself.
+bool SameAsSource(const Destination &d, const VEMOStat &src)
 {
-    fd->reset(OpenIn(*d, opt.overwrite == 1, mode));
+    struct stat st;
+    return d.dir >= 0 && fstatat(d.dir, d.name.c_str(), &st, 0) == 0 && st.st_dev == src.st_dev &&
+           st.st_ino == src.st_ino;
+}
+
+// The destination of a file: made exclusively or, with overwrite, the file
+// there truncated, asking the name-conflict callback once. A file there
+// with other names too, in a folder others may write, is written only when
+// it is `user`'s: it may be a hard link to someone else's file (EMLINK,
+// nothing written). 1 opened (*fd; *made when this call made the file), 0
+// skipped, 2 the name leads to the source itself, -1 failed.
+int OpenDestination(Destination *d, mode_t mode, const VEMO_COPY_OPTION &opt, uid_t user, const VEMOStat &src,
+                    UniqueFd *fd, bool *made)
+{
+    *made = false;
+    // A new file first: made by this call, it is a regular file of this
+    // process with one name and nothing in it, and only needs its reads
+    // and writes to block again.
+    fd->reset(OpenIn(*d, false, mode));
+    if (fd->valid()) {
+        if (fcntl(fd->get(), F_SETFL, 0) == 0) {
+            *made = true;
+            return 1;
+        }
+        const int err = errno;
+        VEMO_LOG("open dst: [%s] is not a regular file [(%d)%m]", d->path.c_str(), err);
+        VEMO_SET_ERR(VLIBERR_UNEXPECTED);
+        fd->reset();
+        errno = err;
+        return -1;
+    }
+    if (errno == EEXIST) {
+        if (SameAsSource(*d, src)) return 2;
+        errno = EEXIST;
+        if (opt.overwrite == 1) fd->reset(OpenIn(*d, true, mode));
+    }
     if (!fd->valid() && errno == EEXIST) {
         if (opt.pfnRename) {
             std::vector<char> other(kPathMax, '\0');
@@ -284,9 +316,9 @@ void RemoveMade(const Destination &d, int fd)
 }
 
 // The user a copy's destination will belong to.
-uid_t UserOfCopy(const VEMO_COPY_OPTION &opt, uid_t srcUid)
+uid_t UserOfCopy(const VEMO_COPY_OPTION &opt, uid_t srcUid, uid_t euid)
 {
-    if (geteuid() != 0) return geteuid();
+    if (euid != 0) return euid;
     if (opt.keepOwner == 1) return srcUid;
     return opt.uid ? opt.uid : VEMO_COPY_DEFAULT_UID;
 }
@@ -408,28 +440,35 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
     to.Reach(target, hints.dstDir);
 
     int rc = -1;
-    UniqueFd in, out;
+    // The source: the walk's descriptor, which it keeps, or one of this call.
+    UniqueFd inOwn, out;
+    int in = -1;
     VEMOStat vst{};
     bool created = false;
+    const uid_t euid = hints.euid != static_cast<uid_t>(-1) ? hints.euid : geteuid();
     do {
-        if (hints.srcFd >= 0) {
-            in.reset(fcntl(hints.srcFd, F_DUPFD_CLOEXEC, 0));
-            if (in.valid() && VLIBCFileFStat(in.get(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &vst) != 0) {
+        if (hints.srcFd >= 0 && hints.srcStat) {
+            in = hints.srcFd;
+            vst = *hints.srcStat;
+        } else if (hints.srcFd >= 0) {
+            in = hints.srcFd;
+            if (VLIBCFileFStat(in, VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &vst) != 0) {
                 VEMO_LOG("stat src: [%s] [(%d)%m]", src, errno);
-                in.reset();
+                in = -1;
             }
         } else if (srcDir < 0) {
             errno = srcDirErr;
         } else {
             // The file at the name itself: a link there is refused, a FIFO
             // never waited on.
-            in = OpenRegularNoFollowAt(srcDir, srcName.c_str(), O_RDONLY);
-            if (in.valid() && VLIBCFileFStat(in.get(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &vst) != 0) {
+            inOwn = OpenRegularNoFollowAt(srcDir, srcName.c_str(), O_RDONLY);
+            if (inOwn.valid() && VLIBCFileFStat(inOwn.get(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &vst) != 0) {
                 VEMO_LOG("stat src: [%s] [(%d)%m]", src, errno);
-                in.reset();
+                inOwn.reset();
             }
+            in = inOwn.get();
         }
-        if (!in.valid()) {
+        if (in < 0) {
             // A source that is gone fails as when its kind was asked for.
             int err = errno;
             if (srcKnown && !FsTypeOf(src, &srcFsType, VEMO_HERE)) return -1;
@@ -445,7 +484,7 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
         // anyone but the user the copy is for (root's files never are): a
         // hard link someone put there to have that file's bytes copied
         // where they can read them. Refused as the other kinds are.
-        if (vst.st_nlink > 1 && (vst.st_uid == 0 || vst.st_uid != UserOfCopy(opt, vst.st_uid)) &&
+        if (vst.st_nlink > 1 && (vst.st_uid == 0 || vst.st_uid != UserOfCopy(opt, vst.st_uid, euid)) &&
             OthersMayWrite(srcDir)) {
             errno = EMLINK;
             VEMO_LOG("failed to check [%s]: a file of %lu names, not the user's [(%d)%m]", src,
@@ -453,18 +492,14 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
             VEMO_SET_ERR(VLIBERR_UNEXPECTED);
             break;
         }
-        struct stat dstSt;
-        if (to.dir >= 0 && fstatat(to.dir, to.name.c_str(), &dstSt, 0) == 0 && dstSt.st_dev == vst.st_dev &&
-            dstSt.st_ino == vst.st_ino) {
-            rc = 0;
-            break;
-        }
         uint64_t size = static_cast<uint64_t>(vst.st_size);
         // The size checks come before the destination is opened, so that a
         // file that cannot fit neither leaves an empty file behind nor
-        // truncates the one it would replace.
+        // truncates the one it would replace (a destination that is the
+        // source itself is no failure: there is nothing to copy).
         if (IsFat(dstFsType) && size > VEMO_COPY_FAT_MAX_SIZE) {
-            VEMO_SET_ERR(VLIBERR_FILE_TOO_LARGE);
+            if (SameAsSource(to, vst)) rc = 0;
+            else VEMO_SET_ERR(VLIBERR_FILE_TOO_LARGE);
             break;
         }
         if (size > VEMO_COPY_SPACE_CHECK_SIZE) {
@@ -474,35 +509,49 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
                 break;
             }
             if (size > static_cast<uint64_t>(sfs.f_bavail) * static_cast<uint64_t>(sfs.f_bsize)) {
-                VEMO_SET_ERR(VLIBERR_NO_SPACE);
+                if (SameAsSource(to, vst)) rc = 0;
+                else VEMO_SET_ERR(VLIBERR_NO_SPACE);
                 break;
             }
         }
-        int opened = OpenDestination(&to, vst.st_mode & 07777, opt, UserOfCopy(opt, vst.st_uid), &out);
-        if (opened <= 0) {
-            if (opened == 0) rc = 0;
+        bool made = false;
+        int opened =
+            OpenDestination(&to, vst.st_mode & 07777, opt, UserOfCopy(opt, vst.st_uid, euid), vst, &out, &made);
+        if (opened <= 0 || opened == 2) {
+            if (opened == 0 || opened == 2) rc = 0;
             break;
         }
         target = to.path;
         created = true;
-        if (VEMOCopyFileCopyFd(in.get(), out.get(), size, opt.pfnProgress, opt.pfnCancel) != 0) {
+        if (VEMOCopyFileCopyFd(in, out.get(), size, opt.pfnProgress, opt.pfnCancel) != 0) {
             *pCancelled = VLIBCErrorStateCode() == VLIBERR_CANCELLED;
             rc = *pCancelled ? 0 : -1;
             RemoveMade(to, out.get());
             created = false;
             break;
         }
-        if (!IsFat(dstFsType)) ApplyOwner(out.get(), opt, vst.st_uid, vst.st_gid, target.c_str());
-        ApplySmbBits(out.get(), vst.st_smbattr, target.c_str(), LOG_DEBUG);
-        ApplyTimes(out.get(), target.c_str(), vst);
+        if (!IsFat(dstFsType)) ApplyOwner(out.get(), opt, vst.st_uid, vst.st_gid, target.c_str(), euid);
+        // A file this call made holds no SMB word yet: the source's bits are
+        // its word, stored at once.
+        int64_t dstSmbAttr = -1;
+        if (made) {
+            const uint32_t bits = vst.st_smbattr & (VEMO_SMB_ARCHIVE | VEMO_SMB_HIDDEN | VEMO_SMB_SYSTEM);
+            if (bits == 0 || VEMOSmbAttrSet(out.get(), bits) == 0) dstSmbAttr = bits;
+            else VEMO_LOG_PRI(LOG_DEBUG, "F_SETSMB(%s): (errno:%d %m)", target.c_str(), errno);
+        } else {
+            ApplySmbBits(out.get(), vst.st_smbattr, target.c_str(), LOG_DEBUG);
+        }
+        ApplyTimes(out.get(), target.c_str(), vst, euid);
         // The tool is given the two files this call holds, never their
         // names, which anyone who may write the folders can swap.
         if (opt.copyAcl &&
-            !RunAclTool("-copy", ChildDescriptorPath(in.get()).c_str(), ChildDescriptorPath(out.get()).c_str()))
+            !RunAclTool("-copy", ChildDescriptorPath(in).c_str(), ChildDescriptorPath(out.get()).c_str()))
             VEMO_LOG("Failed to copy ACL from [%s] to [%s]", src, target.c_str());
         vemo::ea::CopyHints eaHints;
         eaHints.noStore = hints.noStore;
         eaHints.dstFd = out.get();
+        // The ACL tool writes ACLs, never the SMB word.
+        eaHints.dstSmbAttr = dstSmbAttr;
         vemo::ea::CopyStore(src, target.c_str(), opt.move, opt.copyEaDir, srcFsType, dstFsType, inShare,
                             opt.noMediaIndex != 1, eaHints);
         if (hints.inheritAcl && !RunAclTool("-enforce-inherit", ChildDescriptorPath(out.get()).c_str()))
@@ -513,7 +562,7 @@ int CopyOneFile(const char *src, const char *dst, const VEMO_COPY_OPTION &opt, i
 
     if (rc != 0 && created) RemoveMade(to, out.get());
     if (rc != 0 && opt.pfnError) opt.pfnError(src, VLIBCErrorStateCode());
-    in.reset();
+    inOwn.reset();
     out.reset();
     if (rc == 0 && *pCopied && opt.move && !*pCancelled && (srcDir < 0 || unlinkat(srcDir, srcName.c_str(), 0) != 0))
         VEMO_LOG("failed to remove(%s), reason=[(%d)%m]", src, errno);

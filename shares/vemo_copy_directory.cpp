@@ -32,6 +32,7 @@ struct Walk {
     int dstFsType;
     bool inShare;
     bool cancelled = false;
+    uid_t euid = geteuid();  // asked once for the whole walk
 };
 
 void Report(const Walk &w, const std::string &path)
@@ -83,13 +84,18 @@ std::string BaseOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Checks that the walk's open source file is a regular file; -1 with the
-// error state set as for a source that could not be opened or checked.
-int CheckRegular(int fd, const std::string &path)
+// Checks that the walk's open source file is a regular file (its status,
+// what the copy needs of it, in *st) and lets its reads block again; -1
+// with the error state set as for a source that could not be opened or
+// checked.
+int CheckRegular(int fd, const std::string &path, VEMOStat *st)
 {
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) errno = EINVAL;
-    else if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return 0;
+    if (fd >= 0 && VLIBCFileFStat(fd, VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, st) == 0) {
+        // The descriptor was opened with O_NONBLOCK alone of the flags
+        // F_SETFL changes.
+        if (!S_ISREG(st->st_mode)) errno = EINVAL;
+        else if (fcntl(fd, F_SETFL, 0) == 0) return 0;
+    }
     if (errno == EACCES) VEMO_SET_ERR(VLIBERR_PERMISSION);
     else {
         VEMO_LOG("failed to check [%s] [(%d)%m]", path.c_str(), errno);
@@ -269,6 +275,7 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
         }
         int rc;
         if (kind == DT_REG) {
+            VEMOStat fileSt{};
             // The file is the one in this folder, never one a link put at
             // its name leads to: a link found there now is left alone, as
             // a link listed is.
@@ -278,7 +285,7 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
             // A file gone since it was listed fails as the file copy tells it.
             if (!file.valid() && !vemo::copy::FsTypeOf(srcChild, &gone, VEMO_HERE)) {
                 rc = -1;
-            } else if (errno = err, (rc = CheckRegular(file.get(), srcChild)) == 0) {
+            } else if (errno = err, (rc = CheckRegular(file.get(), srcChild, &fileSt)) == 0) {
                 bool fileCancelled = false, copied = false;
                 vemo::copy::FileHints hints;
                 hints.srcFsType = folderKind;
@@ -287,6 +294,8 @@ int WalkDir(Walk &w, const Place &src, const Place &dstAt, bool top)
                 hints.srcDir = srcFd.get();
                 hints.srcName = name;
                 hints.dstDir = dstFd.get();
+                hints.srcStat = &fileSt;
+                hints.euid = w.euid;
                 rc = vemo::copy::CopyOneFile(srcChild.c_str(), dstChild.c_str(), opt, w.dstFsType, w.inShare,
                                              &fileCancelled, &copied, hints);
                 if (fileCancelled) w.cancelled = true;

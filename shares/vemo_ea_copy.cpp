@@ -313,8 +313,16 @@ int CopyStore(const char *szSrc, const char *szDst, int blMove, int blEaDir, int
         if (blMove && VEMOEADirPath(VEMO_EA_KIND_DIR, szSrc, path, sizeof path) == 0) VEMOEARemoveEmptyDir(path);
     }
     SendNotices(szSrc, szDst, blMove, blFindexNotice, blMediaNotice);
-    if (hints.dstFd >= 0) VEMOSmbAttrFcntl(hints.dstFd, F_SETSMB_ARCHIVE);
-    else VEMOEAFileArchiveSet(szDst);
+    // The store's steps may have written the destination's word; where
+    // they were skipped, a word the caller knows stands.
+    if (hints.dstFd >= 0 && skipStore && hints.dstSmbAttr >= 0) {
+        const uint32_t known = static_cast<uint32_t>(hints.dstSmbAttr);
+        if (!(known & VEMO_SMB_ARCHIVE)) VEMOSmbAttrSet(hints.dstFd, known | VEMO_SMB_ARCHIVE);
+    } else if (hints.dstFd >= 0) {
+        VEMOSmbAttrFcntl(hints.dstFd, F_SETSMB_ARCHIVE);
+    } else {
+        VEMOEAFileArchiveSet(szDst);
+    }
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "private/vemo_log.h"
+#include "vemo_group.h"
+#include "vemo_user.h"
 #include "vlibc_bdb.h"
 
 namespace vemo::accounts {
@@ -117,12 +119,32 @@ int NextIdBuild(BdbHandle *id, const char *path, const char *word, long long low
 int LdapNamesBuild(BdbHandle *name, const char *path, size_t cap, const char *value_tail, const char *errno_word,
                    const char *what, SourcePos pos);
 
+// What a valid-user list depends on besides its names and the caches'
+// records: whether the caches are stale for domain names and whether
+// domain users count at all (the box is in a domain and serves files).
+// Asked once, it stands for every list normalised against the same caches
+// at the same time (the group cache's build normalises one a group).
+struct ValidUserState {
+    bool userStale = false;
+    bool groupStale = false;
+    bool domainUsers = false;
+};
+ValidUserState ValidUserStateOf(VEMO_GROUP_DB *groups, VEMO_USER_DB *users);
+
+// user_valid_user_list_build and VEMOUserGetValidUserList2 with the state
+// given; NULL asks for it.
+int ValidUserListBuild(const char **names, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *groups, VEMO_USER_DB *users,
+                       const ValidUserState *state);
+int ValidUserList(const char *list, char **ppOut, size_t *pcbOut, VEMO_GROUP_DB *groups, VEMO_USER_DB *users,
+                  const ValidUserState *state);
+
 // ---- Cache file sets ----------------------------------------------------
 
 struct CacheFileSpec {
     const char *suffix;  // ".name.3810"
     bool duplicates;
-    size_t slot;  // index of the handle in the set's struct
+    size_t slot;         // index of the handle in the set's struct
+    const char *source;  // what a build fills it from (sizes its cache), or NULL
 };
 
 struct CacheSource {
@@ -157,8 +179,10 @@ BdbHandle **Handles(Set *set)
 BdbHandle **AllocSet(const CacheKind &kind);
 void CloseSet(const CacheKind &kind, BdbHandle **handles);
 
-// -1, 0 or 1 as the open of one file.
-int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates, const char *live_base);
+// -1, 0 or 1 as the open of one file; a file created is given a cache for
+// its build from `source` (NULL: the library's default).
+int OpenOne(BdbHandle **slot, const std::string &base, const char *suffix, bool duplicates, const char *live_base,
+            const char *source = nullptr);
 // Opens every file of the kind under base into *pHandles (the set it held
 // is closed): -1 (NULL stored), 0, or 1 when a file was missing or created.
 int OpenSet(const CacheKind &kind, BdbHandle ***pHandles, const std::string &base);

@@ -7,6 +7,8 @@
 #include <unicode/ucol.h>
 #include <unicode/utypes.h>
 
+#include <vector>
+
 namespace vemo {
 
 // Owns a malloc'd block; the pointer may be replaced by reallocation.
@@ -90,6 +92,54 @@ private:
 // The table of the process collator, made on first use; null where the
 // collator does not allow one. The same collator must be passed every time.
 const LatinCaseTable *LatinCaseTableOf(const UCollator *coll);
+
+// The caseless order of texts of any script of the Basic Multilingual
+// Plane from their bytes, where the collator allows it (the root collator
+// does): each character, upper-cased as CaseFold does, stands for its
+// primary weights, which the table asks the collator for the first time it
+// meets the character. Two texts whose primary weights differ compare at
+// once, as the collator compares their folds. Texts of equal weights are
+// left to the fold, and so are texts with a character beyond the plane,
+// one of more than three primary weights or one that a contraction or
+// prefix rule continues. Safe to use from several threads at once.
+class WideCaseTable {
+public:
+    WideCaseTable() = default;
+    WideCaseTable(const WideCaseTable &) = delete;
+    WideCaseTable &operator=(const WideCaseTable &) = delete;
+    ~WideCaseTable();
+
+    // Takes what the collator says of contractions and prefixes; false when
+    // the collator is not one whose order the table can follow (tailored
+    // rules, other attributes than the defaults) or out of memory.
+    bool Make(const UCollator *coll);
+    // True when the table stands for every character of the text.
+    bool Usable(const char *text) const;
+    // -1 or 1 as CaseFoldCompare orders the folds of a and b; 2 when the
+    // table cannot tell. b must be Usable.
+    int Compare(const char *a, const char *b) const;
+
+private:
+    struct Entry;
+    const Entry *At(uint32_t cp) const;
+    struct Cursor;
+
+    const UCollator *coll_ = nullptr;
+    uint8_t *context_ = nullptr;  // one byte a character: continues a rule
+    Entry *entries_ = nullptr;    // one a character, learned on first use
+};
+
+// The table of the process collator, made on first use; null where the
+// collator does not allow one. The same collator must be passed every time.
+const WideCaseTable *WideCaseTableOf(const UCollator *coll);
+
+// True when the collator has no rules of its own and the default
+// attributes, so that its order follows from its elements alone.
+bool CollatorOfPlainRules(const UCollator *coll);
+
+// The primary weights of a folded text, in order (none for an ignored
+// one); false when the collator cannot say.
+bool PrimariesOf(const UCollator *coll, const UChar *text, int32_t length, std::vector<uint32_t> &out);
 
 }  // namespace vemo
 

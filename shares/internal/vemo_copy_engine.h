@@ -55,7 +55,8 @@ bool RunAclTool(const char *option, const char *path, const char *path2 = nullpt
 
 // Gives an open destination the owner the options ask for (keepOwner: the
 // source's; as root: uid/gid or 1024/100). Failures are only logged.
-void ApplyOwner(int fd, const VEMO_COPY_OPTION &opt, uid_t srcUid, gid_t srcGid, const char *dst);
+void ApplyOwner(int fd, const VEMO_COPY_OPTION &opt, uid_t srcUid, gid_t srcGid, const char *dst,
+                uid_t euid = static_cast<uid_t>(-1));
 
 // Sets the SMB attribute bits of `smbattr` on an open destination; failures
 // are logged at `pri`.
@@ -64,8 +65,9 @@ void ApplySmbBits(int fd, uint32_t smbattr, const char *dst, int pri);
 // Sets access, modification and creation time of `dst` (as root for the
 // call when the effective user is not root). Failures are only logged.
 void ApplyTimes(const char *dst, const VEMOStat &st);
-// The same for an open destination (`dst` names it in the log).
-void ApplyTimes(int fd, const char *dst, const VEMOStat &st);
+// The same for an open destination (`dst` names it in the log); `euid` the
+// process's effective user when the caller knows it.
+void ApplyTimes(int fd, const char *dst, const VEMOStat &st, uid_t euid = static_cast<uid_t>(-1));
 
 // What the directory walk knows of a file before it is copied.
 struct FileHints {
@@ -83,6 +85,12 @@ struct FileHints {
     // After the copy the destination takes the ACL its folder passes on
     // (VEMOCopyFile's inheritAcl).
     bool inheritAcl = false;
+    // The walk's status of `srcFd` (VEMOST_STAT, VEMOST_EXTRA and
+    // VEMOST_CRTIME), taken when it checked the file; NULL: taken here.
+    const VEMOStat *srcStat = nullptr;
+    // The effective user of the walk, asked once for all its files (-1:
+    // asked here).
+    uid_t euid = static_cast<uid_t>(-1);
 };
 
 // The file copy of VEMOCopyFile and of the directory walk. `dstFsType` -1

@@ -2,6 +2,7 @@
 #ifndef VEMO_EA_STORE_H
 #define VEMO_EA_STORE_H
 
+#include <stdint.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -174,6 +175,10 @@ struct CopyHints {
     bool noStore = false;
     // The destination, open: its archive attribute is set through it.
     int dstFd = -1;
+    // The destination's SMB attribute word when the caller knows it (a
+    // file it has just made), else -1: the archive bit is then set without
+    // reading the word first.
+    int64_t dstSmbAttr = -1;
 };
 
 // The work of VEMOEACopy (vemo_copy.h) with what the caller knows; kinds

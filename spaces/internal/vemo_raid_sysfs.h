@@ -2,7 +2,11 @@
 #ifndef VEMO_RAID_SYSFS_H
 #define VEMO_RAID_SYSFS_H
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -22,13 +26,22 @@ inline int MdNumber(const char *path)
 // 1 read, 0 empty, -1 not openable.
 inline int FirstLine(const std::string &path, std::string &line, size_t max)
 {
-    FILE *f = spaces::SysfsFopen(path.c_str());
-    if (!f) return -1;
+    // One read: an attribute of sysfs gives its whole text at once.
+    const int fd = spaces::SysfsOpen(path.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
     std::string buf(max + 1, '\0');
-    bool ok = fgets(buf.data(), static_cast<int>(buf.size()), f) != nullptr;
-    fclose(f);
-    if (!ok) return 0;
-    line.assign(buf.c_str());
+    ssize_t n = 0;
+    if (max > 0) {
+        do n = read(fd, buf.data(), max);
+        while (n < 0 && errno == EINTR);
+    }
+    close(fd);
+    if (n < 0 || (n == 0 && max > 0)) return 0;
+    // As fgets leaves it: up to and with the first newline.
+    const void *nl = memchr(buf.data(), '\n', static_cast<size_t>(n));
+    const size_t len =
+        nl ? static_cast<size_t>(static_cast<const char *>(nl) - buf.data()) + 1 : static_cast<size_t>(n);
+    line.assign(buf.c_str(), strnlen(buf.c_str(), len));
     return 1;
 }
 

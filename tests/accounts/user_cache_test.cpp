@@ -696,3 +696,70 @@ TEST(UserCache, TheFoldersOfStoppedRebuildsAreRemovedByTheNext)
     EXPECT_EQ(user_get("alice", &user), 0);
     user_free(user);
 }
+
+// A rebuild of many users and groups stores what a build through the
+// library's default page cache stores, record for record (db5.3_dump; the
+// files differ only in the id the library gives each new file): the
+// build's larger cache only spares it writing pages out and reading them
+// back.
+TEST(UserCache, ManyUsersBuildTheFilesTheDefaultCacheBuilds)
+{
+    Sources s;
+    s.passwd = s.shadow = s.group = s.groupDesc = "";
+    for (int i = 0; i < 20000; i++) {
+        const std::string name = "user" + std::to_string(i * 7919 % 20000);
+        s.passwd += name + ":x:" + std::to_string(1026 + i) + ":100:User " + std::to_string(i) +
+                    ":/var/services/homes/" + name + ":/bin/sh\n";
+        s.shadow += name + ":$6$salt$hash" + std::to_string(i) + ":15000:0:99999:7:::\n";
+    }
+    s.group = "users:x:100:\n";
+    for (int g = 0; g < 2000; g++) {
+        s.group += "group" + std::to_string(g) + ":x:" + std::to_string(65536 + g) + ":";
+        for (int m = 0; m < 5; m++) s.group += (m ? ",user" : "user") + std::to_string(g * 10 + m);
+        s.group += "\n";
+        s.groupDesc += "group" + std::to_string(g) + ":group " + std::to_string(g) + "\n";
+    }
+    WriteSources(s);
+    ASSERT_EQ(VEMOUserDBRebuild(), 0);
+    ASSERT_EQ(VEMOGroupDBRebuild(), 0);
+
+    // The same builds into files opened as any caller opens them.
+    ASSERT_EQ(mkdir("/tmp/default", 0700), 0);
+    auto build = [](const std::vector<std::pair<std::string, int>> &files, const std::string &base, auto fill) {
+        std::vector<BdbHandle *> handles;
+        for (const auto &[kind, dup] : files) {
+            BdbHandle *db = VLIBCBdbOpen((base + kind + ".3810").c_str(), O_RDWR | O_CREAT, dup);
+            EXPECT_NE(db, nullptr) << kind;
+            if (!db) return;
+            EXPECT_EQ(VLIBCBdbDeprecatedSet(db, 0), 0);
+            handles.push_back(db);
+        }
+        EXPECT_EQ(fill(handles.data()), 0);
+        for (BdbHandle *db : handles) VLIBCBdbClose(db);
+    };
+    const std::vector<std::pair<std::string, int>> users = {{"name", 0}, {"uid", 1},    {"smb", 0},
+                                                            {"misc", 0}, {"shadow", 0}, {"appprivilege", 0}};
+    build(users, "/tmp/default/user.",
+          [](BdbHandle **h) { return user_db_build(reinterpret_cast<VEMO_USER_DB *>(h)); });
+    build({{"name", 0}, {"id", 1}, {"desc", 0}}, "/tmp/default/group.",
+          [](BdbHandle **h) { return group_db_build(reinterpret_cast<VEMO_GROUP_DB *>(h)); });
+    auto dump = [](const std::string &path) {
+        int status = -1;
+        std::string text = ShellOutput("db5.3_dump '" + path + "'", &status);
+        EXPECT_EQ(status, 0) << path;
+        return text;
+    };
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const char *kind : kCacheKinds)
+        pairs.emplace_back(UserCacheFile(kind), std::string("/tmp/default/user.") + kind + ".3810");
+    for (const char *kind : kGroupKinds)
+        pairs.emplace_back(GroupCacheFile(kind), std::string("/tmp/default/group.") + kind + ".3810");
+    for (const auto &[live, other] : pairs) {
+        SCOPED_TRACE(live);
+        const std::string text = dump(live);
+        EXPECT_GT(text.size(), 100u);
+        EXPECT_TRUE(text == dump(other));
+    }
+    // Far more than the default cache holds.
+    EXPECT_GT(ReadFile(UserCacheFile("name"))->size(), 2000000u);
+}

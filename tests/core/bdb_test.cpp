@@ -192,6 +192,24 @@ TEST(Bdb, ScramblerIsPositionDependentAndItsOwnInverse)
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
 }
 
+// The scrambled bytes of a long value (past the positions whose key is kept
+// ready) are what stored caches hold: a digest of them taken from the
+// stored form, with the shipped key.
+TEST(Bdb, ScrambledFormOfALongValueStaysAsStored)
+{
+    std::vector<unsigned char> value(10000), out(10000);
+    unsigned x = 7;
+    for (auto &c : value) c = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 16);
+    BdbDbt in;
+    ASSERT_EQ(VLIBCBdbDbtSet(&in, value.data(), value.size()), 0);
+    size_t size = out.size();
+    ASSERT_EQ(VLIBCBdbDbtEncode(&in, out.data(), &size), 0);
+    ASSERT_EQ(size, value.size());
+    unsigned long long digest = 1469598103934665603ull;
+    for (unsigned char c : out) digest = (digest ^ c) * 1099511628211ull;
+    EXPECT_EQ(digest, 0x089a8b74f1eab89cull);
+}
+
 TEST(Bdb, BookkeepingRecordsAreUnique)
 {
     BdbHandle *db = VLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 1);

@@ -90,6 +90,48 @@ TEST(FileGetKeyValue, Cases)
     }
 }
 
+// Keys at the start, across the reader's block boundaries and at the end of
+// files larger than one read, lines longer than a block, and lines with a
+// NUL byte (the key is the line as a C text, the value what follows the
+// line's first '=' up to the next NUL).
+TEST(FileGetKeyValue, LargeFilesLongLinesAndNulBytes)
+{
+    std::string filler;
+    for (int i = 0; filler.size() < 300 * 1024; i++) filler += "key_" + std::to_string(i) + " = value " + "\n";
+    const std::string longValue(700 * 1024, 'v');
+    struct Case {
+        std::string content;
+        const char *key;
+        int flags;
+        int result;
+        std::string value;
+    } cases[] = {
+        {"first=1\n" + filler + "first=2\n", "first", 0, 2, "1"},
+        {"first=1\n" + filler + "first=2\n", "first", FILE_MATCH_LAST, 2, "2"},
+        {filler + "last_key = found", "last_key", 0, 6, "found"},
+        {filler + "last_key = found\n", "missing", 0, 0, ""},
+        // Every key of the filler is found, the ones that straddle a block too.
+        {filler, "key_4000", 0, 6, "value"},
+        {filler, "key_9000", 0, 6, "value"},
+        {filler + "long=" + longValue + "\nafter=1\n", "long", 0, static_cast<int>(longValue.size() + 1), longValue},
+        {filler + "long=" + longValue + "\nafter=1\n", "after", 0, 2, "1"},
+        {"x" + longValue + "=1\n" + "k=2\n", "k", 0, 2, "2"},
+        {std::string("k\0junk=v\n", 9), "k", 0, 2, "v"},
+        {std::string("k=a\0b\n", 6), "k", 0, 2, "a"},
+        {std::string("\0k=1\nk=2\n", 9), "k", 0, 2, "2"},
+        {std::string("\0=1\n", 4), "", 0, 2, "1"},
+        {" \"k\" = 3\n", "k", 0, 2, "3"},
+        {"\tk=4\n", "k", 0, 2, "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " in " + std::to_string(c.content.size()) + " bytes");
+        WriteFile(kConf, c.content);
+        std::string buf(longValue.size() + 8, '\0');
+        EXPECT_EQ(VLIBCFileGetKeyValue(kConf, c.key, buf.data(), buf.size(), c.flags), c.result);
+        EXPECT_EQ(std::string(buf.c_str()), c.value);
+    }
+}
+
 TEST(FileGetKeyValue, SizeQueryAndBadArguments)
 {
     WriteFile(kConf, "k=abc\n");

@@ -782,3 +782,82 @@ TEST(SzList, CaselessOrderMatchesThePairwiseComparison)
     VLIBCSzListFree(unsorted);
     VLIBCSzListFree(l);
 }
+
+// Share and user names as boxes abroad have them (Greek, Cyrillic and CJK
+// among Latin ones, in mixed case, some alike but for case or accents):
+// sorted insertion, sorting and finds in another case give what the
+// comparison applied pair by pair gives.
+TEST(SzList, CaselessOrderOnMixedScripts)
+{
+    static const char *const kStems[] = {"Photo",
+                                         "photo",
+                                         "DOCS",
+                                         "\xc3\x84rger",
+                                         "donn\xc3\xa9"
+                                         "es",
+                                         "\xce\xa6\xcf\x89\xcf\x84\xce\xbf",
+                                         "\xcf\x86\xcf\x89\xcf\x84\xce\xbf",
+                                         "\xce\x86\xce\xbb\xce\xbc\xcf\x80\xce\xbf\xcf\x85\xce\xbc",
+                                         "\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+                                         "\xd0\xb4\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+                                         "\xd0\x99\xd0\xbe\xd0\xb3\xd0\xb0",
+                                         "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0",
+                                         "\xe5\x86\x99\xe7\x9c\x9f",
+                                         "\xe6\x96\x87\xe6\x9b\xb8",
+                                         "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf",
+                                         "\xec\x82\xac\xec\xa7\x84"};
+    const size_t nStems = sizeof kStems / sizeof kStems[0];
+    Items texts;
+    unsigned long long x = 2463534242ull;
+    for (size_t i = 0; i < 1500; i++) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::string t = kStems[x % nStems];
+        // A few alike but for the number, many apart.
+        t += (x >> 20) % 3 == 0 ? "" : "_" + std::to_string((x >> 24) % 400);
+        texts.push_back(t);
+    }
+
+    SzList *l = VLIBCSzListAlloc(0);
+    VLIBCSzListSort(l, SZLIST_SORT_CASE);
+    Items want;
+    for (const auto &t : texts) {
+        int r = SearchReference(want, t);
+        int at = r >= 0 ? r : ~r;
+        want.insert(want.begin() + at, t);
+        ASSERT_EQ(VLIBCSzListPush(&l, t.c_str()), at) << t;
+    }
+    EXPECT_EQ(ItemsOf(l), want);
+
+    SzList *unsorted = Make(texts);
+    std::vector<int32_t> sorted(unsorted->offItem, unsorted->offItem + unsorted->nItem);
+    qsort_r(
+        sorted.data(), sorted.size(), sizeof(int32_t),
+        [](const void *a, const void *b, void *list) {
+            const char *base = static_cast<const char *>(list);
+            return CaseCmpReference(base + *static_cast<const int32_t *>(a), base + *static_cast<const int32_t *>(b));
+        },
+        unsorted);
+    SzList *resorted = Make(texts);
+    VLIBCSzListSort(resorted, SZLIST_SORT_CASE);
+    EXPECT_EQ(std::vector<int32_t>(resorted->offItem, resorted->offItem + resorted->nItem), sorted);
+
+    for (size_t i = 0; i < texts.size(); i += 7) {
+        std::string w = texts[i];
+        for (char &c : w)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string &sought : {w, texts[i], texts[i] + "\xce\xb1", std::string("\xce\xb1") + texts[i]}) {
+            int r = SearchReference(want, sought);
+            EXPECT_EQ(VLIBCSzListCaseFind(l, sought.c_str()), r >= 0 ? r : -1) << sought;
+        }
+    }
+    // The linear find of an unsorted list: the first item equal to the text.
+    for (size_t i = 0; i < texts.size(); i += 97) {
+        int first = -1;
+        for (size_t k = 0; k < texts.size() && first < 0; k++)
+            if (CaseCmpReference(texts[k].c_str(), texts[i].c_str()) == 0) first = static_cast<int>(k);
+        EXPECT_EQ(VLIBCSzListCaseFind(unsorted, texts[i].c_str()), first) << texts[i];
+    }
+    VLIBCSzListFree(resorted);
+    VLIBCSzListFree(unsorted);
+    VLIBCSzListFree(l);
+}

@@ -22,6 +22,7 @@ TEST(UnicodeUpper, Cases)
         const char *out;
     } cases[] = {
         {"share01", "SHARE01"},
+        {"a-z_A.Z`{~09@[\x01\x7f", "A-Z_A.Z`{~09@[\x01\x7f"},      // ASCII: only a to z change
         {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89"},                // été
         {"\xce\xb1\xce\xb2\xce\xb3", "\xce\x91\xce\x92\xce\x93"},  // αβγ
         {"stra\xc3\x9f"
@@ -290,6 +291,86 @@ TEST(UnicodeCaseCmp, LatinTableAgainstTheFold)
         EXPECT_EQ(table->Kind(beyond), vemo::LatinCaseTable::kUnusable) << beyond;
     EXPECT_EQ(table->Compare("a", "\xe2\x82\xac", table->Kind("\xe2\x82\xac")), 2);
     EXPECT_EQ(table->Compare("\xc3\xa4", "\xc3\x84", table->Kind("\xc3\x84")), 2);  // equal weights
+}
+
+// Texts of many scripts: what the wide table tells from their bytes is what
+// the collator says of their folds, with characters that are parts of
+// contractions and prefix rules, combining marks, case mappings that grow
+// and characters beyond the plane among them.
+TEST(UnicodeCaseCmp, WideTableAgainstTheFold)
+{
+    UCollator *coll = VLIBCUnicodeOpenCollator();
+    ASSERT_NE(coll, nullptr);
+    const vemo::WideCaseTable *table = vemo::WideCaseTableOf(coll);
+    ASSERT_NE(table, nullptr);  // the root collator allows one
+    const std::vector<std::string> chars = {
+        "a", "B", "z", "0", "9", "_", "-", " ", ".", "\xc3\xa4", "\xc3\x84", "\xc3\x9f", "\xc3\xa9", "L", "\xc2\xb7",
+        // Greek: small and capital, accented, final sigma, a letter whose
+        // upper case is three characters, the ypogegrammeni.
+        "\xce\xb1", "\xce\x91", "\xce\xac", "\xcf\x83", "\xcf\x82", "\xce\xa3", "\xce\x90", "\xcd\x85", "\xce\xa9",
+        // Cyrillic: the short i, the i with a combining breve after it (a
+        // contraction), yo and ye.
+        "\xd0\xb9", "\xd0\x99", "\xd0\xb8", "\xd0\x98", "\xcc\x86", "\xd1\x91", "\xd0\x81", "\xd0\xb5", "\xd1\x8f",
+        // CJK, kana with the prolonged sound mark and an iteration mark
+        // (prefix rules), Hangul syllables and jamo.
+        "\xe6\x97\xa5", "\xe6\x9c\xac", "\xe4\xb8\x80", "\xe9\xbe\xa0", "\xe3\x82\xa2", "\xe3\x81\x82", "\xe3\x83\xbc",
+        "\xe3\x82\x9d", "\xea\xb0\x80", "\xed\x9e\xa3", "\xe1\x84\x80", "\xe1\x85\xa1",
+        // Thai with a vowel written before its consonant, Arabic, Hebrew,
+        // Devanagari with a sign, a combining acute, a ligature, a full-width
+        // letter, a soft hyphen and a character beyond the plane.
+        "\xe0\xb9\x80", "\xe0\xb8\x81", "\xd8\xa8", "\xd7\x90", "\xe0\xa4\x95", "\xe0\xa4\xbf", "\xcc\x81",
+        "\xef\xac\x80", "\xef\xbc\xa1", "\xc2\xad", "\xf0\x9f\x93\x81"};
+    std::vector<std::string> texts = {
+        "", "photo", "PHOTO", "\xcf\x86\xcf\x89\xcf\x84\xcf\x8c", "\xce\xa6\xce\xa9\xce\xa4\xce\x8c",
+        "\xd0\xbc\xd1\x83\xd0\xb7", "\xd0\x9c\xd0\xa3\xd0\x97", "\xe5\x86\x99\xe7\x9c\x9f",
+        // A contraction weighs otherwise than its
+        // characters alone: i with a breve is the
+        // short i, after plain i; the prolonged sound
+        // mark weighs as the vowel before it.
+        "\xd0\xb8\xcc\x86", "\xd0\x98\xcc\x86\xd0\xb0", "\xd0\xb8\xd0\xb0", "\xd0\xb8\xd1\x8f", "\xd0\xb9\xd0\xb0",
+        "\xe3\x82\xab\xe3\x83\xbc", "\xe3\x82\xab\xe3\x82\xa2", "\xe3\x82\xab\xe3\x82\xa4"};
+    for (const auto &c : chars) {
+        texts.push_back(c);
+        texts.push_back("k" + c + "b");
+        texts.push_back(c + c);
+    }
+    unsigned x = 11;
+    for (int i = 0; i < 400; i++) {
+        std::string t;
+        x = x * 1103515245 + 12345;
+        for (unsigned k = 0, n = (x >> 16) % 8; k < n; k++) {
+            x = x * 1103515245 + 12345;
+            t += chars[(x >> 16) % chars.size()];
+        }
+        texts.push_back(t);
+    }
+    std::vector<std::unique_ptr<vemo::CaseFold>> folds;
+    for (const auto &t : texts) {
+        folds.push_back(std::make_unique<vemo::CaseFold>());
+        ASSERT_TRUE(folds.back()->Fold(t.c_str())) << t;
+    }
+    size_t told = 0, wrong = 0, pairs = 0;
+    for (size_t j = 0; j < texts.size(); j++) {
+        if (!table->Usable(texts[j].c_str())) continue;
+        for (size_t i = 0; i < texts.size(); i++) {
+            pairs++;
+            const int r = table->Compare(texts[i].c_str(), texts[j].c_str());
+            if (r == 2) continue;
+            told++;
+            if (r != vemo::CaseFoldCompare(coll, *folds[i], *folds[j]) && ++wrong < 10)
+                ADD_FAILURE() << "[" << texts[i] << "] against [" << texts[j] << "]: " << r;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(told, pairs / 2);
+    for (const char *usable : {"\xce\xb1\xce\xb2", "\xd0\x99", "\xe6\x97\xa5\xe6\x9c\xac", "abc", ""})
+        EXPECT_TRUE(table->Usable(usable)) << usable;
+    // A character beyond the plane, one that continues a contraction, text
+    // that is not UTF-8.
+    for (const char *beyond : {"\xf0\x9f\x93\x81", "\xd0\xb8\xcc\x86", "\xce\xb1\xff", "\xe6\x97"})
+        EXPECT_FALSE(table->Usable(beyond)) << beyond;
+    EXPECT_EQ(table->Compare("\xce\xb1", "\xce\x91"), 2);  // equal weights
+    EXPECT_EQ(table->Compare("\xce\xb1", "\xce\xb1"), 2);
 }
 
 TEST(UnicodeUTF16Upper, GrowsTheCallersBuffer)

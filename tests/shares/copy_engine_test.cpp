@@ -588,3 +588,84 @@ TEST(CopyFd, ChunksProgressAndShortSource)
 }
 
 }  // namespace
+
+// A tree copied with its owners kept, into a destination that already has
+// one of its files: every file arrives with its bytes, owner, mode, times,
+// creation time and SMB bits (the archive bit joins them; the file that was
+// there keeps the bits it had as well), whether it was made by the copy or
+// written over.
+TEST(CopyTree, FilesArriveWithBytesOwnersModesTimesAndBits)
+{
+    MountTmpfs(kVol1, 16 << 20);
+    MountTmpfs(kVol2, 16 << 20);
+    struct File {
+        std::string name;
+        std::string bytes;
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        uint32_t smb;       // set on the source
+        bool crtime;        // a creation time stored on the source
+        uint32_t thereSmb;  // ~0u: none there; else a file there with these bits
+    } files[] = {
+        {"a.txt", "alpha\n", 0640, 1000, 100, 0, false, ~0u},
+        {"b.bin", std::string(70000, '\x5a') + "end", 0600, 0, 0, VEMO_SMB_HIDDEN, true, ~0u},
+        {"c", "", 0644, 1026, 101, VEMO_SMB_SYSTEM | VEMO_SMB_ARCHIVE, true, ~0u},
+        {"sub/d.txt", "delta", 0755, 1027, 100, 0, true, ~0u},
+        {"sub/e.txt", "echo, longer than what was there", 0604, 1000, 100, 0, false, VEMO_SMB_HIDDEN},
+        {"sub/f.txt", "f", 0644, 0, 0, VEMO_SMB_SYSTEM, false, 0},
+    };
+    const std::string src = kVol1 + "/tree", dst = kVol2 + "/tree";
+    for (const File &f : files) {
+        const std::string p = src + "/" + f.name;
+        WriteFile(p, f.bytes, f.mode);
+        ASSERT_EQ(chown(p.c_str(), f.uid, f.gid), 0);
+        ASSERT_EQ(chmod(p.c_str(), f.mode), 0);
+        if (f.smb) {
+            ASSERT_EQ(VEMOSmbAttrUpdatePath(p.c_str(), f.smb, 0), 0);
+        }
+        VEMOTimeSpec t[3] = {{1000000000 + static_cast<int64_t>(f.bytes.size()), 5},
+                             {1100000000 + static_cast<int64_t>(f.name.size()), 7},
+                             {900000000, 9}};
+        ASSERT_EQ(VLIBCFileUTime(p.c_str(), VEMO_UTIME_ATIME_MTIME | (f.crtime ? VEMO_UTIME_CRTIME : 0), t), 0);
+        if (f.thereSmb != ~0u) {
+            const std::string q = dst + "/" + f.name;
+            WriteFile(q, "what was there before, longer than the new bytes");
+            if (f.thereSmb) {
+                ASSERT_EQ(VEMOSmbAttrUpdatePath(q.c_str(), f.thereSmb, 0), 0);
+            }
+        }
+    }
+    VEMO_COPY_OPTION opt{};
+    opt.overwrite = 1;
+    opt.keepOwner = 1;
+    opt.noMediaIndex = 1;
+    ASSERT_EQ(VEMOCopyDirectory(src.c_str(), dst.c_str(), &opt), 0);
+    for (const File &f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string p = src + "/" + f.name, q = dst + "/" + f.name;
+        VEMOStat a{}, b{};
+        ASSERT_EQ(VLIBCFileStat(p.c_str(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &a), 0);
+        ASSERT_EQ(VLIBCFileStat(q.c_str(), VEMOST_STAT | VEMOST_EXTRA | VEMOST_CRTIME, &b), 0);
+        // A file written over keeps its mode (the fixture's 0644).
+        EXPECT_EQ(b.st_mode & 07777, f.thereSmb == ~0u ? f.mode : 0644u);
+        EXPECT_TRUE(S_ISREG(b.st_mode));
+        EXPECT_EQ(b.st_uid, f.uid);
+        EXPECT_EQ(b.st_gid, f.gid);
+        EXPECT_EQ(b.st_nlink, 1u);
+        // The times the source had when the copy read it (the read moves
+        // its access time).
+        EXPECT_EQ(b.st_atim.tv_sec, 1000000000 + static_cast<int64_t>(f.bytes.size()));
+        EXPECT_EQ(b.st_atim.tv_nsec, 5);
+        EXPECT_EQ(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
+        EXPECT_EQ(b.st_mtim.tv_nsec, 7);
+        EXPECT_EQ(b.st_crtim.tv_sec, a.st_crtim.tv_sec);
+        EXPECT_EQ(b.st_crtim.tv_nsec, a.st_crtim.tv_nsec);
+        if (f.crtime) {
+            EXPECT_EQ(b.st_crtim.tv_sec, 900000000);
+        }
+        EXPECT_EQ(ReadFile(q), f.bytes);
+        const uint32_t there = f.thereSmb == ~0u ? 0 : f.thereSmb;
+        EXPECT_EQ(b.st_smbattr, f.smb | there | VEMO_SMB_ARCHIVE);
+    }
+}

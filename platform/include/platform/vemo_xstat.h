@@ -57,6 +57,9 @@ int VEMOSmbAttrGet(int fd, uint32_t *attr);
 int VEMOSmbAttrUpdate(int fd, uint32_t set, uint32_t clear);
 // The same by path (links followed).
 int VEMOSmbAttrUpdatePath(const char *path, uint32_t set, uint32_t clear);
+// Stores the word as it is, for a file whose word is known (a file this
+// process has just made holds none).
+int VEMOSmbAttrSet(int fd, uint32_t attr);
 // One of the file commands F_CLRSMB_ARCHIVE ... F_SETSMB_SYSTEM (no
 // argument); any other command is EINVAL.
 int VEMOSmbAttrFcntl(int fd, int cmd);
