@@ -237,7 +237,7 @@ bool RenderChanged(BdbHandle *pDb, const std::set<std::string> &keys, std::strin
     bool ok = true;
     for (const std::string &raw : keys) {
         const std::string key = KeyText(raw);
-        if (key.empty() || Bookkeeping(key)) continue;
+        if (Bookkeeping(key)) continue;
         if (VLIBCBdbGet(pDb, raw.data(), raw.size(), &pValue, &cbValue) < 0) {
             if (VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
                 ok = false;
