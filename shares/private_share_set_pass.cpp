@@ -17,6 +17,7 @@
 #include "vemo_afp.h"
 #include "vemo_ea.h"
 #include "vemo_index.h"
+#include "vemo_share_info_reads.h"
 #include "vemo_share_key.h"
 #include "vemo_share_map.h"
 #include "vemo_share_move.h"
@@ -237,9 +238,13 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
         VEMO_SET_ERR(VLIBERR_OPEN);
         failed = 0;
     } else {
-        // 6 to 9: the records in turn, until the first that fails.
+        // 6 to 9: the records in turn, until the first that fails; with
+        // many changes the settings keys each reads are read once.
+        std::unique_ptr<ShareInfoReadsOnce> once;
+        if (changes.size() > 1) once = std::make_unique<ShareInfoReadsOnce>();
         for (; stored < changes.size(); stored++)
             if (StoreOne(pShareDb, *changes[stored]) != 0) break;
+        once.reset();
         failed = stored;
         // 10. smb.conf once for all of them.
         if (stored > 0 && VEMOShareDBDump(pShareDb) != 0) {

@@ -3,6 +3,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_db_file.h"
 #include "vemo_share_key.h"
 
 extern "C" int VEMOShareDBDelete(VEMO_SHARE_DB *pShareDb, const char *szName)
@@ -13,5 +14,7 @@ extern "C" int VEMOShareDBDelete(VEMO_SHARE_DB *pShareDb, const char *szName)
         VEMO_LOG("VLIBCUnicodeUTF8StrUpper [%s] failed.", szName);
         return -1;
     }
-    return VLIBCBdbDelete(pShareDb->pDb, key.sz, static_cast<size_t>(key.len) + 1) < 0 ? -1 : 0;
+    const size_t cbKey = static_cast<size_t>(key.len) + 1;
+    if (!vemo::ShareDbChanging(pShareDb, key.sz, cbKey)) return -1;
+    return VLIBCBdbDelete(pShareDb->pDb, key.sz, cbKey) < 0 ? -1 : 0;
 }

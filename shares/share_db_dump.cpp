@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "private/vemo_bdb_source.h"
@@ -133,22 +134,45 @@ bool GeneralSectionDump(std::string &out, const void *pValue, size_t cbValue, VE
     return true;
 }
 
-// The sections rendered by the last dump of this process, by database key:
-// the record's bytes and the text they gave. A section's text follows from
-// its key and its bytes alone, so a record whose bytes are those of last
-// time gets last time's text; any other is rendered anew.
+// The sections rendered by the last dump of this process, by the raw
+// database key, in the database's own order (the B-tree's: bytes, then
+// length): the record's bytes and the text they gave. A section's text
+// follows from its key and its bytes alone, so a record whose bytes are
+// those of last time gets last time's text; any other is rendered anew.
 struct RenderedSection {
     std::string value;
     std::string text;
 };
-using RenderCache = std::unordered_map<std::string, RenderedSection>;
+using RenderCache = std::map<std::string, RenderedSection>;
 RenderCache g_rendered;
 
-// The whole new smb.conf from the database; false on any failure.
-bool Render(BdbHandle *pDb, std::string &out)
+// The text of one record into section.text; false on failure (logged).
+bool RenderSection(const std::string &key, const void *pValue, size_t cbValue, RenderedSection &section,
+                   VEMOSHARE *&pShare)
+{
+    if ('#' == key[0]) {
+        // Reserved sections.
+        if (!ReservedSectionDump(section.text, pValue, cbValue)) {
+            VEMO_LOG("ReservedSectionDump() failed! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
+            return false;
+        }
+    } else if (!GeneralSectionDump(section.text, pValue, cbValue, pShare)) {
+        VEMO_LOG("GeneralSectionDump() failed!! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
+        return false;
+    }
+    section.value.assign(static_cast<const char *>(pValue), pValue ? cbValue : 0);
+    return true;
+}
+
+// The key as text: up to its first NUL.
+std::string KeyText(const std::string &raw) { return std::string(raw.c_str()); }
+
+bool Bookkeeping(const std::string &key) { return '#' == key[0] && VEMOShareSectionTypeGet(key.c_str() + 1) != 1; }
+
+// Every record walked; false on any failure.
+bool RenderAll(BdbHandle *pDb, std::string &out)
 {
     RenderCache rendered;
-    rendered.reserve(g_rendered.size() + 1);
     if (VLIBCBdbCursorSetType(pDb, BDB_CURSOR_FIRST) < 0) {
         VEMO_LOG("VLIBCBdbCursorSetType() failed, vemoerr=0x%04X", VLIBCErrorStateCode());
         return false;
@@ -174,32 +198,23 @@ bool Render(BdbHandle *pDb, std::string &out)
             VEMO_LOG_PRI(LOG_WARNING, "VLIBCBdbCursorGet() get a NULL key!");
             continue;
         }
-        std::string key(static_cast<const char *>(pKey), cbKey);
-        key.resize(std::strlen(key.c_str()));
-        if ('#' == key[0] && VEMOShareSectionTypeGet(key.c_str() + 1) != 1) continue;  // bookkeeping
+        std::string raw(static_cast<const char *>(pKey), cbKey);
+        const std::string key = KeyText(raw);
+        if (Bookkeeping(key)) continue;
         const std::string_view value(static_cast<const char *>(pValue), pValue ? cbValue : 0);
-        auto last = g_rendered.find(key);
+        auto last = g_rendered.find(raw);
         if (last != g_rendered.end() && pValue && last->second.value == value) {
             out += last->second.text;
-            rendered.emplace(std::move(key), std::move(last->second));
+            rendered.emplace_hint(rendered.end(), std::move(raw), std::move(last->second));
             continue;
         }
         RenderedSection section;
-        if ('#' == key[0]) {
-            // Reserved sections.
-            if (!ReservedSectionDump(section.text, pValue, cbValue)) {
-                VEMO_LOG("ReservedSectionDump() failed! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
-                ok = false;
-                continue;
-            }
-        } else if (!GeneralSectionDump(section.text, pValue, cbValue, pShare)) {
-            VEMO_LOG("GeneralSectionDump() failed!! key=%s, vemoerr=0x%04X", key.c_str(), VLIBCErrorStateCode());
+        if (!RenderSection(key, pValue, cbValue, section, pShare)) {
             ok = false;
             continue;
         }
         out += section.text;
-        section.value.assign(value);
-        rendered.emplace(std::move(key), std::move(section));
+        rendered.emplace_hint(rendered.end(), std::move(raw), std::move(section));
     }
     VEMOShareFree(pShare);
     VLIBCBdbDataFree(pKey);
@@ -211,13 +226,66 @@ bool Render(BdbHandle *pDb, std::string &out)
     return ok;
 }
 
+// Only the records this process changed since its last dump read again,
+// the others from the texts of last time. False when a read fails (the
+// caller walks them all).
+bool RenderChanged(BdbHandle *pDb, const std::set<std::string> &keys, std::string &out)
+{
+    VEMOSHARE *pShare = nullptr;
+    void *pValue = nullptr;
+    size_t cbValue = 0;
+    bool ok = true;
+    for (const std::string &raw : keys) {
+        const std::string key = KeyText(raw);
+        if (Bookkeeping(key)) continue;
+        if (VLIBCBdbGet(pDb, raw.data(), raw.size(), &pValue, &cbValue) < 0) {
+            if (VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
+                ok = false;
+                break;
+            }
+            g_rendered.erase(raw);
+            continue;
+        }
+        RenderedSection &section = g_rendered[raw];
+        section = RenderedSection();
+        if (!RenderSection(key, pValue, cbValue, section, pShare)) {
+            ok = false;
+            break;
+        }
+    }
+    VEMOShareFree(pShare);
+    VLIBCBdbDataFree(pValue);
+    if (!ok) {
+        g_rendered.clear();
+        return false;
+    }
+    size_t size = 0;
+    for (const auto &entry : g_rendered) size += entry.second.text.size();
+    out.reserve(out.size() + size);
+    for (const auto &entry : g_rendered) out += entry.second.text;
+    return true;
+}
+
+// The whole new smb.conf from the database; false on any failure.
+bool Render(VEMO_SHARE_DB *pShareDb, std::string &out)
+{
+    std::set<std::string> keys;
+    bool ok = vemo::ShareDbChangedKeys(pShareDb, &keys) && RenderChanged(pShareDb->pDb, keys, out);
+    if (!ok) {
+        out.clear();
+        ok = RenderAll(pShareDb->pDb, out);
+    }
+    if (!ok || !vemo::ShareDbChangesSeen(pShareDb)) vemo::ShareDbChangesForget();
+    return ok;
+}
+
 }  // namespace
 
 extern "C" int VEMOShareDBDump(VEMO_SHARE_DB *pShareDb)
 try {
     if (!VEMO_ARG_OK(NULL != pShareDb && NULL != pShareDb->pDb, 0)) return -1;
     std::string text;
-    if (!Render(pShareDb->pDb, text)) return -1;
+    if (!Render(pShareDb, text)) return -1;
     // Until the sync time below is stored and written out, the file on
     // disk asks for a rebuild: a writer stopped or refused after this point
     // leaves no database that looks in step with smb.conf but differs

@@ -18,8 +18,11 @@ try {
     if (!vemo::ShareKeyMake(pShare->szName, key, VEMO_HERE)) return -1;
     if (szOldName) {
         vemo::ShareKey oldKey;
-        if (vemo::ShareKeyMake(szOldName, oldKey, VEMO_HERE))
-            VLIBCBdbDelete(pShareDb->pDb, oldKey.sz, static_cast<size_t>(oldKey.len) + 1);
+        if (vemo::ShareKeyMake(szOldName, oldKey, VEMO_HERE)) {
+            const size_t cbOld = static_cast<size_t>(oldKey.len) + 1;
+            if (!vemo::ShareDbChanging(pShareDb, oldKey.sz, cbOld)) return -1;
+            VLIBCBdbDelete(pShareDb->pDb, oldKey.sz, cbOld);
+        }
     } else {
         int found = vemo::ShareDbRead(pShareDb, "the existence check of a share", [&] {
             void *pValue = nullptr;
@@ -42,6 +45,10 @@ try {
     VEMOShareFree(pCopy);
     if (!pValue) return -1;
     size_t cbValue = vemo::share_image::GetLe32(pValue + vemo::share_image::kOffSize);
+    if (!vemo::ShareDbChanging(pShareDb, key.sz, static_cast<size_t>(key.len) + 1)) {
+        std::free(pValue);
+        return -1;
+    }
     int ret = VLIBCBdbSet(pShareDb->pDb, key.sz, static_cast<size_t>(key.len) + 1, pValue, cbValue);
     std::free(pValue);
     return ret < 0 ? -1 : 0;

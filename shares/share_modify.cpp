@@ -21,6 +21,7 @@
 #include "vemo_nfs.h"
 #include "vemo_service_share.h"
 #include "vemo_share_enc.h"
+#include "vemo_share_info_reads.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
 #include "vlibc_file.h"
@@ -48,7 +49,7 @@ constexpr int kValueSize = 492;
 int ReadInfoKey(const char *szKey, char *szValue, size_t cbValue)
 {
     szValue[0] = '\0';
-    const int r = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, szKey, szValue, cbValue, 0);
+    const int r = vemo::ShareInfoKeyGet(VLIBC_INFO_CONF, szKey, szValue, cbValue);
     if (r < 0) return -1;
     return r > 0 ? 1 : 0;
 }
@@ -57,7 +58,7 @@ int ReadInfoKey(const char *szKey, char *szValue, size_t cbValue)
 bool FollowCopyDest(const char *szCap, const char *szKey, int kind, const char *szOldName, const VEMOSHARE &share,
                     const char *szWhat)
 {
-    if (!VLIBCConfSupportCheck(szCap)) return true;
+    if (!vemo::ShareInfoSupportCheck(szCap)) return true;
     char szValue[kValueSize];
     const int r = ReadInfoKey(szKey, szValue, sizeof szValue);
     if (r < 0 || (r == 1 && strcmp(szValue, szOldName) == 0 && USBCopySetDestFolder(kind, &share) != 0)) {
@@ -271,7 +272,7 @@ int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShar
         stored = true;
         ret = 0;
         // 6. NFS rules follow the folder.
-        if ((moved || renameAtEnd) && VLIBCConfSupportCheck("supportNFS") &&
+        if ((moved || renameAtEnd) && vemo::ShareInfoSupportCheck("supportNFS") &&
             nfs_rule_changepath("/etc/exports", oldPath.c_str(), newPath.c_str()) != 0)
             VEMO_LOG("Failed to change path from %s to %s", oldPath.c_str(), newPath.c_str());
         // 7, 8. Copy destinations and the anonymous FTP root.

@@ -3,6 +3,7 @@
 
 #include "vemo_service_share.h"
 #include "vemo_share.h"
+#include "vemo_share_info_reads.h"
 #include "vlibc_info.h"
 
 #include <initializer_list>
@@ -11,7 +12,7 @@ extern "C" int VEMOShareNameStatusGet(const char *szName)
 {
     int status = 0;
     if (szName && service_id_get(szName) > 0) status |= VEMO_SHARE_STATUS_SERVICE;
-    if (VLIBCConfSupportCheck("support_usb_volume")) status |= VEMO_SHARE_STATUS_EDIT_ACL;
+    if (vemo::ShareInfoSupportCheck("support_usb_volume")) status |= VEMO_SHARE_STATUS_EDIT_ACL;
     if (szName)
         for (const char *media : {"photo", "video", "music", "homes"})
             if (strcasecmp(szName, media) == 0) status |= VEMO_SHARE_STATUS_MEDIAINDEX;

@@ -5,6 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <set>
+#include <string>
+
 #include "private/vemo_fixed_file.h"
 #include "vemo_share.h"
 #include "vlibc_error.h"
@@ -36,6 +40,24 @@ bool ShareDbIsBuilt(const struct stat &st);
 // real sync time once smb.conf is in place. False with the error state
 // when the file cannot be written.
 bool ShareDbMarkUnsure(VEMO_SHARE_DB *pShareDb);
+
+// The change mark: a bookkeeping record that every change of a share
+// record replaces, under the lock the writer holds, with a value of its own.
+// A process that has seen the whole file (the smb.conf dump) and changed
+// it since only itself knows the mark and the keys it changed, so its next
+// dump reads those records alone; any other writer's change, a rebuild (a
+// new file has no mark) or a failure makes it read every record again.
+// Before a record of `szKey` (cbKey raw bytes, as stored) is changed; false
+// with the error state when the mark cannot be written.
+bool ShareDbChanging(VEMO_SHARE_DB *pShareDb, const char *szKey, size_t cbKey);
+// True with the keys changed by this process since the whole file was
+// seen, when no other change came between; false otherwise.
+bool ShareDbChangedKeys(VEMO_SHARE_DB *pShareDb, std::set<std::string> *pKeys);
+// After every record was read (or the changed ones): this process is in
+// step with the file; it is given a mark when it has none. False when the
+// mark cannot be had.
+bool ShareDbChangesSeen(VEMO_SHARE_DB *pShareDb);
+void ShareDbChangesForget();
 
 // Whether a failed read of the database says the file is at fault: any code
 // but an absent key or share, memory, or the caller's own arguments.

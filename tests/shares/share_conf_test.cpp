@@ -309,12 +309,14 @@ TEST(ShareConf, DumpMergesListsAndWritesNothingOnFailure)
     EXPECT_EQ(valid.size(), std::string("a,b,c,nobody").size());
 
     // A value that does not unpack fails the dump: smb.conf and the sync
-    // time stay, no temporary is left.
+    // time stay, no temporary is left. The record is stored past the share
+    // writers, so only a process that reads every record sees it: the dump
+    // runs in one of its own.
     int syncBefore = 0;
     ASSERT_EQ(VLIBCBdbConfSyncTimeGet(db->pDb, &syncBefore), 0);
     ASSERT_EQ(VLIBCBdbSet(db->pDb, "BROKEN", 7, "junk", 4), 0);
     Touch(VEMO_SHARE_SMB_CONF, -100);
-    EXPECT_EQ(VEMOShareDBDump(db), -1);
+    EXPECT_EQ(RunInChild([db] { return VEMOShareDBDump(db) == -1 ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(VEMO_SHARE_SMB_CONF), text);
     int syncAfter = 0;
     ASSERT_EQ(VLIBCBdbConfSyncTimeGet(db->pDb, &syncAfter), 0);

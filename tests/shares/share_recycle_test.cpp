@@ -100,7 +100,11 @@ void ManySharesBox(bool external, bool broken)
         MakeDirs(path);
         conf += Section(name, path, i % 5 ? "" : "\tenable recycle bin=yes\n");
     }
-    WriteFile(VLIBC_INFO_CONF, "cifs_recycle_bin_enabled=\"yes\"\nenable_homeshare_recyclebin=\"no\"\n");
+    // Settings that name shares, which their changes follow: the anonymous
+    // FTP root (in another case), both copy destinations; no default share.
+    WriteFile(VLIBC_INFO_CONF,
+              "cifs_recycle_bin_enabled=\"yes\"\nenable_homeshare_recyclebin=\"no\"\nftpanonymousroot=\"SHARE1\"\n"
+              "usbcopyfolder=\"share8\"\nsdcopyfolder=\"Share9\"\n");
     WriteSmbConf(conf);
     Touch(VEMO_SHARE_SMB_CONF, 30);
     unlink(VEMO_SHARE_DB_PATH);
@@ -157,6 +161,8 @@ TEST_F(ShareRecycle, UpgradeOfManySharesLeavesWhatOneShareAtATimeLeaves)
 {
     MountTmpfs("/volumeUSB2/usbshare", 4 << 20, "/dev/sdr1");
     MountInternalVolumes({{1, 2, 4 << 20}, {2, 3, 4 << 20}});
+    WriteFile(VLIBC_INFO_DEFAULTS_CONF,
+              ReadFile(VLIBC_INFO_DEFAULTS_CONF).value_or("") + "usbcopy=\"yes\"\nsdcopy=\"yes\"\n");
     for (int layout = 0; layout < 4; layout++) {
         const bool external = layout < 2, broken = layout % 2;
         SCOPED_TRACE(std::string(external ? "external" : "internal") +
@@ -179,6 +185,8 @@ TEST_F(ShareRecycle, UpgradeOfManySharesLeavesWhatOneShareAtATimeLeaves)
         EXPECT_EQ(ours.runs.size(), broken ? 9u : 40u);
         EXPECT_EQ(ours.info.find("cifs_recycle_bin_enabled") != std::string::npos, broken);
         EXPECT_NE(ours.info.find("enable_homeshare_recyclebin=\"yes\""), std::string::npos);
+        EXPECT_NE(ours.info.find("ftpanonymousroot=\"share1\""), std::string::npos);
+        EXPECT_NE(ours.info.find("defshare=\"public\""), std::string::npos);
         if (external) {
             EXPECT_NE(ours.map.find("[share1]"), std::string::npos);
         }

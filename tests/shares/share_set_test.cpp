@@ -337,7 +337,8 @@ TEST_F(ShareSet, EncryptingRefusesNamesTooLongAndIndexingNeedsRoom)
 
 // smb.conf after a long run of changes in one process is what a process
 // that renders every section afresh writes from the same database: also
-// after records changed by another process and a hand edit of smb.conf.
+// after records changed, renamed or deleted by another process, a rebuild
+// by another and a hand edit of smb.conf.
 TEST_F(ShareSet, ARunOfChangesWritesWhatAFreshRenderWrites)
 {
     unlink("/usr/libexec/share_set/record");
@@ -385,6 +386,33 @@ TEST_F(ShareSet, ARunOfChangesWritesWhatAFreshRenderWrites)
              Request req("late", kVol2 + "/late");
              return VEMOShareSet(nullptr, &req.share, nullptr);
          }},
+        {"a rename and a delete by another process",
+         [] {
+             int st = RunInChild([] {
+                 Request req("Other2", kVol2 + "/share2", 0, "folder 2");
+                 if (VEMOShareSet("share2", &req.share, nullptr) != 0) return 1;
+                 const char *names[] = {"share4"};
+                 MResult *result = VLIBCMResultAlloc();
+                 int ret = VEMOShareDelete(names, 1, 0, &result);
+                 VLIBCMResultFree(result);
+                 return ret == 0 ? 0 : 1;
+             });
+             if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return -1;
+             Request req("after", kVol2 + "/after");
+             return VEMOShareSet(nullptr, &req.share, nullptr);
+         }},
+        {"a rebuild by another process",
+         [] {
+             std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
+             const size_t at = conf.find("comment=\"folder 10\"");
+             if (at == std::string::npos) return -1;
+             conf.replace(at, 19, "comment=\"rebuilt\"");
+             WriteSmbConf(conf);
+             int st = RunInChild([] { return VEMOShareDBRebuild() == 0 ? 0 : 1; });
+             if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return -1;
+             Request req("rebuilt", kVol2 + "/rebuilt");
+             return VEMOShareSet(nullptr, &req.share, nullptr);
+         }},
         {"smb.conf edited by hand",
          [] {
              std::string conf = ReadFile(VEMO_SHARE_SMB_CONF).value();
@@ -408,4 +436,7 @@ TEST_F(ShareSet, ARunOfChangesWritesWhatAFreshRenderWrites)
     EXPECT_EQ(conf.find("[share7]"), std::string::npos);
     EXPECT_NE(conf.find("comment=\"edited\""), std::string::npos);
     EXPECT_NE(conf.find("[later]"), std::string::npos);
+    EXPECT_NE(conf.find("[Other2]"), std::string::npos);
+    EXPECT_EQ(conf.find("[share4]"), std::string::npos);
+    EXPECT_NE(conf.find("comment=\"rebuilt\""), std::string::npos);
 }
