@@ -52,7 +52,7 @@ void CloseHandles(const CacheKind &kind, BdbHandle **handles)
 size_t BuildCacheBytes(const char *source)
 {
     struct stat st;
-    if (!source || stat(source, &st) != 0 || st.st_size <= 0) return 0;
+    if (!source || vemo::accounts::AccountFileStat(source, &st) != 0 || st.st_size <= 0) return 0;
     constexpr long long kLargest = 64ll << 20;
     return static_cast<size_t>(std::min<long long>(st.st_size, kLargest)) * 5 + (256u << 10);
 }
