@@ -691,7 +691,9 @@ change_of() { # LINE -> prints it shortened, or fails
     [[ "$line" =~ ^([0-9]+\ +)?([a-z0-9_]+)\( ]] || return 1
     local call=${BASH_REMATCH[2]} target
     # Questions to the device change nothing.
-    [[ "$call" == ioctl && "$line" =~ ,\ (BLK[A-Z0-9]*GET|BLKDISCARDZEROES|FS_IOC_GET|FIGETBSZ|FIBMAP|FS_IOC_FIEMAP|MEMGETINFO|MEMGETREGION|MEMGETOOBSEL|ECCGETLAYOUT|ECCGETSTATS|MEMGETBADBLOCK|MEMISLOCKED|OTP) ]] && return 1
+    # (strace names some MTD requests with a sound mixer's twin: "MIXER_READ(1)
+    # or MEMGETINFO".)
+    [[ "$call" == ioctl && "$line" =~ ,\ ([A-Z_]+\([0-9]+\)\ or\ )?(BLK[A-Z0-9]*GET|BLKDISCARDZEROES|FS_IOC_GET|FIGETBSZ|FIBMAP|FS_IOC_FIEMAP|MEMGETINFO|MEMGETREGION|MEMGETOOBSEL|ECCGETLAYOUT|ECCGETSTATS|MEMGETBADBLOCK|MEMISLOCKED|OTP) ]] && return 1
     # The file the call names: its descriptor's path, or the paths it names
     # first (a rename's two), not what its data holds.
     local args=${line#*"$call("}
@@ -899,18 +901,23 @@ killtest() {
     ((bad == 0))
 }
 
-case "$ACTION" in
-image) image ;;
-demo) demo ;;
-killtest) image; killtest ;;
-short)
-    # CI's form, on each model: the update and its reboot, then two power
-    # cuts (strace holds each watched call back a shorter time).
-    SHORT=1 JOBS=2 CUT_DELAY_US=${VM_SHORT_DELAY_US:-100000}
-    rc=0
-    for MODEL in usb flash; do
-        echo "==== model $MODEL"
-        (demo && killtest) || rc=1
-    done
-    exit $rc ;;
-esac
+# The whole of the run is read before it starts (the file may change while
+# a long kill test runs).
+main() {
+    case "$ACTION" in
+    image) image ;;
+    demo) demo ;;
+    killtest) image; killtest ;;
+    short)
+        # CI's form, on each model: the update and its reboot, then two power
+        # cuts (strace holds each watched call back a shorter time).
+        SHORT=1 JOBS=2 CUT_DELAY_US=${VM_SHORT_DELAY_US:-100000}
+        rc=0
+        for MODEL in usb flash; do
+            echo "==== model $MODEL"
+            (demo && killtest) || rc=1
+        done
+        exit $rc ;;
+    esac
+}
+main; exit
