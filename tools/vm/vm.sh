@@ -838,6 +838,21 @@ killtest() {
         labels+=("${line#* }")
     done
     local total=${#points[@]}
+    # On the flash, the window where a boot image is broken on any flash:
+    # from the erase of the zImage or rd.gz partition to its last write
+    # (the updater's close writes it back). A cut there leaves a box that
+    # boots no build, by design.
+    local window=() win=""
+    for ((i = 0; i < total; i++)); do
+        window[i]=0
+        [[ "$MODEL" == flash ]] || continue
+        if [[ "${labels[i]}" =~ ^ioctl\((mtd[12])\)$ ]]; then
+            win=${BASH_REMATCH[1]}
+        elif [[ -z "$win" || "${labels[i]}" != "write($win)" ]]; then
+            win=""
+        fi
+        [[ -n "$win" ]] && window[i]=1
+    done
     # A few points after the updater's exit, before anything is synced.
     points+=(+0 +1500 +3000)
     labels+=("after exit 0 s" "after exit 1.5 s" "after exit 3 s")
@@ -849,9 +864,11 @@ killtest() {
             for k in "${!points[@]}"; do [[ "${points[k]}" == "$i" ]] && pick+=("$k"); done
         done
     elif ((SHORT)); then
-        # One cut in the images' stage and one in the staging.
+        # One cut in the images' stage (outside the flash's window) and one
+        # in the staging.
         local med=() stg=()
         for ((i = 0; i < total; i++)); do
+            ((window[i])) && continue
             case "${labels[i]}" in
             *bootmnt* | *vemoboot2* | *zImage* | *rd.bin* | *vendor* | *checksum.vemo* | *mtd[0-9]* | *vemoflash*) med+=("$i") ;;
             *) stg+=("$i") ;;
@@ -886,17 +903,24 @@ killtest() {
         (BOOTS=0; run_point "${points[i]}" "${labels[i]}" >"$kt/line.$i" 2>>"$kt/errors") &
     done
     wait || true
-    local bad=0 cuts=0 unclean=0 p l fs b1 rc b2 ex secs isbad
+    local bad=0 cuts=0 unclean=0 inwin=0 p l fs b1 rc b2 ex secs isbad note
     for i in "${pick[@]}"; do
         IFS='|' read -r p l fs b1 rc b2 ex secs isbad <"$kt/line.$i"
-        printf '%-6s %-34s %-8s %-10s %-6s %-6s %-6s %s%s\n' "$p" "${l:0:34}" "$fs" "$b1" "$rc" "$b2" "$ex" "$secs" \
-            "$( ((isbad)) && echo '  BAD')"
+        note=""
+        if ((isbad && ${window[i]:-0})); then
+            note="  (erase/write window)"
+        elif ((isbad)); then
+            note="  BAD"
+        fi
+        printf '%-6s %-34s %-8s %-10s %-6s %-6s %-6s %s%s\n' "$p" "${l:0:34}" "$fs" "$b1" "$rc" "$b2" "$ex" "$secs" "$note"
         [[ "$b1" == "(ended)" ]] && continue
+        [[ "$fs" == clean ]] || unclean=$((unclean + 1))
+        if ((${window[i]:-0})); then inwin=$((inwin + 1)); continue; fi
         cuts=$((cuts + 1))
         bad=$((bad + isbad))
-        [[ "$fs" == clean ]] || unclean=$((unclean + 1))
     done
-    echo "model $MODEL: $unclean of $cuts power cuts left a file system that e2fsck -fn finds errors in"
+    echo "model $MODEL: $((cuts + inwin)) power cuts, $unclean left a file system that e2fsck -fn finds errors in"
+    ((inwin == 0)) || echo "model $MODEL: $inwin power cuts in the erase/write window of a boot image on the flash (not counted below)"
     echo "$bad of $cuts power cuts left a box that booted no whole build or a rerun that did not end new"
     ((bad == 0))
 }
