@@ -604,6 +604,8 @@ word_of() { # BUILD -> old/new/none
 
 # The model's part of the names of what runs keep (none for USB).
 sfx() { [[ "$MODEL" == flash ]] && echo -flash || true; }
+# The kill test's folder (the short form's its own).
+kt_dir() { echo "$VM/kt$(sfx)$( ((SHORT)) && echo -short)"; }
 
 fresh_disks() { # DIR
     mkdir -p "$1"
@@ -779,7 +781,7 @@ fsck_cut() { # DIR
 # "+MS" after the updater's exit), then a boot (its build), the rerun if it
 # came up old, and a last boot that must be new. Prints the table's line.
 run_point() { # POINT LABEL
-    local point=$1 label=$2 dir="$VM/kt$(sfx)/p$1" line n=0 hit=0 s b1 b2 rc
+    local point=$1 label=$2 dir="$(kt_dir)/p$1" line n=0 hit=0 s b1 b2 rc
     rm -rf "$dir"
     fresh_disks "$dir"
     s=$SECONDS
@@ -824,7 +826,9 @@ run_point() { # POINT LABEL
 
 CUT_DELAY_US=400000
 killtest() {
-    local kt="$VM/kt$(sfx)" ref="$VM/kt$(sfx)/ref" s points=() labels=() line reftime
+    local kt ref s points=() labels=() line reftime
+    kt=$(kt_dir)
+    ref=$kt/ref
     rm -rf "$kt"
     mkdir -p "$kt"
     s=$SECONDS
