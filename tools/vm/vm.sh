@@ -819,7 +819,7 @@ run_point() { # POINT LABEL
     [[ "$b1" == none ]] && why1=$(sed -n 's/^vemo-r[do]m\{0,1\}: boot failed: //p' "$CONSOLE" | tr -d '\r' | head -n 1)
     # A guest kernel that crashed says so (its first line of the crash).
     [[ "$b1" == none && -z "$why1" ]] &&
-        why1=$(grep -a -m1 -o -E 'Kernel panic.*|PANIC: .*|BUG: .*|Oops: .*' "$CONSOLE" | tr -d '\r' | head -n 1 || true)
+        why1=$(grep -a -m1 -o -E 'Kernel panic.*|PANIC: .*|BUG: .*|Oops: .*|task [^ ]* blocked for more than [0-9]* seconds' "$CONSOLE" | tr -d '\r' | head -n 1 || true)
     boot_and_wait "$dir" check 300
     b2=$(word_of "$(booted_build "$CONSOLE")")
     local bad=0
