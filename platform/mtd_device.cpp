@@ -10,7 +10,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/blkpg.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ constexpr char kDescriptionName[] = "mtd-flash.conf";
 constexpr char kImageName[] = "mtd-flash.img";
 constexpr size_t kFisRecordSize = 256;
 constexpr uint8_t kErased = 0xFF;
+// The kernel's major number of the MTD character devices.
+constexpr unsigned kMtdCharMajor = 90;
 
 enum class Kind { Device, Emulated, Other };
 
@@ -242,25 +246,185 @@ void PutLe32(uint8_t *p, uint32_t v)
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-int EmuSetFisEntry(Emu &emu, const MtdFisEntry &e)
+// Rewrites the named record of the FIS directory held in the first `size`
+// bytes of `fd`.
+int RewriteFisRecord(int fd, uint32_t size, const MtdFisEntry &e)
 {
     char name[sizeof e.name + 1] = {};
     memcpy(name, e.name, sizeof e.name);
-    if (TakeFault(emu, &MtdEmuPartition::write_faults)) return -1;
-    UniqueFd fd = OpenRw(emu.path);
-    if (!fd.valid()) return -1;
-    uint32_t size = emu.part().size;
     for (uint64_t off = 0; off + kFisRecordSize <= size; off += kFisRecordSize) {
         uint8_t rec[kFisRecordSize];
-        if (!ReadAt(fd.get(), off, rec, sizeof rec)) return -1;
+        if (!ReadAt(fd, off, rec, sizeof rec)) return -1;
         if (rec[0] == kErased) break;
         if (strncmp(reinterpret_cast<const char *>(rec), name, 16) != 0) continue;
         PutLe32(rec + 16, e.flash_base);
         PutLe32(rec + 24, e.size);
         PutLe32(rec + 32, e.data_length);
-        return WriteAt(fd.get(), off, rec, sizeof rec) ? 0 : -1;
+        return WriteAt(fd, off, rec, sizeof rec) ? 0 : -1;
     }
     return Fail(ENOENT);
+}
+
+int EmuSetFisEntry(Emu &emu, const MtdFisEntry &e)
+{
+    if (TakeFault(emu, &MtdEmuPartition::write_faults)) return -1;
+    UniqueFd fd = OpenRw(emu.path);
+    if (!fd.valid()) return -1;
+    return RewriteFisRecord(fd.get(), emu.part().size, e);
+}
+
+// ---- A kernel without the storage kernel's MTD requests (kMtdMasterFile).
+
+// The master device the file names, or "" when there is no such file.
+std::string KernelMaster()
+{
+    UniqueFd fd(open(kMtdMasterFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) return "";
+    char buf[PATH_MAX] = {};
+    ssize_t n = ReadFull(fd.get(), buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string path(buf, static_cast<size_t>(n));
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+    return path;
+}
+
+// The kernel's number of the MTD character device `fd` is open on.
+bool KernelIndex(int fd, int *index)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != kMtdCharMajor) {
+        errno = ENOTTY;
+        return false;
+    }
+    *index = static_cast<int>(minor(st.st_rdev) / 2);
+    return true;
+}
+
+// One line of /sys/class/mtd/mtd<index>/<name>.
+bool KernelAttr(int index, const char *name, std::string *value)
+{
+    std::string path = "/sys/class/mtd/mtd" + std::to_string(index) + "/" + name;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    char buf[128] = {};
+    ssize_t n = ReadFull(fd.get(), buf, sizeof buf - 1);
+    if (n < 0) return false;
+    *value = std::string(buf, static_cast<size_t>(n));
+    while (!value->empty() && value->back() == '\n') value->pop_back();
+    return true;
+}
+
+bool KernelNumber(int index, const char *name, unsigned long long *value)
+{
+    std::string text;
+    if (!KernelAttr(index, name, &text) || text.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    *value = strtoull(text.c_str(), &end, 0);
+    return errno == 0 && end && *end == '\0';
+}
+
+int Blkpg(int master, int op, int pno, const std::string &name, uint64_t start, uint64_t length)
+{
+    struct blkpg_partition p = {};
+    p.start = static_cast<long long>(start);
+    p.length = static_cast<long long>(length);
+    p.pno = pno;
+    snprintf(p.devname, sizeof p.devname, "%s", name.c_str());
+    struct blkpg_ioctl_arg a = {};
+    a.op = op;
+    a.datalen = sizeof p;
+    a.data = &p;
+    return ioctl(master, BLKPG, &a);
+}
+
+// Opens `path` again under the number `fd` with the flags it had.
+bool Reopen(int fd, const std::string &path, int flags, int fdflags)
+{
+    int again = open(path.c_str(), flags | O_CLOEXEC);
+    if (again < 0) return false;
+    if (again != fd) {
+        if (dup2(again, fd) < 0) {
+            close(again);
+            return false;
+        }
+        close(again);
+    }
+    return fcntl(fd, F_SETFD, fdflags) == 0;
+}
+
+// Writes back what the kernel's driver holds of the device: an MTD device
+// over a block device (block2mtd) writes its cache out when a writer
+// closes it.
+void KernelFlush(int fd)
+{
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    UniqueFd again(open(link, O_RDWR | O_CLOEXEC));
+}
+
+// 'M' 22 with the kernel's own partition requests: the partition is
+// deleted and added again at its new place under its name (the kernel
+// gives it the number it had, the lowest free one). The kernel deletes no
+// partition that is open, so the descriptor is closed for the moment and
+// opened again under its number.
+int KernelSetPartition(int fd, const std::string &masterPath, const MtdGeometry &g)
+{
+    int index = -1;
+    if (!KernelIndex(fd, &index)) return -1;
+    unsigned long long start = 0, size = 0;
+    std::string name;
+    if (!KernelNumber(index, "offset", &start) || !KernelNumber(index, "size", &size) ||
+        !KernelAttr(index, "name", &name))
+        return Fail(ENODEV);
+    if (start == g.start && size == g.size) return 0;
+    UniqueFd master(open(masterPath.c_str(), O_RDWR | O_CLOEXEC));
+    if (!master.valid()) return -1;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return -1;
+    target[n] = '\0';
+    int flags = fcntl(fd, F_GETFL);
+    int fdflags = fcntl(fd, F_GETFD);
+    if (flags < 0 || fdflags < 0) return -1;
+    flags &= O_ACCMODE | O_NONBLOCK | O_SYNC;
+    close(fd);
+    int rc = 0, e = 0;
+    if (Blkpg(master.get(), BLKPG_DEL_PARTITION, index, name, 0, 0) != 0) {
+        rc = -1;
+        e = errno;
+    } else if (Blkpg(master.get(), BLKPG_ADD_PARTITION, index, name, g.start, g.size) != 0) {
+        rc = -1;
+        e = errno;
+        Blkpg(master.get(), BLKPG_ADD_PARTITION, index, name, start, size);
+    }
+    if (!Reopen(fd, target, flags, fdflags)) return -1;
+    errno = e;
+    return rc;
+}
+
+// 'M' 23 on the FIS directory partition itself, written back at once.
+int KernelSetFisEntry(int fd, const MtdFisEntry &e)
+{
+    MtdInfo info;
+    if (ioctl(fd, MEMGETINFO, &info) < 0) return -1;
+    int rc = RewriteFisRecord(fd, info.size, e);
+    if (rc == 0) KernelFlush(fd);
+    return rc;
+}
+
+// MEMLOCK, MEMUNLOCK: a device without locks (one over a block device)
+// has none to set where the kernel lacks the storage kernel's driver.
+int KernelLock(int fd, unsigned long request, MtdRange *r)
+{
+    if (ioctl(fd, request, r) == 0) return 0;
+    int e = errno;
+    if (e == EOPNOTSUPP && !KernelMaster().empty()) return 0;
+    errno = e;
+    return -1;
 }
 
 // The partitions mtd0 ... mtd7 of the eight-partition layout.
@@ -480,7 +644,7 @@ int MtdLock(int fd, const MtdRange &range)
     switch (Classify(fd, &emu)) {
     case Kind::Device: {
         MtdRange r = range;
-        return ioctl(fd, MEMLOCK, &r) < 0 ? -1 : 0;
+        return KernelLock(fd, MEMLOCK, &r);
     }
     case Kind::Emulated:
         return EmuLock(emu, range, true);
@@ -495,7 +659,7 @@ int MtdUnlock(int fd, const MtdRange &range)
     switch (Classify(fd, &emu)) {
     case Kind::Device: {
         MtdRange r = range;
-        return ioctl(fd, MEMUNLOCK, &r) < 0 ? -1 : 0;
+        return KernelLock(fd, MEMUNLOCK, &r);
     }
     case Kind::Emulated:
         return EmuLock(emu, range, false);
@@ -509,6 +673,8 @@ int MtdSetPartition(int fd, const MtdGeometry &geometry)
     Emu emu;
     switch (Classify(fd, &emu)) {
     case Kind::Device: {
+        std::string master = KernelMaster();
+        if (!master.empty()) return KernelSetPartition(fd, master, geometry);
         MtdGeometry g = geometry;
         return ioctl(fd, kMtdSetPartition, &g) < 0 ? -1 : 0;
     }
@@ -524,6 +690,7 @@ int MtdSetFisEntry(int fd, const MtdFisEntry &entry)
     Emu emu;
     switch (Classify(fd, &emu)) {
     case Kind::Device: {
+        if (!KernelMaster().empty()) return KernelSetFisEntry(fd, entry);
         MtdFisEntry e = entry;
         return ioctl(fd, kMtdSetFisEntry, &e) < 0 ? -1 : 0;
     }

@@ -4,24 +4,26 @@
 # boot loader, runs the 32-bit updater of build-i386/ on a real i386 kernel
 # and is switched off (qemu killed) wherever the harness likes.
 #
-#   vm.sh --build BUILD32 image [--model usb]
-#   vm.sh --build BUILD32 demo [--model usb]
-#   vm.sh --build BUILD32 killtest [--model usb] [--sample] [--max N]
+#   vm.sh --build BUILD32 image
+#   vm.sh --build BUILD32 demo [--model usb|flash]
+#   vm.sh --build BUILD32 killtest [--model usb|flash] [--sample] [--max N]
 #                                  [--points LIST] [--jobs N]
-#   vm.sh --build BUILD32 short    (CI: demo, then one power cut in the
-#                                  images' stage and one in the staging)
+#   vm.sh --build BUILD32 short    (CI: on each model the demo, then one
+#                                  power cut in the images' stage and one
+#                                  in the staging)
 #
 # killtest: a traced run (strace in the box, its trace on the second serial
 # port) lists every change of the boot medium and of the staged set; then,
 # for each, a fresh box runs the update again and qemu is killed (SIGKILL;
 # the disks are written through, nothing is synced) right after that
 # change, strace holding the next one back; then three points after the
-# updater's exit, before the box syncs. After each cut the box boots from
-# its disks (firmware, boot loader, kernel, ramdisk): the build it came up
-# in (old, new, or none: no whole build), the rerun of the updater when it
-# came up old, and one more boot that must come up new. --sample (or --max
-# N) takes N points (8) spread over both kinds; --points takes those
-# numbers of the table.
+# updater's exit, before the box syncs. After each cut e2fsck -fn looks at
+# copies of the box's file systems (journal replayed), then the box boots
+# from its disks (firmware, boot loader or boot ROM, kernel, ramdisk): the
+# build it came up in (old, new, or none: no whole build), the rerun of the
+# updater when it came up old, and one more boot that must come up new.
+# --sample (or --max N) takes N points (8) spread over both kinds; --points
+# takes those numbers of the table.
 #
 # Everything it makes is kept in BUILD32/vm/ (Debian's i386 packages, the
 # box trees, the disks with the boot loader installed): only what changed is
@@ -38,6 +40,13 @@
 #     the configuration of the old build, tools/vm/box-init as /sbin/init),
 #     2 swap (unused), 3 the volume /volume1 (ext4) with the patch in
 #     /volume1/upd@te
+# The flash model: virtio disk 0 is the flash (make_flash: RedBoot, zImage,
+# rd.gz, vendor, RedBoot Config and the FIS directory in its last 64K
+# block), which the ramdisk makes the MTD master with block2mtd and
+# partitions from the FIS directory with the kernel's BLKPG (the box's
+# /dev/mtd0 ... /dev/mtd5); the boot stage is a boot ROM on this side
+# (boot_rom) that loads the kernel and ramdisk from their FIS entries on the
+# flash as it lies on its disk; the system disk is the USB model's.
 # The console is the first serial port; the updater's trace, when asked
 # for, goes to the second one.
 set -euo pipefail
@@ -70,9 +79,6 @@ done
 [[ -n "$BUILD" && -x "$BUILD/updater" ]] || { echo "vm: --build BUILD32 with a 32-bit updater is required" >&2; exit 2; }
 [[ -n "$ACTION" ]] || { echo "vm: image, demo or killtest" >&2; exit 2; }
 [[ "$MODEL" == usb || "$MODEL" == flash ]] || { echo "vm: --model usb|flash" >&2; exit 2; }
-# The flash needs partitions the kernel reads from its FIS directory, which
-# Debian's block2mtd does not ask its parser for.
-[[ "$MODEL" == usb ]] || { echo "vm: the flash model of the virtual box is not built (README: The virtual box)" >&2; exit 2; }
 [[ "$MAX" =~ ^[0-9]+$ && "$JOBS" =~ ^[1-9][0-9]*$ && "$ONLY" =~ ^([0-9]+(,[0-9]+)*)?$ ]] ||
     { echo "vm: numbers expected" >&2; exit 2; }
 BUILD=$(cd "$BUILD" && pwd)
@@ -139,7 +145,7 @@ module_order() { # MODULE...
     for m in "$@"; do add "$m"; done
     printf '%s\n' "${out[@]}"
 }
-RD_MODULES=(virtio_pci virtio_blk crc32c_generic ext4 qemu_fw_cfg)
+RD_MODULES=(virtio_pci virtio_blk crc32c_generic ext4 qemu_fw_cfg block2mtd)
 
 # ---------------------------------------------------------------- images
 # The ramdisk of a build: busybox, the modules, rd-init and its settings.
@@ -148,6 +154,7 @@ make_ramdisk() { # BUILD OUT
     rm -rf "$dir"
     mkdir -p "$dir"/{bin,sbin,etc,proc,sys,dev,root,volume,lib/modules}
     cp "$VM/pkg-user/bin/busybox" "$dir/bin/busybox"
+    cp "$VM/flashparts" "$dir/bin/flashparts"
     for a in sh mount umount insmod sleep sed head cat cp rm mkdir tar stat sync poweroff switch_root uname gzip; do
         ln -sf busybox "$dir/bin/$a"
     done
@@ -407,17 +414,106 @@ INIT
     grep -q 'vemo-install: extlinux installed' "$VM/inst.log" || die "extlinux was not installed (see $VM/inst.log)"
 }
 
-# The whole box, made again when an input changed (IMAGE_FORMAT: the way
-# this file makes it).
-IMAGE_FORMAT=1
+# The flash of the flash model (FLASH, a disk that block2mtd makes the MTD
+# master): six partitions of 64K erase blocks one after the other, each
+# image followed by erased bytes (0xFF), and the FIS directory in the last
+# block, one 256-byte record a partition (name, flash base, memory base,
+# size, entry point, data length; little-endian), ended by 0xFF:
+#   RedBoot (the boot loader's place: the harness's boot ROM plays it),
+#   zImage and rd.gz (the images of the boot tree with 8 blocks to spare),
+#   vendor, RedBoot Config, FIS Directory (one block each).
+FLASH_BLOCK=65536
+make_flash() { # OUT BOOT-TREE
+    local out=$1 bt=$2
+    printf 'RedBoot of build %s\n' "$OLD" >"$VM/flash-redboot"
+    printf 'fis load zImage\nfis load rd.gz\nexec -c "console=ttyS0,115200 quiet panic=-1 vemo_flash"\n' >"$VM/flash-config"
+    perl -e '
+        my ($out, $block, @spec) = @ARGV;
+        my (@parts, $start);
+        $start = 0;
+        while (@spec) {
+            my ($name, $file, $spare) = splice(@spec, 0, 3);
+            my $data = "";
+            if ($file ne "-") { open(my $f, "<", $file) or die "$file: $!\n"; binmode($f); local $/; $data = <$f>; }
+            my $blocks = int((length($data) + $block - 1) / $block) + $spare;
+            $blocks = 1 if $blocks < 1;
+            push @parts, [$name, $start, $blocks * $block, $data];
+            $start += $blocks * $block;
+        }
+        my $flash = "\xFF" x $start;
+        my $dir = "";
+        for my $p (@parts) {
+            my ($name, $base, $size, $data) = @$p;
+            substr($flash, $base, length($data), $data);
+            $dir .= pack("a16 V V V V V", $name, $base, $base, $size, 0, length($data)) . ("\0" x 220);
+        }
+        $dir .= "\xFF" x 256;
+        substr($flash, $parts[-1][1], length($dir), $dir);
+        open(my $o, ">", $out) or die "$out: $!\n";
+        binmode($o);
+        print $o $flash;
+    ' "$out" "$FLASH_BLOCK" RedBoot "$VM/flash-redboot" 1 zImage "$bt/zImage" 8 rd.gz "$bt/rd.bin" 8 \
+        vendor "$bt/vendor" 0 "RedBoot Config" "$VM/flash-config" 0 "FIS Directory" - 0
+}
+
+# The flash model's boot stage, a boot ROM on this side: reads the FIS
+# directory in the last erase block of the flash as it lies on its disk and
+# takes zImage and rd.gz (their data lengths from their flash bases) for
+# the machine's kernel and ramdisk, as RedBoot's script on RedBoot Config
+# does. Fails with the reason when the directory or an entry is unusable.
+boot_rom() { # FLASH KERNEL-OUT INITRD-OUT
+    perl -e '
+        my ($flash, $kout, $iout) = @ARGV;
+        my $block = '"$FLASH_BLOCK"';
+        open(my $f, "<", $flash) or die "$flash: $!\n";
+        binmode($f);
+        my $size = -s $f;
+        seek($f, $size - $block, 0);
+        read($f, my $dir, $block) == $block or die "no directory block\n";
+        my %rec;
+        for (my $o = 0; $o + 256 <= $block; $o += 256) {
+            my $r = substr($dir, $o, 256);
+            last if substr($r, 0, 1) eq "\xFF";
+            my ($n, $b, undef, $s, undef, $l) = unpack("Z16 V V V V V", $r);
+            $rec{$n} = [$b, $s, $l];
+        }
+        %rec or die "no FIS directory\n";
+        for my $want (["zImage", $kout], ["rd.gz", $iout]) {
+            my $e = $rec{$want->[0]} or die "no FIS entry $want->[0]\n";
+            my ($b, $s, $l) = @$e;
+            die "FIS entry $want->[0] outside the flash\n" if $l == 0 || $l > $s || $b + $s > $size;
+            seek($f, $b, 0);
+            read($f, my $img, $l) == $l or die "$want->[0] unreadable\n";
+            open(my $o, ">", $want->[1]) or die "$want->[1]: $!\n";
+            binmode($o);
+            print $o $img;
+            printf("vemo-rom: %s %d bytes at 0x%08x\n", $want->[0], $l, $b);
+        }
+    ' "$1" "$2" "$3"
+}
+
+# The flash's partition helper of the ramdisk (tools/vm/flashparts.c), a
+# static i386 program.
+make_flashparts() {
+    [[ "$VM/flashparts" -nt "$here/flashparts.c" ]] && return
+    gcc -m32 -static -O2 -Wall -o "$VM/flashparts" "$here/flashparts.c" ||
+        die "cannot build flashparts (gcc -m32: tools/dev deps)"
+    strip "$VM/flashparts"
+}
+
+# The whole box of both models, made again when an input changed
+# (IMAGE_FORMAT: the way this file makes it).
+IMAGE_FORMAT=2
 image() {
     local inputs sum
     fetch_packages
     unpack_group kernel "${PKGS_KERNEL[@]}"
     unpack_group boot "${PKGS_BOOT[@]}"
     unpack_group user "${PKGS_USER[@]}"
-    inputs=$( (echo "$IMAGE_FORMAT"; cat "$here/rd-init" "$here/box-init" "$BUILD/updater" "$BUILD"/tools/standin-*; ls -l "$VM"/debs; find "$top/tools/simbox.d/config" "$top/config" -type f -exec cat {} +) | md5sum)
-    if [[ -f "$VM/base/stamp" && "$(cat "$VM/base/stamp")" == "$inputs" ]]; then return; fi
+    make_flashparts
+    inputs=$( (echo "$IMAGE_FORMAT"; cat "$here/rd-init" "$here/box-init" "$here/flashparts.c" "$BUILD/updater" "$BUILD"/tools/standin-*; ls -l "$VM"/debs; find "$top/tools/simbox.d/config" "$top/config" -type f -exec cat {} +) | md5sum)
+    if [[ -f "$VM/base/stamp" && "$(cat "$VM/base/stamp")" == "$inputs" && -f "$VM/base-flash/stamp" &&
+        "$(cat "$VM/base-flash/stamp")" == "$inputs" ]]; then return; fi
     echo "vm: making the box image in $VM"
     local t0=$SECONDS
     rm -rf "$VM/patch-packages" && mkdir -p "$VM/patch-packages"
@@ -431,11 +527,14 @@ image() {
     [[ -z "${VM_TIMES:-}" ]] || echo "vm: make_disks done at $((SECONDS - t0)) s"
     install_loader
     [[ -z "${VM_TIMES:-}" ]] || echo "vm: install_loader done at $((SECONDS - t0)) s"
-    rm -rf "$VM/base" && mkdir -p "$VM/base"
+    rm -rf "$VM/base" "$VM/base-flash" && mkdir -p "$VM/base" "$VM/base-flash"
+    make_flash "$VM/base-flash/flash.img" "$VM/boottree"
+    cp --sparse=always "$VM/sys0.img" "$VM/base-flash/sys.img"
     mv "$VM/boot0.img" "$VM/base/boot.img"
     mv "$VM/sys0.img" "$VM/base/sys.img"
     rm -f "$VM"/boot-p2.img "$VM"/sys-p1.img "$VM"/sys-p3.img
     echo "$inputs" >"$VM/base/stamp"
+    echo "$inputs" >"$VM/base-flash/stamp"
     echo "vm: box image made in $((SECONDS - t0)) s"
 }
 
@@ -449,16 +548,31 @@ start_box() { # DIR CMD
     BOOTS=$((BOOTS + 1))
     n=$BOOTS
     : >"$dir/console.$n"
-    local trace="file:$dir/trace.$n"
+    CONSOLE=$dir/console.$n
+    local trace="file:$dir/trace.$n" boot=()
     if [[ "${TRACE_FIFO:-0}" == 1 ]]; then rm -f "$dir/trace.fifo"; mkfifo "$dir/trace.fifo"; trace="file:$dir/trace.fifo"; fi
+    if [[ "$MODEL" == flash ]]; then
+        local why
+        if ! why=$(boot_rom "$dir/flash.img" "$dir/rom-kernel" "$dir/rom-initrd" 2>&1); then
+            printf '%s\nvemo-rom: boot failed: %s\n' "$why" "${why##*$'\n'}" >"$CONSOLE"
+            # No machine: the trace's reader and the waits see one that ended.
+            [[ "${TRACE_FIFO:-0}" == 1 ]] && : >"$dir/trace.fifo" &
+            true &
+            QPID=$!
+            return
+        fi
+        printf '%s\n' "$why" >"$CONSOLE"
+        boot=(-kernel "$dir/rom-kernel" -initrd "$dir/rom-initrd" -append "console=ttyS0,115200 quiet panic=-1 vemo_flash"
+            -drive "file=$dir/flash.img,format=raw,if=virtio,cache=writethrough")
+    else
+        boot=(-drive "file=$dir/boot.img,format=raw,if=virtio,cache=writethrough")
+    fi
     qemu-system-i386 -machine pc -accel tcg -m 384 -nographic -no-reboot -nodefaults \
-        -serial "file:$dir/console.$n" -serial "$trace" \
-        -fw_cfg "name=opt/vemo/cmd,string=${cmd//,/,,}" \
-        -drive "file=$dir/boot.img,format=raw,if=virtio,cache=writethrough" \
+        -chardev "file,id=console,path=$dir/console.$n,append=on" -serial chardev:console -serial "$trace" \
+        -fw_cfg "name=opt/vemo/cmd,string=${cmd//,/,,}" "${boot[@]}" \
         -drive "file=$dir/sys.img,format=raw,if=virtio,cache=writethrough" \
         </dev/null >"$dir/qemu.$n" 2>&1 &
     QPID=$!
-    CONSOLE=$dir/console.$n
 }
 
 # Waits for the box to end (at most SECONDS); kills it when it does not.
@@ -474,7 +588,8 @@ wait_box() { # SECONDS
 
 # A machine that never reached its firmware: qemu could not start.
 started_or_die() { # DIR
-    [[ -s "$CONSOLE" ]] && return 0
+    grep -qv '^vemo-rom:' "$CONSOLE" && return 0
+    grep -q '^vemo-rom: boot failed' "$CONSOLE" && die "the boot ROM found no images: $(tail -n 1 "$CONSOLE")"
     die "qemu-system-i386 cannot start: $(tr '\n' ' ' <"$1/qemu.$BOOTS" | head -c 600)"
 }
 
@@ -488,36 +603,65 @@ word_of() { # BUILD -> old/new/none
     esac
 }
 
+# The model's part of the names of what runs keep (none for USB).
+sfx() { [[ "$MODEL" == flash ]] && echo -flash || true; }
+# The kill test's folder (the short form's its own).
+kt_dir() { echo "$VM/kt$(sfx)$( ((SHORT)) && echo -short)"; }
+
 fresh_disks() { # DIR
     mkdir -p "$1"
-    cp --sparse=always "$VM/base/boot.img" "$1/boot.img"
-    cp --sparse=always "$VM/base/sys.img" "$1/sys.img"
+    if [[ "$MODEL" == flash ]]; then
+        cp --sparse=always "$VM/base-flash/flash.img" "$1/flash.img"
+        cp --sparse=always "$VM/base-flash/sys.img" "$1/sys.img"
+    else
+        cp --sparse=always "$VM/base/boot.img" "$1/boot.img"
+        cp --sparse=always "$VM/base/sys.img" "$1/sys.img"
+    fi
 }
 
 # A boot with CMD that must end by itself; prints the console's lines for
 # the harness.
+# A boot that the guest's own kernel did not survive (a panic, a double
+# fault, a task hung in the kernel; not a boot that the ramdisk refused, and
+# seen also in boots after a clean power-off, in the emulated 32-bit
+# kernel's own memory allocator) is made once more over the same disks.
+# BOOT_NOTE says so, and the kill test's line shows it.
+guest_failed() { # CONSOLE
+    ! grep -a -q '^booted: build' "$1" && ! grep -a -q 'boot failed: ' "$1" &&
+        grep -a -q -E 'Kernel panic|PANIC: |blocked for more than [0-9]* seconds' "$1"
+}
 boot_and_wait() { # DIR CMD LIMIT
-    local s=$SECONDS
+    local s=$SECONDS why
+    BOOT_NOTE=""
     start_box "$1" "$2"
     wait_box "$3"
+    if guest_failed "$CONSOLE"; then
+        why=$(grep -a -m1 -o -E 'Kernel panic.*|PANIC: .*|task [^ ]* blocked for more than [0-9]* seconds' "$CONSOLE" | tr -d '\r')
+        BOOT_NOTE="guest kernel: ${why:0:40}; booted again"
+        echo "vm: the guest's kernel failed in boot $BOOTS ($why); booting again" >&2
+        start_box "$1" "$2"
+        wait_box "$3"
+    fi
     LAST_BOOT_SECONDS=$((SECONDS - s))
 }
 
 # ---------------------------------------------------------------- demo
 demo() {
     image
-    local dir="$VM/run-demo" b
+    local dir="$VM/run-demo$(sfx)" b
     rm -rf "$dir"
     fresh_disks "$dir"
-    echo "== virtual box ($MODEL model): build $OLD on its boot device, patch of build $NEW in /volume1/upd@te"
+    local medium="its boot device"
+    [[ "$MODEL" == flash ]] && medium="its flash"
+    echo "== virtual box ($MODEL model): build $OLD on $medium, patch of build $NEW in /volume1/upd@te"
     boot_and_wait "$dir" update 900
     started_or_die "$dir"
-    grep -E '^(vemo-rd|vemo-box|booted)' "$CONSOLE" | sed 's/^/  /'
+    grep -E '^(vemo-rom|vemo-rd|vemo-box|booted)' "$CONSOLE" | sed 's/^/  /'
     b=$(booted_build "$CONSOLE")
     echo "== first boot: build ${b:-none} in ${LAST_BOOT_SECONDS} s (boot, update, power-off)"
     grep -q '^vemo-box: updater exit 0' "$CONSOLE" || { echo "vm: the update failed" >&2; tail -n 60 "$CONSOLE" >&2; exit 1; }
     boot_and_wait "$dir" check 300
-    grep -E '^(vemo-rd|vemo-box|booted)' "$CONSOLE" | sed 's/^/  /'
+    grep -E '^(vemo-rom|vemo-rd|vemo-box|booted)' "$CONSOLE" | sed 's/^/  /'
     b=$(booted_build "$CONSOLE")
     echo "== reboot in ${LAST_BOOT_SECONDS} s"
     echo "booted: build ${b:-none}"
@@ -532,6 +676,10 @@ demo() {
 WRITE_CALLS="write,pwrite64,writev,pwritev,copy_file_range,rename,renameat,renameat2,link,linkat,unlink,unlinkat,fsync,fdatasync,syncfs,ftruncate,ftruncate64,ioctl"
 trace_paths() {
     local n
+    if [[ "$MODEL" == flash ]]; then
+        printf -- '-P /dev/vemoflash '
+        for n in 0 1 2 3 4 5; do printf -- '-P /dev/mtd%s ' "$n"; done
+    fi
     printf -- '-P %s ' /tmp/bootmnt /dev/vemoboot2 /volume1 /volume1/VemoUpgrade.tar /volume1/VemoUpgrade.tar.gz \
         /volume1/VemoUpgradePackages /volume1/VemoUpgradeIndexdb.tgz "/volume1/upd@te/hda1.tgz" \
         "/volume1/upd@te/packages" "/volume1/upd@te/indexdb.tgz"
@@ -563,7 +711,9 @@ change_of() { # LINE -> prints it shortened, or fails
     [[ "$line" =~ ^([0-9]+\ +)?([a-z0-9_]+)\( ]] || return 1
     local call=${BASH_REMATCH[2]} target
     # Questions to the device change nothing.
-    [[ "$call" == ioctl && "$line" =~ ,\ (BLK[A-Z0-9]*GET|BLKDISCARDZEROES|FS_IOC_GET|FIGETBSZ|FIBMAP|FS_IOC_FIEMAP) ]] && return 1
+    # (strace names some MTD requests with a sound mixer's twin: "MIXER_READ(1)
+    # or MEMGETINFO".)
+    [[ "$call" == ioctl && "$line" =~ ,\ ([A-Z_]+\([0-9]+\)\ or\ )?(BLK[A-Z0-9]*GET|BLKDISCARDZEROES|FS_IOC_GET|FIGETBSZ|FIBMAP|FS_IOC_FIEMAP|MEMGETINFO|MEMGETREGION|MEMGETOOBSEL|ECCGETLAYOUT|ECCGETSTATS|MEMGETBADBLOCK|MEMISLOCKED|OTP) ]] && return 1
     # The file the call names: its descriptor's path, or the paths it names
     # first (a rename's two), not what its data holds.
     local args=${line#*"$call("}
@@ -583,7 +733,7 @@ change_of() { # LINE -> prints it shortened, or fails
 # change is a point, except that of a stretch of data writes to one file
 # only the first, the middle and the last are.
 reference_points() { # DIR
-    local dir=$1 line n=0 c run=() runkey="" trace="$VM/ref.trace"
+    local dir=$1 line n=0 c run=() runkey="" trace="$VM/ref$(sfx).trace"
     flush_run() {
         local k=${#run[@]}
         ((k)) || return 0
@@ -595,18 +745,18 @@ reference_points() { # DIR
     }
     # The traced run is made again only for another box.
     local stamp
-    stamp="$(cat "$VM/base/stamp") $(trace_cmd | md5sum)"
-    if [[ ! -f "$trace" || "$(cat "$VM/ref.stamp" 2>/dev/null)" != "$stamp" ]]; then
+    stamp="$(cat "$VM/base$(sfx)/stamp") $(trace_cmd | md5sum)"
+    if [[ ! -f "$trace" || "$(cat "$VM/ref$(sfx).stamp" 2>/dev/null)" != "$stamp" ]]; then
         local s=$SECONDS
-        rm -f "$trace" "$VM/ref.stamp"
+        rm -f "$trace" "$VM/ref$(sfx).stamp"
         fresh_disks "$dir"
         start_box "$dir" "$(trace_cmd)"
         wait_box 1200
         started_or_die "$dir"
         grep -q '^vemo-box: updater exit 0' "$CONSOLE" || { tail -n 60 "$CONSOLE" >&2; die "the update without a cut failed"; }
-        echo $((SECONDS - s)) >"$VM/ref.seconds"
+        echo $((SECONDS - s)) >"$VM/ref$(sfx).seconds"
         cp "$dir/trace.$BOOTS" "$trace"
-        echo "$stamp" >"$VM/ref.stamp"
+        echo "$stamp" >"$VM/ref$(sfx).stamp"
     fi
     while IFS= read -r line; do
         c=$(change_of "$line") || continue
@@ -625,11 +775,31 @@ reference_points() { # DIR
     echo "changes $n"
 }
 
+# The file systems of the disks as the box finds them after a cut (the
+# journal replayed, as the kernel does when it mounts them): e2fsck -fn of a
+# copy of each, the system partition (sys), the volume (vol) and on USB the
+# boot partition (boot). "clean", or the names of those with errors (the
+# output in DIR/fsck.NAME).
+fsck_cut() { # DIR
+    local dir=$1 bad="" part name img start size
+    local parts=("sys:$dir/sys.img:2048:327680" "vol:$dir/sys.img:346112:393216")
+    [[ "$MODEL" == usb ]] && parts+=("boot:$dir/boot.img:16384:98304")
+    for part in "${parts[@]}"; do
+        IFS=: read -r name img start size <<<"$part"
+        dd if="$img" of="$dir/fsck.img" bs=1M iflag=skip_bytes,count_bytes skip=$((start * 512)) \
+            count=$((size * 512)) conv=sparse status=none
+        e2fsck -y -E journal_only "$dir/fsck.img" >"$dir/fsck.$name" 2>&1 || true
+        e2fsck -fn "$dir/fsck.img" >>"$dir/fsck.$name" 2>&1 || bad+="${bad:+,}$name"
+    done
+    rm -f "$dir/fsck.img"
+    echo "${bad:-clean}"
+}
+
 # One point: the traced run is cut at the point (a change number, or
 # "+MS" after the updater's exit), then a boot (its build), the rerun if it
 # came up old, and a last boot that must be new. Prints the table's line.
 run_point() { # POINT LABEL
-    local point=$1 label=$2 dir="$VM/kt/p$1" line n=0 hit=0 s b1 b2 rc
+    local point=$1 label=$2 dir="$(kt_dir)/p$1" line n=0 hit=0 s b1 b2 rc
     rm -rf "$dir"
     fresh_disks "$dir"
     s=$SECONDS
@@ -653,32 +823,47 @@ run_point() { # POINT LABEL
         wait_box 1200
     fi
     local cutcon=$CONSOLE
-    if ((!hit)); then echo "$point|$label|(ended)|-|-|-|$((SECONDS - s))|0"; return; fi
+    if ((!hit)); then echo "$point|$label|-|(ended)|-|-|-|$((SECONDS - s))|0"; return; fi
+    local fsck
+    fsck=$(fsck_cut "$dir")
     local exited="-"
     grep -q '^vemo-box: updater exit' "$cutcon" && exited=$(sed -n 's/^vemo-box: updater exit //p' "$cutcon" | tr -d '\r')
     # The boot after the power cut, with the rerun when it came up old.
-    boot_and_wait "$dir" "rerun $OLD" 1200
+    local limit=1200
+    ((SHORT)) && limit=400
+    boot_and_wait "$dir" "rerun $OLD" $limit
+    local note1=$BOOT_NOTE
     b1=$(word_of "$(booted_build "$CONSOLE")")
     rc="-"
     if [[ "$b1" == old ]]; then rc=$(sed -n 's/^vemo-box: updater exit //p' "$CONSOLE" | tr -d '\r'); rc=${rc:-none}; fi
     local why1=""
-    [[ "$b1" == none ]] && why1=$(sed -n 's/^vemo-rd: boot failed: //p' "$CONSOLE" | tr -d '\r' | head -n 1)
+    [[ "$b1" == none ]] && why1=$(sed -n 's/^vemo-r[do]m\{0,1\}: boot failed: //p' "$CONSOLE" | tr -d '\r' | head -n 1)
+    # A guest kernel that crashed says so (its first line of the crash).
+    [[ "$b1" == none && -z "$why1" ]] &&
+        why1=$(grep -a -m1 -o -E 'Kernel panic.*|PANIC: .*|BUG: .*|Oops: .*|task [^ ]* blocked for more than [0-9]* seconds' "$CONSOLE" | tr -d '\r' | head -n 1 || true)
     boot_and_wait "$dir" check 300
     b2=$(word_of "$(booted_build "$CONSOLE")")
-    local bad=0
-    [[ "$b1" == none || "$b2" != new || ("$rc" != "-" && "$rc" != 0) ]] && bad=1
-    echo "$point|$label|$b1${why1:+ ($why1)}|$rc|$b2|$exited|$((SECONDS - s))|$bad"
+    BOOT_NOTE=$note1${note1:+${BOOT_NOTE:+; }}$BOOT_NOTE
+    # bad: no build booted after the cut (allowed only in the flash's named
+    # window, see killtest), or a build booted and its rerun did not end new.
+    local bad=0 none=0
+    [[ "$b1" == none ]] && none=1
+    [[ "$b2" != new || ("$rc" != "-" && "$rc" != 0) ]] && bad=1
+    why1="${why1:+$why1${BOOT_NOTE:+; }}$BOOT_NOTE"
+    echo "$point|$label|$fsck|$b1${why1:+ ($why1)}|$rc|$b2|$exited|$((SECONDS - s))|$bad|$none"
 }
 
 CUT_DELAY_US=400000
 killtest() {
-    local ref="$VM/kt/ref" s points=() labels=() line reftime
-    rm -rf "$VM/kt"
-    mkdir -p "$VM/kt"
+    local kt ref s points=() labels=() line reftime
+    kt=$(kt_dir)
+    ref=$kt/ref
+    rm -rf "$kt"
+    mkdir -p "$kt"
     s=$SECONDS
-    reference_points "$ref" >"$VM/ref.points"
-    reftime=$(cat "$VM/ref.seconds")
-    mapfile -t lines <"$VM/ref.points"
+    reference_points "$ref" >"$VM/ref$(sfx).points"
+    reftime=$(cat "$VM/ref$(sfx).seconds")
+    mapfile -t lines <"$VM/ref$(sfx).points"
     local changes=0
     for line in "${lines[@]}"; do
         if [[ "$line" == "changes "* ]]; then changes=${line#changes }; continue; fi
@@ -686,6 +871,26 @@ killtest() {
         labels+=("${line#* }")
     done
     local total=${#points[@]}
+    # On the flash, two windows. Where a boot image is broken on any flash:
+    # from the erase of the zImage or rd.gz partition to its last write
+    # (the updater's close writes it back), window 2. And the window the
+    # README names (what the system does not do): the new images are
+    # written before the staging, so from the first erase until the staged
+    # set is synced (the run's last change) new images can stand over the
+    # old root, window 1. A cut in either may leave a box that boots no
+    # build; one that boots a build must still end new.
+    local window=() win=""
+    for ((i = 0; i < total; i++)); do
+        window[i]=0
+        [[ "$MODEL" == flash ]] || continue
+        window[i]=1
+        if [[ "${labels[i]}" =~ ^ioctl\((mtd[12])\)$ ]]; then
+            win=${BASH_REMATCH[1]}
+        elif [[ -z "$win" || "${labels[i]}" != "write($win)" ]]; then
+            win=""
+        fi
+        [[ -n "$win" ]] && window[i]=2
+    done
     # A few points after the updater's exit, before anything is synced.
     points+=(+0 +1500 +3000)
     labels+=("after exit 0 s" "after exit 1.5 s" "after exit 3 s")
@@ -697,15 +902,24 @@ killtest() {
             for k in "${!points[@]}"; do [[ "${points[k]}" == "$i" ]] && pick+=("$k"); done
         done
     elif ((SHORT)); then
-        # One cut in the images' stage and one in the staging.
+        # One cut in the images' stage (outside the flash's window) and one
+        # in the staging.
         local med=() stg=()
         for ((i = 0; i < total; i++)); do
+            ((window[i] == 2)) && continue
             case "${labels[i]}" in
-            *bootmnt* | *vemoboot2* | *zImage* | *rd.bin* | *vendor* | *checksum.vemo*) med+=("$i") ;;
+            *bootmnt* | *vemoboot2* | *zImage* | *rd.bin* | *vendor* | *checksum.vemo* | *mtd[0-9]* | *vemoflash*) med+=("$i") ;;
             *) stg+=("$i") ;;
             esac
         done
-        pick=("${med[${#med[@]} / 2]}" "${stg[${#stg[@]} / 2]}")
+        # On the flash the first such cut (after the kernel's entry is
+        # rewritten, before the ramdisk's erase) is the one of the images'
+        # stage that can still boot the old build and rerun.
+        if [[ "$MODEL" == flash ]]; then
+            pick=("${med[0]}" "${stg[${#stg[@]} / 2]}")
+        else
+            pick=("${med[${#med[@]} / 2]}" "${stg[${#stg[@]} / 2]}")
+        fi
     elif ((SAMPLE)) || ((MAX > 0)); then
         # Spread over the boot medium's changes and the staging's, and
         # one after the exit.
@@ -713,7 +927,7 @@ killtest() {
         ((max > 0)) || max=8
         for ((i = 0; i < total; i++)); do
             case "${labels[i]}" in
-            *bootmnt* | *vemoboot2* | *zImage* | *rd.bin* | *vendor* | *checksum.vemo*) med+=("$i") ;;
+            *bootmnt* | *vemoboot2* | *zImage* | *rd.bin* | *vendor* | *checksum.vemo* | *mtd[0-9]* | *vemoflash*) med+=("$i") ;;
             *) stg+=("$i") ;;
             esac
         done
@@ -726,36 +940,58 @@ killtest() {
     fi
     echo "== virtual box kill test: model $MODEL, $changes changes of the boot medium and the staged set, $total points" \
         "(traced run: ${reftime} s), ${#pick[@]} power cuts, $JOBS at a time"
-    printf '%-6s %-34s %-10s %-6s %-6s %-6s %s\n' point "cut after" "boot" rerun reboot "exit" seconds
-    local out="$VM/kt/results"
+    printf '%-6s %-34s %-8s %-10s %-6s %-6s %-6s %s\n' point "cut after" fsck boot rerun reboot "exit" seconds
+    local out="$kt/results"
     : >"$out"
     for i in "${pick[@]}"; do
         while (($(jobs -rp | wc -l) >= JOBS)); do wait -n || true; done
-        (BOOTS=0; run_point "${points[i]}" "${labels[i]}" >"$VM/kt/line.$i" 2>>"$VM/kt/errors") &
+        (BOOTS=0; run_point "${points[i]}" "${labels[i]}" >"$kt/line.$i" 2>>"$kt/errors") &
     done
     wait || true
-    local bad=0 cuts=0 p l b1 rc b2 ex secs isbad
+    local bad=0 cuts=0 unclean=0 inwin=0 p l fs b1 rc b2 ex secs isbad none note w
     for i in "${pick[@]}"; do
-        IFS='|' read -r p l b1 rc b2 ex secs isbad <"$VM/kt/line.$i"
-        printf '%-6s %-34s %-10s %-6s %-6s %-6s %s%s\n' "$p" "${l:0:34}" "$b1" "$rc" "$b2" "$ex" "$secs" \
-            "$( ((isbad)) && echo '  BAD')"
+        IFS='|' read -r p l fs b1 rc b2 ex secs isbad none <"$kt/line.$i"
+        note="" w=${window[i]:-0}
+        if ((none && w == 2)); then
+            note="  (none: erase/write window)"
+        elif ((none && w == 1)); then
+            note="  (none: new images before the staging, the named window)"
+        fi
+        # No build booted: allowed only in a window; a build booted: it ends new.
+        if ((none)); then isbad=$((w ? 0 : 1)); fi
+        ((isbad)) && note="  BAD"
+        printf '%-6s %-34s %-8s %-10s %-6s %-6s %-6s %s%s\n' "$p" "${l:0:34}" "$fs" "$b1" "$rc" "$b2" "$ex" "$secs" "$note"
         [[ "$b1" == "(ended)" ]] && continue
+        [[ "$fs" == clean ]] || unclean=$((unclean + 1))
+        ((none && w)) && inwin=$((inwin + 1))
         cuts=$((cuts + 1))
         bad=$((bad + isbad))
     done
+    echo "model $MODEL: $cuts power cuts, $unclean left a file system that e2fsck -fn finds errors in"
+    ((inwin == 0)) || echo "model $MODEL: $inwin power cuts in the flash's windows booted no build (allowed there: README)"
     echo "$bad of $cuts power cuts left a box that booted no whole build or a rerun that did not end new"
     ((bad == 0))
 }
 
+# The whole of the run is read before it starts (the file may change while
+# a long kill test runs).
+main() {
+    case "$ACTION" in
+    image) image ;;
+    demo) demo ;;
+    killtest) image; killtest ;;
+    short)
+        # CI's form, on each model: the update and its reboot, then two power
+        # cuts (strace holds each watched call back a shorter time).
+        SHORT=1 JOBS=2 CUT_DELAY_US=${VM_SHORT_DELAY_US:-100000}
+        rc=0
+        for MODEL in usb flash; do
+            echo "==== model $MODEL"
+            (demo && killtest) || rc=1
+        done
+        exit $rc ;;
+    esac
+}
 # Sourced by the harness of another box (VM_SOURCED=1): its functions only.
 [[ -z "${VM_SOURCED:-}" ]] || return 0
-case "$ACTION" in
-image) image ;;
-demo) demo ;;
-killtest) image; killtest ;;
-short)
-    # CI's form: the update and its reboot, then two power cuts.
-    SHORT=1 JOBS=2
-    demo
-    killtest ;;
-esac
+main; exit

@@ -47,6 +47,18 @@
 //  - 'M' 25: lays out the eight partitions mtd0 ... mtd7 one after the other
 //    with the given unit counts (data lengths 0).
 //  - 'M' 26: reports size and data length of mtd0 ... mtd7.
+//
+// A kernel without the storage kernel's MTD driver (Debian's, with the
+// flash as block2mtd over a disk: a virtual box) has neither request 'M' 22
+// nor 'M' 23, and its device over a block device has no locks. There the
+// file kMtdMasterFile (absent on a box) names the master device of the
+// flash, and on character devices:
+//  - 'M' 22 deletes the partition and adds it again at its new place with
+//    the kernel's own requests (BLKPG on the master; the partition keeps its
+//    name and number, and the descriptor stays open under its number);
+//  - 'M' 23 rewrites the named record of the FIS directory read from the
+//    opened partition, and writes the device back at once;
+//  - MEMLOCK and MEMUNLOCK succeed where the device has no locks.
 #ifndef VEMO_PLATFORM_MTD_DEVICE_H
 #define VEMO_PLATFORM_MTD_DEVICE_H
 
@@ -101,6 +113,9 @@ constexpr unsigned long kMtdSetFisEntry = 0x401C4D17UL;   // 'M' 23, MtdFisEntry
 constexpr unsigned long kMtdFormat = 0x40044D18UL;        // 'M' 24, unit count as the argument
 constexpr unsigned long kMtdPartition = 0x40044D19UL;     // 'M' 25, eight uint32 unit counts
 constexpr unsigned long kMtdReadLayout = 0x80044D1AUL;    // 'M' 26, sixteen uint32 words
+
+// The master device of a kernel without the requests 'M' 22 and 'M' 23.
+inline constexpr const char *kMtdMasterFile = "/run/vemo_platform/mtd_master";
 
 // The eight-partition layout.
 constexpr int kMtdLayoutPartitions = 8;
