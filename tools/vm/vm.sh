@@ -55,6 +55,7 @@ top=$(cd "$here/../.." && pwd)
 
 BUILD=""
 MODEL=usb
+MODELS="usb flash"  # the short form's; --model names one
 SAMPLE=0
 MAX=0
 ONLY=""
@@ -66,7 +67,7 @@ ACTION=""
 while (($#)); do
     case "$1" in
     --build) BUILD=$2; shift 2 ;;
-    --model) MODEL=$2; shift 2 ;;
+    --model) MODEL=$2; MODELS=$2; shift 2 ;;
     --sample) SAMPLE=1; shift ;;
     --max) MAX=$2; shift 2 ;;
     --points) ONLY=$2; shift 2 ;;
@@ -985,7 +986,7 @@ main() {
         # cuts (strace holds each watched call back a shorter time).
         SHORT=1 JOBS=2 CUT_DELAY_US=${VM_SHORT_DELAY_US:-100000}
         rc=0
-        for MODEL in usb flash; do
+        for MODEL in $MODELS; do
             echo "==== model $MODEL"
             (demo && killtest) || rc=1
         done
