@@ -27,6 +27,7 @@
 
 #include "bench_table.h"
 #include "bigbox_bench.h"
+#include "share_request.h"
 #include "sandbox.h"
 #include "vemo_sched.h"
 #include "vemo_sched_backend.h"
@@ -207,22 +208,7 @@ int PlainCreate(int i)
     return ok && rename(tmp.c_str(), VEMO_SHARE_SMB_CONF) == 0 ? 0 : 1;
 }
 
-// A request record over strings the caller owns.
-struct Request {
-    std::string name, comment, path, empty;
-    VEMOSHARE share{};
-    Request(const std::string &n, const std::string &p) : name(n), path(p)
-    {
-        share.szName = name.data();
-        share.szComment = comment.data();
-        share.szPath = path.data();
-        share.szNoAccessList = empty.data();
-        share.szRWList = empty.data();
-        share.szROList = empty.data();
-        share.fType = VEMO_SHARE_FTYPE_RW;
-        share.fBrowseable = 1;
-    }
-};
+using Request = vemo::test::ShareRequest;
 
 constexpr int kCreates = 20;
 

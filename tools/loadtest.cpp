@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "share_request.h"
 #include "vemo_crontab.h"
 #include "vemo_group.h"
 #include "vemo_sched.h"
@@ -219,31 +220,17 @@ bool SetUpBox()
     return true;
 }
 
-struct ShareRequest {
-    std::string name, path, empty;
-    VEMOSHARE share{};
-    ShareRequest(const std::string &n) : name(n), path(kVol + "/" + n)
-    {
-        share.szName = name.data();
-        share.szComment = empty.data();
-        share.szPath = path.data();
-        share.szNoAccessList = empty.data();
-        share.szRWList = empty.data();
-        share.szROList = empty.data();
-        share.fType = VEMO_SHARE_FTYPE_RW;
-        share.fBrowseable = 1;
-    }
-};
+using vemo::test::ShareRequest;
 
 int ShareCreate(const std::string &name)
 {
-    ShareRequest r(name);
+    ShareRequest r(name, kVol + "/" + name);
     return VEMOShareSet(nullptr, &r.share, nullptr);
 }
 
 int ShareRename(const std::string &from, const std::string &to)
 {
-    ShareRequest r(to);
+    ShareRequest r(to, kVol + "/" + to);
     r.path = kVol + "/" + from;  // the name changes, the folder stays
     r.share.szPath = r.path.data();
     return VEMOShareSet(from.c_str(), &r.share, nullptr);

@@ -27,6 +27,7 @@
 
 #include "adversary.h"
 #include "testkit.h"
+#include "share_request.h"
 #include "vemo_copy.h"
 #include "vemo_ea.h"
 #include "vemo_ha.h"
@@ -223,22 +224,7 @@ VEMO_COPY_OPTION CopyOptions(int move, int overwrite)
     return opt;
 }
 
-// A share record over strings of its own.
-struct ShareRequest {
-    std::string name, path, empty;
-    VEMOSHARE share{};
-    ShareRequest(const std::string &n, const std::string &p) : name(n), path(p)
-    {
-        share.szName = name.data();
-        share.szComment = empty.data();
-        share.szPath = path.data();
-        share.szNoAccessList = empty.data();
-        share.szRWList = empty.data();
-        share.szROList = empty.data();
-        share.fType = VEMO_SHARE_FTYPE_RW;
-        share.fBrowseable = 1;
-    }
-};
+using vemo::test::ShareRequest;
 
 // ---- the operations -----------------------------------------------------------
 

@@ -13,6 +13,7 @@
 
 #include "shares_fixture.h"
 #include "testkit.h"
+#include "share_request.h"
 #include "vemo_share.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
@@ -45,25 +46,7 @@ void InstallPlugin()
 
 std::vector<std::string> PluginLines() { return FileLines(kPluginLog); }
 
-// A request record over strings the test owns.
-struct Request {
-    std::string name, comment, path, empty;
-    VEMOSHARE share;
-    Request(const std::string &n, const std::string &p, int status = 0, const std::string &c = "")
-        : name(n), comment(c), path(p)
-    {
-        memset(&share, 0, sizeof share);
-        share.szName = name.data();
-        share.szComment = comment.data();
-        share.szPath = path.data();
-        share.szNoAccessList = empty.data();
-        share.szRWList = empty.data();
-        share.szROList = empty.data();
-        share.fType = VEMO_SHARE_FTYPE_RW;
-        share.fBrowseable = 1;
-        share.status = status;
-    }
-};
+using Request = vemo::test::ShareRequest;
 
 int StatusOf(const char *szName)
 {

@@ -18,6 +18,7 @@
 
 #include "shares_fixture.h"
 #include "testkit.h"
+#include "share_request.h"
 #include "vemo_share.h"
 #include "vemo_share_set.h"
 #include "vlibc_error.h"
@@ -35,22 +36,7 @@ namespace {
 
 const std::string kVol = "/volumeUSB1/usbshare";
 
-struct Request {
-    std::string name, comment, path, empty;
-    VEMOSHARE share;
-    Request(const std::string &n, const std::string &p) : name(n), path(p)
-    {
-        memset(&share, 0, sizeof share);
-        share.szName = name.data();
-        share.szComment = comment.data();
-        share.szPath = path.data();
-        share.szNoAccessList = empty.data();
-        share.szRWList = empty.data();
-        share.szROList = empty.data();
-        share.fType = VEMO_SHARE_FTYPE_RW;
-        share.fBrowseable = 1;
-    }
-};
+using Request = vemo::test::ShareRequest;
 
 int Create(const std::string &name)
 {
