@@ -172,6 +172,8 @@ void MapCases(const char *label, const std::vector<std::string> &keys, const std
     VLIBCSzHashFree(h);
 }
 
+}  // namespace
+
 // The peer's caseless key of a text: upper-cased once by ICU (root locale)
 // and made into the root collator's sort key, compared as bytes.
 std::string PeerCaseKey(const std::string &text)
@@ -192,6 +194,8 @@ std::string PeerCaseKey(const std::string &text)
     const int32_t k = ucol_getSortKey(coll, upper, m, reinterpret_cast<uint8_t *>(key), sizeof key);
     return std::string(key, k > 0 && k <= static_cast<int32_t>(sizeof key) ? static_cast<size_t>(k - 1) : 0);
 }
+
+namespace {
 
 // A list that keeps itself in sortType order, filled text by text.
 SzList *SortedList(int sortType, const std::vector<std::string> &texts)

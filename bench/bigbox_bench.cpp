@@ -28,6 +28,7 @@
 #include "bench_table.h"
 #include "bigbox_bench.h"
 #include "share_request.h"
+#include "update_bench.h"
 #include "sandbox.h"
 #include "vemo_sched.h"
 #include "vemo_sched_backend.h"
@@ -364,18 +365,5 @@ int Cases(int repeats, const std::string &boxBuild)
 
 void BigBoxCases(int repeats, const std::string &boxBuild)
 {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string why;
-        if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR, boxBuild}, &why) || !vemo::sandbox::AddLoopDevices(&why)) {
-            printf("big box cases skipped: %s\n", why.c_str());
-            _exit(0);
-        }
-        const int rc = Cases(repeats, boxBuild);
-        fflush(nullptr);
-        _exit(rc);
-    }
-    int status;
-    if (pid > 0) waitpid(pid, &status, 0);
+    CasesInBoxSandbox("big box cases", repeats, boxBuild, Cases);
 }

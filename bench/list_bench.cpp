@@ -31,24 +31,7 @@ namespace {
 
 volatile size_t gKeep;
 
-std::string Key(const std::string &text)
-{
-    static UCollator *coll = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        return ucol_open("", &err);
-    }();
-    UChar wide[512], upper[1024];
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t n = 0;
-    u_strFromUTF8(wide, 512, &n, text.data(), static_cast<int32_t>(text.size()), &err);
-    if (U_FAILURE(err)) return std::string();
-    err = U_ZERO_ERROR;
-    const int32_t m = u_strToUpper(upper, 1024, wide, n, "", &err);
-    if (U_FAILURE(err)) return std::string();
-    char key[2048];
-    const int32_t k = ucol_getSortKey(coll, upper, m, reinterpret_cast<uint8_t *>(key), sizeof key);
-    return std::string(key, k > 0 && k <= static_cast<int32_t>(sizeof key) ? static_cast<size_t>(k - 1) : 0);
-}
+std::string Key(const std::string &text) { return PeerCaseKey(text); }
 
 std::vector<std::string> MixedNames(size_t n)
 {

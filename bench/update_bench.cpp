@@ -245,20 +245,26 @@ int Cases(int repeats, const std::string &boxBuild)
 
 }  // namespace
 
-void UpdateCases(int repeats, const std::string &boxBuild)
+void CasesInBoxSandbox(const char *what, int repeats, const std::string &boxBuild,
+                       int (*cases)(int repeats, const std::string &boxBuild))
 {
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         std::string why;
         if (!vemo::sandbox::EnterSandbox({VEMO_SOURCE_DIR, boxBuild}, &why) || !vemo::sandbox::AddLoopDevices(&why)) {
-            printf("update case skipped: %s\n", why.c_str());
+            printf("%s skipped: %s\n", what, why.c_str());
             _exit(0);
         }
-        const int rc = Cases(repeats, boxBuild);
+        const int rc = cases(repeats, boxBuild);
         fflush(nullptr);
         _exit(rc);
     }
     int status;
     if (pid > 0) waitpid(pid, &status, 0);
+}
+
+void UpdateCases(int repeats, const std::string &boxBuild)
+{
+    CasesInBoxSandbox("update case", repeats, boxBuild, Cases);
 }

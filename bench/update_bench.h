@@ -9,4 +9,10 @@
 // 80 and 200 MiB root archives, against the raw work it stands for.
 void UpdateCases(int repeats, const std::string &boxBuild);
 
+// cases(repeats, boxBuild) run in a child inside the sandbox (the sources
+// and boxBuild seen, loop devices added); "<what> skipped: why" where the
+// sandbox cannot be entered.
+void CasesInBoxSandbox(const char *what, int repeats, const std::string &boxBuild,
+                       int (*cases)(int repeats, const std::string &boxBuild));
+
 #endif
