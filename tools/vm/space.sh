@@ -121,6 +121,7 @@ storage_image() {
     unpack_group kernel "${PKGS_KERNEL[@]}"
     unpack_group boot "${PKGS_BOOT[@]}"
     unpack_group user "${PKGS_USER[@]}"
+    make_flashparts
     inputs=$( (echo "$IMAGE_FORMAT $SB_FORMAT"; cat "$here/vm.sh" "$here/space.sh" "$here/space-box" "$here/lvm.conf" \
         "$here/rd-init" "$here/box-init" "$BUILD/updater" "$BUILD"/tools/standin-* "$BUILD/tools/vemo-space-life" \
         "$BUILD/tools/vemo-space-box" "$top/tests/spaces/space_map.xsd"; ls -l "$VM"/debs
