@@ -27,6 +27,7 @@
 
 #include "bench_table.h"
 #include "bigbox_bench.h"
+#include "sched_bench.h"
 #include "share_request.h"
 #include "update_bench.h"
 #include "sandbox.h"
@@ -82,31 +83,7 @@ std::string ShareSection(int i)
            std::to_string(i % kUsers) + (i % 3 ? "" : "," + group) + ",nobody\n\twriteable=no\n";
 }
 
-// The stored form of n daily tasks with ids 1 to n.
-std::string TaskStore(int n)
-{
-    VEMO_SCHED_TASK *task = VEMOSchedTaskAlloc();
-    SzHash *hash = VLIBCSzHashAlloc(0);
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *mem = open_memstream(&text, &size);
-    for (int i = 1; task && hash && mem && i <= n; i++) {
-        VEMOSchedTaskSetID(task, i);
-        VEMOSchedTaskSetName(task, ("Task " + std::to_string(i)).c_str());
-        VEMOSchedTaskSetRunHour(task, static_cast<uint32_t>(i % 24));
-        VEMOSchedTaskSetRunMin(task, static_cast<uint32_t>(i % 60));
-        VEMOSchedTaskSetCmd(task, ("/usr/bin/true --job " + std::to_string(i)).c_str());
-        VEMOSchedTaskToHash(&hash, task);
-        fputs("\n", mem);
-        VLIBCSzHash2File(mem, std::to_string(i).c_str(), hash, VEMO_SCHED_PAIR_FORMAT);
-    }
-    if (mem) fclose(mem);
-    std::string out = text ? std::string(text, size) : std::string();
-    free(text);
-    VLIBCSzHashFree(hash);
-    if (task) VEMOSchedTaskFree(task);
-    return out;
-}
+std::string TaskStore(int n) { return DailyTaskStore(static_cast<size_t>(n), "Task", "/usr/bin/true"); }
 
 // A fresh box of old build 2000; a big one gets `shares` more shares (their
 // folders on /volume1), the users, the groups and the tasks.

@@ -40,31 +40,7 @@ void WriteText(const char *path, const std::string &text, mode_t mode)
     chmod(path, mode);
 }
 
-// The store of n daily tasks with ids 1 to n, in the stored form.
-std::string Store(size_t n)
-{
-    VEMO_SCHED_TASK *task = VEMOSchedTaskAlloc();
-    SzHash *hash = VLIBCSzHashAlloc(0);
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *mem = open_memstream(&text, &size);
-    for (size_t i = 1; task && hash && mem && i <= n; i++) {
-        VEMOSchedTaskSetID(task, static_cast<int32_t>(i));
-        VEMOSchedTaskSetName(task, ("Backup " + std::to_string(i)).c_str());
-        VEMOSchedTaskSetRunHour(task, static_cast<uint32_t>(i % 24));
-        VEMOSchedTaskSetRunMin(task, static_cast<uint32_t>(i % 60));
-        VEMOSchedTaskSetCmd(task, ("/usr/bin/backup --job " + std::to_string(i)).c_str());
-        VEMOSchedTaskToHash(&hash, task);
-        fputs("\n", mem);
-        VLIBCSzHash2File(mem, std::to_string(i).c_str(), hash, VEMO_SCHED_PAIR_FORMAT);
-    }
-    if (mem) fclose(mem);
-    std::string out = text ? std::string(text, size) : std::string();
-    free(text);
-    VLIBCSzHashFree(hash);
-    if (task) VEMOSchedTaskFree(task);
-    return out;
-}
+std::string Store(size_t n) { return DailyTaskStore(n, "Backup", "/usr/bin/backup"); }
 
 void Install(const std::string &store)
 {
@@ -171,4 +147,29 @@ int Cases(int repeats)
 void SchedCases(int repeats)
 {
     bench::InSandbox("task store cases", [&] { return Cases(repeats); });
+}
+
+std::string DailyTaskStore(size_t n, const char *name, const char *command)
+{
+    VEMO_SCHED_TASK *task = VEMOSchedTaskAlloc();
+    SzHash *hash = VLIBCSzHashAlloc(0);
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&text, &size);
+    for (size_t i = 1; task && hash && mem && i <= n; i++) {
+        VEMOSchedTaskSetID(task, static_cast<int32_t>(i));
+        VEMOSchedTaskSetName(task, (std::string(name) + " " + std::to_string(i)).c_str());
+        VEMOSchedTaskSetRunHour(task, static_cast<uint32_t>(i % 24));
+        VEMOSchedTaskSetRunMin(task, static_cast<uint32_t>(i % 60));
+        VEMOSchedTaskSetCmd(task, (std::string(command) + " --job " + std::to_string(i)).c_str());
+        VEMOSchedTaskToHash(&hash, task);
+        fputs("\n", mem);
+        VLIBCSzHash2File(mem, std::to_string(i).c_str(), hash, VEMO_SCHED_PAIR_FORMAT);
+    }
+    if (mem) fclose(mem);
+    std::string out = text ? std::string(text, size) : std::string();
+    free(text);
+    VLIBCSzHashFree(hash);
+    if (task) VEMOSchedTaskFree(task);
+    return out;
 }
