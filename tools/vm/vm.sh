@@ -628,7 +628,10 @@ fresh_disks() { # DIR
 # kernel's own memory allocator) is made once more over the same disks.
 # BOOT_NOTE says so, and the kill test's line shows it.
 guest_failed() { # CONSOLE
+    # (A kernel that finds no ramdisk, "Unable to mount root fs", had a
+    # broken image handed to it: that is the medium, not the guest.)
     ! grep -a -q '^booted: build' "$1" && ! grep -a -q 'boot failed: ' "$1" &&
+        ! grep -a -q 'Unable to mount root fs' "$1" &&
         grep -a -q -E 'Kernel panic|PANIC: |blocked for more than [0-9]* seconds' "$1"
 }
 boot_and_wait() { # DIR CMD LIMIT
