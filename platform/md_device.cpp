@@ -49,6 +49,9 @@ struct Reading {
     std::vector<File> files;
     std::vector<Listing> listings;
     std::vector<Folder> folders;
+    // The descriptor the answers were asked on and its status.
+    int nodeFd = -1;
+    struct stat node {};
 };
 
 thread_local Reading *t_reading = nullptr;
@@ -85,9 +88,14 @@ static_assert(sizeof(mdu_array_info_t) == sizeof(MdArrayInfo));
 // fstat fails).
 bool IsMdNode(int fd, struct stat *st)
 {
-    if (fstat(fd, st) != 0) {
+    if (t_reading && t_reading->nodeFd == fd && fd >= 0) {
+        *st = t_reading->node;
+    } else if (fstat(fd, st) != 0) {
         memset(st, 0, sizeof *st);
         return false;
+    } else if (t_reading) {
+        t_reading->nodeFd = fd;
+        t_reading->node = *st;
     }
     return S_ISBLK(st->st_mode) && major(st->st_rdev) == MD_MAJOR;
 }

@@ -38,8 +38,11 @@ int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min);
 // through MdSysfsGlob and every folder the answers look for is read once,
 // and what that read found answers the later asks. The array's information
 // and its member list, which both read the member folders, then come from
-// one reading and agree. A reading made while one is alive shares it; its
-// end ends nothing. Without a reading every ask reads anew.
+// one reading and agree. A reading is for one open array: the status of
+// the descriptor the answers are asked on is taken once, so that
+// descriptor stays open while the reading lives. A reading made while one
+// is alive shares it; its end ends nothing. Without a reading every ask
+// reads anew.
 class MdSysfsReading {
 public:
     MdSysfsReading();
