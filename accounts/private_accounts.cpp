@@ -96,6 +96,8 @@ bool UpperName(std::string_view text, size_t cap, std::string &out)
 std::vector<std::string_view> SplitFields(std::string_view text, char sep)
 {
     std::vector<std::string_view> fields;
+    // The account files' lines have up to nine fields: one allocation.
+    fields.reserve(9);
     size_t start = 0;
     for (;;) {
         size_t at = text.find(sep, start);
