@@ -46,8 +46,7 @@ bool Build(Tables &t)
         pair[order[i + 1]] = order[i];
     }
     for (int k = 0; k < 256; k++)
-        for (int c = 0; c < 256; c++)
-            t.step[k][c] = inverse[static_cast<unsigned char>(pair[perm[c] ^ k] ^ k)];
+        for (int c = 0; c < 256; c++) t.step[k][c] = inverse[static_cast<unsigned char>(pair[perm[c] ^ k] ^ k)];
     for (size_t i = 0; i < kReady; i++) t.at[i] = PositionKey(t.key, i);
     return true;
 }
