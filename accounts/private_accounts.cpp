@@ -67,20 +67,37 @@ bool UpperName(std::string_view text, size_t cap, std::string &out)
         VEMO_SET_ERR(VLIBERR_UNEXPECTED);
         return false;
     }
-    std::string in(text);
-    std::string buf(cap, '\0');
-    int len = VLIBCUnicodeUTF8StrUpper(in.c_str(), buf.data(), static_cast<int>(cap));
+    // Names are short: both texts on the stack unless they are not.
+    constexpr size_t kLocal = 512;
+    char inLocal[kLocal], outLocal[kLocal];
+    std::string inHeap, outHeap;
+    const char *in = inLocal;
+    if (text.size() < kLocal) {
+        memcpy(inLocal, text.data(), text.size());
+        inLocal[text.size()] = '\0';
+    } else {
+        inHeap.assign(text);
+        in = inHeap.c_str();
+    }
+    char *buf = outLocal;
+    if (cap > kLocal) {
+        outHeap.assign(cap, '\0');
+        buf = outHeap.data();
+    }
+    int len = VLIBCUnicodeUTF8StrUpper(in, buf, static_cast<int>(cap));
     if (len < 0 || static_cast<size_t>(len) >= cap) {
         if (len >= 0) VEMO_SET_ERR(VLIBERR_UNEXPECTED);
         return false;
     }
-    out.assign(buf.data(), static_cast<size_t>(len));
+    out.assign(buf, static_cast<size_t>(len));
     return true;
 }
 
 std::vector<std::string_view> SplitFields(std::string_view text, char sep)
 {
     std::vector<std::string_view> fields;
+    // The account files' lines have up to nine fields: one allocation.
+    fields.reserve(9);
     size_t start = 0;
     for (;;) {
         size_t at = text.find(sep, start);
@@ -95,9 +112,10 @@ std::vector<std::string_view> SplitFields(std::string_view text, char sep)
 
 std::string IdKey(uint32_t id)
 {
-    char key[32];
-    int n = snprintf(key, sizeof key, "%016u", id);
-    return std::string(key, static_cast<size_t>(n) + 1);
+    // Sixteen decimal digits, zeros in front, and the NUL ("%016u").
+    std::string key(17, '\0');
+    for (int i = 15; i >= 0; --i, id /= 10) key[static_cast<size_t>(i)] = static_cast<char>('0' + id % 10);
+    return key;
 }
 
 bool GetText(BdbHandle *db, std::string_view key, std::string &out)

@@ -17,10 +17,11 @@ constexpr size_t kReady = 4096;
 
 struct Tables {
     unsigned char key[kKeyLen];
-    unsigned char perm[256];
-    unsigned char inverse[256];
-    unsigned char pair[256];
     unsigned char at[kReady];  // the position key of each of the first bytes
+    // step[k][c]: byte c scrambled under position key k. Conjugating the
+    // pairing (shifted by the position key) with the permutation keeps
+    // each step its own inverse.
+    unsigned char step[256][256];
 };
 
 unsigned char PositionKey(const unsigned char *key, size_t i)
@@ -33,16 +34,19 @@ bool Build(Tables &t)
 {
     if (!ScramblerKeyRead("bdb_value_key", t.key)) return false;
     uint32_t state = ScramblerSeed(t.key, kKeyLen);
-    ScramblerShuffle(t.perm, 256, 0, &state);
-    for (int i = 0; i < 256; i++) t.inverse[t.perm[i]] = static_cast<unsigned char>(i);
+    unsigned char perm[256], inverse[256], pair[256];
+    ScramblerShuffle(perm, 256, 0, &state);
+    for (int i = 0; i < 256; i++) inverse[perm[i]] = static_cast<unsigned char>(i);
     // The pairing: consecutive values of a second shuffle are each other's
     // partner, so no value is its own.
     unsigned char order[256];
     ScramblerShuffle(order, 256, 0, &state);
     for (int i = 0; i < 256; i += 2) {
-        t.pair[order[i]] = order[i + 1];
-        t.pair[order[i + 1]] = order[i];
+        pair[order[i]] = order[i + 1];
+        pair[order[i + 1]] = order[i];
     }
+    for (int k = 0; k < 256; k++)
+        for (int c = 0; c < 256; c++) t.step[k][c] = inverse[static_cast<unsigned char>(pair[perm[c] ^ k] ^ k)];
     for (size_t i = 0; i < kReady; i++) t.at[i] = PositionKey(t.key, i);
     return true;
 }
@@ -64,14 +68,9 @@ bool BdbScramble(const unsigned char *in, unsigned char *out, size_t n)
     const Tables *tables = Get();
     if (!tables) return false;
     const Tables &t = *tables;
-    // Conjugating the pairing (shifted by a position key) with the
-    // permutation keeps the step its own inverse.
-    auto step = [&t](unsigned char c, unsigned char k) {
-        return t.inverse[static_cast<unsigned char>(t.pair[t.perm[c] ^ k] ^ k)];
-    };
     const size_t ready = n < kReady ? n : kReady;
-    for (size_t i = 0; i < ready; i++) out[i] = step(in[i], t.at[i]);
-    for (size_t i = ready; i < n; i++) out[i] = step(in[i], PositionKey(t.key, i));
+    for (size_t i = 0; i < ready; i++) out[i] = t.step[t.at[i]][in[i]];
+    for (size_t i = ready; i < n; i++) out[i] = t.step[PositionKey(t.key, i)][in[i]];
     return true;
 }
 

@@ -14,12 +14,70 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "private/vemo_number.h"
 
 namespace vemo::platform {
 namespace {
+
+constexpr size_t kSysfsTextMax = 4096;
+
+// What the reading alive on this thread found: each file read, each
+// pattern listed and each folder looked for, as its first ask found it.
+struct Reading {
+    struct File {
+        std::string path;
+        int openErr;  // 0: opened
+        ssize_t got;
+        int readErr;
+        std::string bytes;
+    };
+    struct Listing {
+        std::string pattern;
+        int rc, err;
+        std::vector<std::string> paths;
+    };
+    struct Folder {
+        std::string path;
+        bool found;
+    };
+    std::vector<File> files;
+    std::vector<Listing> listings;
+    std::vector<Folder> folders;
+    // The descriptor the answers were asked on and its status.
+    int nodeFd = -1;
+    struct stat node {};
+};
+
+thread_local Reading *t_reading = nullptr;
+
+// Keeps what an ask found in the reading; a reading that cannot grow
+// keeps nothing more (the next ask reads anew).
+template <class T, class E>
+void Remember(std::vector<T> &list, E &&entry)
+{
+    try {
+        list.push_back(std::forward<E>(entry));
+    } catch (...) {
+    }
+}
+
+// Whether the folder exists, looked for once per reading.
+bool FolderFound(const std::string &path)
+{
+    if (t_reading)
+        for (const Reading::Folder &f : t_reading->folders)
+            if (f.path == path) return f.found;
+    struct stat st;
+    const bool found = stat(path.c_str(), &st) == 0;
+    if (t_reading) Remember(t_reading->folders, Reading::Folder{path, found});
+    return found;
+}
 
 constexpr unsigned long kMdArrayStatus = _IOR(9, 0x61, int32_t);
 constexpr unsigned long kMdSyncStatus = _IOR(9, 0x60, uint64_t[3]);
@@ -30,9 +88,14 @@ static_assert(sizeof(mdu_array_info_t) == sizeof(MdArrayInfo));
 // fstat fails).
 bool IsMdNode(int fd, struct stat *st)
 {
-    if (fstat(fd, st) != 0) {
+    if (t_reading && t_reading->nodeFd == fd && fd >= 0) {
+        *st = t_reading->node;
+    } else if (fstat(fd, st) != 0) {
         memset(st, 0, sizeof *st);
         return false;
+    } else if (t_reading) {
+        t_reading->nodeFd = fd;
+        t_reading->node = *st;
     }
     return S_ISBLK(st->st_mode) && major(st->st_rdev) == MD_MAJOR;
 }
@@ -70,14 +133,9 @@ std::string SysDir(int fd, const struct stat &node)
 
 bool ReadLine(const std::string &path, std::string &line)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[4096];
-    ssize_t n;
-    do n = read(fd, buf, sizeof buf);
-    while (n < 0 && errno == EINTR);
-    close(fd);
-    if (n <= 0) return false;
+    char buf[kSysfsTextMax];
+    ssize_t n = 0;
+    if (MdSysfsRead(path.c_str(), buf, sizeof buf, &n) != 0 || n <= 0) return false;
     const char *nl = static_cast<const char *>(memchr(buf, '\n', static_cast<size_t>(n)));
     line.assign(buf, nl ? static_cast<size_t>(nl - buf) : static_cast<size_t>(n));
     return true;
@@ -97,8 +155,7 @@ bool ReadNumber(const std::string &path, long long &value)
 std::string ArrayDir(int fd, const struct stat &node)
 {
     std::string dir = SysDir(fd, node);
-    struct stat st;
-    if (dir.empty() || stat((dir + "/md").c_str(), &st) != 0) {
+    if (dir.empty() || !FolderFound(dir + "/md")) {
         errno = ENODEV;
         return "";
     }
@@ -113,6 +170,103 @@ int LevelNumber(const std::string &level)
 }
 
 }  // namespace
+
+MdSysfsReading::MdSysfsReading() : owner_(false)
+{
+    if (t_reading) return;
+    t_reading = new (std::nothrow) Reading;
+    owner_ = t_reading != nullptr;
+}
+
+MdSysfsReading::~MdSysfsReading()
+{
+    if (!owner_) return;
+    delete t_reading;
+    t_reading = nullptr;
+}
+
+int MdSysfsRead(const char *path, char *buf, size_t max, ssize_t *got)
+{
+    if (!path || !got || (max > 0 && !buf)) {
+        errno = EINVAL;
+        return -1;
+    }
+    max = std::min(max, kSysfsTextMax);
+    const Reading::File *seen = nullptr;
+    if (t_reading)
+        for (const Reading::File &f : t_reading->files)
+            if (f.path == path) seen = &f;
+    Reading::File fresh{};
+    if (!seen) {
+        char text[kSysfsTextMax];
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fresh.openErr = errno;
+        } else {
+            // Within a reading the whole text is kept for the later asks.
+            const size_t want = t_reading ? sizeof text : max;
+            if (want > 0) {
+                do fresh.got = read(fd, text, want);
+                while (fresh.got < 0 && errno == EINTR);
+            }
+            fresh.readErr = fresh.got < 0 ? errno : 0;
+            close(fd);
+            if (fresh.got > 0) fresh.bytes.assign(text, static_cast<size_t>(fresh.got));
+        }
+        seen = &fresh;
+    }
+    const int openErr = seen->openErr, readErr = seen->readErr;
+    ssize_t n = seen->got;
+    if (n > 0) {
+        n = std::min(n, static_cast<ssize_t>(max));
+        memcpy(buf, seen->bytes.data(), static_cast<size_t>(n));
+    }
+    if (seen == &fresh && t_reading) {
+        fresh.path = path;
+        Remember(t_reading->files, std::move(fresh));
+    }
+    if (openErr != 0) {
+        errno = openErr;
+        return -1;
+    }
+    *got = n;
+    if (n < 0) errno = readErr;
+    return 0;
+}
+
+int MdSysfsGlob(const std::string &pattern, std::vector<std::string> &paths)
+{
+    paths.clear();
+    if (t_reading)
+        for (const Reading::Listing &l : t_reading->listings)
+            if (l.pattern == pattern) {
+                try {
+                    paths = l.paths;
+                } catch (...) {
+                    errno = ENOMEM;
+                    return GLOB_NOSPACE;
+                }
+                errno = l.err;
+                return l.rc;
+            }
+    Reading::Listing fresh{pattern, 0, 0, {}};
+    glob_t g{};
+    fresh.rc = glob(pattern.c_str(), 0, nullptr, &g);
+    fresh.err = errno;
+    try {
+        if (fresh.rc == 0) fresh.paths.assign(g.gl_pathv, g.gl_pathv + g.gl_pathc);
+        paths = fresh.paths;
+    } catch (...) {
+        globfree(&g);
+        errno = ENOMEM;
+        return GLOB_NOSPACE;
+    }
+    globfree(&g);
+    const int rc = fresh.rc, err = fresh.err;
+    if (t_reading) Remember(t_reading->listings, std::move(fresh));
+    errno = err;
+    return rc;
+}
 
 int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min)
 {
@@ -157,19 +311,17 @@ int MdGetArrayInfo(int fd, MdArrayInfo *info)
     long long v = 0;
     if (ReadNumber(dir + "/md/raid_disks", v)) a.raid_disks = static_cast<int>(v);
     if (ReadNumber(dir + "/md/component_size", v)) a.size = v > 0x7FFFFFFFLL ? -1 : static_cast<int>(v);
-    std::string pattern = dir + "/md/dev-*";
-    glob_t g{};
-    if (glob(pattern.c_str(), 0, nullptr, &g) == 0) {
-        for (size_t i = 0; i < g.gl_pathc; ++i) {
+    std::vector<std::string> members;
+    if (MdSysfsGlob(dir + "/md/dev-*", members) == 0) {
+        for (const std::string &member : members) {
             std::string state;
-            ReadLine(std::string(g.gl_pathv[i]) + "/state", state);
+            ReadLine(member + "/state", state);
             ++a.nr_disks;
             if (state.find("faulty") != std::string::npos) ++a.failed_disks;
             else if (state.find("in_sync") != std::string::npos) ++a.active_disks;
             else if (state.find("spare") != std::string::npos) ++a.spare_disks;
         }
     }
-    globfree(&g);
     a.working_disks = a.active_disks + a.spare_disks;
     memcpy(info->words, &a, sizeof a);
     return 0;

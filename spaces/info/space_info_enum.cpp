@@ -4,9 +4,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
@@ -356,6 +358,10 @@ try {
     }
     Merge(&result, &building);
 
+    // Without a layer status file no space has layers: the file is looked
+    // for once, not once per space.
+    struct stat layerStatus;
+    const bool layers = vemo::EntryStat(VSPACE_LAYER_STATUS_FILE, &layerStatus) == 0;
     SPACE_INFO **link = &result;
     int count = 0;
     while (SPACE_INFO *s = *link) {
@@ -365,7 +371,12 @@ try {
             space_info_free(s);
             continue;
         }
-        if (virtual_space_info_check(s) != 0) VEMO_LOG("failed to check virtual space. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (!layers) {
+            s->szSnapOrgDevice[0] = '\0';
+            s->szTopDevice[0] = '\0';
+        } else if (virtual_space_info_check(s) != 0) {
+            VEMO_LOG("failed to check virtual space. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        }
         ++count;
         link = &s->next;
     }

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "vemo_by_name_allowed.h"
+#include "platform/md_device.h"
 
 namespace vemo::raid {
 
@@ -23,25 +23,19 @@ inline int MdNumber(const char *path)
 }
 
 // The first line of a file, at most `max` characters (fgets of max + 1).
-// 1 read, 0 empty, -1 not openable.
+// 1 read, 0 empty, -1 not openable. Within a reading of the arrays' sysfs
+// (platform/md_device.h) a file is read once.
 inline int FirstLine(const std::string &path, std::string &line, size_t max)
 {
     // One read: an attribute of sysfs gives its whole text at once.
-    const int fd = spaces::SysfsOpen(path.c_str(), O_RDONLY);
-    if (fd < 0) return -1;
-    std::string buf(max + 1, '\0');
+    char buf[4096];
     ssize_t n = 0;
-    if (max > 0) {
-        do n = read(fd, buf.data(), max);
-        while (n < 0 && errno == EINTR);
-    }
-    close(fd);
+    if (platform::MdSysfsRead(path.c_str(), buf, max < sizeof buf ? max : sizeof buf, &n) != 0) return -1;
     if (n < 0 || (n == 0 && max > 0)) return 0;
     // As fgets leaves it: up to and with the first newline.
-    const void *nl = memchr(buf.data(), '\n', static_cast<size_t>(n));
-    const size_t len =
-        nl ? static_cast<size_t>(static_cast<const char *>(nl) - buf.data()) + 1 : static_cast<size_t>(n);
-    line.assign(buf.c_str(), strnlen(buf.c_str(), len));
+    const void *nl = memchr(buf, '\n', static_cast<size_t>(n));
+    const size_t len = nl ? static_cast<size_t>(static_cast<const char *>(nl) - buf) + 1 : static_cast<size_t>(n);
+    line.assign(buf, strnlen(buf, len));
     return 1;
 }
 

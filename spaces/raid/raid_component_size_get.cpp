@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "vemo_by_name_allowed.h"
 #include "platform/md_device.h"
 #include "private/vemo_number.h"
 #include "vemo_raid.h"
@@ -48,12 +47,9 @@ extern "C" uint64_t raid_component_size_get(int fd)
     if (mdp >= 0 && maj == static_cast<unsigned>(mdp))
         snprintf(path, sizeof path, "/sys/block/md_d%u/md/component_size", min >> 6);
     else snprintf(path, sizeof path, "/sys/block/md%u/md/component_size", min);
-    int f = vemo::spaces::SysfsOpen(path, O_RDONLY);
-    if (f < 0) return 0;
     char buf[51];
-    ssize_t n = read(f, buf, 50);
-    close(f);
-    if (n <= 0 || n >= 50) return 0;
+    ssize_t n = 0;
+    if (vemo::platform::MdSysfsRead(path, buf, 50, &n) != 0 || n <= 0 || n >= 50) return 0;
     buf[n] = '\0';
     uint64_t sectors = 0;
     return vemo::ParseLeadingDecimal(buf, UINT64_MAX / 2, sectors) ? sectors * 2 : 0;

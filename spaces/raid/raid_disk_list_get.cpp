@@ -2,6 +2,7 @@
 #include <glob.h>
 
 #include <string>
+#include <vector>
 
 #include "private/vemo_log.h"
 #include "vemo_raid.h"
@@ -18,28 +19,23 @@ extern "C" int raid_disk_list_get(const char *szMdPath, RAID_DISK **ppList)
         return -1;
     }
     const std::string pattern = "/sys/block/md" + std::to_string(md) + "/md/dev-*";
-    glob_t g{};
-    int rc = glob(pattern.c_str(), 0, nullptr, &g);
-    if (rc == GLOB_NOMATCH) {
-        globfree(&g);
-        return 0;
-    }
+    std::vector<std::string> paths;
+    const int rc = vemo::platform::MdSysfsGlob(pattern, paths);
+    if (rc == GLOB_NOMATCH) return 0;
     if (rc != 0) {
         VEMO_LOG("failed to glob '%s', errno=%m", pattern.c_str());
         VEMO_SET_ERR(VLIBERR_UNEXPECTED);
-        globfree(&g);
         return -1;
     }
     RAID_DISK *list = *ppList;
-    for (size_t i = 0; i < g.gl_pathc; ++i) {
+    for (const std::string &path : paths) {
         RAID_DISK *disk = nullptr;
-        if (raid_disk_create(g.gl_pathv[i], &disk) != 0) {
-            VEMO_LOG("Failed to create disk info from %s ,errno=0X%X", g.gl_pathv[i], VLIBCErrorStateCode());
+        if (raid_disk_create(path.c_str(), &disk) != 0) {
+            VEMO_LOG("Failed to create disk info from %s ,errno=0X%X", path.c_str(), VLIBCErrorStateCode());
             continue;
         }
         raid_disk_list_push(&list, disk);
     }
-    globfree(&g);
     *ppList = list;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "vemo_by_name_allowed.h"
+#include "platform/md_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
 #include "vemo_raid.h"
@@ -57,6 +58,9 @@ extern "C" int raid_info_get(const char *szMdPath, RAID_INFO **ppInfo)
         VEMO_SET_ERR(0xBE00);
         return -1;
     }
+    // The array's information, size and sync state and its member list
+    // from one reading of its sysfs folder.
+    const vemo::platform::MdSysfsReading reading;
     RAID_INFO *info = raid_info_alloc();
     if (!info) {
         VEMO_LOG("Failed to calloc, errno=%m");

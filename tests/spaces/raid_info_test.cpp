@@ -1,9 +1,11 @@
 // md array records read from sysfs fixtures: member states, array status,
 // member size, list order and search, system-disk status.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "md_fixtures.h"
+#include "platform/md_device.h"
 #include "testkit.h"
 #include "vemo_raid.h"
 #include "vlibc_error.h"
@@ -193,6 +195,119 @@ TEST(RaidInfo, EnumerationOrderAndVanishedArrays)
     raid_list_free(list);
     EXPECT_EQ(list->holders, 1);
     raid_list_free(list);
+}
+
+TEST(RaidInfo, ArraysOfOneEnumerationEachFromTheirOwnFolder)
+{
+    struct Case {
+        int num;
+        std::string level;
+        int raidDisks;
+        std::vector<Member> members;  // in sysfs order
+        std::vector<int> wantStates;  // of the record's list, last entry first
+        int active, spare, status;
+        unsigned done, total;
+        // clang-format off
+    } cases[] = {
+        {2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}},
+         {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC}, 2, 0, RAID_STATUS_NORMAL, 0, 0},
+        {3, "raid1", 2, {{"sdc3", "in_sync", "0"}, {"sdd3", "faulty", "1"}},
+         {RAID_DISK_FAULTY, RAID_DISK_IN_SYNC}, 1, 0, RAID_STATUS_DEGRADED, 0, 0},
+        {4, "raid5", 3, {{"sde3", "in_sync", "0"}, {"sdf3", "in_sync", "1"}, {"sdg3", "in_sync", "2"},
+                         {"sdh3", "spare", "none"}},
+         {RAID_DISK_SPARE, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC}, 3, 1, RAID_STATUS_NORMAL, 3, 9},
+        {5, "raid5", 3, {{"sdi3", "in_sync", "0"}}, {RAID_DISK_IN_SYNC}, 1, 0, RAID_STATUS_CRASHED, 0, 0},
+        {6, "raid1", 2, {{"sdj3", "in_sync", "0"}, {"sdk3", "spare", "1"}},
+         {RAID_DISK_SPARE_SLOT, RAID_DISK_IN_SYNC}, 1, 1, RAID_STATUS_DEGRADED, 0, 0},
+        {7, "raid5", 3, {{"sdl3", "in_sync", "0"}, {"sdm3", "in_sync", "1"}, {"sdn3", "error", "2"}},
+         {RAID_DISK_ERROR, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC}, 2, 0, RAID_STATUS_CRASHED, 0, 0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        Array a = Raid1(c.num, c.members, c.raidDisks);
+        a.level = c.level;
+        if (c.total) {
+            a.syncAction = "recover";
+            a.syncCompleted = std::to_string(c.done) + " / " + std::to_string(c.total);
+        }
+        WriteArray(a);
+    }
+    RAID_LIST *list = nullptr;
+    ASSERT_EQ(raid_info_enum(&list), 6);
+    for (const Case &c : cases) {
+        const std::string path = "/dev/md" + std::to_string(c.num);
+        const RAID_INFO *info = nullptr;
+        for (const RAID_LIST *n = list; n && !info; n = n->next)
+            if (n->pInfo && path == n->pInfo->szPath) info = n->pInfo;
+        ASSERT_NE(info, nullptr) << path;
+        std::vector<std::string> names;
+        std::vector<int> states, slots;
+        for (const RAID_DISK *d = info->pDisks; d; d = d->next) {
+            names.push_back(d->szPath);
+            states.push_back(d->state);
+            slots.push_back(d->slot);
+        }
+        std::vector<std::string> wantNames;
+        std::vector<int> wantSlots;
+        for (auto m = c.members.rbegin(); m != c.members.rend(); ++m) {
+            wantNames.push_back("/dev/" + m->name);
+            wantSlots.push_back(m->slot == "none" ? -1 : std::stoi(m->slot));
+        }
+        EXPECT_EQ(names, wantNames) << path;
+        EXPECT_EQ(states, c.wantStates) << path;
+        EXPECT_EQ(slots, wantSlots) << path;
+        EXPECT_EQ(info->raidDisks, c.raidDisks) << path;
+        EXPECT_EQ(info->activeDisks, c.active) << path;
+        EXPECT_EQ(info->spareDisks, c.spare) << path;
+        EXPECT_EQ(info->status, c.status) << path;
+        EXPECT_EQ(info->sync.ullDone, c.done) << path;
+        EXPECT_EQ(info->sync.ullTotal, c.total) << path;
+    }
+    raid_list_free(list);
+}
+
+TEST(RaidInfo, EachRecordReadsItsFolderAnew)
+{
+    // Within one reading a file is read once: the first text answers until
+    // the reading ends, an inner reading shares the outer one.
+    WriteFile("/sys/block/md9/md/level", "raid1\n");
+    char buf[64];
+    ssize_t n = 0;
+    {
+        const vemo::platform::MdSysfsReading outer;
+        ASSERT_EQ(vemo::platform::MdSysfsRead("/sys/block/md9/md/level", buf, sizeof buf, &n), 0);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "raid1\n");
+        WriteFile("/sys/block/md9/md/level", "raid5\n");
+        {
+            const vemo::platform::MdSysfsReading inner;
+            ASSERT_EQ(vemo::platform::MdSysfsRead("/sys/block/md9/md/level", buf, 3, &n), 0);
+            EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "rai");
+        }
+        ASSERT_EQ(vemo::platform::MdSysfsRead("/sys/block/md9/md/level", buf, sizeof buf, &n), 0);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "raid1\n");
+        EXPECT_EQ(vemo::platform::MdSysfsRead("/sys/block/md9/md/nothing", buf, sizeof buf, &n), -1);
+        EXPECT_EQ(errno, ENOENT);
+    }
+    ASSERT_EQ(vemo::platform::MdSysfsRead("/sys/block/md9/md/level", buf, sizeof buf, &n), 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "raid5\n");
+
+    // A record after a change sees it: a member failed, another joined.
+    WriteArray(Raid1(2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    RAID_INFO *info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    EXPECT_EQ(info->status, RAID_STATUS_NORMAL);
+    EXPECT_EQ(info->activeDisks, 2);
+    raid_info_free(info);
+    WriteFile("/sys/block/md2/md/dev-sdb3/state", "faulty\n");
+    WriteFile("/sys/block/md2/md/dev-sdc3/state", "spare\n");
+    WriteFile("/sys/block/md2/md/dev-sdc3/slot", "none\n");
+    info = nullptr;
+    ASSERT_EQ(raid_info_get("/dev/md2", &info), 1);
+    EXPECT_EQ(info->status, RAID_STATUS_DEGRADED);
+    EXPECT_EQ(info->activeDisks, 1);
+    EXPECT_EQ(info->spareDisks, 1);
+    EXPECT_EQ(raid_disk_count(info->pDisks, 0x1F), 3);
+    raid_info_free(info);
 }
 
 TEST(RaidInfo, ListSearch)

@@ -7,6 +7,10 @@
 #define VEMO_PLATFORM_MD_DEVICE_H
 
 #include <stdint.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
 
 namespace vemo::platform {
 
@@ -27,6 +31,37 @@ int MdGetSyncStatus(int fd, uint64_t answer[3]);
 // The device numbers of the array open on `fd`: those of the node on an md
 // node; major 9 and minor N for anything else opened as /dev/mdN. 0, or -1.
 int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min);
+
+// One reading of md arrays' sysfs folders, for the record of an array:
+// while one lives on this thread, every sysfs file read through
+// MdSysfsRead (and by the answers above), every member folder listed
+// through MdSysfsGlob and every folder the answers look for is read once,
+// and what that read found answers the later asks. The array's information
+// and its member list, which both read the member folders, then come from
+// one reading and agree. A reading is for one open array: the status of
+// the descriptor the answers are asked on is taken once, so that
+// descriptor stays open while the reading lives. A reading made while one
+// is alive shares it; its end ends nothing. Without a reading every ask
+// reads anew.
+class MdSysfsReading {
+public:
+    MdSysfsReading();
+    ~MdSysfsReading();
+    MdSysfsReading(const MdSysfsReading &) = delete;
+    MdSysfsReading &operator=(const MdSysfsReading &) = delete;
+
+private:
+    bool owner_;
+};
+
+// The first `max` bytes (at most 4096) of a sysfs file, read with one call.
+// 0 with the count in *got (-1 with errno when the read failed), or -1 with
+// errno when the file cannot be opened.
+int MdSysfsRead(const char *path, char *buf, size_t max, ssize_t *got);
+
+// glob(3) of `pattern` (sorted as glob sorts): its return (0, GLOB_NOMATCH
+// or another error) and, on 0, the paths.
+int MdSysfsGlob(const std::string &pattern, std::vector<std::string> &paths);
 
 }  // namespace vemo::platform
 
