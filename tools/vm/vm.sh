@@ -578,11 +578,17 @@ start_box() { # DIR CMD
 
 # Waits for the box to end (at most SECONDS); kills it when it does not.
 wait_box() { # SECONDS
-    local limit=$1 t=0
+    local limit=$1 t=0 failed=0
     while kill -0 "$QPID" 2>/dev/null; do
         sleep 0.2
         t=$((t + 1))
         if ((t > limit * 5)); then kill -KILL "$QPID" 2>/dev/null; break; fi
+        # The ramdisk powers off right after it says a boot failed; a
+        # machine still running 15 s later has a kernel that cannot.
+        if ((t % 25 == 0)) && [[ -n "${CONSOLE:-}" ]] && grep -a -q 'boot failed: ' "$CONSOLE" 2>/dev/null; then
+            failed=$((failed + 1))
+            ((failed > 3)) && { kill -KILL "$QPID" 2>/dev/null; break; }
+        fi
     done
     wait "$QPID" 2>/dev/null || true
 }
@@ -629,10 +635,16 @@ fresh_disks() { # DIR
 # BOOT_NOTE says so, and the kill test's line shows it.
 guest_failed() { # CONSOLE
     # (A kernel that finds no ramdisk, "Unable to mount root fs", had a
-    # broken image handed to it: that is the medium, not the guest.)
-    ! grep -a -q '^booted: build' "$1" && ! grep -a -q 'boot failed: ' "$1" &&
-        ! grep -a -q 'Unable to mount root fs' "$1" &&
-        grep -a -q -E 'Kernel panic|PANIC: |blocked for more than [0-9]* seconds' "$1"
+    # broken image handed to it: that is the medium, not the guest. A mount
+    # of the system partition that the kernel itself ended, "Killed" after
+    # its oops, is the guest's.)
+    ! grep -a -q '^booted: build' "$1" && ! grep -a -q 'Unable to mount root fs' "$1" || return 1
+    if grep -a -q 'boot failed: ' "$1"; then
+        grep -a -q 'boot failed: cannot mount the system partition' "$1" &&
+            grep -a -q -E '^Killed|Oops: |BUG: |PANIC: ' "$1"
+        return
+    fi
+    grep -a -q -E 'Kernel panic|PANIC: |blocked for more than [0-9]* seconds' "$1"
 }
 boot_and_wait() { # DIR CMD LIMIT
     local s=$SECONDS why
@@ -640,7 +652,7 @@ boot_and_wait() { # DIR CMD LIMIT
     start_box "$1" "$2"
     wait_box "$3"
     if guest_failed "$CONSOLE"; then
-        why=$(grep -a -m1 -o -E 'Kernel panic.*|PANIC: .*|task [^ ]* blocked for more than [0-9]* seconds' "$CONSOLE" | tr -d '\r')
+        why=$(grep -a -m1 -o -E 'Kernel panic.*|PANIC: .*|Oops: .*|BUG: .*|^Killed|task [^ ]* blocked for more than [0-9]* seconds' "$CONSOLE" | tr -d '\r')
         BOOT_NOTE="guest kernel: ${why:0:40}; booted again"
         echo "vm: the guest's kernel failed in boot $BOOTS ($why); booting again" >&2
         start_box "$1" "$2"
