@@ -253,21 +253,21 @@ TEST(Stat, SetCreationTimeIsReadBack)
 
 TEST(Stat, CaselessLookup)
 {
-    WriteTree("/tmp/ci", {{"Music/Album One/Track.MP3", "mp3"},
-                          {"Ärger/ÜBER.txt", "umlaut"},
-                          {"exact/a", "lower"},
-                          {"exact/A", "upper"}});
-    ASSERT_EQ(symlink("Track.MP3", "/tmp/ci/Music/Album One/Link"), 0);
+    WriteTree("/tmp/caseless", {{"Music/Album One/Track.MP3", "mp3"},
+                                {"Ärger/ÜBER.txt", "umlaut"},
+                                {"exact/a", "lower"},
+                                {"exact/A", "upper"}});
+    ASSERT_EQ(symlink("Track.MP3", "/tmp/caseless/Music/Album One/Link"), 0);
 
     struct Case {
         const char *asked;
         const char *real;
     } cases[] = {
-        {"/tmp/ci/music/ALBUM one/track.mp3", "/tmp/ci/Music/Album One/Track.MP3"},
-        {"/tmp/ci/ärger/über.TXT", "/tmp/ci/Ärger/ÜBER.txt"},
-        {"/tmp/CI/./Music//album one/../Album One/TRACK.mp3", "/tmp/ci/Music/Album One/Track.MP3"},
-        {"/tmp/ci/exact/a", "/tmp/ci/exact/a"},
-        {"/tmp/ci/exact/A", "/tmp/ci/exact/A"},
+        {"/tmp/caseless/music/ALBUM one/track.mp3", "/tmp/caseless/Music/Album One/Track.MP3"},
+        {"/tmp/caseless/ärger/über.TXT", "/tmp/caseless/Ärger/ÜBER.txt"},
+        {"/tmp/CASELESS/./Music//album one/../Album One/TRACK.mp3", "/tmp/caseless/Music/Album One/Track.MP3"},
+        {"/tmp/caseless/exact/a", "/tmp/caseless/exact/a"},
+        {"/tmp/caseless/exact/A", "/tmp/caseless/exact/A"},
     };
     for (const Case &c : cases) {
         VEMOStat want = {}, got = {};
@@ -278,22 +278,22 @@ TEST(Stat, CaselessLookup)
 
     VLIBCErrorStateSetCode(0);
     VEMOStat st = {};
-    EXPECT_EQ(VLIBCFileStat("/tmp/ci/music/album one/track.mp3", VEMOST_STAT, &st), -1);
+    EXPECT_EQ(VLIBCFileStat("/tmp/caseless/music/album one/track.mp3", VEMOST_STAT, &st), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
-    EXPECT_EQ(VLIBCFileStatCaseless("/tmp/ci/music/none.mp3", VEMOST_STAT, &st), -1);
+    EXPECT_EQ(VLIBCFileStatCaseless("/tmp/caseless/music/none.mp3", VEMOST_STAT, &st), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0A00);
-    EXPECT_EQ(VLIBCFileStatCaseless("/tmp/ci/music/album one/track.mp3/x", VEMOST_STAT, &st), -1);
+    EXPECT_EQ(VLIBCFileStatCaseless("/tmp/caseless/music/album one/track.mp3/x", VEMOST_STAT, &st), -1);
 
     // The link itself, looked up in another case; and followed.
     VEMOStat link = {}, target = {};
-    ASSERT_EQ(VLIBCFileLStatCaseless("/tmp/ci/MUSIC/album one/LINK", VEMOST_STAT, &link), 0);
+    ASSERT_EQ(VLIBCFileLStatCaseless("/tmp/caseless/MUSIC/album one/LINK", VEMOST_STAT, &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
-    ASSERT_EQ(VLIBCFileStatCaseless("/tmp/ci/MUSIC/album one/LINK", VEMOST_STAT, &target), 0);
+    ASSERT_EQ(VLIBCFileStatCaseless("/tmp/caseless/MUSIC/album one/LINK", VEMOST_STAT, &target), 0);
     EXPECT_TRUE(S_ISREG(target.st_mode));
     EXPECT_EQ(int64_t(target.st_size), 3);
 
     // Relative paths resolve from the current directory.
-    ASSERT_EQ(chdir("/tmp/ci/Music"), 0);
+    ASSERT_EQ(chdir("/tmp/caseless/Music"), 0);
     VEMOStat rel = {};
     EXPECT_EQ(VLIBCFileStatCaseless("album ONE/track.mp3", VEMOST_STAT, &rel), 0);
     EXPECT_EQ(int64_t(rel.st_size), 3);
