@@ -120,27 +120,6 @@ bool MakeBox(const std::string &boxBuild, int shares)
            WriteText(VEMO_SCHED_WORK_PATH, TaskStore(kTasks), 0600);
 }
 
-int RunUpdater()
-{
-    const std::vector<std::string> argv = {"/volume1/upd@te/updater"};
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (chdir("/") != 0) _exit(127);
-        char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-        char *envp[] = {path, nullptr};
-        char *args[] = {const_cast<char *>(argv[0].c_str()), nullptr};
-        execve(args[0], args, envp);
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 ChildRun MedianOf(std::vector<ChildRun> runs)
 {
     std::sort(runs.begin(), runs.end(), [](const ChildRun &a, const ChildRun &b) { return a.seconds < b.seconds; });
@@ -263,9 +242,9 @@ int Cases(int repeats, const std::string &boxBuild)
         std::vector<ChildRun> big, small;
         for (int i = 0; i < repeats; i++) {
             if (!MakeBox(boxBuild, shares)) return 1;
-            big.push_back(InChild([] { return RunUpdater() == 0 ? 0 : 1; }));
+            big.push_back(InChild([] { return RunBoxUpdater(nullptr) == 0 ? 0 : 1; }));
             if (!MakeBox(boxBuild, 0)) return 1;
-            small.push_back(InChild([] { return RunUpdater() == 0 ? 0 : 1; }));
+            small.push_back(InChild([] { return RunBoxUpdater(nullptr) == 0 ? 0 : 1; }));
             if (big.back().seconds < 0 || small.back().seconds < 0) {
                 fprintf(stderr, "big box case: the update failed (%s box)\n", big.back().seconds < 0 ? "big" : "small");
                 return 1;

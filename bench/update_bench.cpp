@@ -123,32 +123,6 @@ bool MakeBox(const std::string &boxBuild, const Box &box)
            WriteText(version, text);
 }
 
-int RunUpdater(const char *straceLog)
-{
-    const std::string updater = std::string(kPatch) + "/updater";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (chdir("/") != 0) _exit(127);
-        char *envp[] = {const_cast<char *>(kPath), nullptr};
-        if (straceLog) {
-            const char *argv[] = {"/usr/bin/strace", "-f",   "-qq", "-e", "trace=execve", "-o", straceLog,
-                                  updater.c_str(),   nullptr};
-            execve(argv[0], const_cast<char **>(argv), envp);
-        } else {
-            const char *argv[] = {updater.c_str(), nullptr};
-            execve(argv[0], const_cast<char **>(argv), envp);
-        }
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Flushes the file system holding path (what the update wrote there; a
 // sync() would flush every file system of the machine as well).
 void SyncFs(const char *path)
@@ -210,7 +184,7 @@ int Cases(int repeats, const std::string &boxBuild)
         std::vector<double> a, b, fa, fb;
         for (int i = 0; i < repeats; i++) {
             if (!MakeBox(boxBuild, box)) return 1;
-            Measure ours = InChild([] { return RunUpdater(nullptr) == 0 ? 0 : 1; });
+            Measure ours = InChild([] { return RunBoxUpdater(nullptr) == 0 ? 0 : 1; });
             if (!MakeBox(boxBuild, box)) return 1;
             Measure peer = InChild(RawWork);
             if (ours.seconds < 0 || peer.seconds < 0) {
@@ -234,7 +208,7 @@ int Cases(int repeats, const std::string &boxBuild)
         }
         if (!MakeBox(boxBuild, box)) return 1;
         mkdir("/tmp/update-bench", 0755);
-        if (RunUpdater(log) != 0) {
+        if (RunBoxUpdater(log) != 0) {
             fprintf(stderr, "update case (%s): the counted run failed\n", box.label);
             return 1;
         }
@@ -244,6 +218,32 @@ int Cases(int repeats, const std::string &boxBuild)
 }
 
 }  // namespace
+
+int RunBoxUpdater(const char *straceLog)
+{
+    const std::string updater = std::string(kPatch) + "/updater";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir("/") != 0) _exit(127);
+        char *envp[] = {const_cast<char *>(kPath), nullptr};
+        if (straceLog) {
+            const char *argv[] = {"/usr/bin/strace", "-f",   "-qq", "-e", "trace=execve", "-o", straceLog,
+                                  updater.c_str(),   nullptr};
+            execve(argv[0], const_cast<char **>(argv), envp);
+        } else {
+            const char *argv[] = {updater.c_str(), nullptr};
+            execve(argv[0], const_cast<char **>(argv), envp);
+        }
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 void CasesInBoxSandbox(const char *what, int repeats, const std::string &boxBuild,
                        int (*cases)(int repeats, const std::string &boxBuild))

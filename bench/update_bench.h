@@ -9,6 +9,11 @@
 // 80 and 200 MiB root archives, against the raw work it stands for.
 void UpdateCases(int repeats, const std::string &boxBuild);
 
+// The box's updater of /volume1/upd@te run from / with its output to
+// /dev/null (under strace -f tracing its execve calls into straceLog when one
+// is given): its exit code, or -1.
+int RunBoxUpdater(const char *straceLog);
+
 // cases(repeats, boxBuild) run in a child inside the sandbox (the sources
 // and boxBuild seen, loop devices added); "<what> skipped: why" where the
 // sandbox cannot be entered.
