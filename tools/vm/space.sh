@@ -199,6 +199,12 @@ run_lines() { # CONSOLE
     tr -d '\r' <"$1" | sed -n '/^vemo-space: run starts/,/^vemo-space: run ends/p' | sed '1d;$d'
 }
 
+# A run that passed leaves its console, not its disks: the data disks hold
+# gigabytes once the arrays have synced. A failed run keeps them to be looked at.
+drop_disks() { # DIR
+    rm -f "$1"/*.img
+}
+
 storage_image
 dir="$VM/run-$SB_ACTION"
 [[ "$SB_ACTION" != check ]] || dir+="-${SB_ARGS[0]:-list}"
@@ -227,7 +233,8 @@ space-life)
         exit 1
     fi
     grep -q '^vemo-space: exit 0' <(tr -d '\r' <"$CONSOLE") || exit 1
-    [[ "$last" == "0 of "* ]] ;;
+    [[ "$last" == "0 of "* ]] || exit 1
+    drop_disks "$dir" ;;
 sh)
     # A shell command in the box, its output on the console.
     rm -rf "$dir"
@@ -260,5 +267,6 @@ check)
         echo "  [boot $boots] power cut"
         cmd="space check $name after-cut"
     done
-    grep -q '^vemo-space: exit 0' <(tr -d '\r' <"$CONSOLE") ;;
+    grep -q '^vemo-space: exit 0' <(tr -d '\r' <"$CONSOLE") || exit 1
+    drop_disks "$dir" ;;
 esac
