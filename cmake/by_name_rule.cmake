@@ -23,7 +23,7 @@ set(VEMO_BY_NAME_ALLOWED_SOURCES
   # zone files below /usr/share/zoneinfo, root's, reached through their links
   services/private_by_name_allowed.cpp
   # a task's own command, run through the shell as its owner saved it
-  scheduler/private_sched_run.cpp
+  scheduler/sched/private_sched_run.cpp
   # /proc, /sys and root's programs and files in /etc and /usr/vemo/etc
   network/private_by_name_allowed.cpp
   accounts/private_by_name_allowed.cpp

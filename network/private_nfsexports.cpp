@@ -1,5 +1,5 @@
 // Writers of the exports file layout.
-#include "vemo_nfsexports.h"
+#include "network/vemo_nfsexports.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // Which share paths the NFS rules also keep in /etc/exports_map.
-#include "private/vemo_nfsmap.h"
+#include "network/vemo_nfsmap.h"
 
 #include <string.h>
 

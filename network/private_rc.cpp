@@ -11,7 +11,7 @@
 #include "vlibc_proc.h"
 
 #include "private/vemo_log.h"
-#include "private/vemo_rc.h"
+#include "network/vemo_rc.h"
 #include "vemo_by_name_allowed.h"
 
 namespace vemo {

@@ -12,9 +12,9 @@
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
-#include "private/vemo_volume_folder.h"
+#include "devices/vemo_volume_folder.h"
 #include "vemo_service_share.h"
-#include "private/vemo_svcdata.h"
+#include "network/vemo_svcdata.h"
 
 namespace vemo::svcdata {
 

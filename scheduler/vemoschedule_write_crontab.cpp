@@ -6,7 +6,7 @@
 #include <string>
 
 #include "private/vemo_dir_fd.h"
-#include "private/vemo_cronline.h"
+#include "network/vemo_cronline.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"

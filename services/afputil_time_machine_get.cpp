@@ -2,7 +2,7 @@
 #include <stdio.h>
 
 #include "private/vemo_log.h"
-#include "private/vemo_timemachine.h"
+#include "shares/vemo_timemachine.h"
 #include "vemo_afp.h"
 
 extern "C" int afputil_time_machine_get(char *szBuf, int size)

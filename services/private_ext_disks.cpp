@@ -1,5 +1,5 @@
 // Helpers of the external-disk code.
-#include "private/vemo_ext_disks.h"
+#include "services/vemo_ext_disks.h"
 
 #include <string.h>
 

@@ -15,7 +15,7 @@
 #include "vemo_fs.h"
 #include "vemo_service_share.h"
 #include "vemo_share.h"
-#include "private/vemo_svcdata.h"
+#include "network/vemo_svcdata.h"
 #include "vlibc_error.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
-#include "private/vemo_servtable.h"
+#include "shares/vemo_servtable.h"
 
 extern "C" int VEMOServiceShareSet(const char *szShareName)
 try {

@@ -6,7 +6,7 @@
 #include "vemo_netservice.h"
 #include "vemo_service_share.h"
 #include "vemo_share.h"
-#include "private/vemo_svcdata.h"
+#include "network/vemo_svcdata.h"
 #include "vlibc_error.h"
 #include "vlibc_mresult.h"
 

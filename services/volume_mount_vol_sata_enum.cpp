@@ -8,7 +8,7 @@
 #include <string>
 
 #include "private/vemo_log.h"
-#include "private/vemo_ext_disks.h"
+#include "services/vemo_ext_disks.h"
 #include "vemo_ext_volume.h"
 #include "vemo_external.h"
 #include "vemo_fs.h"

@@ -9,7 +9,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
-#include "private/vemo_ext_disks.h"
+#include "services/vemo_ext_disks.h"
 #include "vemo_ext_volume.h"
 #include "vemo_fs.h"
 #include "vemo_usb.h"

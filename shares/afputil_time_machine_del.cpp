@@ -1,7 +1,7 @@
 // afputil_time_machine_del: clears the Time Machine share when it is the
 // share named.
 #include "private/vemo_log.h"
-#include "private/vemo_timemachine.h"
+#include "shares/vemo_timemachine.h"
 #include "vemo_afp.h"
 #include "vlibc_info.h"
 

@@ -1,6 +1,6 @@
 // afputil_time_machine_set: makes a share the Time Machine share.
 #include "private/vemo_log.h"
-#include "private/vemo_timemachine.h"
+#include "shares/vemo_timemachine.h"
 #include "vemo_afp.h"
 #include "vlibc_info.h"
 

@@ -1,5 +1,5 @@
 // The built-in service table.
-#include "private/vemo_servtable.h"
+#include "shares/vemo_servtable.h"
 
 #include <string.h>
 #include <strings.h>

@@ -1,5 +1,5 @@
 // The Time Machine share key and the avahi restart after a change.
-#include "private/vemo_timemachine.h"
+#include "shares/vemo_timemachine.h"
 
 #include "private/vemo_log.h"
 #include "vemo_netservice.h"

@@ -5,7 +5,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
-#include "private/vemo_servtable.h"
+#include "shares/vemo_servtable.h"
 
 extern "C" int service_id_get(const char *szShareName)
 {

@@ -6,7 +6,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
-#include "private/vemo_servtable.h"
+#include "shares/vemo_servtable.h"
 #include "vlibc_error.h"
 
 extern "C" int service_setting_get(int id, VEMO_SERVICE_SETTING *pServ)

@@ -9,7 +9,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_service_share.h"
-#include "private/vemo_svcdata.h"
+#include "network/vemo_svcdata.h"
 #include "vlibc_error.h"
 
 extern "C" int VEMOServiceLinkRemove(int id)

@@ -12,7 +12,7 @@
 #include "private/vemo_number.h"
 #include "private/vemo_run.h"
 #include "vemo_raid.h"
-#include "private/vemo_raid_create.h"
+#include "devices/vemo_raid_create.h"
 #include "vlibc_string.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_file.h"
 #include "private/vemo_log.h"
-#include "private/vemo_volume_folder.h"
+#include "devices/vemo_volume_folder.h"
 #include "vemo_volume.h"
 
 namespace vemo {

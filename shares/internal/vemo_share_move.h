@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "private/vemo_volume_folder.h"
+#include "devices/vemo_volume_folder.h"
 #include "vemo_copy.h"
 #include "vemo_share.h"
 

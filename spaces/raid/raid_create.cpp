@@ -9,7 +9,7 @@
 #include "vemo_disk_info.h"
 #include "vemo_mdadm.h"
 #include "vemo_raid.h"
-#include "private/vemo_raid_create.h"
+#include "devices/vemo_raid_create.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "vemo_lvm.h"
-#include "private/vemo_raid_create.h"
+#include "devices/vemo_raid_create.h"
 #include "vemo_space_block.h"
 #include "vemo_space_lock.h"
 #include "vemo_space_raid_task.h"

@@ -11,7 +11,7 @@
 #include "testkit.h"
 #include "vemo_lvm.h"
 #include "vemo_raid.h"
-#include "private/vemo_raid_create.h"
+#include "devices/vemo_raid_create.h"
 
 using namespace vemo::test;
 using namespace md_fixtures;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "private/vemo_cron_command.h"
-#include "private/vemo_cronline.h"
+#include "network/vemo_cronline.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
