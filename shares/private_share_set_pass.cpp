@@ -213,7 +213,7 @@ bool ShareSetBefore(ShareSetChange &c)
         return false;
     }
     if (plugin_init("share", "share_set", pRecord) != 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         plugin_exit(pRecord);
         free(pRecord);
         return false;
@@ -300,7 +300,7 @@ void ShareSetFinish(ShareSetChange &c)
         // 13. The plug-ins after.
         c.pRecord->result = c.ret;
         if (ShareSetPluginRun(PLUGIN_POST, c.pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
-        if (plugin_exit(c.pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (plugin_exit(c.pRecord) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
         VLIBCErrorStateSetCode(c.code);
         free(c.pRecord);
         c.pRecord = nullptr;

@@ -142,7 +142,7 @@ int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShar
     // 2. A folder that is a mount root cannot move or become encrypted.
     int mounted = fs_has_mount_point(oldPath.c_str());
     if (mounted < 0) {
-        VEMO_LOG("Fail to check VEMOFSHasMountPoint(%s)" VEMO_ERR_FMT, oldPath.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to check VEMOFSHasMountPoint(%s)", oldPath.c_str());
         mounted = 0;
     }
     const bool mountRoot = mounted == 1 && !(oldStatus & VEMO_SHARE_STATUS_ENCRYPTED);

@@ -174,7 +174,7 @@ bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapEx
 
     // 1. Disc images and remote folders mounted in the share.
     const int mounted = fs_has_mount_point(szPath);
-    if (mounted < 0) VEMO_LOG("Fail to check VEMOFSHasMountPoint(%s)" VEMO_ERR_FMT, szPath, VEMO_ERR_ARGS);
+    if (mounted < 0) VEMO_LOG_ERRSTATE("Fail to check VEMOFSHasMountPoint(%s)", szPath);
     if (mounted == 1 && !Encrypted(share) && fs_iso_remote_unmount(szPath, kFsMaskIsoRemote, 1) != 0) {
         VEMO_LOG("Fail to delete share (%s, %s), because fail to unmount iso/remote mount points", szName, szPath);
         VLIBCMResultSetCoreError(pass.pResult, i, VLIBERR_UNMOUNT_SHARE);
@@ -368,7 +368,7 @@ try {
         return -1;
     }
     if (plugin_init("share", "share_delete", pRecord) != 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         plugin_exit(pRecord);
         return -1;
     }
@@ -387,7 +387,7 @@ try {
     const int code = VLIBCErrorStateCode();
     pRecord->result = ret;
     if (ShareDeletePluginRun(PLUGIN_POST, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
-    if (plugin_exit(pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (plugin_exit(pRecord) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
     VLIBCErrorStateSetCode(code);
     return ret;
 }

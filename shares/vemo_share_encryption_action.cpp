@@ -96,7 +96,7 @@ try {
     record->action = action;
     record->pRequest = pRequest;
     if (plugin_init("share", "share_encryption_action", record.get()) != 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         plugin_exit(record.get());
         return -1;
     }
@@ -110,7 +110,7 @@ try {
     const int code = VLIBCErrorStateCode();
     record->result = ret;
     if (PluginRun(PLUGIN_POST, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (POST)");
-    if (plugin_exit(record.get()) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (plugin_exit(record.get()) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
     VLIBCErrorStateSetCode(code);
     return ret;
 }

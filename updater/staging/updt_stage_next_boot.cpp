@@ -258,7 +258,7 @@ bool Decompress(Staging &s, long long extractKB)
     const char *argv[] = {kXz, "-cd", s.srcTgz.c_str(), nullptr};
     pid_t pid = VLIBCProcFork();
     if (pid < 0) {
-        VEMO_LOG("VLIBCProcFork fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCProcFork fail");
         return false;
     }
     s.madeTar = true;
