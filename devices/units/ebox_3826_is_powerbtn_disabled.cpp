@@ -13,13 +13,6 @@ extern "C" int ebox_3826_is_powerbtn_disabled(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    if (int answer; !HostGate(pHandle, {.inError = 0, .unknown = -1}, &answer, VEMO_HERE)) return answer;
     return ReadBit(pHandle, 5, 4);
 }

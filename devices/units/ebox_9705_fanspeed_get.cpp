@@ -13,14 +13,7 @@ extern "C" int ebox_9705_fanspeed_get(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 6;
-    case HostState::kUnknown:
-        return 1;
-    case HostState::kNormal:
-        break;
-    }
+    if (int answer; !HostGate(pHandle, {.inError = 6, .unknown = 1}, &answer, VEMO_HERE)) return answer;
     if (!pHandle->IsPowerOn || !pHandle->WhichFanErr) {
         VEMO_SET_ERR(VLIBERR_EBOX_NO_OPERATION);
         return 1;
