@@ -138,7 +138,7 @@ extern "C" int plugin_init(const char *szModule, const char *szEvent, void *pHan
     }
     if (!h || Init(szModule, szEvent, h) != 0) {
         VEMO_LOG_ERRSTATE("Plugin init Failed (module %s envent %s) ", szModule ? szModule : "(null)",
-                 szEvent ? szEvent : "(null)");
+                          szEvent ? szEvent : "(null)");
         return -1;
     }
     return 0;

@@ -178,13 +178,13 @@ void AddDefinedServices(VEMO_FW_SERVICE **ppList, int &count)
             vemo::CopyField(node->szDesc, sizeof node->szDesc, sec->szDesc);
             if (firewall_port_list_from_conf(sec->pSrcPorts, &node->src) < 0) {
                 VEMO_LOG_ERRSTATE("Failed to parse section [%s] src ports for firewall services, vemoerr=",
-                         sec->szName);
+                                  sec->szName);
                 firewall_service_list_free(node);
                 continue;
             }
             if (firewall_port_list_from_conf(sec->pDstPorts, &node->dst) < 0) {
                 VEMO_LOG_ERRSTATE("Failed to parse section [%s] dst ports for firewall services, vemoerr=",
-                         sec->szName);
+                                  sec->szName);
                 firewall_service_list_free(node);
                 continue;
             }

@@ -27,9 +27,8 @@ void ReadGlobal(const char *szPath, VEMO_SERVICE_CONF *rec)
     int nHashRecords = VLIBCFileGetSection(szPath, kGlobal, &raw);
     table.reset(raw);
     if (nHashRecords <= 0) {
-        VEMO_LOG_ERRSTATE(
-            "Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vemoerr=",
-            szPath, nHashRecords);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vemoerr=",
+                          szPath, nHashRecords);
         return;
     }
     if (const char *version = VLIBCSzHashGetValue(table.get(), "version"))

@@ -55,7 +55,7 @@ try {
     table.reset(raw);
     if (nHashRecords <= 0) {
         VEMO_LOG_ERRSTATE("Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=",
-                 szPath, szSection, nHashRecords);
+                          szPath, szSection, nHashRecords);
         return fail();
     }
     vemo::CopyField(rec->szName, sizeof rec->szName, szSection);
@@ -79,15 +79,15 @@ try {
     rec->port_forward = forward.size() < 32 && vemo::TrimmedText(vemo::LowerAscii(forward)) == "yes";
     if (const char *src = VLIBCSzHashGetValue(table.get(), "src.ports")) {
         if (service_conf_ports_get(src, 0, &rec->pSrcPorts) < 0) {
-            VEMO_LOG_ERRSTATE("Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=",
-                     szPath, szSection);
+            VEMO_LOG_ERRSTATE(
+                "Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=", szPath, szSection);
             return fail();
         }
     }
     const char *dst = VLIBCSzHashGetValue(table.get(), "dst.ports");
     if (!dst || service_conf_ports_get(dst, 1, &rec->pDstPorts) < 0) {
-        VEMO_LOG_ERRSTATE("Service get port error, filepath: %s, section name: %s, target: dstPort, vemoerr=",
-                 szPath, szSection);
+        VEMO_LOG_ERRSTATE("Service get port error, filepath: %s, section name: %s, target: dstPort, vemoerr=", szPath,
+                          szSection);
         return fail();
     }
     rec->next = *ppList;

@@ -13,6 +13,7 @@ extern "C" int ebox_3826_is_powerbtn_disabled(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    if (int answer; !HostGate(pHandle, {.inError = 0, .unknown = -1}, &answer, VEMO_HERE)) return answer;
+    constexpr HostGateAnswer kGate{.inError = 0, .unknown = -1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     return ReadBit(pHandle, 5, 4);
 }

@@ -12,6 +12,7 @@ extern "C" int ebox_3826_switch_mode_get(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    if (int answer; !HostGate(pHandle, {.inError = -2, .unknown = -1, .inErrorCode = VLIBERR_STEP_FAILED}, &answer, VEMO_HERE)) return answer;
+    constexpr HostGateAnswer kGate{.inError = -2, .unknown = -1, .inErrorCode = VLIBERR_STEP_FAILED};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     return ReadBit(pHandle, 5, 5);
 }

@@ -10,7 +10,8 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_fanspeed_get(EBOX_HANDLE *pHandle)
 {
     if (!pHandle) return 1;
-    if (int answer; !HostGate(pHandle, {.inError = 6, .unknown = 1}, &answer, VEMO_HERE)) return answer;
+    constexpr HostGateAnswer kGate{.inError = 6, .unknown = 1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     unsigned int value = 0;
     if (!ebox_gpio_info_get(4, pHandle, &value, 1)) return 1;
     if (!pHandle->IsPowerOn) {

@@ -33,7 +33,8 @@ try {
         char device[VSPACE_DEVICE_SIZE] = "";
         if (virtual_space_layer_path_get(VSPACE_LAYER_FCACHE, &where, device, sizeof device) < 0) {
             VEMO_LOG_ERRSTATE("failed to get layer path of [%s] or [%s]",
-                     pQuery->szSpacePath ? pQuery->szSpacePath : "", pQuery->szReference ? pQuery->szReference : "");
+                              pQuery->szSpacePath ? pQuery->szSpacePath : "",
+                              pQuery->szReference ? pQuery->szReference : "");
             return -1;
         }
         auto statGet = lib.Get<StatGetFn>("VEMOFlashCacheStatGet", VEMO_HERE);

@@ -39,8 +39,7 @@ extern "C" int virtual_space_layer_set(const char *szKey, const SzHash *pHash)
         const int removed =
             vemo::FixedFileExists(VSPACE_LAYER_STATUS_FILE) ? VLIBCFileRemoveKey(VSPACE_LAYER_STATUS_FILE, szKey) : 1;
         if (removed < 1 && VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
-            VEMO_LOG_ERRSTATE("failed to remove key (%s) of %s. ret = %d ", szKey, VSPACE_LAYER_STATUS_FILE,
-                     removed);
+            VEMO_LOG_ERRSTATE("failed to remove key (%s) of %s. ret = %d ", szKey, VSPACE_LAYER_STATUS_FILE, removed);
             ret = -1;
         }
     } else if (VLIBCFileSetKeyValue(VSPACE_LAYER_STATUS_FILE, szKey, entry, "%s=\"%s\"\n") < 0) {

@@ -40,8 +40,7 @@ int MigrateRemoveDomainConf()
         VEMO_LOG_ERRSTATE("Failed to clear domain info, errno=");
         ret = -1;
     } else {
-        if (wins_domain_joined_set(join.blJoinDomain) != 0)
-            VEMO_LOG_ERRSTATE("set domain config fail, errno=");
+        if (wins_domain_joined_set(join.blJoinDomain) != 0) VEMO_LOG_ERRSTATE("set domain config fail, errno=");
         vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
         if (lock.held()) VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "enableduserhome", "no", "%s=\"%s\"\n");
     }

@@ -76,8 +76,7 @@ try {
     if (!VLIBCFileExist(VEMO_NTP_CONF)) return 0;
 
     for (const char *szKey : {"logfile", "fudge", "driftfile"})
-        if (time_update_conf(szKey, nullptr) < 0)
-            VEMO_LOG_ERRSTATE("Failed to remove %s in /etc/ntp.conf.", szKey);
+        if (time_update_conf(szKey, nullptr) < 0) VEMO_LOG_ERRSTATE("Failed to remove %s in /etc/ntp.conf.", szKey);
 
     // The preferred server is read whole, whatever its length; when it
     // cannot be read, the owner's server lines stay as they are.
@@ -99,8 +98,7 @@ try {
             chosen = kLocalClock;  // never leave the file without a server
         }
     }
-    if (known && PutPreferred(chosen) < 0)
-        VEMO_LOG_ERRSTATE("Failed to insert prefer server in /etc/ntp.conf.");
+    if (known && PutPreferred(chosen) < 0) VEMO_LOG_ERRSTATE("Failed to insert prefer server in /etc/ntp.conf.");
 
     if (time_update_conf("includefile /etc/ntp.conf.pool", nullptr) < 0)
         VEMO_LOG("Failed to remove includefile /etc/ntp.conf.pool");
