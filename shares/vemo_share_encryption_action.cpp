@@ -69,12 +69,13 @@ int Step(int action, VEMO_SHARE_ENC_REQUEST &req)
 
 extern "C" int VEMOShareEncryptionAction(int action, VEMO_SHARE_ENC_REQUEST *pRequest)
 try {
-    // 1.
+    // Lock and unlock run with the plug-ins around them, the other actions
+    // alone.
     VLIBCErrorStateSetCode(0);
     if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
     if (action != VEMO_SHARE_ENC_LOCK && action != VEMO_SHARE_ENC_UNLOCK) return Step(action, *pRequest);
 
-    // 2. The plug-ins before a lock or an unlock.
+    // The plug-ins before a lock or an unlock.
     std::unique_ptr<EncPlugin, decltype(&free)> record(static_cast<EncPlugin *>(calloc(1, sizeof(EncPlugin))), &free);
     if (!record) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -102,11 +103,12 @@ try {
     }
     if (PluginRun(PLUGIN_PRE, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (PRE)");
 
-    // 3.
+    // The action.
     VLIBCErrorStateSetCode(0);
     const int ret = Step(action, *pRequest);
 
-    // 4.
+    // The plug-ins after, with the action's result; the action's error
+    // state is the one returned.
     const int code = VLIBCErrorStateCode();
     record->result = ret;
     if (PluginRun(PLUGIN_POST, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (POST)");
