@@ -107,7 +107,7 @@ bool FillTable(SzHash **ppTable, const VEMO_SERVICE_CONF_SECTION *pSection, cons
     return true;
 }
 
-// Step 0x4: writes the section into its file. `created` tells whether the
+// op_flags 0x4: writes the section into its file. `created` tells whether the
 // file was made by this call.
 bool WriteSection(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *pSection, const std::string &dst,
                   const std::string &src, std::string &path, bool &created)
@@ -157,7 +157,7 @@ bool WriteSection(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SEC
     return VLIBCFileSetSection(path.c_str(), pSection->szName, nullptr, table.get(), VLIBC_INFO_PAIR_FORMAT) == 1;
 }
 
-// Step 0x2: the router (port-forward) rule.
+// op_flags 0x2: the router (port-forward) rule.
 bool SetRouterRule(const VEMO_SERVICE_CONF_REQ *pReq, const std::string &ports, const std::string &protocols)
 {
     std::string dashed = ports;
