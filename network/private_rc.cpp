@@ -27,7 +27,7 @@ int RunProgram(const char *szPath, const char *szWord1, const char *szWord2)
         return -1;
     }
     int ret = VLIBCProcExec(szPath, szWord1, szWord1 ? szWord2 : nullptr, (char *)nullptr);
-    if (ret != 0) VEMO_LOG("%s %s %s failed, ret=%d" VEMO_ERR_FMT, szPath, w1, w2, ret, VEMO_ERR_ARGS);
+    if (ret != 0) VEMO_LOG_ERRSTATE("%s %s %s failed, ret=%d", szPath, w1, w2, ret);
     return ret;
 }
 
@@ -40,7 +40,7 @@ int RunRcScript(const char *szScript, const char *szWord)
 bool HupByPidFile(const char *szPidFile)
 {
     if (VLIBCProcSignalByPidFile(szPidFile, SIGHUP) >= 0) return true;
-    VEMO_LOG("Failed to send SIGHUP to the process of %s" VEMO_ERR_FMT, szPidFile, VEMO_ERR_ARGS);
+    VEMO_LOG_ERRSTATE("Failed to send SIGHUP to the process of %s", szPidFile);
     return false;
 }
 

@@ -224,12 +224,12 @@ bool FinishKilledChange(const Copy &work, const Copy &whole)
     const std::string &store = whole.text;
     bool ok = Mark();
     if (ok && whole.present && (!work.present || work.text != store) && Install(VEMO_SCHED_WORK_PATH, store) < 0) {
-        VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Copy sched conf failed. [%s] ", VEMO_SCHED_WORK_PATH);
         ok = false;
     }
     std::vector<SchedStoreEntry> entries;
     if (ok && (SchedEntriesOf(store, entries) < 0 || SchedSyncEntries(entries) < 0)) {
-        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync crontab failed. ");
         ok = false;
     }
     if (ok) {
@@ -246,7 +246,7 @@ SchedStoreHold::SchedStoreHold(bool write)
       write_(write)
 {
     if (!lock_.held()) {
-        VEMO_LOG("The task store is busy. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("The task store is busy. ");
         return;
     }
     HoldState &state = State();
@@ -320,8 +320,7 @@ int SchedStoreLoad(std::string &text, bool *present)
     // Seeded (or made whole again) from the persistent copy; the mark goes
     // with the hold. A copy that cannot be made is made by the next one.
     if (Mark() && Install(VEMO_SCHED_WORK_PATH, store.text) < 0)
-        VEMO_LOG("Seed [%s] from [%s] failed. " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_SCHED_STORE_PATH,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Seed [%s] from [%s] failed. ", VEMO_SCHED_WORK_PATH, VEMO_SCHED_STORE_PATH);
     text.swap(store.text);
     if (present) *present = true;
     return 0;
@@ -335,11 +334,11 @@ int SchedStoreWrite(const std::string &old, bool oldPresent, const std::string &
     }
     if (!Mark()) return -1;
     if (Install(VEMO_SCHED_STORE_PATH, text) < 0) {
-        VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_STORE_PATH, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Copy sched conf failed. [%s] ", VEMO_SCHED_STORE_PATH);
         return -1;
     }
     if (Install(VEMO_SCHED_WORK_PATH, text) < 0) {
-        VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Copy sched conf failed. [%s] ", VEMO_SCHED_WORK_PATH);
         // The change is undone in the persistent copy; if that fails too,
         // the mark stays and the next operation makes the working copy anew.
         ErrorStateKeeper failure;

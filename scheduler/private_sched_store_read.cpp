@@ -115,8 +115,7 @@ int ParseStore(const std::string &text, const std::function<int(const std::strin
             if (!ParsePair(NextLine(lines, pos), pair)) continue;
             if (VLIBCSzHashSetValue(&hash, pair.first.c_str(), pair.second.c_str()) < 0) {
                 VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-                VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, name.c_str(), VEMO_SCHED_WORK_PATH,
-                         VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("Get section [%s] from [%s] failed. ", name.c_str(), VEMO_SCHED_WORK_PATH);
                 filled = false;
             }
         }
@@ -158,11 +157,11 @@ int SchedStoreRead(const std::function<int(const std::string &name, const SzHash
 bool SchedTaskFromSection(VEMO_SCHED_TASK *pTask, const SzHash *pairs)
 {
     if (VEMOSchedTaskFromHash(pTask, pairs) < 0) {
-        VEMO_LOG("Init task from hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Init task from hash failed. ");
         return false;
     }
     if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-        VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to obtain next trigger time. id:[%ld]. ", (long)pTask->id);
         return false;
     }
     return true;

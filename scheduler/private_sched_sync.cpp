@@ -45,7 +45,7 @@ int SchedSyncEntries(const std::vector<SchedStoreEntry> &entries)
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const SchedCronTask &a, const SchedCronTask &b) { return a.id < b.id; });
     if (vemoschedule_write_crontab(tasks.data(), tasks.size()) < 0) {
-        VEMO_LOG("sync task list failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync task list failed. ");
         // The next operation on the store tries again.
         SchedStoreKeepPending();
         return -1;

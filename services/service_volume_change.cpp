@@ -55,7 +55,7 @@ int MoveThroughTmp(const vemo::svcdata::DataFolder &source, const std::string &t
     vemo::RunOptions inTmp;
     inTmp.cwd = tmpCwd.c_str();
     if (vemo::RunCommand({"/bin/rm", "-rf", "--", name}, inTmp) != 0) {
-        VEMO_LOG("Execute [rm -rf %s] failed, %m" VEMO_ERR_FMT, tmpCopy.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Execute [rm -rf %s] failed, %m", tmpCopy.c_str());
         return -1;
     }
     struct stat st;
@@ -75,7 +75,7 @@ int MoveThroughTmp(const vemo::svcdata::DataFolder &source, const std::string &t
     inStaging.cwd = stagingCwd.c_str();
     if (vemo::RunCommand({"/bin/cp", "-a", "--", from, "."}, inStaging) != 0 ||
         fstatat(staging.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
-        VEMO_LOG("Execute [cp -a %s %s] failed, %m" VEMO_ERR_FMT, source.path.c_str(), tmpCopy.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Execute [cp -a %s %s] failed, %m", source.path.c_str(), tmpCopy.c_str());
         return -1;
     }
     vemo::UniqueFd targetParent = vemo::DirOpenNoFollow(target.substr(0, slash).c_str());
@@ -104,7 +104,7 @@ try {
         dbFolder = "@database";
         const std::string dbDir = std::string(szNewVolume) + "/" + dbFolder;
         if (fs_mkdir_p(dbDir.c_str(), nullptr, 1, kDataUid, kDataGid, 0755) != 0) {
-            VEMO_LOG("Failed to prepare dir [%s] " VEMO_ERR_FMT, dbDir.c_str(), VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to prepare dir [%s] ", dbDir.c_str());
             return -1;
         }
     }
@@ -119,7 +119,7 @@ try {
     const std::string target = std::string(szNewVolume) + "/" + rel;
     VOLUME_NUM num;
     if (volume_path_num_parse(szNewVolume, &num) != 1) {
-        VEMO_LOG("Failed to check volume type: newpath = %s " VEMO_ERR_FMT, szNewVolume, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to check volume type: newpath = %s ", szNewVolume);
         return -1;
     }
     if (!IsDir(source)) return fs_mkdir_p(target.c_str(), nullptr, 1, (uid_t)-1, (gid_t)-1, (mode_t)-1);

@@ -45,7 +45,7 @@ try {
         return 0;
     }
     if (fs_mkdir_p(szSharePath, nullptr, 1, 1024, 100, 0755) != 0) {
-        VEMO_LOG("Failed to prepare path [%s] " VEMO_ERR_FMT, szSharePath, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to prepare path [%s] ", szSharePath);
         return -1;
     }
     return 0;

@@ -19,7 +19,7 @@ extern "C" int volume_is_writable(const char *szPath)
     VEMOVOLINFOLIST node;
     memset(&node, 0, sizeof node);
     if (volume_mount_vol_info_get(vol.szRoot, &node) != 0) {
-        VEMO_LOG("Fail to get mount volume info of path [%s]. " VEMO_ERR_FMT, vol.szRoot, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to get mount volume info of path [%s]. ", vol.szRoot);
         return 0;
     }
     return node.usable;

@@ -1,6 +1,7 @@
 // Helpers of the updater's own stages: outside programs run from argument
 // vectors (children start in "/", so every file is named by its absolute
-// path), the command as one line for the log, and paths in a folder.
+// path) and paths in a folder; the command as one line for the log is
+// vemo::CommandText.
 #ifndef VEMO_UPDATER_UPDT_RUN_H
 #define VEMO_UPDATER_UPDT_RUN_H
 
@@ -18,17 +19,6 @@ inline int Run(const std::vector<std::string> &argv, std::string *output = nullp
     vemo::RunOptions opt;
     opt.output = output;
     return vemo::RunCommand(argv, opt);
-}
-
-// "prog arg ..." for the log.
-inline std::string CommandText(const std::vector<std::string> &argv)
-{
-    std::string text;
-    for (const std::string &a : argv) {
-        if (!text.empty()) text += ' ';
-        text += a;
-    }
-    return text;
 }
 
 // dir/name.

@@ -155,7 +155,7 @@ int Build(BdbHandle **h)
     if (ret != 0) return -1;
     if (NextGidBuild(h[kId]) != 0) return -1;
     if (LdapBound() && LdapBuild(h[kName]) != 0) {
-        VEMO_LOG("GroupDBLDAPBuild() failed! [0x%04X %s:%d]", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("GroupDBLDAPBuild() failed! ");
         LogLdapBuildFailure();
     }
     if (DescBuild(h[kDesc]) != 0) return -1;

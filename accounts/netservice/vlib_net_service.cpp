@@ -153,7 +153,7 @@ unsigned SftpRow(int action)
         return 0;
     }
     if (ftputil_sftp_service(sftpAction) == 0) return NET_SERVICE_DONE_SFTP;
-    VEMO_LOG("SFTP service action %d failed" VEMO_ERR_FMT, sftpAction, VEMO_ERR_ARGS);
+    VEMO_LOG_ERRSTATE("SFTP service action %d failed", sftpAction);
     return 0;
 }
 
@@ -322,7 +322,7 @@ extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action, 
     bool act = true;
     if (pInfo) {
         if (plugin_init("service", "service", &ev) != 0) {
-            VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to do plugin init");
             result = -1;
             act = false;
         } else {
@@ -347,7 +347,7 @@ extern "C" int VLIBNetService(NET_SERVICE_MASK mask, NET_SERVICE_ACTION action, 
         ev.result = result;
         SetPluginArgs(&ev);
         if (plugin_action(PLUGIN_POST, &ev) != 0) VEMO_LOG("Fail to execute service plugin (POST)");
-        if (plugin_exit(&ev) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (plugin_exit(&ev) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
     }
     return result;
 }

@@ -39,7 +39,7 @@ bool VEMOGroupGetDefaultDomainAdminGroup(const SzHash *global, std::string *grou
     const char *workgroup = VLIBCSzHashGetValue(global, "workgroup");
     if (!workgroup || !*workgroup) {
         VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-        VEMO_LOG("VLIBCSzHashGetValue(workgroup) fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCSzHashGetValue(workgroup) fail");
         return false;
     }
     if (!VLIBCFileExist(kWinbinddPid)) {
@@ -48,8 +48,8 @@ bool VEMOGroupGetDefaultDomainAdminGroup(const SzHash *global, std::string *grou
         char sid[1024] = "";
         if (wins_domsid_get(sid, sizeof sid) != 1) {
             if (VLIBCErrorStateCode() == VLIBERR_NONE) VEMO_SET_ERR(VLIBERR_DOMAIN_SID);
-            VEMO_LOG("Fail to get domain sid" VEMO_ERR_FMT, VEMO_ERR_ARGS);
-            VEMO_LOG("VEMOGroupGetDefaultDomainAdminGroup fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to get domain sid");
+            VEMO_LOG_ERRSTATE("VEMOGroupGetDefaultDomainAdminGroup fail");
             return false;
         }
         std::string admins = NameOfRid(sid, "512");
@@ -60,7 +60,7 @@ bool VEMOGroupGetDefaultDomainAdminGroup(const SzHash *global, std::string *grou
     }
     if (groups->size() + 1 >= kAdminGroupsSize) {
         VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-        VEMO_LOG("VEMOGroupGetDefaultDomainAdminGroup fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VEMOGroupGetDefaultDomainAdminGroup fail");
         return false;
     }
     return true;
@@ -69,13 +69,13 @@ bool VEMOGroupGetDefaultDomainAdminGroup(const SzHash *global, std::string *grou
 int Update(SzHash **global)
 {
     if (VLIBCFileGetSection(kSmbConf, "global", global) < 0) {
-        VEMO_LOG("VLIBCFileGetSection(%s, %s) fail (%m)" VEMO_ERR_FMT, kSmbConf, "global", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCFileGetSection(%s, %s) fail (%m)", kSmbConf, "global");
         return -1;
     }
     const char *security = VLIBCSzHashGetValue(*global, "security");
     if (!security) {
         VEMO_SET_ERR(VLIBERR_NOT_FOUND);
-        VEMO_LOG("VLIBCSzHashGetValue(security) fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCSzHashGetValue(security) fail");
         return -1;
     }
     std::string groups;
@@ -83,13 +83,11 @@ int Update(SzHash **global)
         !VEMOGroupGetDefaultDomainAdminGroup(*global, &groups))
         return -1;
     if (VLIBCSzHashSetValue(global, "admin users", groups.c_str()) < 0) {
-        VEMO_LOG("Fail to VLIBCSzHashSetValue(%s) for %s section in %s" VEMO_ERR_FMT, "admin users", "global", kSmbConf,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to VLIBCSzHashSetValue(%s) for %s section in %s", "admin users", "global", kSmbConf);
         return -1;
     }
     if (VLIBCFileSetSection(kSmbConf, "global", nullptr, *global, "\t%s=%s\n") < 0) {
-        VEMO_LOG("Fail to VLIBCFileSetSection(%s, %s) for adding 'admin users'" VEMO_ERR_FMT, kSmbConf, "global",
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to VLIBCFileSetSection(%s, %s) for adding 'admin users'", kSmbConf, "global");
         return -1;
     }
     return 0;
@@ -101,14 +99,14 @@ extern "C" int group_add_domain_admingrp(void)
 {
     SzHash *global = VLIBCSzHashAlloc(1024);
     if (!global) {
-        VEMO_LOG("Failed to alloc hash, (%m)" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to alloc hash, (%m)");
         return -1;
     }
     // smb.conf is shared with the share library: read and rewrite it under
     // the Samba lock, so that no change of theirs is lost in between.
     vemo::LockBits lock(FILE_LOCK_SMB, FILE_LOCK_EXCLUSIVE, 10);
     if (!lock.held()) {
-        VEMO_LOG("Failed to lock smb.conf" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to lock smb.conf");
         VLIBCSzHashFree(global);
         return -1;
     }

@@ -7,7 +7,7 @@
 extern "C" int wins_domain_joined_set(int blJoined)
 {
     if (VLIBCINFOSetKeyValue("domainjoined", blJoined ? "yes" : "no") != 0) {
-        VEMO_LOG("Failed to set domainjoined" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to set domainjoined");
         return -1;
     }
     if (blJoined && group_add_domain_admingrp() != 0) return -1;

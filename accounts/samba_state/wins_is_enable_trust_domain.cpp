@@ -19,6 +19,6 @@ extern "C" int wins_is_enable_trust_domain(int blEnable)
         VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "enabletrustdomain", blEnable ? "yes" : "no", VLIBC_INFO_PAIR_FORMAT) < 0
             ? -1
             : 0;
-    if (ret != 0) VEMO_LOG("Failed to set enabletrustdomain" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (ret != 0) VEMO_LOG_ERRSTATE("Failed to set enabletrustdomain");
     return ret;
 }

@@ -37,7 +37,7 @@ extern "C" int wins_state1set(const char *szKey, const char *szValue)
                      VLIBCSzHashSetValue(&set, "winstate_error", szValue) >= 0)) &&
         VLIBCFileSetKeys(kStateFile, set, nullptr, nullptr) >= 0)
         ret = 0;
-    else VEMO_LOG("Failed to record %s in %s" VEMO_ERR_FMT, szKey, kStateFile, VEMO_ERR_ARGS);
+    else VEMO_LOG_ERRSTATE("Failed to record %s in %s", szKey, kStateFile);
     VLIBCSzHashFree(set);
     return ret;
 }

@@ -181,7 +181,7 @@ int Build(BdbHandle **h)
         return -1;
     }
     if (LdapBound() && LdapBuild(h[kSlotName]) != 0) {
-        VEMO_LOG("UserDBLDAPBuild() failed! VemoErr=[0x%04X %s:%d]", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("UserDBLDAPBuild() failed! VemoErr=");
         LogLdapBuildFailure();
     }
     const std::pair<int, const char *> lines[] = {

@@ -384,7 +384,7 @@ int Join(const VEMO_WIN_JOIN *pJoin)
     vemo::EntryRemove(Priv(".cannot_connect_to_dc").c_str());
     Events(oldIn, oldName, oldSidKnown, oldSid);
     if (wins_domain_joined_set(r.blJoinDomain) != 0) {
-        VEMO_LOG("Failed to save domain info." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to save domain info.");
     }
     wins_state1set("VEMOWinJoin1", "success");
     return 0;

@@ -213,7 +213,7 @@ int Build(int kind, SzList *domains)
         if (!d::Present(final.c_str())) VLIBCFileTouch(final.c_str());
     }
     if (wins_build_domain_db(kind) != 0) {
-        VEMO_LOG("Build domain db fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Build domain db fail");
         return -1;
     }
     return 0;

@@ -59,7 +59,7 @@ try {
     verbose.output_file = d::kTrustInfo;
     if (d::Run({d::kWbinfo, "-e", "--verbose"}, verbose) != 0) {
         d::EnsureError(VLIBERR_STEP_FAILED);
-        VEMO_LOG("can't get domain trust info " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("can't get domain trust info ");
         return -1;
     }
     std::string out;
@@ -68,7 +68,7 @@ try {
     int rc = d::Run({d::kWbinfo, "-e"}, plain);
     if (rc < 0 || rc == 127) {
         d::EnsureError(VLIBERR_STEP_FAILED);
-        VEMO_LOG("can't get domain trust list " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("can't get domain trust list ");
         return -1;
     }
     std::string list;

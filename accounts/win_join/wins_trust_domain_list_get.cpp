@@ -27,7 +27,7 @@ try {
         std::string domain(d::CutLineEnd(line));
         if (domain.empty()) continue;
         if (VLIBCSzListPush(pListTrust, domain.c_str()) < 0) {
-            VEMO_LOG("VLIBCSzListPush failed!! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("VLIBCSzListPush failed!! ");
             ret = -1;
             break;
         }

@@ -72,16 +72,18 @@ try {
         return -1;
     }
     fd.release();
-    std::string line;
+    bool found = false;
     bool ends_line = false;  // an empty file gets a blank line first
-    while (vemo::ReadLine(fp.get(), line)) {
-        if (VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1) return 0;
+    const bool read = vemo::ForEachLine(fp.get(), [&](std::string_view line) {
+        found = VLIBCFileMatchSection(line.data(), line.size(), szSection) == 1;
         ends_line = vemo::EndsLine(line);
-    }
-    if (ferror(fp.get())) {
+        return !found;
+    });
+    if (!read) {
         VEMO_SET_ERR(VLIBERR_READ);
         return -1;
     }
+    if (found) return 0;
     // A failed append (a full disk) is cut off again: the file is left as
     // it was, not with a section cut short that a later add takes as there.
     struct stat before;

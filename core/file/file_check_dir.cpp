@@ -9,7 +9,7 @@ extern "C" int VLIBCFileCheckDir(const char *szPath)
 {
     if (!szPath || strlen(szPath) < 2 || szPath[0] != '/') {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        VEMO_LOG("Parameters error. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Parameters error. ");
         return 0;
     }
     struct stat st;

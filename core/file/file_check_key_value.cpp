@@ -13,7 +13,7 @@ extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, con
     char buf[512];
     int ret = VLIBCFileGetKeyValue(szFile, szKey, buf, sizeof(buf), 0);
     if (ret < 0) {
-        VEMO_LOG("VLIBCFileGetKeyValue(%s) failed " VEMO_ERR_FMT, szFile ? szFile : "(null)", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCFileGetKeyValue(%s) failed ", szFile ? szFile : "(null)");
         return 0;
     }
     if (ret == 0) return defaultValue;

@@ -22,28 +22,23 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    std::string line;
-    while (vemo::ReadLine(fp.get(), line)) {
-        if (!VLIBCFileIsSectionLine(line.c_str(), line.size())) continue;
-        if (line.size() > kHeaderMax) {
-            VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-            return -1;
-        }
-        std::string text = vemo::TrimmedText(line);
-        size_t open = text.find('[');
-        size_t close = text.rfind(']');
-        if (open == std::string::npos || close == std::string::npos || close <= open) continue;
-        if (VLIBCSzListPush(ppList, text.substr(open + 1, close - open - 1).c_str()) < 0) return -1;
-    }
-    if (ferror(fp.get())) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
+    const int rc = vemo::ForEachFileLine(
+        szFile,
+        [&](const std::string &line) {
+            if (!VLIBCFileIsSectionLine(line.c_str(), line.size())) return vemo::LINE_NEXT;
+            if (line.size() > kHeaderMax) {
+                VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
+                return vemo::LINE_FAIL;
+            }
+            std::string text = vemo::TrimmedText(line);
+            size_t open = text.find('[');
+            size_t close = text.rfind(']');
+            if (open == std::string::npos || close == std::string::npos || close <= open) return vemo::LINE_NEXT;
+            if (VLIBCSzListPush(ppList, text.substr(open + 1, close - open - 1).c_str()) < 0) return vemo::LINE_FAIL;
+            return vemo::LINE_NEXT;
+        },
+        VEMO_HERE);
+    if (rc < 0) return -1;
     return (*ppList)->nItem;
 }
 VEMO_GUARD_END(-1)

@@ -35,12 +35,6 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-
     // The keys still wanted; a listed key is taken from its first line.
     SzList *wanted = VLIBCSzListAlloc(512);
     if (!wanted) return -1;
@@ -54,24 +48,26 @@ try {
         return -1;
     }
 
-    std::string line, key, value;
-    while ((all || wanted->nItem > 0) && vemo::ReadLine(fp.get(), line)) {
-        if (vemo::IsCommentLine(line)) continue;
-        if (!SplitLine(line, szSep, key, value)) continue;
-        if (!all) {
-            int idx = VLIBCSzListFind(wanted, key.c_str());
-            if (idx < 0) continue;
-            VLIBCSzListRemove(wanted, idx);
-        }
-        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-    }
-    if (ferror(fp.get())) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
+    std::string key, value;
+    const int rc = vemo::ForEachFileLine(
+        szFile,
+        [&](const std::string &line) {
+            if (vemo::IsCommentLine(line)) return vemo::LINE_NEXT;
+            if (!SplitLine(line, szSep, key, value)) return vemo::LINE_NEXT;
+            if (!all) {
+                int idx = VLIBCSzListFind(wanted, key.c_str());
+                if (idx < 0) return vemo::LINE_NEXT;
+                VLIBCSzListRemove(wanted, idx);
+            }
+            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                return vemo::LINE_FAIL;
+            }
+            // Once every listed key is found the rest of the file is not read.
+            return all || wanted->nItem > 0 ? vemo::LINE_NEXT : vemo::LINE_STOP;
+        },
+        VEMO_HERE);
+    if (rc < 0) return -1;
     return (*ppHash)->nItems;
 }
 VEMO_GUARD_END(-1)

@@ -16,24 +16,19 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
     bool found = false;
-    std::string match, line;
-    while (vemo::ReadLine(fp.get(), line)) {
-        if (!VLIBCFileLineMatch(line.c_str(), szPattern, flags)) continue;
-        // The line's text ends at its first NUL, as for the key readers.
-        match.assign(vemo::WithoutNewline(std::string_view(line.c_str())));
-        found = true;
-        if (!(flags & FILE_MATCH_LAST)) break;
-    }
-    if (ferror(fp.get())) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
+    std::string match;
+    const int rc = vemo::ForEachFileLine(
+        szFile,
+        [&](const std::string &line) {
+            if (!VLIBCFileLineMatch(line.c_str(), szPattern, flags)) return vemo::LINE_NEXT;
+            // The line's text ends at its first NUL, as for the key readers.
+            match.assign(vemo::WithoutNewline(std::string_view(line.c_str())));
+            found = true;
+            return (flags & FILE_MATCH_LAST) ? vemo::LINE_NEXT : vemo::LINE_STOP;
+        },
+        VEMO_HERE);
+    if (rc < 0) return -1;
     if (!found) {
         VEMO_SET_ERR(VLIBERR_NOT_FOUND);
         return 0;

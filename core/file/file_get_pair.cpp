@@ -15,25 +15,20 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    std::string line;
-    while (vemo::ReadLine(fp.get(), line)) {
-        if (vemo::IsCommentLine(line)) continue;
-        std::string key, value;
-        if (!vemo::SplitPair(line, key, value)) continue;
-        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-    }
-    if (ferror(fp.get())) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
+    const int rc = vemo::ForEachFileLine(
+        szFile,
+        [&](const std::string &line) {
+            if (vemo::IsCommentLine(line)) return vemo::LINE_NEXT;
+            std::string key, value;
+            if (!vemo::SplitPair(line, key, value)) return vemo::LINE_NEXT;
+            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                return vemo::LINE_FAIL;
+            }
+            return vemo::LINE_NEXT;
+        },
+        VEMO_HERE);
+    if (rc < 0) return -1;
     return (*ppHash)->nItems;
 }
 VEMO_GUARD_END(-1)

@@ -15,30 +15,25 @@ try {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    vemo::UniqueFile fp(vemo::OpenTextFile(szFile));
-    if (!fp) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        return -1;
-    }
-    std::string line;
     bool inside = false;
-    while (vemo::ReadLine(fp.get(), line)) {
-        if (!inside) {
-            inside = VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1;
-            continue;
-        }
-        if (line[0] == '[') break;  // the next section, or a broken header, ends the body
-        std::string key, value;
-        if (!vemo::SplitPair(line, key, value)) continue;
-        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-            VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            return -1;
-        }
-    }
-    if (ferror(fp.get())) {
-        VEMO_SET_ERR(VLIBERR_READ);
-        return -1;
-    }
+    const int rc = vemo::ForEachFileLine(
+        szFile,
+        [&](const std::string &line) {
+            if (!inside) {
+                inside = VLIBCFileMatchSection(line.c_str(), line.size(), szSection) == 1;
+                return vemo::LINE_NEXT;
+            }
+            if (line[0] == '[') return vemo::LINE_STOP;  // the next section, or a broken header, ends the body
+            std::string key, value;
+            if (!vemo::SplitPair(line, key, value)) return vemo::LINE_NEXT;
+            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+                return vemo::LINE_FAIL;
+            }
+            return vemo::LINE_NEXT;
+        },
+        VEMO_HERE);
+    if (rc < 0) return -1;
     return (*ppHash)->nItems;
 }
 VEMO_GUARD_END(-1)

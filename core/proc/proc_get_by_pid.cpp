@@ -80,7 +80,7 @@ extern "C" int VLIBCProcGetByPid(int pid, ProcInfo **ppInfo)
     else if (!s.hasGid || sscanf(s.gid.c_str(), "Gid:\t%d\t%d\t%*d\t%*d", &info->gid, &info->egid) != 2) failed = "Gid";
     if (failed) {
         VEMO_SET_ERR(VLIBERR_SYSCALL);
-        VEMO_LOG("Fail to parse %s from %s" VEMO_ERR_FMT, failed, path, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to parse %s from %s", failed, path);
         free(info);
         return -1;
     }

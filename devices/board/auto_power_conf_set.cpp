@@ -34,7 +34,7 @@ try {
     options.create_mode = 0644;
     options.create_apply_umask = false;
     if (vemo::RewriteFileContent(VEMO_POWER_SCHED_CONF, text, options) < 0) {
-        VEMO_LOG("Failed to write [%s]. " VEMO_ERR_FMT, VEMO_POWER_SCHED_CONF, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to write [%s]. ", VEMO_POWER_SCHED_CONF);
         return -1;
     }
     return static_cast<int>(on.size() + off.size());

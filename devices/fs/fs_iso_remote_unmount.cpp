@@ -51,7 +51,7 @@ static int IsoRemoteUnmount(const char *szPath, int fsMask, int blRecursive)
         int status = vemo::RunCommand({"/usr/vemo/bin/vemomount", "--remove", dir});
         if (status != 0) {
             VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-            VEMO_LOG("Fail to umount %s" VEMO_ERR_FMT, dir.c_str(), VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to umount %s", dir.c_str());
             return -1;
         }
     }

@@ -93,20 +93,44 @@ inline HostState StateOf(EBOX_HANDLE *h)
 
 inline void SetErr(int code, const SourcePos &pos) { VLIBCErrorStateSet(code, pos.file, pos.line); }
 
+// What an operation of a unit answers while its host is not in its normal
+// state, and the code it sets then (0: none).
+struct HostGateAnswer {
+    int inError;  // the host is handling an error
+    int unknown;  // the host's state cannot be read
+    int inErrorCode = 0;
+    int unknownCode = 0;
+};
+
+// The host-state gate of an operation: true to go on (the host is normal);
+// false with *pAnswer the operation's answer from `a`, its code set at the
+// caller's position.
+inline bool HostGate(EBOX_HANDLE *h, const HostGateAnswer &a, int *pAnswer, const SourcePos &pos)
+{
+    int code = 0;
+    switch (StateOf(h)) {
+    case HostState::kInError:
+        *pAnswer = a.inError;
+        code = a.inErrorCode;
+        break;
+    case HostState::kUnknown:
+        *pAnswer = a.unknown;
+        code = a.unknownCode;
+        break;
+    case HostState::kNormal:
+        return true;
+    }
+    if (code) SetErr(code, pos);
+    return false;
+}
+
 // The host-state gate of a setter: -1 to go on; 1 when the host is in
 // error (nothing to set), 0 with 0x2A00 when its state is unknown.
 inline int SetterGate(EBOX_HANDLE *h, const SourcePos &pos)
 {
-    switch (StateOf(h)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        SetErr(VLIBERR_STEP_FAILED, pos);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
-    return -1;
+    int answer = -1;
+    HostGate(h, {.inError = 1, .unknown = 0, .unknownCode = VLIBERR_STEP_FAILED}, &answer, pos);
+    return answer;
 }
 
 // The host-state gate of a getter: true to go on; false with *pAnswer the
@@ -114,18 +138,7 @@ inline int SetterGate(EBOX_HANDLE *h, const SourcePos &pos)
 // 0x2A00 when its state is unknown.
 inline bool GetterGate(EBOX_HANDLE *h, int inError, int *pAnswer, const SourcePos &pos)
 {
-    switch (StateOf(h)) {
-    case HostState::kInError:
-        *pAnswer = inError;
-        return false;
-    case HostState::kUnknown:
-        SetErr(VLIBERR_STEP_FAILED, pos);
-        *pAnswer = -1;
-        return false;
-    case HostState::kNormal:
-        break;
-    }
-    return true;
+    return HostGate(h, {.inError = inError, .unknown = -1, .unknownCode = VLIBERR_STEP_FAILED}, pAnswer, pos);
 }
 
 // Takes and gives back the host's semaphore through the handle's slots.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_layout_reserve.h"
 #include "private/vemo_log.h"
 #include "vemo_sfdisk.h"
 #include "vemo_disk_info.h"
@@ -19,21 +20,6 @@ constexpr const char *kPartitionLog = "/var/log/partition";
 constexpr unsigned long long kCylinder = 16065;       // 255 x 63 sectors
 constexpr unsigned long long kLogicalOffset = 16096;  // a cylinder and 31 sectors
 
-// The sectors kept in front of the extended partition by layout version.
-unsigned long long ReservedBeforeExtended(int version)
-{
-    switch (version) {
-    case 1:
-        return 2634660;
-    case 2:
-        return 6281415;
-    case 6:
-        return 9430155;
-    default:
-        return 9437184;
-    }
-}
-
 // Replaces the data partitions by an extended partition 3 over the disk
 // less the reserve of the version. 0 / -1.
 int MakeExtended(const char *szDisk, int version, unsigned long long gap)
@@ -44,7 +30,7 @@ int MakeExtended(const char *szDisk, int version, unsigned long long gap)
         VEMO_LOG("failed to get disk size: %s, ret = %d", szDisk, rc);
         sectors = 0;
     }
-    const unsigned long long reserved = ReservedBeforeExtended(version);
+    const unsigned long long reserved = vemo::partition::LayoutReservedSectors(version);
     // A disk smaller than the reserve has no room: no size, not a wrapped one.
     unsigned long long size = sectors > reserved ? sectors - reserved : 0;
     size -= size % kCylinder;

@@ -55,9 +55,9 @@ int Run(const std::vector<std::string> &args, Output output, const std::string &
 
 std::string CommandLine(const std::vector<std::string> &args)
 {
-    std::string line = PARTITION_SFDISK;
-    for (const std::string &a : args) line += " " + a;
-    return line;
+    std::vector<std::string> argv{PARTITION_SFDISK};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return CommandText(argv);
 }
 
 std::string FileNameOf(const char *szDisk)

@@ -13,13 +13,7 @@ extern "C" int ebox_3826_is_powerbtn_disabled(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 0, .unknown = -1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     return ReadBit(pHandle, 5, 4);
 }

@@ -13,14 +13,8 @@ extern "C" int ebox_3826_power_btn_disable_set(EBOX_HANDLE *pHandle, int blDisab
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 1, .unknown = 0};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     if (!pHandle->IsPowerBtnDisabled) {
         VEMO_SET_ERR(VLIBERR_EBOX_NO_OPERATION);
         return 0;

@@ -12,14 +12,7 @@ extern "C" int ebox_3826_switch_mode_get(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -2;
-    case HostState::kUnknown:
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = -2, .unknown = -1, .inErrorCode = VLIBERR_STEP_FAILED};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     return ReadBit(pHandle, 5, 5);
 }

@@ -10,14 +10,8 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_is_power_on(EBOX_HANDLE *pHandle, const unsigned int *pInput)
 {
     if (!pHandle) return -1;
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 1, .unknown = -1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     unsigned int value = 0;
     if (pInput) value = *pInput;
     else if (!ebox_gpio_info_get(4, pHandle, &value, 1)) return -1;

@@ -10,15 +10,10 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_redandant_power_stat_get(EBOX_HANDLE *pHandle, int *pStatus)
 {
     if (!pHandle || !pStatus) return -1;
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        *pStatus = 3;
-        return 2;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return -1;
-    case HostState::kNormal:
-        break;
+    int answer = 0;
+    if (!GetterGate(pHandle, 2, &answer, VEMO_HERE)) {
+        if (answer == 2) *pStatus = 3;
+        return answer;
     }
     unsigned int value = 0;
     if (!ebox_gpio_info_get(4, pHandle, &value, 1)) return -1;

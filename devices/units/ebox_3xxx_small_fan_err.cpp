@@ -11,14 +11,8 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_small_fan_err(EBOX_HANDLE *pHandle, const unsigned int *pInput)
 {
     if (!pHandle) return -1;
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 0, .unknown = -1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     for (int attempt = 0; attempt < 3; ++attempt) {
         unsigned int value = 0;
         if (pInput) value = *pInput;

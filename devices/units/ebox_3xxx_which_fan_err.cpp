@@ -16,14 +16,8 @@ using namespace vemo::ebox;
 extern "C" int ebox_3xxx_which_fan_err(EBOX_HANDLE *pHandle, const unsigned int *)
 try {
     if (!pHandle) return -1;
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        return -1;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 0, .unknown = -1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     if (!pHandle->FanCountGet) return -1;
     int nFans = pHandle->FanCountGet(pHandle);
     if (nFans < 1) return nFans;

@@ -13,14 +13,8 @@ extern "C" int ebox_9705_fanspeed_get(EBOX_HANDLE *pHandle)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 1;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 6;
-    case HostState::kUnknown:
-        return 1;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 6, .unknown = 1};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     if (!pHandle->IsPowerOn || !pHandle->WhichFanErr) {
         VEMO_SET_ERR(VLIBERR_EBOX_NO_OPERATION);
         return 1;

@@ -13,15 +13,8 @@ extern "C" int ebox_9705_led_disk_light(EBOX_HANDLE *pHandle, int blOn)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 0;
-    case HostState::kUnknown:
-        VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 0, .unknown = 0, .unknownCode = VLIBERR_STEP_FAILED};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     unsigned int cmd;
     if (!Command9705(pHandle, 17, &cmd, VEMO_HERE)) return 0;
     return Update9705(

@@ -17,14 +17,8 @@ extern "C" int ebox_9705_led_disk_status_all_control(EBOX_HANDLE *pHandle, int s
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return 0;
     }
-    switch (StateOf(pHandle)) {
-    case HostState::kInError:
-        return 1;
-    case HostState::kUnknown:
-        return 0;
-    case HostState::kNormal:
-        break;
-    }
+    constexpr HostGateAnswer kGate{.inError = 1, .unknown = 0};
+    if (int answer; !HostGate(pHandle, kGate, &answer, VEMO_HERE)) return answer;
     unsigned int cmd;
     if (!Command9705(pHandle, 17, &cmd, VEMO_HERE)) return 0;
     return Update9705(

@@ -4,6 +4,8 @@
  * The family:
  *   VEMO_SET_ERR(code)              error state with this file and line
  *   VEMO_LOG(fmt, ...)              "file:line text" at LOG_ERR
+ *   VEMO_LOG_ERRSTATE(fmt, ...)     VEMO_LOG with the error state appended,
+ *                                   "file:line text[0x0900 other.cpp:12]"
  *   VEMO_LOGF(fmt, ...)             "function(line): text" at LOG_ERR
  *   VEMO_LOG_PRI(pri, fmt, ...)     "file:line text" at the given priority
  *   VEMO_LOG_RAW(pri, fmt, ...)     the text alone (lines whose form is fixed)
@@ -31,6 +33,10 @@
 /* The error triple in the form callers append to their log lines. */
 #define VEMO_ERR_FMT "[0x%04X %s:%d]"
 #define VEMO_ERR_ARGS VLIBCErrorStateCode(), VLIBCErrorStateFile(), VLIBCErrorStateLine()
+
+/* VEMO_LOG with the error triple right after the text (a blank before it is
+ * the caller's to write):  VEMO_LOG_ERRSTATE("Failed to open %s ", path); */
+#define VEMO_LOG_ERRSTATE(fmt, ...) VEMO_LOG(fmt VEMO_ERR_FMT, ##__VA_ARGS__, VEMO_ERR_ARGS)
 
 #ifdef __cplusplus
 namespace vemo {

@@ -31,6 +31,7 @@
 #define VEMO_PRIVATE_REWRITE_H
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -39,6 +40,7 @@
 #include <string_view>
 
 #include "private/vemo_fd.h"
+#include "private/vemo_log.h"
 #include "vlibc_error.h"
 
 namespace vemo {
@@ -47,6 +49,38 @@ namespace vemo {
 // last line may lack one). False at the end of the file or on a read error;
 // ferror() tells them apart.
 bool ReadLine(FILE *fp, std::string &line);
+
+// Calls fn(line) for every line of the stream (with its newline, when it
+// has one) until fn returns false. False when reading stopped on an error.
+template <class Fn>
+bool ForEachLine(FILE *fp, Fn fn)
+{
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    struct Holder {
+        char **p;
+        ~Holder() { free(*p); }
+    } holder{&line};
+    while ((n = getline(&line, &cap, fp)) > 0)
+        if (!fn(std::string_view(line, static_cast<size_t>(n)))) return true;
+    return !ferror(fp);
+}
+
+// What the callback of ForEachFileLine answers.
+enum LineWalk {
+    LINE_FAIL = -1,  // give up: the callback has set its code
+    LINE_STOP = 0,   // done before the end of the file
+    LINE_NEXT = 1    // go on with the next line
+};
+
+// The reading of a key, section or line file: opens `path` as
+// OpenTextFile does and calls fn(line) for each line (its newline kept, the
+// text NUL-terminated) until fn answers LINE_STOP or LINE_FAIL. 0 when the
+// file was read to its end or fn stopped; -1 when fn failed, when the file
+// does not open (0x0900) or on a read error (0x0B00), those two set at the
+// caller's position.
+int ForEachFileLine(const char *path, const std::function<int(const std::string &line)> &fn, SourcePos pos);
 
 // Writes the whole text; false when the stream reports a failure.
 bool WriteText(FILE *fp, std::string_view text);

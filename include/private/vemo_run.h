@@ -39,6 +39,10 @@ struct RunOptions {
 // beyond output_limit included), or when the output file cannot be opened.
 int RunCommand(const std::vector<std::string> &argv, const RunOptions &opt = {});
 
+// "prog arg ...": the words joined by single blanks, as a log line shows
+// the command (never run as a shell line).
+std::string CommandText(const std::vector<std::string> &argv);
+
 }  // namespace vemo
 
 #endif

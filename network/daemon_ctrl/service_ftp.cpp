@@ -11,7 +11,7 @@ extern "C" int service_ftp(int blEnable)
         return -1;
     }
     if (VLIBCINFOSetKeyValue("runftpd", blEnable ? "yes" : "no") != 0) {
-        VEMO_LOG("Failed to set runftpd" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to set runftpd");
         return -1;
     }
     if (vemo::RunRcScript("S99ftpd.sh", blEnable ? "start" : "stop") < 0) return -1;

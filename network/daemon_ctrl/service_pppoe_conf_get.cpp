@@ -39,13 +39,13 @@ extern "C" int service_pppoe_conf_get(PPPOE_CONF *pConf)
     }
     memset(pConf, 0, sizeof *pConf);
     if (VLIBCFileGetKeyValue(kPppoeConf, "ETH", pConf->ETH, sizeof pConf->ETH, 0) <= 0) {
-        VEMO_LOG("Failed to get PPPoE ETH setting." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get PPPoE ETH setting.");
         return -1;
     }
     char stored[256] = "";
     int got = VLIBCFileGetKeyValue(kPppoeConf, "USER", stored, sizeof stored, 0);
     if (got < 0) {
-        VEMO_LOG("Failed to get PPPoE USER setting." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get PPPoE USER setting.");
         return -1;
     }
     if (got == 0 || !stored[0]) return 0;

@@ -13,7 +13,7 @@ constexpr int kAdslStatusNoDevice = 19;
 int SetSwitch(const char *value)
 {
     int ret = VLIBCINFOSetKeyValue("pppoe_enable", value);
-    if (ret != 0) VEMO_LOG("Failed to set pppoe_enable to %s" VEMO_ERR_FMT, value, VEMO_ERR_ARGS);
+    if (ret != 0) VEMO_LOG_ERRSTATE("Failed to set pppoe_enable to %s", value);
     return ret;
 }
 

@@ -29,7 +29,7 @@ int Check(int blReset)
     if (count > 0) return 1;
     if (count < 0) return -1;
     if (blReset && VLIBCFileSetKeyValue(kInfoFile, "pppoe_enable", "no", "%s=\"%s\"\n") < 0) {
-        VEMO_LOG("Failed to set pppoe_enable to no" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to set pppoe_enable to no");
         return -1;
     }
     return 0;

@@ -20,12 +20,12 @@ extern "C" int ftputil_sftp_config_basic_get(SFTP_CONFIG *config)
     }
     FTP_CONFIG ftp;
     if (ftputil_ftp_config_get(&ftp) != 0) {
-        VEMO_LOG("Failed to get ftp config. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get ftp config. ");
         return -1;
     }
     char port[16];
     if (!vemo::ftp::ReadInfo("sftpPort", port, sizeof port)) {
-        VEMO_LOG("Failed to get sftpPort of vemoinfo.conf. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get sftpPort of vemoinfo.conf. ");
         return -1;
     }
     char run[vemo::ftp::kValueSize];

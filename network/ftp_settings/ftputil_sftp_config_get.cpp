@@ -22,9 +22,9 @@ extern "C" int ftputil_sftp_config_get(int parts, SFTP_CONFIG *config)
         config->pChrootUsers = nullptr;
         SzList *users = VLIBCSzListAlloc(kListSize);
         if (!users) {
-            VEMO_LOG("Failed to malloc for list. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to malloc for list. ");
         } else if (ftputil_chroot_user_enum(&users) < 0) {
-            VEMO_LOG("Failed to get chroot user list. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to get chroot user list. ");
             VLIBCSzListFree(users);
         } else {
             config->pChrootUsers = users;

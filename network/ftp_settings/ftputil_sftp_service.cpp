@@ -33,7 +33,7 @@ int Reload()
     int ret = 0;
     if (config.port == kSshPort) {
         if (Run(kSshdUtils, "--hup", "sftpd") < 0) {
-            VEMO_LOG("Failed hup SFTP. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed hup SFTP. ");
             ret = -1;
         }
     } else if (ftputil_sftp_reload() != 0) {
@@ -66,7 +66,7 @@ extern "C" int ftputil_sftp_service(int action)
         return -1;
     }
     if (Run(kSftpScript, word) < 0) {
-        VEMO_LOG("Failed restart SFTP. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed restart SFTP. ");
         return -1;
     }
     return 0;

@@ -51,8 +51,7 @@ bool PrepareEnvironment(const PLUGIN_HANDLE *h)
         if (path && VLIBCFileExist(path)) ret = VLIBCProcTimedExecWithEnv(kScriptSeconds, path, word, (char *)nullptr);
         else VEMO_SET_ERR(VLIBERR_NO_SUCH_FILE);
         if (ret < 0)
-            VEMO_LOG("Fail to execute service plugin script (%s %d) " VEMO_ERR_FMT, path ? path : "(null)", (int)action,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to execute service plugin script (%s %d) ", path ? path : "(null)", (int)action);
     }
     _exit(0);
 }
@@ -96,6 +95,6 @@ extern "C" int plugin_action(PLUGIN_ACTION action, void *pHandle)
     } else {
         ret = Run(action, h);
     }
-    if (ret != 0) VEMO_LOG("Plugin action Failed " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (ret != 0) VEMO_LOG_ERRSTATE("Plugin action Failed ");
     return ret;
 }

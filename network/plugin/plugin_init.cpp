@@ -67,7 +67,7 @@ bool ScanDir(const char *szDir, const PLUGIN_MODULE *module, SzList **ppScripts)
     SzList *names = VLIBCSzListAlloc(kListSize);
     if (!names) return false;
     if (VLIBCFileEnumDir(szDir, nullptr, &names, FILE_ENUM_REG) < 0) {
-        VEMO_LOG("Plugin file enum fail!:%s" VEMO_ERR_FMT, szDir, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Plugin file enum fail!:%s", szDir);
         VLIBCSzListFree(names);
         return false;
     }
@@ -137,8 +137,8 @@ extern "C" int plugin_init(const char *szModule, const char *szEvent, void *pHan
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
     }
     if (!h || Init(szModule, szEvent, h) != 0) {
-        VEMO_LOG("Plugin init Failed (module %s envent %s) " VEMO_ERR_FMT, szModule ? szModule : "(null)",
-                 szEvent ? szEvent : "(null)", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Plugin init Failed (module %s envent %s) ", szModule ? szModule : "(null)",
+                          szEvent ? szEvent : "(null)");
         return -1;
     }
     return 0;

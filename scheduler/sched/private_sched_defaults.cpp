@@ -8,7 +8,7 @@ int SchedApplyDefaults(VEMO_SCHED_TASK *pTask, const char *szName, const char *s
 {
     SzHash *hash = VLIBCSzHashAlloc(0);
     if (!hash) {
-        VEMO_LOG("Alloc hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Alloc hash failed. ");
         return -1;
     }
     const char *pairs[][2] = {

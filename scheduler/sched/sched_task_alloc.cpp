@@ -15,7 +15,7 @@ try {
     }
     task->backend = VEMO_SCHED_BACKEND_SCHEDULE;
     if (VEMOSchedTaskGetDefault(task) < 0) {
-        VEMO_LOG("Init task to default failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Init task to default failed. ");
         free(task);
         return nullptr;
     }

@@ -10,7 +10,7 @@ extern "C" int VEMOSchedTaskCreate(VEMO_SCHED_TASK *pTask)
 try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     if (VEMOSchedBackendInit() < 0) {
-        VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Init backend failed. ");
         return -1;
     }
     const int ret = vemo::SchedRunSlot(vemo::SchedSlot::Create, pTask, VEMO_HERE);

@@ -13,7 +13,7 @@ try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     auto stored = std::make_unique<VEMO_SCHED_TASK>();
     if (VEMOSchedTaskGetByID(pTask->id, stored.get()) < 0) {
-        VEMO_LOG("get task failed. id:[%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("get task failed. id:[%ld] ", (long)pTask->id);
         return -1;
     }
     int ret = -1;
@@ -21,7 +21,7 @@ try {
     if (VEMOSchedTaskPluginInit(event, "task_edit", stored.get(), pTask) == 0) {
         if (VEMOSchedTaskPluginRun(PLUGIN_PRE, event) < 0) VEMO_LOG("Fail to execute task plugin (PRE)");
         if (VEMOSchedBackendInit() < 0) {
-            VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Init backend failed. ");
         } else {
             ret = vemo::SchedRunSlot(vemo::SchedSlot::Edit, pTask, VEMO_HERE);
         }

@@ -21,7 +21,7 @@ try {
         const char *text = VLIBCSzHashGetValue(pHash, parm.key);
         if (!text) {
             if (parm.required) {
-                VEMO_LOG("Get hash value failed. key:[%s]. " VEMO_ERR_FMT, parm.key, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("Get hash value failed. key:[%s]. ", parm.key);
                 return -1;
             }
             text = parm.defaultText;
@@ -51,7 +51,7 @@ try {
     std::unique_ptr<char[]> cmd(new char[kCmdMax]);
     size_t cbCmd = kCmdMax;
     if (!VEMOEncodingBase64Decode(storedCmd, strlen(storedCmd), cmd.get(), &cbCmd)) {
-        VEMO_LOG("Base64 decoding failed. [%s] " VEMO_ERR_FMT, storedCmd, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Base64 decoding failed. [%s] ", storedCmd);
         return -1;
     }
     memcpy(pTask->szCmd, cmd.get(), cbCmd);

@@ -7,7 +7,7 @@ extern "C" int VEMOSchedTaskGetByID(int32_t id, VEMO_SCHED_TASK *pTask)
 try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     if (VEMOSchedBackendInit() < 0) {
-        VEMO_LOG("Init backend failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Init backend failed. ");
         return -1;
     }
     vemo::SchedBackendTable &t = vemo::SchedBackends();
@@ -16,7 +16,7 @@ try {
         if ((b.is_own_id && !b.is_own_id(id)) || !b.get_by_id) continue;
         const int found = b.get_by_id(id, pTask);
         if (found < 0) {
-            VEMO_LOG("Failed to get_by_id for backend [%d] id:[%ld] " VEMO_ERR_FMT, row, (long)id, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to get_by_id for backend [%d] id:[%ld] ", row, (long)id);
             return -1;
         }
         if (found == 1) return 0;

@@ -9,11 +9,11 @@ try {
     if (!VEMO_ARG_OK(NULL != pTask, 0)) return -1;
     if (id == -1) {
         if (VEMOSchedTaskGetDefault(pTask) < 0) {
-            VEMO_LOG("get default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("get default task failed. ");
             return -1;
         }
     } else if (VEMOSchedTaskGetByID(id, pTask) < 0) {
-        VEMO_LOG("get task failed. [%ld] " VEMO_ERR_FMT, (long)id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("get task failed. [%ld] ", (long)id);
         return -1;
     }
     return 0;

@@ -52,8 +52,8 @@ extern "C" int VEMOSchedTaskNextTriggerSet(VEMO_SCHED_TASK *pTask)
 
     VEMO_SCHED_DATE now{};
     if (VEMOSchedDateNow(&now) < 0) {
-        VEMO_LOG("get date failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-        VEMO_LOG("get trigger date failed. [%ld] " VEMO_ERR_FMT, long(pTask->id), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("get date failed. ");
+        VEMO_LOG_ERRSTATE("get trigger date failed. [%ld] ", long(pTask->id));
         return -1;
     }
     const VEMO_SCHED_DATE start{int(pTask->startYear), int(pTask->startMonth), int(pTask->startDay), 0,
@@ -120,8 +120,8 @@ extern "C" int VEMOSchedTaskNextTriggerSet(VEMO_SCHED_TASK *pTask)
         break;
     }
     if (VEMOSchedDateNormalize(&d) < 0) {
-        VEMO_LOG("date normalization failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
-        VEMO_LOG("get trigger date failed. [%ld] " VEMO_ERR_FMT, long(pTask->id), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("date normalization failed. ");
+        VEMO_LOG_ERRSTATE("get trigger date failed. [%ld] ", long(pTask->id));
         return -1;
     }
     d.hour = int(pTask->runHour);

@@ -9,7 +9,7 @@ extern "C" int VEMOSchedTaskPluginExit(VEMO_SCHED_PLUGIN_EVENT *pEvent)
         return -1;
     }
     if (plugin_exit(&pEvent->handle) < 0) {
-        VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin exit");
         return -1;
     }
     return 0;

@@ -19,7 +19,7 @@ try {
     pEvent->pOldTask = pOldTask;
     pEvent->pNewTask = pNewTask;
     if (plugin_init("task_scheduler", szEvent, &pEvent->handle) < 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         pEvent->handle.initialised = 0;
         return -1;
     }

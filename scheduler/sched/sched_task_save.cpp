@@ -8,11 +8,11 @@ try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     if (pTask->id == -1) {
         if (VEMOSchedTaskCreate(pTask) < 0) {
-            VEMO_LOG("Add task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Add task failed. ");
             return -1;
         }
     } else if (VEMOSchedTaskEdit(pTask) < 0) {
-        VEMO_LOG("Set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Set task failed. [%ld] ", (long)pTask->id);
         return -1;
     }
     return 0;

@@ -44,8 +44,7 @@ try {
             value.assign(text, strnlen(text, parm.size));
         }
         if (VLIBCSzHashSetValue(ppHash, parm.key, value.c_str()) < 0) {
-            VEMO_LOG("Set hash value failed. key:[%s], val:[%s]. " VEMO_ERR_FMT, parm.key, value.c_str(),
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Set hash value failed. key:[%s], val:[%s]. ", parm.key, value.c_str());
             return -1;
         }
     }
@@ -57,11 +56,11 @@ try {
     }
     std::vector<char> encoded(kEncodedCmd, '\0');
     if (!VEMOEncodingBase64Encode(cmd, strlen(cmd), encoded.data(), encoded.size(), 0, 1)) {
-        VEMO_LOG("Base64 encoding failed. [%s] " VEMO_ERR_FMT, cmd, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Base64 encoding failed. [%s] ", cmd);
         return -1;
     }
     if (VLIBCSzHashSetValue(ppHash, "cmd", encoded.data()) < 0) {
-        VEMO_LOG("set hash failed. key:[cmd], val:[%s] " VEMO_ERR_FMT, encoded.data(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set hash failed. key:[cmd], val:[%s] ", encoded.data());
         return -1;
     }
 

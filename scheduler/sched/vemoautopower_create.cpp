@@ -24,11 +24,11 @@ try {
     pTask->id = static_cast<int32_t>(id);
     if (pTask->szName[0] == '\0') VEMOSchedTaskSetName(pTask, "Power task");
     if (vemoautopower_set_psched(id, pTask) < 0) {
-        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set task failed. [%ld] ", id);
         return -1;
     }
     if (vemoautopower_sync() < 0) {
-        VEMO_LOG("sync power hw failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync power hw failed. ");
         return -1;
     }
     return 0;

@@ -7,12 +7,12 @@ extern "C" int vemoautopower_delete(long id)
 try {
     const int set = vemoautopower_set_psched(id, nullptr);
     if (set < 0) {
-        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set task failed. [%ld] ", id);
         return -1;
     }
     if (set == 0) return 0;
     if (vemoautopower_sync() < 0) {
-        VEMO_LOG("sync power hw failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync power hw failed. ");
         return -1;
     }
     return 1;

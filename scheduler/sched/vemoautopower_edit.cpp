@@ -9,7 +9,7 @@ try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     const long id = pTask->id;
     if (vemoautopower_set_psched(id, pTask) < 0) {
-        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set task failed. [%ld] ", id);
         return -1;
     }
     int power_off = 0;
@@ -17,7 +17,7 @@ try {
     if (vemoautopower_id_to_psched(id, nullptr, &power_off) && vemoautopower_task_to_psched(&entry, pTask) == 0)
         pTask->id = static_cast<int32_t>(vemoautopower_get_from_psched(&entry, power_off));
     if (vemoautopower_sync() < 0) {
-        VEMO_LOG("sync hw autopower failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync hw autopower failed. ");
         return -1;
     }
     return 0;

@@ -15,7 +15,7 @@ try {
     AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX];
     const int n = VEMOAutoPowerConfGet(power_off, VEMO_AUTO_POWER_MAX, entries);
     if (n < 0) {
-        VEMO_LOG("Get auto poweron conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get auto poweron conf failed. ");
         return -1;
     }
     int index = -1;
@@ -24,7 +24,7 @@ try {
     }
     if (index < 0) return 0;
     if (vemoautopower_get_default(pTask) < 0) {
-        VEMO_LOG("Get default failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get default failed. ");
         return -1;
     }
     const std::string name = std::string("Power") + (power_off ? "off" : "on") + " " + std::to_string(index);
@@ -35,7 +35,7 @@ try {
         return -1;
     }
     if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-        VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to obtain next trigger time. id:[%ld]. ", id);
         return -1;
     }
     return 1;

@@ -17,7 +17,7 @@ extern "C" int vemoautopower_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_
             AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX];
             const int n = VEMOAutoPowerConfGet(power_off, VEMO_AUTO_POWER_MAX, entries);
             if (n < 0) {
-                VEMO_LOG("Get auto poweron conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("Get auto poweron conf failed. ");
                 return -1;
             }
             for (int i = 0; i < n; i++) {
@@ -28,7 +28,7 @@ extern "C" int vemoautopower_list(VEMO_SCHED_TASK **ppTaskList, VEMO_SCHED_TASK_
                     return -1;
                 }
                 if (vemoautopower_get_default(task) < 0) {
-                    VEMO_LOG("Get default failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+                    VEMO_LOG_ERRSTATE("Get default failed. ");
                     free(task);
                     return -1;
                 }

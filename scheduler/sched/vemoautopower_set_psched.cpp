@@ -33,7 +33,7 @@ try {
     AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX + 1];
     int n = VEMOAutoPowerConfGet(power_off, VEMO_AUTO_POWER_MAX + 1, entries);
     if (n < 0) {
-        VEMO_LOG("Get auto poweron conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get auto poweron conf failed. ");
         return -1;
     }
     int index = -1;
@@ -57,7 +57,7 @@ try {
         n--;
     }
     if (VEMOAutoPowerConfSet(power_off, n, entries) < 0) {
-        VEMO_LOG("VEMOAutoPowerConfSet failed. num:[%d] " VEMO_ERR_FMT, n, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VEMOAutoPowerConfSet failed. num:[%d] ", n);
         return -1;
     }
     return 1;

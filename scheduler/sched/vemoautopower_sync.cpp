@@ -13,20 +13,20 @@
 extern "C" int vemoautopower_sync(void)
 try {
     if (external_auto_power_on_set() < 0) {
-        VEMO_LOG("set auto poweron failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set auto poweron failed. ");
         return -1;
     }
     AUTO_POWER_SCHED_ENTRY entries[VEMO_AUTO_POWER_MAX];
     const int n = VEMOAutoPowerConfGet(VEMO_AUTO_POWER_OFF, VEMO_AUTO_POWER_MAX, entries);
     if (n < 0) {
-        VEMO_LOG("get auto power off failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("get auto power off failed. ");
         return -1;
     }
     // The old lines go and the new ones come under one hold of the
     // crontab's lock bit: no other writer sees the file in between.
     vemo::LockBits lock(0, FILE_LOCK2_CRONTAB, FILE_LOCK_EXCLUSIVE, vemo::cron::kCrontabLockSeconds);
     if (!lock.held()) {
-        VEMO_LOG("Set Power Off Schedule ERROR! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Set Power Off Schedule ERROR! ");
         return -1;
     }
     bool failed = false;
@@ -61,7 +61,7 @@ try {
         }
     }
     if (failed) {
-        VEMO_LOG("Set Power Off Schedule ERROR! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Set Power Off Schedule ERROR! ");
         return -1;
     }
     return 0;

@@ -38,7 +38,7 @@ try {
     VEMOSchedTaskSetAction(pTask, action);
     VEMOSchedTaskSetBackend(pTask, VEMO_SCHED_BACKEND_AUTOPOWER);
     if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-        VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to obtain next trigger time. id:[%ld]. ", (long)pTask->id);
         return -1;
     }
     return 0;

@@ -32,7 +32,7 @@ try {
     if (pTask->szName[0] == '\0') snprintf(pTask->szName, sizeof pTask->szName, "Task %ld", id);
     pTask->id = static_cast<int32_t>(id);
     if (vemoschedule_set_section(id, pTask) < 0) {
-        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set task failed. [%ld] ", id);
         return -1;
     }
     // The store now holds the task in every section of its id, or in
@@ -46,7 +46,7 @@ try {
     }
     if (!replaced) entries.push_back(added);
     if (vemo::SchedSyncEntries(entries) < 0) {
-        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync crontab failed. ");
         return -1;
     }
     return 0;

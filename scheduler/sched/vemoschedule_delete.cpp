@@ -9,12 +9,12 @@ try {
     if (!hold.held()) return -1;
     const int removed = vemoschedule_set_section(id, nullptr);
     if (removed < 0) {
-        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set task failed. [%ld] ", id);
         return -1;
     }
     if (removed == 0) return 0;
     if (vemoschedule_sync() < 0) {
-        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync crontab failed. ");
         return -1;
     }
     return 1;

@@ -13,11 +13,11 @@ try {
     vemo::SchedStoreHold hold(true);
     if (!hold.held()) return -1;
     if (vemoschedule_set_section(pTask->id, pTask) < 0) {
-        VEMO_LOG("set task failed. [%ld] " VEMO_ERR_FMT, (long)pTask->id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("set task failed. [%ld] ", (long)pTask->id);
         return -1;
     }
     if (vemoschedule_sync() < 0) {
-        VEMO_LOG("sync crontab failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("sync crontab failed. ");
         return -1;
     }
     return 0;

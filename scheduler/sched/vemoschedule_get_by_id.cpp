@@ -24,16 +24,15 @@ try {
     } else if (!present) {
         ret = 0;
     } else if ((pairs = vemo::SchedStoreSection(text, section, &hash)) < 0) {
-        VEMO_LOG("Get section [%s] from [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get section [%s] from [%s] failed. ", section.c_str(), VEMO_SCHED_WORK_PATH);
         ret = -1;
     } else if (pairs == 0) {
         ret = 0;
     } else if (VEMOSchedTaskFromHash(pTask, hash) < 0) {
-        VEMO_LOG("Init task from hash failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Init task from hash failed. ");
         ret = -1;
     } else if (VEMOSchedTaskNextTriggerSet(pTask) < 0) {
-        VEMO_LOG("Failed to obtain next trigger time. id:[%ld]. " VEMO_ERR_FMT, id, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to obtain next trigger time. id:[%ld]. ", id);
         ret = -1;
     } else {
         ret = 1;

@@ -10,7 +10,7 @@ try {
     if (!VEMO_ARG_OK(((void *)0) != pTask, 0)) return -1;
     long id = 0;
     if (vemoschedule_next_id(&id) < 0) {
-        VEMO_LOG("Get next id failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get next id failed. ");
         return -1;
     }
     const std::string name = "Task " + std::to_string(id);

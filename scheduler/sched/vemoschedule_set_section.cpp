@@ -70,7 +70,7 @@ try {
     std::string old;
     bool haveStore = false;
     if (vemo::SchedStoreLoad(old, &haveStore) < 0) {
-        VEMO_LOG("Copy sched conf failed. [%s] " VEMO_ERR_FMT, VEMO_SCHED_WORK_PATH, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Copy sched conf failed. [%s] ", VEMO_SCHED_WORK_PATH);
         return -1;
     }
     if (!pTask && !haveStore) return 0;
@@ -79,16 +79,15 @@ try {
     if (pTask) {
         SzHash *hash = VLIBCSzHashAlloc(0);
         if (!hash) {
-            VEMO_LOG("VLIBCSzHashAlloc failed." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("VLIBCSzHashAlloc failed.");
             return -1;
         }
         int ret = 0;
         if (VEMOSchedTaskToHash(&hash, pTask) < 0) {
-            VEMO_LOG("Init hash from task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Init hash from task failed. ");
             ret = -1;
         } else if (!SectionText(section, hash, replacement)) {
-            VEMO_LOG("Save section [%s] to [%s] failed. " VEMO_ERR_FMT, section.c_str(), VEMO_SCHED_WORK_PATH,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Save section [%s] to [%s] failed. ", section.c_str(), VEMO_SCHED_WORK_PATH);
             ret = -1;
         }
         VLIBCSzHashFree(hash);

@@ -11,7 +11,7 @@ try {
     if (!hold.held()) return -1;
     std::vector<vemo::SchedStoreEntry> entries;
     if (vemo::SchedStoreEntries(entries) < 0) {
-        VEMO_LOG("get task list failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("get task list failed. ");
         return -1;
     }
     return vemo::SchedSyncEntries(entries);

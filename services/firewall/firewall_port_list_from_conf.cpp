@@ -9,7 +9,7 @@ extern "C" int firewall_port_list_from_conf(const VEMO_SERVICE_CONF_PORT *pPorts
 try {
     if (!pOut) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        VEMO_LOG("Bad parameters, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Bad parameters, vemoerr=");
         return -1;
     }
     for (const VEMO_SERVICE_CONF_PORT *p = pPorts; p; p = p->next) {
@@ -19,7 +19,7 @@ try {
         if (!pOut->pPorts) pOut->pPorts = VLIBCSzListAlloc(512);
         if (!pOut->pPorts || VLIBCSzListPush(&pOut->pPorts, text.c_str()) < 0) {
             VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-            VEMO_LOG("Failed to allocate for ports number, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to allocate for ports number, vemoerr=");
             return -1;
         }
     }

@@ -29,7 +29,7 @@ void ReadRule(const char *name, const SzHash *table, VEMO_FW_SERVICE *services, 
     }
     VEMO_FW_RULES *node = nullptr;
     if (firewall_buf_rule_init(&node) < 0) {
-        VEMO_LOG("Fail to init rule structure" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to init rule structure");
         return;
     }
     int ret = sscanf(name, "RULE_%d", &node->id);
@@ -47,7 +47,7 @@ void ReadRule(const char *name, const SzHash *table, VEMO_FW_SERVICE *services, 
     char *text = static_cast<char *>(realloc(node->szPorts, cb));
     if (!text) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        VEMO_LOG("Failed to alloc memory" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to alloc memory");
         free(filtered);
         firewall_buf_rule_free(node);
         return;

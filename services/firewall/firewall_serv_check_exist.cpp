@@ -17,7 +17,7 @@ int AdapterNames(const std::string &adapter, const char *szId)
 {
     FW_ADAPTER_RULES *rules = nullptr;
     if (firewall_rule_get_by_adapter(FIREWALL_CONF_DIR, adapter.c_str(), &rules) < 0) {
-        VEMO_LOG("Failed to get rule from adaptor" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get rule from adaptor");
         return -1;
     }
     std::unique_ptr<FW_ADAPTER_RULES, void (*)(FW_ADAPTER_RULES *)> holder(rules, firewall_adapter_rules_free);
@@ -30,7 +30,7 @@ int AdapterNames(const std::string &adapter, const char *szId)
         std::vector<std::string> ids = vemo::SplitTokens(rule->szPorts + 4, ",");
         if (ids.empty()) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            VEMO_LOG("failed to strtok [%s]" VEMO_ERR_FMT, rule->szPorts, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to strtok [%s]", rule->szPorts);
             return -1;
         }
         for (const std::string &id : ids)
@@ -63,7 +63,7 @@ try {
         size_t suffix = name.find(".conf");
         if (suffix == std::string::npos) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            VEMO_LOG("Configure file should has suffix \".conf\"" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Configure file should has suffix \".conf\"");
             return -1;
         }
         int found = AdapterNames(name.substr(0, suffix), szId);

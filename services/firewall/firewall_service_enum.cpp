@@ -156,7 +156,7 @@ void AddDefinedServices(VEMO_FW_SERVICE **ppList, int &count)
     VEMO_SERVICE_CONF *files = nullptr;
     int nFiles = service_conf_enum(&files, SERVICE_CONF_LOC_SYSTEM | SERVICE_CONF_LOC_PACKAGE);
     if (nFiles > 0 && !files) {
-        VEMO_LOG("Bad parameters, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Bad parameters, vemoerr=");
         return;
     }
     for (const VEMO_SERVICE_CONF *file = files; file; file = file->next) {
@@ -164,7 +164,7 @@ void AddDefinedServices(VEMO_FW_SERVICE **ppList, int &count)
         for (const VEMO_SERVICE_CONF_SECTION *sec = file->pSections; sec; sec = sec->next) {
             VEMO_FW_SERVICE *node = NewService();
             if (!node) {
-                VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("Failed to allocate for service, vemoerr=");
                 continue;
             }
             vemo::CopyField(node->szName, sizeof node->szName, sec->szName);
@@ -177,14 +177,14 @@ void AddDefinedServices(VEMO_FW_SERVICE **ppList, int &count)
             vemo::CopyField(node->szDescKey, sizeof node->szDescKey, sec->szDescKey);
             vemo::CopyField(node->szDesc, sizeof node->szDesc, sec->szDesc);
             if (firewall_port_list_from_conf(sec->pSrcPorts, &node->src) < 0) {
-                VEMO_LOG("Failed to parse section [%s] src ports for firewall services, vemoerr=" VEMO_ERR_FMT,
-                         sec->szName, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("Failed to parse section [%s] src ports for firewall services, vemoerr=",
+                                  sec->szName);
                 firewall_service_list_free(node);
                 continue;
             }
             if (firewall_port_list_from_conf(sec->pDstPorts, &node->dst) < 0) {
-                VEMO_LOG("Failed to parse section [%s] dst ports for firewall services, vemoerr=" VEMO_ERR_FMT,
-                         sec->szName, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("Failed to parse section [%s] dst ports for firewall services, vemoerr=",
+                                  sec->szName);
                 firewall_service_list_free(node);
                 continue;
             }

@@ -85,7 +85,7 @@ int Update()
         return 0;
     }
     if (VLIBCFileLock(FILE_LOCK_HOST | FILE_LOCK_EXCLUSIVE, 5) != 0) {
-        VEMO_LOG("VLIBCFileLock failed." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCFileLock failed.");
         return -1;
     }
     bool ok = ReplaceResolvConf(szSource);

@@ -91,7 +91,7 @@ int CheckPortForward(const SzList *skip, const std::string &ports, VEMO_SERVICE_
     int ret = VLIBCFileEnumSection(kRuleConf, &rawNames);
     names.reset(rawNames);
     if (ret < 0) {
-        VEMO_LOG("Failed to VLIBCFileEnumSection" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCFileEnumSection");
         return -1;
     }
     // One table serves every rule, as the rule files have always been read.
@@ -130,7 +130,7 @@ int CheckFirewall(const SzList *skip, const std::string &ports, int protocols, V
 {
     VEMO_FW_SERVICE *services = nullptr;
     if (firewall_service_enum(&services) < 0) {
-        VEMO_LOG("Failed to enumerate services" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to enumerate services");
         return -1;
     }
     std::unique_ptr<VEMO_FW_SERVICE, void (*)(VEMO_FW_SERVICE *)> holder(services, firewall_service_list_free);
@@ -282,7 +282,7 @@ int CheckInUse(const SzList *skip, const SzList *items, const SzList *protocolNa
     VEMO_FW_SERVICE *services = nullptr;
     if (firewall_service_enum(&services) < 0) {
         VEMO_SET_ERR(VLIBERR_SERVICE_ENUM);
-        VEMO_LOG("Failed to enumerate services" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to enumerate services");
         return -1;
     }
     std::unique_ptr<VEMO_FW_SERVICE, void (*)(VEMO_FW_SERVICE *)> holder(services, firewall_service_list_free);
@@ -300,7 +300,7 @@ int CheckInUse(const SzList *skip, const SzList *items, const SzList *protocolNa
         int b = colon ? vemo::LeadingSignedInt(colon + 1) : a;
         if (a == 0 && b == 0) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            VEMO_LOG("Invalid Argument!!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Invalid Argument!!");
             return -1;
         }
         Range asked{std::min(a, b), std::max(a, b)};
@@ -347,7 +347,7 @@ try {
     vemo::ListHolder skip(VLIBCSzListAlloc(1024)), items(VLIBCSzListAlloc(1024)), protocolNames(VLIBCSzListAlloc(1024));
     if (!skip || !items || !protocolNames) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        VEMO_LOG("Failed to VLIBCSzListAlloc" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCSzListAlloc");
         return -1;
     }
     std::string lowered = vemo::LowerAscii(std::string(szProtocols).substr(0, 1023));

@@ -28,12 +28,12 @@ bool PreparePaths(const std::string &source, const std::string &target, std::str
     vemo::UniqueFd held = vemo::EntryHold(src.c_str());
     if (!held.valid() || fstat(held.get(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
         VEMO_SET_ERR(VLIBERR_NO_DEVICE);
-        VEMO_LOG("Source path is not valid (src path: %s)" VEMO_ERR_FMT, src.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Source path is not valid (src path: %s)", src.c_str());
         return false;
     }
     if (S_ISREG(st.st_mode) && dst.back() == '/') {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        VEMO_LOG("source/target must both be folder or file" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("source/target must both be folder or file");
         return false;
     }
     return SnapshotDelete(dst);
@@ -69,7 +69,7 @@ bool SnapshotCopy(const std::string &source, const std::string &target)
     std::string src, dst;
     if (!PreparePaths(source, target, src, dst)) return false;
     if (VLIBCProcExec("/bin/cp", "-rf", src.c_str(), dst.c_str(), static_cast<const char *>(nullptr)) != 0) {
-        VEMO_LOG("Failed to cp -rf %s %s" VEMO_ERR_FMT, src.c_str(), dst.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to cp -rf %s %s", src.c_str(), dst.c_str());
         return false;
     }
     return true;
@@ -80,7 +80,7 @@ bool SnapshotMove(const std::string &source, const std::string &target)
     std::string src, dst;
     if (!PreparePaths(source, target, src, dst)) return false;
     if (VLIBCProcExec("/bin/mv", "-f", src.c_str(), dst.c_str(), static_cast<const char *>(nullptr)) != 0) {
-        VEMO_LOG("Failed to mv -f %s %s" VEMO_ERR_FMT, src.c_str(), dst.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to mv -f %s %s", src.c_str(), dst.c_str());
         return false;
     }
     return true;
@@ -96,7 +96,7 @@ bool SnapshotDelete(const std::string &path)
     if (vemo::EntryStat(path.c_str(), &st) != 0) return true;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return true;
     if (VLIBCProcExec("/bin/rm", "-rf", path.c_str(), static_cast<const char *>(nullptr)) != 0) {
-        VEMO_LOG("Failed to rm -rf %s" VEMO_ERR_FMT, path.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to rm -rf %s", path.c_str());
         return false;
     }
     return true;

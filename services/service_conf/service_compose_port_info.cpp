@@ -9,13 +9,13 @@ extern "C" int service_compose_port_info(const VEMO_SERVICE_CONF_PORT *pPort, VE
         (pPort->is_range != 0 && pPort->is_range != 1) || (pPort->protocol & 3) == 0 ||
         (pPort->is_range && pPort->end < pPort->begin)) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        VEMO_LOG("Bad Parameters!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Bad Parameters!");
         return -1;
     }
     VEMO_SERVICE_CONF_PORT *rec =
         vemo::NewPortRecord(pPort->direction, pPort->is_range, pPort->protocol, pPort->begin, pPort->end);
     if (!rec) {
-        VEMO_LOG("Failed to allocate VEMO_SERVICE_CONF_PORT! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to allocate VEMO_SERVICE_CONF_PORT! ");
         return -1;
     }
     rec->next = *ppList;

@@ -17,7 +17,7 @@ bool CopyPorts(const VEMO_SERVICE_CONF_PORT *pFrom, VEMO_SERVICE_CONF_PORT **ppO
         VEMO_SERVICE_CONF_PORT *rec =
             vemo::NewPortRecord(pFrom->direction, pFrom->is_range, pFrom->protocol, pFrom->begin, pFrom->end);
         if (!rec) {
-            VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to allocate for service, vemoerr=");
             return false;
         }
         *tail = rec;
@@ -38,7 +38,7 @@ extern "C" int service_compose_section_info(const VEMO_SERVICE_CONF_SECTION *pSe
     auto *rec = static_cast<VEMO_SERVICE_CONF_SECTION *>(calloc(1, sizeof(VEMO_SERVICE_CONF_SECTION)));
     if (!rec) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        VEMO_LOG("Failed to allocate VEMO_SERVICE_CONF_SECTION! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to allocate VEMO_SERVICE_CONF_SECTION! ");
         return -1;
     }
     vemo::CopyField(rec->szName, sizeof rec->szName, pSection->szName);

@@ -20,16 +20,15 @@ void ReadGlobal(const char *szPath, VEMO_SERVICE_CONF *rec)
     rec->version = 1;
     vemo::HashHolder table(VLIBCSzHashAlloc(1024));
     if (!table) {
-        VEMO_LOG("failed to VLIBCSzHashAlloc, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to VLIBCSzHashAlloc, vemoerr=");
         return;
     }
     SzHash *raw = table.release();
     int nHashRecords = VLIBCFileGetSection(szPath, kGlobal, &raw);
     table.reset(raw);
     if (nHashRecords <= 0) {
-        VEMO_LOG(
-            "Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
-            szPath, nHashRecords, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vemoerr=",
+                          szPath, nHashRecords);
         return;
     }
     if (const char *version = VLIBCSzHashGetValue(table.get(), "version"))
@@ -48,38 +47,37 @@ try {
     }
     vemo::ListHolder names(VLIBCSzListAlloc(1024));
     if (!names) {
-        VEMO_LOG("Failed to VLIBCSzListAlloc, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCSzListAlloc, vemoerr=");
         return -1;
     }
     SzList *raw = names.release();
     int ret = VLIBCFileEnumSection(szPath, &raw);
     names.reset(raw);
     if (ret <= 0) {
-        VEMO_LOG("Failed to VLIBCFileEnumSection %s(ret: %d) or 0 section, vemoerr=" VEMO_ERR_FMT, szPath, ret,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCFileEnumSection %s(ret: %d) or 0 section, vemoerr=", szPath, ret);
         return -1;
     }
     if (names->nItem == 1 && std::string(VLIBCSzListGet(names.get(), 0)) == kGlobal) {
-        VEMO_LOG(
+        VEMO_LOG_ERRSTATE(
             "Configure file format error! (file: %s) Only [global] section, you should add at least one "
-            "service section in the file. vemoerr=" VEMO_ERR_FMT,
-            szPath, VEMO_ERR_ARGS);
+            "service section in the file. vemoerr=",
+            szPath);
         return -1;
     }
     auto *rec = static_cast<VEMO_SERVICE_CONF *>(calloc(1, sizeof(VEMO_SERVICE_CONF)));
     if (!rec) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to allocate for service, vemoerr=");
         return -1;
     }
     for (int i = 0; i < names->nItem; i++) {
         std::string name = VLIBCSzListGet(names.get(), i);
         if (!vemo::IsServiceIdName(name)) {
             if (name.empty()) VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            VEMO_LOG(
+            VEMO_LOG_ERRSTATE(
                 "Section name format error (File: %s, Section Name: [%s])! It can not be empty, and just can "
-                "composed of a~z, 0~9, `-`, '_', vemoerr=" VEMO_ERR_FMT,
-                szPath, name.c_str(), VEMO_ERR_ARGS);
+                "composed of a~z, 0~9, `-`, '_', vemoerr=",
+                szPath, name.c_str());
             continue;
         }
         if (name == kGlobal) {
@@ -89,7 +87,7 @@ try {
         service_conf_section_get(szPath, name.c_str(), &rec->pSections);
     }
     if (!rec->pSections) {
-        VEMO_LOG("Get service section fail. (file: %s), vemoerr=" VEMO_ERR_FMT, szPath, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get service section fail. (file: %s), vemoerr=", szPath);
         service_conf_list_free(rec);
         return -1;
     }

@@ -21,7 +21,7 @@ bool PortNumber(const std::string &text, int &port)
         return false;
     default:
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-        VEMO_LOG("illegal ports number, port=%s, vemoerr=" VEMO_ERR_FMT, text.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("illegal ports number, port=%s, vemoerr=", text.c_str());
         return false;
     }
 }
@@ -61,7 +61,7 @@ try {
         }
         VEMO_SERVICE_CONF_PORT *rec = vemo::NewPortRecord(direction, range ? 1 : 0, bits, begin, end);
         if (!rec) {
-            VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to allocate for service, vemoerr=");
             return fail();
         }
         rec->next = list;

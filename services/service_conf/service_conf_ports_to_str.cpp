@@ -28,7 +28,7 @@ try {
     for (const VEMO_SERVICE_CONF_PORT *p = pList; p; p = p->next) {
         if (p->protocol != pList->protocol) {
             VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-            VEMO_LOG("Different protocol in port linked list" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Different protocol in port linked list");
             return -1;
         }
         if (p != pList) ports += ',';
@@ -48,7 +48,7 @@ try {
     }
     if (ports.size() + 1 > static_cast<size_t>(cbPorts) || protocols.size() + 1 > static_cast<size_t>(cbProtocols)) {
         VEMO_SET_ERR(VLIBERR_VALUE_TOO_LONG);
-        VEMO_LOG("input array too small" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("input array too small");
         return -1;
     }
     memcpy(szPorts, ports.c_str(), ports.size() + 1);

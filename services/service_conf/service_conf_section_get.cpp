@@ -37,13 +37,13 @@ try {
     }
     vemo::HashHolder table(VLIBCSzHashAlloc(1024));
     if (!table) {
-        VEMO_LOG("Failed to VLIBCSzHashAlloc, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCSzHashAlloc, vemoerr=");
         return -1;
     }
     auto *rec = static_cast<VEMO_SERVICE_CONF_SECTION *>(calloc(1, sizeof(VEMO_SERVICE_CONF_SECTION)));
     if (!rec) {
         VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-        VEMO_LOG("Failed to allocate for service, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to allocate for service, vemoerr=");
         return -1;
     }
     auto fail = [rec]() {
@@ -54,8 +54,8 @@ try {
     int nHashRecords = VLIBCFileGetSection(szPath, szSection, &raw);
     table.reset(raw);
     if (nHashRecords <= 0) {
-        VEMO_LOG("Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=" VEMO_ERR_FMT,
-                 szPath, szSection, nHashRecords, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vemoerr=",
+                          szPath, szSection, nHashRecords);
         return fail();
     }
     vemo::CopyField(rec->szName, sizeof rec->szName, szSection);
@@ -65,15 +65,13 @@ try {
                  rec->szDescKey, sizeof rec->szDescKey);
     const char *title = VLIBCSzHashGetValue(table.get(), "title");
     if (!title) {
-        VEMO_LOG("Get key \"title\" fail! (file: %s, section name: %s), vemoerr=" VEMO_ERR_FMT, szPath, szSection,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get key \"title\" fail! (file: %s, section name: %s), vemoerr=", szPath, szSection);
         return fail();
     }
     vemo::CopyField(rec->szTitle, sizeof rec->szTitle, title);
     const char *desc = VLIBCSzHashGetValue(table.get(), "desc");
     if (!desc) {
-        VEMO_LOG("Get key \"desc\" fail! (file: %s, section name: %s), vemoerr=" VEMO_ERR_FMT, szPath, szSection,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Get key \"desc\" fail! (file: %s, section name: %s), vemoerr=", szPath, szSection);
         return fail();
     }
     vemo::CopyField(rec->szDesc, sizeof rec->szDesc, desc);
@@ -81,15 +79,15 @@ try {
     rec->port_forward = forward.size() < 32 && vemo::TrimmedText(vemo::LowerAscii(forward)) == "yes";
     if (const char *src = VLIBCSzHashGetValue(table.get(), "src.ports")) {
         if (service_conf_ports_get(src, 0, &rec->pSrcPorts) < 0) {
-            VEMO_LOG("Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=" VEMO_ERR_FMT,
-                     szPath, szSection, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE(
+                "Service get port error, filepath: %s, section name: %s, target: srcPort, vemoerr=", szPath, szSection);
             return fail();
         }
     }
     const char *dst = VLIBCSzHashGetValue(table.get(), "dst.ports");
     if (!dst || service_conf_ports_get(dst, 1, &rec->pDstPorts) < 0) {
-        VEMO_LOG("Service get port error, filepath: %s, section name: %s, target: dstPort, vemoerr=" VEMO_ERR_FMT,
-                 szPath, szSection, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Service get port error, filepath: %s, section name: %s, target: dstPort, vemoerr=", szPath,
+                          szSection);
         return fail();
     }
     rec->next = *ppList;

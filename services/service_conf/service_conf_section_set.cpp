@@ -107,7 +107,7 @@ bool FillTable(SzHash **ppTable, const VEMO_SERVICE_CONF_SECTION *pSection, cons
     return true;
 }
 
-// Step 0x4: writes the section into its file. `created` tells whether the
+// op_flags 0x4: writes the section into its file. `created` tells whether the
 // file was made by this call.
 bool WriteSection(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SECTION *pSection, const std::string &dst,
                   const std::string &src, std::string &path, bool &created)
@@ -157,7 +157,7 @@ bool WriteSection(const VEMO_SERVICE_CONF_REQ *pReq, const VEMO_SERVICE_CONF_SEC
     return VLIBCFileSetSection(path.c_str(), pSection->szName, nullptr, table.get(), VLIBC_INFO_PAIR_FORMAT) == 1;
 }
 
-// Step 0x2: the router (port-forward) rule.
+// op_flags 0x2: the router (port-forward) rule.
 bool SetRouterRule(const VEMO_SERVICE_CONF_REQ *pReq, const std::string &ports, const std::string &protocols)
 {
     std::string dashed = ports;
@@ -171,20 +171,20 @@ bool SetRouterRule(const VEMO_SERVICE_CONF_REQ *pReq, const std::string &ports, 
         opt);
     if (ret < 0 && output.empty()) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        VEMO_LOG("popen failed (%s)" VEMO_ERR_FMT, kRouterTool, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("popen failed (%s)", kRouterTool);
         return false;
     }
     if (output.empty()) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        VEMO_LOG("get line failed: %m" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("get line failed: %m");
         return false;
     }
-    if (ret < 0) VEMO_LOG("pclose fail (%s)" VEMO_ERR_FMT, kRouterTool, VEMO_ERR_ARGS);
+    if (ret < 0) VEMO_LOG_ERRSTATE("pclose fail (%s)", kRouterTool);
     std::string first = output.substr(0, output.find('\n')).substr(0, 1023);
     if (!first.empty() && first.back() == '\r') first.pop_back();
     if (first == kExceedMax) {
         VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-        VEMO_LOG("Exceed max router rules!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Exceed max router rules!");
         return false;
     }
     return true;
@@ -204,7 +204,7 @@ extern "C" int service_conf_section_set(const VEMO_SERVICE_CONF_REQ *pReq, const
         char dstPorts[1024], dstProtocols[1024];
         if (service_conf_ports_to_str(pSection->pDstPorts, dstPorts, sizeof dstPorts, dstProtocols,
                                       sizeof dstProtocols) < 0) {
-            VEMO_LOG("Port to Str fail!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Port to Str fail!");
             return -1;
         }
         std::string dst = std::string(dstPorts) + "/" + dstProtocols;
@@ -230,14 +230,14 @@ extern "C" int service_conf_section_set(const VEMO_SERVICE_CONF_REQ *pReq, const
         service_conf_port_list_free(conflicts);
         if (conflict < 0) return -1;
         if (conflict > 0) {
-            VEMO_LOG("Port conflict with existing ports! (port: %s)" VEMO_ERR_FMT, dst.c_str(), VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Port conflict with existing ports! (port: %s)", dst.c_str());
             return -1;
         }
         if ((pReq->op_flags & 0x4) && !WriteSection(pReq, pSection, dst, src, path, created)) return -1;
         if ((pReq->op_flags & 0x1) && firewall_serv_check_exist(pReq->szServiceName) < 0) return -1;
         if ((pReq->op_flags & 0x2) && !SetRouterRule(pReq, dstPorts, dstProtocols)) return -1;
         if (pReq->restart == 2 && service_conf_serv_restart(pReq->restart_flags) < 0)
-            VEMO_LOG("Restart service fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Restart service fail");
         return 0;
     });
     if (result < 0 && created) VLIBCFileUnlink(path.c_str());

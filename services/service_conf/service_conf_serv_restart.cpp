@@ -19,7 +19,7 @@ extern "C" int service_conf_serv_restart(int restart_flags)
         });
         if (ret != 0) {
             VEMO_SET_ERR(VLIBERR_STEP_FAILED);
-            VEMO_LOG("%s failed!" VEMO_ERR_FMT, "/usr/vemo/sbin/vemoroutertool --hup", VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("%s failed!", "/usr/vemo/sbin/vemoroutertool --hup");
             return -1;
         }
     }

@@ -69,7 +69,7 @@ try {
         if (vemo::VHostDirective(line, "<VirtualHost")) {
             if (inside) {
                 VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-                VEMO_LOG("VHost wrong format!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("VHost wrong format!");
                 return fail();
             }
             current.Drop();
@@ -131,7 +131,7 @@ try {
         if (line == "</VirtualHost>") {
             if (closed) {
                 VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
-                VEMO_LOG("VHost wrong format!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("VHost wrong format!");
                 return fail();
             }
             if (current.rec && !wildcard && current.rec->szDocumentRoot[0] && current.rec->szServerName[0]) {

@@ -68,8 +68,7 @@ ssize_t ReadNativeAttr(const char *path, const char *name, std::vector<char> &bu
     ssize_t n = VEMOEAXattrGet(path, name, buf.data(), static_cast<ssize_t>(buf.size()));
     if (n >= 0) return n;
     if (errno != ERANGE) {
-        VEMO_LOG("[0x%04X %s:%d]Fail to get EA(%s). %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                 VLIBCErrorStateLine(), name);
+        VEMO_LOG(VEMO_ERR_FMT "Fail to get EA(%s). %m", VEMO_ERR_ARGS, name);
         return -1;
     }
     ssize_t need = VEMOEAXattrGet(path, name, nullptr, 0);
@@ -83,8 +82,7 @@ ssize_t ReadNativeAttr(const char *path, const char *name, std::vector<char> &bu
         n = VEMOEAXattrGet(path, name, buf.data(), static_cast<ssize_t>(buf.size()));
     }
     if (need < 0 || n < 0) {
-        VEMO_LOG("[0x%04X %s:%d]Fail to get EA(%s, %s). %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                 VLIBCErrorStateLine(), path, name);
+        VEMO_LOG(VEMO_ERR_FMT "Fail to get EA(%s, %s). %m", VEMO_ERR_ARGS, path, name);
         return -1;
     }
     return n;
@@ -105,8 +103,7 @@ int CopyNativeToNative(const char *src, const char *dst)
             continue;
         }
         if (VEMOEAXattrSet(dst, name, value.data(), n, 0) != 0) {
-            VEMO_LOG("[0x%04X %s:%d]Fail to set EA(%s, %s). %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                     VLIBCErrorStateLine(), dst, name);
+            VEMO_LOG(VEMO_ERR_FMT "Fail to set EA(%s, %s). %m", VEMO_ERR_ARGS, dst, name);
             ++failed;
         }
     }
@@ -151,8 +148,7 @@ int CopyNativeToStreams(const char *src, const char *dst)
             if (streamFd.valid()) stream = VEMOEASOpen(streamFd.get(), EAS_LOCK_WRITE);
             if (!stream) {
                 VEMO_SET_ERR(VLIBERR_OPEN);
-                VEMO_LOG("[0x%04X %s:%d]Fail to open eastream(%s). %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                         VLIBCErrorStateLine(), dst);
+                VEMO_LOG(VEMO_ERR_FMT "Fail to open eastream(%s). %m", VEMO_ERR_ARGS, dst);
                 streamFailed = true;
                 ++failed;
                 continue;
@@ -160,8 +156,7 @@ int CopyNativeToStreams(const char *src, const char *dst)
         }
         if (VEMOEASWrite(stream, name, value.data(), static_cast<uint32_t>(n), 0, 0) < 0) {
             VEMO_SET_ERR(VLIBERR_WRITE);
-            VEMO_LOG("[0x%04X %s:%d]Fail to write eastream(%s). %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                     VLIBCErrorStateLine(), dst);
+            VEMO_LOG(VEMO_ERR_FMT "Fail to write eastream(%s). %m", VEMO_ERR_ARGS, dst);
             ++failed;
         }
     }
@@ -174,8 +169,7 @@ int CopyNativeToStreams(const char *src, const char *dst)
     UniqueFd res(EAOpenByKind(VEMO_EA_KIND_STREAM, dst, VEMO_EA_RESOURCE_NAME, O_RDWR | O_CREAT | O_TRUNC));
     if (!res.valid()) {
         VEMO_SET_ERR(VLIBERR_OPEN);
-        VEMO_LOG("[0x%04X %s:%d]Fail to open vemoresource(%s). %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                 VLIBCErrorStateLine(), dst);
+        VEMO_LOG(VEMO_ERR_FMT "Fail to open vemoresource(%s). %m", VEMO_ERR_ARGS, dst);
         return failed + 1;
     }
     // Header of 84 bytes (FinderInfo and the pad zero), then FinderInfo at

@@ -28,9 +28,7 @@ using vemo::ea::kPathMax;
 bool IsFat(int kind) { return kind == FS_TYPE_VFAT || kind == FS_TYPE_NTFS; }
 bool IsExt(int kind) { return kind == FS_TYPE_EXT3; }
 
-#define EACOPY_FAIL_LOG(src, dst)                                                                       \
-    VEMO_LOG("[0x%04X %s:%d]Failed to cp [%s]->[%s]. %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(), \
-             VLIBCErrorStateLine(), (src), (dst))
+#define EACOPY_FAIL_LOG(src, dst) VEMO_LOG(VEMO_ERR_FMT "Failed to cp [%s]->[%s]. %m", VEMO_ERR_ARGS, (src), (dst))
 
 // The kind of the destination's folder; -1 (logged) without one.
 int DestinationKind(const char *dst)
@@ -79,8 +77,7 @@ Phase CompanionPhase(const char *src, const char *dst, int srcKind, int dstKind,
                 VEMO_LOG("filename too long: [%s].", src);
                 return Phase::Stop;
             }
-            VEMO_LOG("Fail to generate path.[0x%04X %s:%d]", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                     VLIBCErrorStateLine());
+            VEMO_LOG_ERRSTATE("Fail to generate path.");
             return Phase::Fail;
         }
         if (!vemo::ea::LExists(from)) return Phase::Done;
@@ -96,8 +93,7 @@ Phase CompanionPhase(const char *src, const char *dst, int srcKind, int dstKind,
         int up = VEMOEAUpgrade(src, VEMO_EA_RESOURCE_NAME);
         if (up == 2) return Phase::Stop;
         if (up < 0) {
-            VEMO_LOG("Fail to upgrade %s. VemoErr=[0x%04X %s:%d]", VEMO_EA_RESOURCE_NAME, VLIBCErrorStateCode(),
-                     VLIBCErrorStateFile(), VLIBCErrorStateLine());
+            VEMO_LOG_ERRSTATE("Fail to upgrade %s. VemoErr=", VEMO_EA_RESOURCE_NAME);
             return Phase::Fail;
         }
         if (EAPath(VEMO_EA_KIND_STREAM, src, VEMO_EA_RESOURCE_NAME, from, sizeof from) != 0) {
@@ -287,11 +283,9 @@ int CopyStore(const char *szSrc, const char *szDst, int blMove, int blEaDir, int
     if (!skipStore) {
         if (IsExt(srcKind)) {
             if (VEMOEAUpgrade(szSrc, VEMO_EA_RESOURCE_NAME) < 0)
-                VEMO_LOG("Fail to upgrde VemoResource of %s.[0x%04X %s:%d]", szSrc, VLIBCErrorStateCode(),
-                         VLIBCErrorStateFile(), VLIBCErrorStateLine());
+                VEMO_LOG_ERRSTATE("Fail to upgrde VemoResource of %s.", szSrc);
             if (VEMOEAUpgrade(szSrc, VEMO_EA_STREAM_NAME) < 0)
-                VEMO_LOG("Fail to upgrde eastream of %s.[0x%04X %s:%d]", szSrc, VLIBCErrorStateCode(),
-                         VLIBCErrorStateFile(), VLIBCErrorStateLine());
+                VEMO_LOG_ERRSTATE("Fail to upgrde eastream of %s.", szSrc);
         }
         bool streamsCopied = CopyStreams(szSrc, szDst, srcKind, dstKind, blMove);
 

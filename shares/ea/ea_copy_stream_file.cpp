@@ -32,8 +32,7 @@ try {
     if (!dstDir.valid()) return -1;
     const std::string toName = vemo::ea::BasePart(to);
     if (!srcDir.valid() || vemo::ea::CopyStreamAt(srcDir.get(), fromName.c_str(), dstDir.get(), toName.c_str()) != 0) {
-        VEMO_LOG("[0x%04X %s:%d]Failed to cp -f %s %s. %m", VLIBCErrorStateCode(), VLIBCErrorStateFile(),
-                 VLIBCErrorStateLine(), from, to);
+        VEMO_LOG(VEMO_ERR_FMT "Failed to cp -f %s %s. %m", VEMO_ERR_ARGS, from, to);
         return -1;
     }
     if (blMove && unlinkat(srcDir.get(), fromName.c_str(), 0) != 0 && errno != ENOENT) {

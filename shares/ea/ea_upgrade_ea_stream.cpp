@@ -67,7 +67,7 @@ void ConvertOne(DIR *d, const char *szPath, const char *name, EAS_HANDLE *h)
 {
     char path[vemo::ea::kPathMax];
     if (EAPath(VEMO_EA_KIND_DIR, szPath, name, path, sizeof path) != 0) {
-        VEMO_LOG("cannot EAPath[%s][%s] VemoErr=" VEMO_ERR_FMT, szPath, name, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("cannot EAPath[%s][%s] VemoErr=", szPath, name);
         return;
     }
     struct stat st;
@@ -86,7 +86,7 @@ void ConvertOne(DIR *d, const char *szPath, const char *name, EAS_HANDLE *h)
         return;
     }
     if (VEMOEASWrite(h, name, value.data(), static_cast<uint32_t>(st.st_size), 0, EAS_WRITE_OVERWRITE) < 0) {
-        VEMO_LOG("VEMOEASWrite error, VemoErr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VEMOEASWrite error, VemoErr=");
         return;
     }
     unlinkat(dirfd(d), name, 0);

@@ -36,7 +36,7 @@ struct ShareSetChange {
     const char *OldName() const { return create ? nullptr : oldName.c_str(); }
 };
 
-// 1. The request: checked and copied into change.pNew. False (error state
+// The request: checked and copied into change.pNew. False (error state
 // set) when it is refused.
 bool ShareSetRequest(ShareSetChange &change, const VEMOSHARE *pShare);
 
@@ -53,23 +53,23 @@ private:
     std::vector<std::string> usable_;
 };
 
-// 3. Both volumes of a change of a stored share can take it (checks: NULL,
+// Both volumes of a change of a stored share can take it (checks: NULL,
 // or those of the run). False (error state set) when not.
 bool ShareSetVolumes(const ShareSetChange &change, ShareVolumeChecks *checks = nullptr);
 
-// 4, 5. Indexing before the change, then the plug-ins' pre run. False when
+// Indexing before the change, then the plug-ins' pre run. False when
 // the change cannot go on (no room for the index; the plug-ins could not be
 // set up): it ends with -1 and needs no more steps but ShareSetFinish.
 bool ShareSetBefore(ShareSetChange &change);
 
-// 6 to 11 for the changes, under one exclusive hold of the smb.conf lock:
+// The changes stored, under one exclusive hold of the smb.conf lock:
 // each record stored in turn until the first failure, smb.conf rewritten
 // once, the share map and the Time Machine share followed. Every change
 // gets its result in ret (-1 for those after the first failure). The index
 // of the first change that failed, or changes.size().
 size_t ShareSetStore(std::vector<ShareSetChange *> &changes);
 
-// 12 to 14: what follows a change that succeeded, the plug-ins' post run,
+// What follows a change that succeeded, the plug-ins' post run,
 // and indexing put back after a failure.
 void ShareSetFinish(ShareSetChange &change);
 

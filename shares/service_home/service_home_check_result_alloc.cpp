@@ -23,7 +23,7 @@ extern "C" int service_home_check_result_alloc(SERVICE_HOME_CHECK_RESULT **ppRes
     void *pBlock = *ppResult;
     if (VLIBCCheckAndRealloc(&pBlock, &cbHave, cbNeed) != 0) {
         *ppResult = static_cast<SERVICE_HOME_CHECK_RESULT *>(pBlock);
-        VEMO_LOG("VLIBCCheckAndRealloc() failed! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCCheckAndRealloc() failed! ");
         return -1;
     }
     auto *pResult = static_cast<SERVICE_HOME_CHECK_RESULT *>(pBlock);

@@ -109,7 +109,7 @@ int InsideHomes(const std::vector<std::string> &parts, int blCheckShare, size_t 
     VEMOSHARE *pRaw = nullptr;
     if (VEMOShareGet("homes", &pRaw) != 0) {
         if (VLIBCErrorStateCode() == VLIBERR_SHARE_NOT_FOUND) return 0;
-        VEMO_LOG("VEMOShareGet() failed! " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VEMOShareGet() failed! ");
         return -1;
     }
     std::unique_ptr<VEMOSHARE, ShareDeleter> pShare(pRaw);
@@ -142,7 +142,7 @@ try {
 
     SzHash *pConf = VLIBCSzHashAlloc(512);
     if (!pConf) {
-        VEMO_LOG("Fail to allocate config hash!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to allocate config hash!");
         return -1;
     }
     const bool blFilled = VLIBCSzHashSetValue(&pConf, SZK_SERVICE_HOME_USER_NAME, owner.user.c_str()) >= 0 &&
@@ -150,7 +150,7 @@ try {
     const int made = blFilled ? service_home_check_result_alloc(ppResult, pConf) : -1;
     VLIBCSzHashFree(pConf);
     if (made != 0) {
-        VEMO_LOG("Fail to allocate check result!" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to allocate check result!");
         return -1;
     }
     SERVICE_HOME_CHECK_RESULT *pResult = *ppResult;

@@ -47,7 +47,7 @@ bool ReservedName(const char *szName)
 
 bool Locked(int status) { return (status & 3) == 3; }
 
-// 7. The names against the database.
+// The names against the database.
 bool NamesFree(VEMO_SHARE_DB *pShareDb, const char *szOldName, const char *szNewName)
 {
     vemo::ShareKey newKey, oldKey;
@@ -108,7 +108,7 @@ void MovedCopyBack(VEMO_SHARE_DB *pShareDb, const VEMOSHARE *pOld, const VEMOSHA
     VLIBCErrorStateSet(code, file, line);
 }
 
-// 8. One record stored: made anew or changed. 0, or -1.
+// One record stored: made anew or changed. 0, or -1.
 int StoreOne(VEMO_SHARE_DB *pShareDb, ShareSetChange &c)
 {
     if (!NamesFree(pShareDb, c.OldName(), c.pNew->szName)) return -1;
@@ -119,7 +119,7 @@ int StoreOne(VEMO_SHARE_DB *pShareDb, ShareSetChange &c)
     return vemo::sharemove::ModifyShare(pShareDb, c.oldName.c_str(), c.pNew.get(), c.pOption, &c.movedFrom);
 }
 
-// 11. The share map and the Time Machine share follow a stored change.
+// The share map and the Time Machine share follow a stored change.
 void Follow(const ShareSetChange &c, const SmbConfSections *pConf)
 {
     VEMOSHARE *pNew = c.pNew.get();
@@ -184,7 +184,7 @@ bool ShareSetVolumes(const ShareSetChange &change, ShareVolumeChecks *checks)
 
 bool ShareSetBefore(ShareSetChange &c)
 {
-    // 4. File indexing before the change.
+    // File indexing before the change.
     const VEMOSHARE *pOld = c.pOld.get();
     const char *szOldName = c.OldName();
     c.wantIndex = c.pNew->status & VEMO_SHARE_STATUS_FILEINDEX;
@@ -206,14 +206,14 @@ bool ShareSetBefore(ShareSetChange &c)
         c.undoStop = true;
     }
 
-    // 5. The plug-ins before.
+    // The plug-ins before.
     auto *pRecord = static_cast<VEMO_SHARE_SET_PLUGIN *>(calloc(1, sizeof(VEMO_SHARE_SET_PLUGIN)));
     if (!pRecord) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return false;
     }
     if (plugin_init("share", "share_set", pRecord) != 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         plugin_exit(pRecord);
         free(pRecord);
         return false;
@@ -238,7 +238,7 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
         VEMO_SET_ERR(VLIBERR_OPEN);
         failed = 0;
     } else {
-        // 6 to 9: the records in turn, until the first that fails; with
+        // The records in turn, until the first that fails; with
         // many changes the settings keys each reads are read once.
         std::unique_ptr<ShareInfoReadsOnce> once;
         if (changes.size() > 1) once = std::make_unique<ShareInfoReadsOnce>();
@@ -246,7 +246,7 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
             if (StoreOne(pShareDb, *changes[stored]) != 0) break;
         once.reset();
         failed = stored;
-        // 10. smb.conf once for all of them.
+        // smb.conf once for all of them.
         if (stored > 0 && VEMOShareDBDump(pShareDb) != 0) {
             for (size_t i = 0; i < stored; i++) {
                 ShareSetChange &c = *changes[i];
@@ -262,7 +262,7 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
             if (!changes[i]->movedFrom.empty())
                 vemo::sharemove::RemoveMovedSource(changes[i]->movedFrom.c_str(), changes[i]->pNew->szPath);
         for (size_t i = 0; i < stored; i++) changes[i]->ret = 0;
-        // 11. With many changes the sections of smb.conf are read once.
+        // With many changes the sections of smb.conf are read once.
         SmbConfSections conf(VEMO_SHARE_SMB_CONF);
         for (size_t i = 0; i < stored; i++) Follow(*changes[i], stored > 1 ? &conf : nullptr);
         VEMOShareDBClose(pShareDb);
@@ -278,7 +278,8 @@ void ShareSetFinish(ShareSetChange &c)
     VEMOSHARE *pOld = c.pOld.get(), *pNew = c.pNew.get();
     const char *szOldName = c.OldName();
     if (c.pRecord) {
-        // 12. After success only.
+        // What a stored change brings along: the backup watch, indexing, the
+        // default permissions and the media index.
         if (c.ret == 0) {
             if (pOld && backup_s2s_watchedshare_update(pOld, pNew) != 0)
                 VEMO_LOG("Failed to update S2S watched share. remove share:[%s], add share:[%s]", pOld->szName,
@@ -297,16 +298,16 @@ void ShareSetFinish(ShareSetChange &c)
             }
         }
 
-        // 13. The plug-ins after.
+        // The plug-ins after.
         c.pRecord->result = c.ret;
         if (ShareSetPluginRun(PLUGIN_POST, c.pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
-        if (plugin_exit(c.pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (plugin_exit(c.pRecord) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
         VLIBCErrorStateSetCode(c.code);
         free(c.pRecord);
         c.pRecord = nullptr;
     }
 
-    // 14. Indexing back as it was after a failure.
+    // Indexing back as it was after a failure.
     if (c.ret != 0) {
         const int code = VLIBCErrorStateCode();
         if (c.undoOff) VEMOShareFindexSet(kFindexOn, szOldName);

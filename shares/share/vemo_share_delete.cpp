@@ -59,7 +59,7 @@ bool Encrypted(const VEMOSHARE &share) { return share.status & VEMO_SHARE_STATUS
 
 bool StartsWith(const char *szText, const char *szPrefix) { return strncmp(szText, szPrefix, strlen(szPrefix)) == 0; }
 
-// 3. Every name looked up under the shared lock. The number found, or -1.
+// Every name looked up under the shared lock. The number found, or -1.
 int LookUp(std::vector<Item> &items, MResult *pResult)
 {
     vemo::LockBits lock(FILE_LOCK_SMB, FILE_LOCK_SHARED, 5);
@@ -106,7 +106,7 @@ int LookUp(std::vector<Item> &items, MResult *pResult)
     return ret < 0 ? -1 : found;
 }
 
-// 7. A copy destination of a box with the capability; false when it cannot
+// A copy destination of a box with the capability; false when it cannot
 // be read.
 bool ReadCopyDest(const char *szCap, int kind, const char *szWhat, std::string &dest)
 {
@@ -163,7 +163,7 @@ struct DeletePass {
     std::vector<std::string> staged;
 };
 
-// 9. One share, under the exclusive lock. True when it was deleted.
+// One share, under the exclusive lock. True when it was deleted.
 bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapExists, bool nfs)
 {
     Item &item = pass.items[idx];
@@ -172,15 +172,16 @@ bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapEx
     const char *szPath = share.szPath;
     const unsigned i = static_cast<unsigned>(idx);
 
-    // 1. Disc images and remote folders mounted in the share.
+    // Disc images and remote folders mounted in the share.
     const int mounted = fs_has_mount_point(szPath);
-    if (mounted < 0) VEMO_LOG("Fail to check VEMOFSHasMountPoint(%s)" VEMO_ERR_FMT, szPath, VEMO_ERR_ARGS);
+    if (mounted < 0) VEMO_LOG_ERRSTATE("Fail to check VEMOFSHasMountPoint(%s)", szPath);
     if (mounted == 1 && !Encrypted(share) && fs_iso_remote_unmount(szPath, kFsMaskIsoRemote, 1) != 0) {
         VEMO_LOG("Fail to delete share (%s, %s), because fail to unmount iso/remote mount points", szName, szPath);
         VLIBCMResultSetCoreError(pass.pResult, i, VLIBERR_UNMOUNT_SHARE);
         return false;
     }
-    // 2 to 5.
+    // Indexing stopped, the share map entry of an external disk removed, a
+    // copy destination among the deleted noted, the media index told.
     if (share.status & VEMO_SHARE_STATUS_FILEINDEX) VEMOIndexFindexNotify(szName, kNotifyStop);
     if (mapExists && (StartsWith(szPath, "/volumeUSB") || StartsWith(szPath, "/volumeSATA")))
         VLIBCFileRemoveSection(VEMO_SHARE_MAP_PATH, szName);
@@ -188,7 +189,7 @@ bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapEx
     if (!pass.usbDest.empty() && pass.usbDest == szName) pass.usbDeleted = true;
     VEMOIndexFolderAdd(szPath, kMediaFolderRemoved);
 
-    // 6. The encryption taken apart; nothing is removed through a view
+    // The encryption taken apart; nothing is removed through a view
     // that is still mounted.
     if (Encrypted(share)) {
         VEMO_SHARE_ENC_REQUEST req{};
@@ -201,7 +202,7 @@ bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapEx
         }
     }
 
-    // 7. The data moved aside, or kept.
+    // The data moved aside, or kept.
     if (pass.blRemoveData == 1) {
         char szStaged[4095] = "";
         if (VEMOShareMove2Tmp(szPath, szStaged, sizeof szStaged) != 0) {
@@ -215,12 +216,12 @@ bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapEx
         VEMO_LOG_PRI(LOG_WARNING, "SHAREIRemoveDir() failed; szPath == [%s]", szPath);
     }
 
-    // 8. The record.
+    // The record.
     if (VEMOShareDBDelete(pShareDb, szName) != 0 && VLIBCErrorStateCode() != VLIBERR_NOT_FOUND)
         VEMO_LOG_PRI(LOG_WARNING, "Failed to delete the share: %s", szName);
     VLIBCMResultSetCoreError(pass.pResult, i, 0);
 
-    // 9 to 13. Every setting that names the share.
+    // Every setting that names the share.
     if (afputil_time_machine_del(szName) != 0) VEMO_LOG("Failed to remove time machine share: %s", szName);
     if (nfs && nfs_rule_delete("/etc/exports", szPath) != 0)
         VEMO_LOG_PRI(LOG_WARNING, "Failed to remove the rule of path: %s", szPath);
@@ -231,7 +232,7 @@ bool DeleteOne(DeletePass &pass, size_t idx, VEMO_SHARE_DB *pShareDb, bool mapEx
     return true;
 }
 
-// 11. A copy destination that was deleted moves to the default.
+// A copy destination that was deleted moves to the default.
 bool ResetCopyDest(DeletePass &pass, bool deleted, int kind, const std::string &dest)
 {
     if (!deleted || USBCopyResetShareFolder(kind, dest.c_str(), dest.c_str()) >= 1) return true;
@@ -243,7 +244,7 @@ bool ResetCopyDest(DeletePass &pass, bool deleted, int kind, const std::string &
     return true;
 }
 
-// 12. smb.conf could not be written: nothing of the pass stays done that
+// smb.conf could not be written: nothing of the pass stays done that
 // can be undone, and the database is marked for a rebuild from smb.conf.
 void UndoPass(DeletePass &pass, VEMO_SHARE_DB *pShareDb)
 {
@@ -259,18 +260,20 @@ void UndoPass(DeletePass &pass, VEMO_SHARE_DB *pShareDb)
     VLIBCErrorStateSetCode(code);
 }
 
-// 6 to 15: the deletion. 0, or -1.
+// The deletion, under the exclusive hold: every share found, the settings
+// that name them, the database and smb.conf; the staged folders removed in
+// the background. 0, or -1.
 int DeletePassRun(DeletePass &pass)
 {
     std::vector<std::string> remove = {"/bin/rm", "-rf"};
 
-    // 7. Capabilities and copy destinations.
+    // Capabilities and copy destinations.
     const bool nfs = VLIBCConfSupportCheck("supportNFS");
     if (!ReadCopyDest("sdcopy", VEMO_USBCOPY_SD, "SDCopy", pass.sdDest) ||
         !ReadCopyDest("usbcopy", VEMO_USBCOPY_USB, "USBCopy", pass.usbDest))
         return -1;
 
-    // 8. The exclusive hold.
+    // The exclusive hold.
     vemo::LockBits lock(FILE_LOCK_SMB, FILE_LOCK_EXCLUSIVE, 5);
     if (!lock.held()) {
         VEMO_LOG("Cannot lock smb.conf.");
@@ -287,7 +290,7 @@ int DeletePassRun(DeletePass &pass)
     const bool mapExists = vemo::EntryStat(VEMO_SHARE_MAP_PATH, &mapSt) == 0;
     VLIBCErrorStateSetCode(0);
 
-    // 9, 10.
+    // Every share that was found deleted in turn.
     int deleted = 0;
     for (size_t i = 0; i < pass.items.size(); i++) {
         if (pass.pResult->coreErrors[i] != VLIBERR_STEP_FAILED || !pass.items[i].record) continue;
@@ -299,7 +302,8 @@ int DeletePassRun(DeletePass &pass)
         ret = -1;
     }
 
-    // 11, 12.
+    // Copy destinations reset and the database written; a failed write
+    // undoes the pass.
     if (ret == 0 && (!ResetCopyDest(pass, pass.sdDeleted, VEMO_USBCOPY_SD, pass.sdDest) ||
                      !ResetCopyDest(pass, pass.usbDeleted, VEMO_USBCOPY_USB, pass.usbDest)))
         ret = -1;
@@ -308,7 +312,7 @@ int DeletePassRun(DeletePass &pass)
         ret = -1;
     }
 
-    // 13.
+    // The database closed and the exclusive hold released.
     VEMOShareDBClose(pShareDb);
     if (lock.Release() != 0) {
         VEMO_SET_ERR(VLIBERR_UNLOCK);
@@ -316,7 +320,7 @@ int DeletePassRun(DeletePass &pass)
     }
     if (ret != 0) return -1;
 
-    // 14. The staged folders go in the background.
+    // The staged folders go in the background.
     if (!pass.staged.empty()) {
         remove.insert(remove.end(), pass.staged.begin(), pass.staged.end());
         std::vector<char *> argv;
@@ -329,7 +333,7 @@ int DeletePassRun(DeletePass &pass)
         }
     }
 
-    // 15.
+    // 0 when the plug-ins succeeded and at least one share was deleted.
     if (!VLIBCMResultPluginSuccess(pass.pResult)) return -1;
     for (size_t i = 0; i < pass.items.size(); i++)
         if (pass.pResult->coreErrors[i] == 0) return 0;
@@ -340,20 +344,20 @@ int DeletePassRun(DeletePass &pass)
 
 extern "C" int VEMOShareDelete(const char **rgszNames, int nShares, int blRemoveData, struct MResult **ppMResult)
 try {
-    // 1, 2.
+    // The arguments, and a result per share that starts as failed.
     if (!VEMO_ARG_OK(0 <= nShares && NULL != rgszNames && NULL != ppMResult && NULL != *ppMResult, 0)) return -1;
     if (nShares == 0) return 0;
     MResult *pResult = VLIBCMResultInit(*ppMResult, static_cast<unsigned>(nShares), VLIBERR_STEP_FAILED);
     if (!pResult) return -1;
     *ppMResult = pResult;
 
-    // 3.
+    // Every name looked up.
     std::vector<Item> items(static_cast<size_t>(nShares));
     for (int i = 0; i < nShares; i++) items[i].name = rgszNames[i] ? rgszNames[i] : "";
     const int found = LookUp(items, pResult);
     if (found <= 0) return -1;
 
-    // 4.
+    // The plug-ins' record of the deletion.
     std::vector<VEMOSHARE *> shares;
     for (auto &item : items) shares.push_back(item.Share());
     auto *pRecord = static_cast<VEMO_SHARE_DELETE_PLUGIN *>(calloc(1, sizeof(VEMO_SHARE_DELETE_PLUGIN)));
@@ -368,7 +372,7 @@ try {
         return -1;
     }
     if (plugin_init("share", "share_delete", pRecord) != 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         plugin_exit(pRecord);
         return -1;
     }
@@ -376,18 +380,19 @@ try {
     pRecord->rgShares = shares.data();
     pRecord->blRemoveData = blRemoveData;
 
-    // 5.
+    // The plug-ins before.
     if (ShareDeletePluginRun(PLUGIN_PRE, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (PRE)");
 
-    // 6 to 15.
+    // The deletion pass.
     DeletePass pass{items, pResult, blRemoveData, {}, {}, false, false, {}};
     const int ret = DeletePassRun(pass);
 
-    // 16.
+    // The plug-ins after, with the pass's result; the pass's error state
+    // is the one returned.
     const int code = VLIBCErrorStateCode();
     pRecord->result = ret;
     if (ShareDeletePluginRun(PLUGIN_POST, pRecord) < 0) VEMO_LOG("Fail to execute share plugin (POST)");
-    if (plugin_exit(pRecord) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (plugin_exit(pRecord) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
     VLIBCErrorStateSetCode(code);
     return ret;
 }

@@ -44,7 +44,7 @@ try {
         return -1;
     }
     if (VEMOEACopy(szPath, staged.c_str(), 1, 0, -1, -1, 1, 1) != 0)
-        VEMO_LOG("Fail to move the EA of %s to %s." VEMO_ERR_FMT, szPath, staged.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to move the EA of %s to %s.", szPath, staged.c_str());
     if (cbOut > 0) snprintf(szOut, static_cast<size_t>(cbOut), "%s", staged.c_str());
     return 0;
 }

@@ -44,8 +44,8 @@ int SwitchOnAll(const SzList *pList)
         },
         VEMO_HERE);
     if (read < n) code = VLIBCErrorStateCode();
-    // 1 to 3 of each change (the stored record with the bit set is the
-    // request), up to the first share that cannot be changed.
+    // Each change's request and volumes checked (the stored record with the
+    // bit set is the request), up to the first share that cannot be changed.
     size_t usable = 0;
     vemo::ShareVolumeChecks volumes;
     for (; usable < read; usable++) {
@@ -56,7 +56,7 @@ int SwitchOnAll(const SzList *pList)
         if (!vemo::ShareSetRequest(c, pWanted.get()) || !vemo::ShareSetVolumes(c, &volumes)) break;
     }
     if (usable < read) code = VLIBCErrorStateCode();
-    // 4, 5.
+    // Indexing and the plug-ins before the change, for each share in turn.
     std::vector<vemo::ShareSetChange *> set;
     size_t before = 0;
     for (; before < usable; before++) {
@@ -66,7 +66,8 @@ int SwitchOnAll(const SzList *pList)
         }
         set.push_back(&changes[before]);
     }
-    // 6 to 11 once for all, then 12 to 14 for each share that got so far.
+    // The records stored once for all, then what follows the change for
+    // each share that got so far.
     const size_t stored = set.empty() ? 0 : vemo::ShareSetStore(set);
     if (stored < set.size()) code = set[stored]->code;
     for (size_t i = 0; i < before + (before < usable ? 1 : 0); i++) vemo::ShareSetFinish(changes[i]);

@@ -9,7 +9,7 @@
 
 extern "C" int VEMOShareSet(const char *szOldName, const VEMOSHARE *pShare, const VEMO_COPY_OPTION *pOption)
 try {
-    // 1. The request.
+    // The request.
     if (!VEMO_ARG_OK(NULL != pShare, 0)) return -1;
     vemo::ShareSetChange change;
     change.create = !szOldName;
@@ -17,7 +17,7 @@ try {
     change.pOption = pOption;
     if (!vemo::ShareSetRequest(change, pShare)) return -1;
 
-    // 2, 3. The old share and both volumes.
+    // The old share and both volumes.
     if (szOldName) {
         VEMOSHARE *pRaw = nullptr;
         if (VEMOShareGet(szOldName, &pRaw) != 0) {
@@ -28,7 +28,8 @@ try {
         if (!vemo::ShareSetVolumes(change)) return -1;
     }
 
-    // 4, 5, then 6 to 11 and 12 to 14.
+    // Indexing and the plug-ins before, the record stored with smb.conf and
+    // the settings that follow it, then what follows the change.
     if (vemo::ShareSetBefore(change)) {
         std::vector<vemo::ShareSetChange *> changes{&change};
         vemo::ShareSetStore(changes);

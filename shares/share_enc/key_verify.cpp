@@ -48,7 +48,7 @@ try {
     if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
     VEMO_SHARE_ENC_REQUEST &req = *pRequest;
     for (;;) {
-        // 1, 2.
+        // The request checked; its key file and wrapping pass phrase.
         if (!VEMO_ARG_OK('\0' != req.name[0] && 1 <= req.keyMode && 5 >= req.keyMode, 0)) return -1;
         if (!req.keyFile[0])
             snprintf(req.keyFile, sizeof req.keyFile, "%s", vemo::ShareKeyDefaultFile(req.name).c_str());
@@ -69,7 +69,7 @@ try {
             if (!wrap) return -1;
         }
 
-        // 3. No key file.
+        // No key file.
         struct stat st;
         if (vemo::EntryStat(req.keyFile, &st) != 0) {
             if (req.keyMode == VEMO_SHARE_KEY_MODE_STORED) {
@@ -88,7 +88,7 @@ try {
             }
         }
 
-        // 4.
+        // The key file unwrapped.
         const auto content = vemo::ShareKeyUnwrap(req.keyFile, *wrap);
         if (!content) {
             VEMO_LOG("output error [%s]. error=[%d/%m]", req.keyFile, errno);
@@ -96,7 +96,7 @@ try {
             return -1;
         }
 
-        // 5 to 8.
+        // The pass phrase checked against the key in the way of its mode.
         switch (req.keyMode) {
         case VEMO_SHARE_KEY_MODE_HASH:
         case VEMO_SHARE_KEY_MODE_AUTO: {

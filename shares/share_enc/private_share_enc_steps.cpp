@@ -116,7 +116,7 @@ std::string FindBackup(const char *szName, bool &dirOk)
     if (pDir) keyDir.release();
     if (!pDir) {
         VEMO_SET_ERR(VLIBERR_OPEN);
-        VEMO_LOG("can't open dir [%s]" VEMO_ERR_FMT, VEMO_SHARE_ENC_KEY_DIR, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("can't open dir [%s]", VEMO_SHARE_ENC_KEY_DIR);
         dirOk = false;
         return "";
     }
@@ -511,7 +511,7 @@ int ShareEncRemove(VEMO_SHARE_ENC_REQUEST &req, bool forDelete)
     UniqueFd encDir = DirOpenParent(req.encPath, &encName), clearDir = DirOpenParent(share.szPath, &clearName);
     if (!encDir.valid() || !clearDir.valid() ||
         renameat(encDir.get(), encName.c_str(), clearDir.get(), clearName.c_str()) != 0)
-        VEMO_LOG("failed to rename %s - %s [%m]" VEMO_ERR_FMT, req.encPath, share.szPath, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to rename %s - %s [%m]", req.encPath, share.szPath);
     return 0;
 }
 

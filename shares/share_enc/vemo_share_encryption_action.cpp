@@ -69,12 +69,13 @@ int Step(int action, VEMO_SHARE_ENC_REQUEST &req)
 
 extern "C" int VEMOShareEncryptionAction(int action, VEMO_SHARE_ENC_REQUEST *pRequest)
 try {
-    // 1.
+    // Lock and unlock run with the plug-ins around them, the other actions
+    // alone.
     VLIBCErrorStateSetCode(0);
     if (!VEMO_ARG_OK(NULL != pRequest, 0)) return -1;
     if (action != VEMO_SHARE_ENC_LOCK && action != VEMO_SHARE_ENC_UNLOCK) return Step(action, *pRequest);
 
-    // 2. The plug-ins before a lock or an unlock.
+    // The plug-ins before a lock or an unlock.
     std::unique_ptr<EncPlugin, decltype(&free)> record(static_cast<EncPlugin *>(calloc(1, sizeof(EncPlugin))), &free);
     if (!record) {
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
@@ -96,21 +97,22 @@ try {
     record->action = action;
     record->pRequest = pRequest;
     if (plugin_init("share", "share_encryption_action", record.get()) != 0) {
-        VEMO_LOG("Fail to do plugin init" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to do plugin init");
         plugin_exit(record.get());
         return -1;
     }
     if (PluginRun(PLUGIN_PRE, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (PRE)");
 
-    // 3.
+    // The action.
     VLIBCErrorStateSetCode(0);
     const int ret = Step(action, *pRequest);
 
-    // 4.
+    // The plug-ins after, with the action's result; the action's error
+    // state is the one returned.
     const int code = VLIBCErrorStateCode();
     record->result = ret;
     if (PluginRun(PLUGIN_POST, record.get()) != 0) VEMO_LOG("Fail to execute share plugin (POST)");
-    if (plugin_exit(record.get()) != 0) VEMO_LOG("Fail to do plugin exit" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (plugin_exit(record.get()) != 0) VEMO_LOG_ERRSTATE("Fail to do plugin exit");
     VLIBCErrorStateSetCode(code);
     return ret;
 }

@@ -139,15 +139,15 @@ int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShar
     const std::string oldPath = pOld->szPath, newPath = pShare->szPath;
     const int oldStatus = pOld->status;
 
-    // 2. A folder that is a mount root cannot move or become encrypted.
+    // A folder that is a mount root cannot move or become encrypted.
     int mounted = fs_has_mount_point(oldPath.c_str());
     if (mounted < 0) {
-        VEMO_LOG("Fail to check VEMOFSHasMountPoint(%s)" VEMO_ERR_FMT, oldPath.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to check VEMOFSHasMountPoint(%s)", oldPath.c_str());
         mounted = 0;
     }
     const bool mountRoot = mounted == 1 && !(oldStatus & VEMO_SHARE_STATUS_ENCRYPTED);
 
-    // 3. Source and copy mode.
+    // Source and copy mode.
     const bool decrypt = (oldStatus & 3) == 2 && !(pShare->status & 0xF);
     const bool encrypt = !(oldStatus & 3) && (pShare->status & 3) == 2;
     std::string source = oldPath;
@@ -213,7 +213,7 @@ int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShar
         pShare->lenEncKey = pOld->lenEncKey;
     }
 
-    // 4. Data placement.
+    // Data placement.
     bool moved = false, renameAtEnd = false;
     if (decrypt || source != newPath) {
         if (mountRoot) {
@@ -264,29 +264,29 @@ int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShar
         }
     }
 
-    // 5. The record under its new key.
+    // The record under its new key.
     int ret = -1;
     if (VEMOShareDBSet(pShareDb, szOldName, pShare) != 0) {
         restore();
     } else {
         stored = true;
         ret = 0;
-        // 6. NFS rules follow the folder.
+        // NFS rules follow the folder.
         if ((moved || renameAtEnd) && vemo::ShareInfoSupportCheck("supportNFS") &&
             nfs_rule_changepath("/etc/exports", oldPath.c_str(), newPath.c_str()) != 0)
             VEMO_LOG("Failed to change path from %s to %s", oldPath.c_str(), newPath.c_str());
-        // 7, 8. Copy destinations and the anonymous FTP root.
+        // Copy destinations and the anonymous FTP root.
         if (!FollowCopyDest("sdcopy", "sdcopyfolder", VEMO_USBCOPY_SD, szOldName, *pShare, "SDCopy") ||
             !FollowCopyDest("usbcopy", "usbcopyfolder", VEMO_USBCOPY_USB, szOldName, *pShare, "USBCopy") ||
             !FollowFtpRoot(szOldName, pShare->szName))
             ret = -1;
     }
     if (ret == 0) {
-        // 9, 10. Default share and service links.
+        // Default share and service links.
         FollowDefShare(szOldName, pShare->szName);
         if (VEMOServiceShareUpdate(szOldName, pShare->szName, newPath.c_str()) != 0)
             VEMO_LOG("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
-        // 11. Encryption follow-up.
+        // Encryption follow-up.
         VEMO_SHARE_ENC_REQUEST req = {};
         snprintf(req.name, sizeof req.name, "%s", pShare->szName);
         if (decrypt) {
@@ -329,7 +329,7 @@ int ModifyShare(VEMO_SHARE_DB *pShareDb, const char *szOldName, VEMOSHARE *pShar
         }
     }
 
-    // 12. Once the new record is stored the data stays where it names, also
+    // Once the new record is stored the data stays where it names, also
     // after a later failure, and the old folder goes (or is left to the
     // caller); otherwise the copy put in place goes and the old folder stays.
     if (moved && mode == kMoveStageToTmp) {

@@ -14,7 +14,7 @@ extern "C" int ShareSetVolumeCheck(const char *szPath)
     VEMOVOLINFOLIST node;
     memset(&node, 0, sizeof node);
     if (volume_mount_vol_info_get(szPath, &node) != 0) {
-        VEMO_LOG("VEMOMountVolInfoGet() failed" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VEMOMountVolInfoGet() failed");
         return 0;
     }
     if (!node.mounted) {

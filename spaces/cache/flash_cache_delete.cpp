@@ -24,7 +24,7 @@ try {
     const FLASH_CACHE_QUERY byDevice = Query(FLASH_CACHE_QUERY_DEVICE, device);
     const int found = statGet(&byDevice, &stat);
     if (found <= 0 || !stat || !stat->szName) {
-        VEMO_LOG("failed to get statistic of flashcache [%s], ret=%d " VEMO_ERR_FMT, device, found, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to get statistic of flashcache [%s], ret=%d ", device, found);
         return -1;
     }
     const char *name = stat->szName;
@@ -33,26 +33,26 @@ try {
         auto sysctls = lib.Get<DoSysctlsFn>("VEMOFlashCacheDoSysctls", VEMO_HERE);
         if (!sysctls) return -1;
         if (sysctls(kSysctlFastRemove, 0, name, under) < 0) {
-            VEMO_LOG("failed to set fast_remove to 0 of cache [%s]. " VEMO_ERR_FMT, name, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to set fast_remove to 0 of cache [%s]. ", name);
             return -1;
         }
     }
     auto unload = lib.Get<UnloadFn>("VEMOFlashCacheUnload", VEMO_HERE);
     if (!unload) return -1;
     if (unload(device) < 0) {
-        VEMO_LOG("failed to unload cache [%s]. " VEMO_ERR_FMT, device, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to unload cache [%s]. ", device);
         return -1;
     }
     if (destroy) {
         auto destroyFn = lib.Get<DestroyFn>("VEMOFlashCacheDestroy", VEMO_HERE);
         if (!destroyFn) return -1;
         if (destroyFn(name) < 0) {
-            VEMO_LOG("failed to destory cache [%s]. " VEMO_ERR_FMT, name, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to destory cache [%s]. ", name);
             return -1;
         }
     }
     if (space_ssd_cache_delete(name) < 0) {
-        VEMO_LOG("Fail to delete SSD cache space. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to delete SSD cache space. ");
         return -1;
     }
     auto configDelete = lib.Get<ConfigDeleteFn>("VEMOFlashCacheConfigDelete", VEMO_HERE);

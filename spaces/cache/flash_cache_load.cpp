@@ -29,17 +29,17 @@ bool DiskLocations(const RAID_INFO &raid, std::string &out)
     for (const RAID_DISK *member = raid.pDisks; member; member = member->next) {
         char disk[sizeof member->szPath] = "";
         if (disk_partition_num_remove(member->szPath, disk, sizeof disk) < 0) {
-            VEMO_LOG("Fail to remove partition number of [%s]. " VEMO_ERR_FMT, member->szPath, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to remove partition number of [%s]. ", member->szPath);
             return false;
         }
         DISK_PATH_INFO where{};
         if (disk_path_parse(disk, &where) < 0) {
-            VEMO_LOG("Failed to get disk info. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to get disk info. ");
             return false;
         }
         int container = 0, slot = 0;
         if (disk_get_cnridx_shift(&where, disk, &container, &slot) < 0) {
-            VEMO_LOG("Failed to get the disk location. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to get the disk location. ");
             return false;
         }
         if (!out.empty()) out += ",";
@@ -63,7 +63,7 @@ try {
     using namespace vemo::fcache;
     SpacesHold caches;
     if (space_info_enum_by_type(SPACE_TYPE_SSD_CACHE, &caches.list) <= 0 || !caches.list) {
-        VEMO_LOG("No SSD Cache found, " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("No SSD Cache found, ");
         return -1;
     }
     const SPACE_INFO *ssd = nullptr;
@@ -74,8 +74,7 @@ try {
     }
     if (!ssd) {
         VEMO_SET_ERR(VLIBERR_SYSCALL);
-        VEMO_LOG("No SSD Cache space found, UUID: %s" VEMO_ERR_FMT, entry->szSsdUUID ? entry->szSsdUUID : "",
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("No SSD Cache space found, UUID: %s", entry->szSsdUUID ? entry->szSsdUUID : "");
         return -1;
     }
 
@@ -83,7 +82,7 @@ try {
     RaidHold raid;
     const int found = raid_info_get(raidPath, &raid.info);
     if (found < 0) {
-        VEMO_LOG("Fail to find RAID info of [%s]. " VEMO_ERR_FMT, raidPath, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to find RAID info of [%s]. ", raidPath);
         return -1;
     }
     if (found == 0 || !raid.info) {
@@ -96,7 +95,7 @@ try {
     if (!DiskLocations(*raid.info, locations)) return -1;
     char *text = strdup(locations.c_str());
     if (!text) {
-        VEMO_LOG("Fail to join new disk list. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to join new disk list. ");
         return -1;
     }
     free(entry->szDiskLocations);

@@ -28,7 +28,7 @@ try {
     uint64_t ssdBytes = 0, devBytes = 0;
     for (auto [path, size] : {std::pair{szSsdPath, &ssdBytes}, std::pair{szDevPath, &devBytes}}) {
         if (space_device_size_get(path, size) < 0) {
-            VEMO_LOG("Failed to get size of [%s] " VEMO_ERR_FMT, path, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to get size of [%s] ", path);
             return 0;
         }
     }

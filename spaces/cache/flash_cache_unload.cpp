@@ -15,7 +15,7 @@ try {
     auto unload = lib.Get<UnloadFn>("VEMOFlashCacheUnload", VEMO_HERE);
     if (!unload) return -1;
     if (unload(device) < 0) {
-        VEMO_LOG("failed to unload flashcache %s " VEMO_ERR_FMT, device, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to unload flashcache %s ", device);
         return -1;
     }
     return 0;

@@ -18,7 +18,7 @@ int ForgetInBlock(SPACE_INFO &space)
 {
     VEMO_BLOCK *pBlock = space_block_alloc();
     if (!pBlock) {
-        VEMO_LOG("Fail to allocate space block. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to allocate space block. ");
         return -1;
     }
     int rc = -1;
@@ -49,8 +49,7 @@ int ForgetInPoolMeta(const SPACE_INFO &space)
     for (const char *suffix : {"_cache_mode", "_cache_uuid"}) {
         const std::string key = std::string(name) + suffix;
         if (space_pool_meta_delete(space.pVG->szPath, key.c_str()) != 0) {
-            VEMO_LOG("Fail to delete space meta [%s] of [%s]. " VEMO_ERR_FMT, key.c_str(), space.pVG->szPath,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to delete space meta [%s] of [%s]. ", key.c_str(), space.pVG->szPath);
             return -1;
         }
     }

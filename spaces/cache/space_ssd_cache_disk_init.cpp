@@ -61,25 +61,25 @@ int InitDisk(const RAID_SYSTEM &system, const char *disk, SzList **result)
 {
     if (const RAID_DISK *m = MemberOf(system.pRoot, disk)) {
         if (raid_remove_disk("/dev/md0", m->szPath, 1) != 0) {
-            VEMO_LOG("Fail to remove [%s] from root device. " VEMO_ERR_FMT, disk, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to remove [%s] from root device. ", disk);
             return -1;
         }
     }
     if (const RAID_DISK *m = MemberOf(system.pSwap, disk)) {
         if (raid_remove_disk("/dev/md1", m->szPath, 1) != 0) {
-            VEMO_LOG("Fail to remove [%s] from swap device. " VEMO_ERR_FMT, disk, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Fail to remove [%s] from swap device. ", disk);
             return -1;
         }
     }
     if (VLIBCConfSupportCheck("support_config_swap") && disk_assign_to_swap(disk, DISK_SWAP_REMOVE) < 0) {
-        VEMO_LOG("Fail to remove [%s] from swap list. " VEMO_ERR_FMT, disk, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to remove [%s] from swap list. ", disk);
         return -1;
     }
     partition_clean(disk, PARTITION_CLEAN_ALL);
     VEMO_LOG("[INFO] Clean all partitions of [%s]", disk);
     const PARTITION_ELEMENT cache{1, PARTITION_ID_RAID, 256, 0};
     if (partition_exec(PARTITION_OP_CREATE, disk, &cache) != 0) {
-        VEMO_LOG("failed to create ssd cache on disk [%s]. " VEMO_ERR_FMT, disk, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to create ssd cache on disk [%s]. ", disk);
         return -1;
     }
     char part[128];

@@ -32,16 +32,16 @@ try {
         where.szSpacePath = Given(pQuery->szSpacePath) ? pQuery->szSpacePath : nullptr;
         char device[VSPACE_DEVICE_SIZE] = "";
         if (virtual_space_layer_path_get(VSPACE_LAYER_FCACHE, &where, device, sizeof device) < 0) {
-            VEMO_LOG("failed to get layer path of [%s] or [%s]" VEMO_ERR_FMT,
-                     pQuery->szSpacePath ? pQuery->szSpacePath : "", pQuery->szReference ? pQuery->szReference : "",
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to get layer path of [%s] or [%s]",
+                              pQuery->szSpacePath ? pQuery->szSpacePath : "",
+                              pQuery->szReference ? pQuery->szReference : "");
             return -1;
         }
         auto statGet = lib.Get<StatGetFn>("VEMOFlashCacheStatGet", VEMO_HERE);
         if (!statGet) return -1;
         const FLASH_CACHE_QUERY q = Query(FLASH_CACHE_QUERY_DEVICE, device);
         if (statGet(&q, &stat) < 0 || !stat || !stat->szName) {
-            VEMO_LOG("failed to get status of flashcache [%s]" VEMO_ERR_FMT, device, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to get status of flashcache [%s]", device);
             return -1;
         }
         ssdPath = stat->szName;

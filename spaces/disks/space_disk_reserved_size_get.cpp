@@ -1,27 +1,9 @@
 // space_disk_reserved_size_get: the sectors a disk keeps outside its data
 // area.
+#include "private/vemo_layout_reserve.h"
 #include "private/vemo_log.h"
 #include "vemo_partition.h"
 #include "vemo_space_task.h"
-
-namespace {
-
-// Sectors in front of the data area that the two system partitions take.
-uint64_t SystemReserve(int layout)
-{
-    switch (layout) {
-    case 1:
-        return 2634660;
-    case 2:
-        return 6281415;
-    case 6:
-        return 9430155;
-    default:
-        return 9437184;  // 3, 4, 5 and any other
-    }
-}
-
-}  // namespace
 
 extern "C" uint64_t space_disk_reserved_size_get(const SPACE_RESERVED_SIZE_REQ *pReq)
 {
@@ -38,7 +20,7 @@ extern "C" uint64_t space_disk_reserved_size_get(const SPACE_RESERVED_SIZE_REQ *
             VEMO_LOG("Failed to get layout partition, errno=0x%X", VLIBCErrorStateCode());
             return 0;
         }
-        sectors = SystemReserve(layout);
+        sectors = vemo::partition::LayoutReservedSectors(layout);
     }
     if (pReq->flags & SPACE_RESERVE_CYLINDER) sectors += 255 * 63 + 31;
     if (pReq->flags & SPACE_RESERVE_ALIGN) {

@@ -19,8 +19,7 @@ void RaiseDeviceCount(const RAID_INFO *array, int maxDisks)
 {
     if (!array || array->raidDisks >= maxDisks) return;
     if (raid_dev_count_change(array->szPath, maxDisks - array->raidDisks) != 0)
-        VEMO_LOG("Failed to change RAID [%s] device count to %d, err=" VEMO_ERR_FMT, array->szPath, maxDisks,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to change RAID [%s] device count to %d, err=", array->szPath, maxDisks);
 }
 
 int CreateSystemPartitions(const char *disk)

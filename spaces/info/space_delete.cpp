@@ -19,7 +19,7 @@ bool DeleteLayers(SPACE_INFO &space, const char *szShown)
 {
     char device[128] = {0};
     if (virtual_space_delete_all(&space, device, sizeof device) == 0) return true;
-    VEMO_LOG("failed to delete virtual space on %s. " VEMO_ERR_FMT, szShown, VEMO_ERR_ARGS);
+    VEMO_LOG_ERRSTATE("failed to delete virtual space on %s. ", szShown);
     return false;
 }
 

@@ -375,7 +375,7 @@ try {
             s->szSnapOrgDevice[0] = '\0';
             s->szTopDevice[0] = '\0';
         } else if (virtual_space_info_check(s) != 0) {
-            VEMO_LOG("failed to check virtual space. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to check virtual space. ");
         }
         ++count;
         link = &s->next;

@@ -96,7 +96,7 @@ void SsdCacheIds(int n, SzList **list)
 {
     VSPACE_LAYER_CONF *confs = NULL;
     if (virtual_space_conf_enum(&confs) < 0) {
-        VEMO_LOG("Fail to enum virtual space conf. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to enum virtual space conf. ");
         return;
     }
     AppendFree("ssd_", 1, n, list, [&](const char *id) {

@@ -13,16 +13,6 @@
 
 namespace vemo::lvm {
 
-inline std::string CommandText(const std::vector<std::string> &argv)
-{
-    std::string text;
-    for (const std::string &w : argv) {
-        if (!text.empty()) text += ' ';
-        text += w;
-    }
-    return text;
-}
-
 // Runs the tool with its output discarded; its exit status, or -1.
 inline int Run(const std::vector<std::string> &argv) { return RunCommand(argv); }
 

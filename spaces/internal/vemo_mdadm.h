@@ -11,17 +11,6 @@ namespace vemo::raid {
 
 inline constexpr const char *kMdadm = "/sbin/mdadm";
 
-// The words joined by single blanks.
-inline std::string CommandText(const std::vector<std::string> &argv)
-{
-    std::string text;
-    for (const std::string &w : argv) {
-        if (!text.empty()) text += ' ';
-        text += w;
-    }
-    return text;
-}
-
 // Runs mdadm with `args` after the program name; the exit status, or -1
 // when it did not run or a signal ended it. Output is discarded unless
 // `opt` captures it.

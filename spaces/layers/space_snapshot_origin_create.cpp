@@ -7,8 +7,7 @@ extern "C" int space_snapshot_origin_create(SPACE_INFO *pSpace)
 {
     char top[VSPACE_DEVICE_SIZE] = "";
     if (virtual_space_create(pSpace, VSPACE_LAYER_SNAPSHOT_ORG, nullptr, top, sizeof(top)) != 0) {
-        VEMO_LOG("failed to create snapshot-origin on [%s] " VEMO_ERR_FMT, pSpace ? pSpace->szReference : "",
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to create snapshot-origin on [%s] ", pSpace ? pSpace->szReference : "");
         return -1;
     }
     return 0;

@@ -7,8 +7,7 @@ extern "C" int space_snapshot_origin_delete(SPACE_INFO *pSpace)
 {
     char top[VSPACE_DEVICE_SIZE] = "";
     if (virtual_space_delete(pSpace, VSPACE_LAYER_SNAPSHOT_ORG, top, sizeof(top)) != 0) {
-        VEMO_LOG("failed to delete snapshot_origin on [%s] " VEMO_ERR_FMT, pSpace ? pSpace->szReference : "",
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to delete snapshot_origin on [%s] ", pSpace ? pSpace->szReference : "");
         return -1;
     }
     return 0;

@@ -14,7 +14,7 @@ extern "C" int space_snapshot_origin_disable(void)
     for (SPACE_INFO *s = list; s; s = s->next) {
         char top[VSPACE_DEVICE_SIZE] = "";
         if (virtual_space_delete(s, VSPACE_LAYER_SNAPSHOT_ORG, top, sizeof(top)) != 0)
-            VEMO_LOG("failed to delete snapshot_origin on [%s] " VEMO_ERR_FMT, s->szReference, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to delete snapshot_origin on [%s] ", s->szReference);
     }
     space_info_free(list);
     return 0;

@@ -27,7 +27,7 @@ extern "C" int space_snapshot_origin_enable(void)
                 if (virtual_space_create(s, VSPACE_LAYER_SNAPSHOT_ORG, nullptr, top, sizeof(top)) == 0) {
                     done++;
                 } else {
-                    VEMO_LOG("failed to create snapshot-origin on [%s] " VEMO_ERR_FMT, s->szReference, VEMO_ERR_ARGS);
+                    VEMO_LOG_ERRSTATE("failed to create snapshot-origin on [%s] ", s->szReference);
                     failed++;
                 }
             }

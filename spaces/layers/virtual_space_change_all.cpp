@@ -30,7 +30,7 @@ extern "C" int virtual_space_change_all(const VSPACE_CHANGE_REQUEST *pRequest)
     char *uuid = nullptr;
     SzHash *hash = nullptr;
     if (virtual_space_common_input_get(space, &uuid, &hash) != 0) {
-        VEMO_LOG("Failed to get space info " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get space info ");
         return -1;
     }
     int ret = 0;
@@ -55,7 +55,7 @@ extern "C" int virtual_space_change_all(const VSPACE_CHANGE_REQUEST *pRequest)
             ret = -1;
         }
         if (ret != 0) {
-            VEMO_LOG("Failed to record the layers of space [%s] " VEMO_ERR_FMT, space->szPath, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to record the layers of space [%s] ", space->szPath);
             VEMO_SET_ERR(VLIBERR_SYSCALL);
         }
         if (flags & VSPACE_CHANGE_UUID) {

@@ -10,7 +10,7 @@ extern "C" int virtual_space_delete(SPACE_INFO *pSpace, int layerType, char *szT
     char *uuid = nullptr;
     SzHash *hash = nullptr;
     if (virtual_space_common_input_get(pSpace, &uuid, &hash) != 0) {
-        VEMO_LOG("Failed to get space info " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get space info ");
         return -1;
     }
     int ret = -1;

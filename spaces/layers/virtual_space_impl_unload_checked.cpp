@@ -11,7 +11,7 @@ extern "C" int virtual_space_impl_unload_checked(const VSPACE_LAYER_IMPL *pRow, 
     }
     if (!vemo::vspace::CallCanDo(*pRow, pSpace->type, nullptr, VSPACE_ACTION_UNLOAD)) {
         VEMO_SET_ERR(VLIBERR_PERMISSION);
-        VEMO_LOG("Not allow to to unload [%s] on [%s] " VEMO_ERR_FMT, pRow->szName, szLayerDevice, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Not allow to to unload [%s] on [%s] ", pRow->szName, szLayerDevice);
         return -1;
     }
     if (vemo::vspace::CallUnLoad(*pRow, szLayerDevice, pSpace) < 0) {

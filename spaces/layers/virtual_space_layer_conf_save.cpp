@@ -48,8 +48,7 @@ try {
     options.create_mode = 0644;
     options.create_apply_umask = false;
     if (vemo::RewriteFileContent(VSPACE_LAYER_CONF_FILE, text, options) != 1)
-        VEMO_LOG("failed to copy %s to %s " VEMO_ERR_FMT, VSPACE_LAYER_STATUS_FILE, VSPACE_LAYER_CONF_FILE,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to copy %s to %s ", VSPACE_LAYER_STATUS_FILE, VSPACE_LAYER_CONF_FILE);
     return 0;
 }
 VEMO_GUARD_END(-1)

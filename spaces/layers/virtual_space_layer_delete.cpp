@@ -18,8 +18,7 @@ extern "C" int virtual_space_layer_delete(const char *szKey, int blArchive)
     if (szKey) {
         const int removed = VLIBCFileRemoveKey(VSPACE_LAYER_STATUS_FILE, szKey);
         if (removed < 1 && VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
-            VEMO_LOG("failed to remove key (%s) of %s. ret = %d " VEMO_ERR_FMT, szKey, VSPACE_LAYER_STATUS_FILE,
-                     removed, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to remove key (%s) of %s. ret = %d ", szKey, VSPACE_LAYER_STATUS_FILE, removed);
             ret = -1;
         }
     } else if (vemo::EntryRemove(VSPACE_LAYER_STATUS_FILE) != 0 && errno != ENOENT) {

@@ -101,7 +101,7 @@ extern "C" int virtual_space_layer_get(const char *szFile, const VSPACE_LAYER_QU
                 return -1;
             }
             if (got < 0) {
-                VEMO_LOG("failed to get key (%s) from %s. " VEMO_ERR_FMT, pQuery->szKey, szFile, VEMO_ERR_ARGS);
+                VEMO_LOG_ERRSTATE("failed to get key (%s) from %s. ", pQuery->szKey, szFile);
                 return -1;
             }
             if (got == 0) {

@@ -6,7 +6,7 @@ extern "C" int virtual_space_layer_num_get(const SPACE_INFO *pSpace, int *pMask)
     if (!VEMO_ARG_OK(NULL != pSpace && NULL != pMask, 0)) return -1;
     SzHash *hash = nullptr;
     if (vemo::vspace::LoadHash(pSpace, &hash) != 0) {
-        VEMO_LOG("Failed to get space info " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get space info ");
         return -1;
     }
     int mask = 0;

@@ -33,7 +33,7 @@ extern "C" int virtual_space_layer_path_get(int layerType, const VSPACE_LAYER_PA
     const int read = vemo::vspace::ForEachEntry([&](const std::string &entry) {
         VLIBCSzHashClear(hash);
         if (virtual_space_layer_entry_parse(entry.c_str(), &hash, nullptr) != 0) {
-            VEMO_LOG("failed to parse config entry: [%s] " VEMO_ERR_FMT, entry.c_str(), VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to parse config entry: [%s] ", entry.c_str());
             code = VLIBERR_STEP_FAILED;
             return false;
         }

@@ -39,20 +39,18 @@ extern "C" int virtual_space_layer_set(const char *szKey, const SzHash *pHash)
         const int removed =
             vemo::FixedFileExists(VSPACE_LAYER_STATUS_FILE) ? VLIBCFileRemoveKey(VSPACE_LAYER_STATUS_FILE, szKey) : 1;
         if (removed < 1 && VLIBCErrorStateCode() != VLIBERR_NOT_FOUND) {
-            VEMO_LOG("failed to remove key (%s) of %s. ret = %d " VEMO_ERR_FMT, szKey, VSPACE_LAYER_STATUS_FILE,
-                     removed, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to remove key (%s) of %s. ret = %d ", szKey, VSPACE_LAYER_STATUS_FILE, removed);
             ret = -1;
         }
     } else if (VLIBCFileSetKeyValue(VSPACE_LAYER_STATUS_FILE, szKey, entry, "%s=\"%s\"\n") < 0) {
-        VEMO_LOG("failed to set key value (%s/%s) into %s. " VEMO_ERR_FMT, szKey, entry, VSPACE_LAYER_STATUS_FILE,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to set key value (%s/%s) into %s. ", szKey, entry, VSPACE_LAYER_STATUS_FILE);
         ret = -1;
     }
     virtual_space_layer_unlock(&holder);
     free(entry);
     if (ret == 0 && virtual_space_layer_conf_save() != 0) {
         const char *space = VLIBCSzHashGetValue(pHash, VSPACE_ITEM_SPACE);
-        VEMO_LOG("failed to archive layer file for space[%s]. " VEMO_ERR_FMT, space ? space : "", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to archive layer file for space[%s]. ", space ? space : "");
         ret = -1;
     }
     return ret;

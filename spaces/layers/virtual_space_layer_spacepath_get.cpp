@@ -14,7 +14,7 @@ extern "C" int virtual_space_layer_spacepath_get(const char *szValue, char *szBu
     const int read = vemo::vspace::ForEachEntry([&](const std::string &entry) {
         VSPACE_LAYER_ITEM *items = nullptr;
         if (virtual_space_layer_entry_parse(entry.c_str(), nullptr, &items) != 0) {
-            VEMO_LOG("failed to parse config entry: [%s] " VEMO_ERR_FMT, entry.c_str(), VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("failed to parse config entry: [%s] ", entry.c_str());
             return true;
         }
         const char *space = nullptr;

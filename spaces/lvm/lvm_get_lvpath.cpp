@@ -19,7 +19,7 @@ try {
                                         "--noheading", "--separator", ":"};
     std::vector<std::string> lines;
     if (vemo::lvm::RunLines(argv, lines) < 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     for (const std::string &line : lines) {

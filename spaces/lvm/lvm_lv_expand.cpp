@@ -47,7 +47,7 @@ try {
     const int rc = vemo::RunCommand(argv, opt);
     WriteLog(output);
     if (rc != 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     return 0;

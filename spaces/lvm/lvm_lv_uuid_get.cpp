@@ -15,7 +15,7 @@ try {
     const std::vector<std::string> argv{"lvs", "--noheading", "-o", "lv_uuid", szLVPath};
     std::vector<std::string> lines;
     if (vemo::lvm::RunLines(argv, lines) < 0) {
-        VEMO_LOG("Failed to do '%s', errno=%m", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s', errno=%m", vemo::CommandText(argv).c_str());
         return -1;
     }
     if (lines.empty()) return 0;

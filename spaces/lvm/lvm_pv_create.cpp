@@ -15,7 +15,7 @@ try {
     }
     const std::vector<std::string> argv{"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", szDevPath};
     if (vemo::lvm::Run(argv) != 0) {
-        VEMO_LOG("Failed to '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     return 0;

@@ -19,7 +19,7 @@ try {
         "/sbin/pvs", "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
     std::vector<std::string> lines;
     if (vemo::lvm::RunLines(argv, lines) < 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     LVM_PV_SB_LIST *list = nullptr;

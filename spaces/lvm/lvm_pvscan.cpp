@@ -12,7 +12,7 @@ try {
     const std::vector<std::string> argv{"/sbin/lvm", "pvscan"};
     const int rc = vemo::lvm::Run(argv);
     if (rc != 0) {
-        VEMO_LOG("Failed to '%s', errno=[%d]", vemo::lvm::CommandText(argv).c_str(), rc);
+        VEMO_LOG("Failed to '%s', errno=[%d]", vemo::CommandText(argv).c_str(), rc);
         return -1;
     }
     return 0;

@@ -21,7 +21,7 @@ namespace {
 // Runs a step of the removal; a failure is logged and the removal goes on.
 void Step(const std::vector<std::string> &argv)
 {
-    if (vemo::lvm::Run(argv) != 0) VEMO_LOG("Failed to %s", vemo::lvm::CommandText(argv).c_str());
+    if (vemo::lvm::Run(argv) != 0) VEMO_LOG("Failed to %s", vemo::CommandText(argv).c_str());
 }
 
 struct MountEntry {

@@ -12,7 +12,7 @@ try {
     std::vector<std::string> argv{"/sbin/vgchange", "-an"};
     if (szVGPath) argv.push_back(szVGPath);
     if (vemo::lvm::Run(argv) != 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     return 0;

@@ -15,7 +15,7 @@ try {
     }
     const std::vector<std::string> argv{"/sbin/vgextend", szVGPath, szDevPath};
     if (vemo::lvm::Run(argv) != 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     return 0;

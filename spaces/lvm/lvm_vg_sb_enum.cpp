@@ -41,7 +41,7 @@ try {
         "--separator", "|",           "--unit", "b"};
     std::vector<std::string> lines;
     if (vemo::lvm::RunLines(argv, lines) < 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     LVM_VG_SB_LIST *list = nullptr;

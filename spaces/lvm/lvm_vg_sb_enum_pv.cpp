@@ -16,7 +16,7 @@ try {
     const std::vector<std::string> argv{"/sbin/vgs", "--noheading", "-o", "pv_name", szVGPath};
     std::vector<std::string> lines;
     if (vemo::lvm::RunLines(argv, lines) < 0) {
-        VEMO_LOG("Failed to do '%s'", vemo::lvm::CommandText(argv).c_str());
+        VEMO_LOG("Failed to do '%s'", vemo::CommandText(argv).c_str());
         return -1;
     }
     if (!*ppList && !(*ppList = VLIBCSzListAlloc(0))) return -1;

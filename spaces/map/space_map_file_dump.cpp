@@ -141,7 +141,7 @@ SPACE_INFO *space_map_old_space_get(const char *raidPath, const Dump &dump)
 {
     SPACE_INFO *pools = nullptr;
     if (space_info_enum_by_type(SPACE_TYPE_STORAGE_POOL | SPACE_TYPE_SSD_CACHE | SPACE_TYPE_UNUSED, &pools) < 0) {
-        VEMO_LOG("failed to enum pool. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to enum pool. ");
         return nullptr;
     }
     SPACE_INFO *old = TakeFirst(&pools, [&](const SPACE_INFO *s) {
@@ -161,7 +161,7 @@ SPACE_INFO *space_map_old_space_get(const char *raidPath, const Dump &dump)
     }
     SPACE_INFO *volumes = nullptr;
     if (space_info_enum_by_type(SPACE_TYPE_VOLUME | SPACE_TYPE_ISCSI_LUN, &volumes) < 0) {
-        VEMO_LOG("failed to enum volume/Lun. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to enum volume/Lun. ");
         return nullptr;
     }
     old = TakeFirst(&volumes, [&](const SPACE_INFO *s) {

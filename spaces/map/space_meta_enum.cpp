@@ -43,7 +43,7 @@ try {
     }
     ListHold holdSections{sections};
     if (VLIBCFileEnumSection(SPACE_META_FILE, &sections) < 0) {
-        VEMO_LOG("failed to enum file sections [%s] " VEMO_ERR_FMT, SPACE_META_FILE, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to enum file sections [%s] ", SPACE_META_FILE);
         return -1;
     }
     SzHash *keys = VLIBCSzHashAlloc(1024);

@@ -23,7 +23,7 @@ try {
     }
     const int lock = space_lock(SPACE_LOCK_ACTION_LVM_VG, kLockTimeout);
     if (lock < 0) {
-        VEMO_LOG("lock 'storage manager failed, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("lock 'storage manager failed, vemoerr=");
         return -1;
     }
     const char *slash = strrchr(szLVPath, '/');

@@ -23,10 +23,10 @@ try {
     for (int i = 0; i < pAssemble->pDevices->nItem; ++i) args.push_back(VLIBCSzListGet(pAssemble->pDevices, i));
     std::vector<std::string> argv{vemo::raid::kMdadm};
     argv.insert(argv.end(), args.begin(), args.end());
-    VEMO_LOG_PRI(LOG_DEBUG, "Do cmd: '%s'", vemo::raid::CommandText(argv).c_str());
+    VEMO_LOG_PRI(LOG_DEBUG, "Do cmd: '%s'", vemo::CommandText(argv).c_str());
     const int rc = vemo::RunCommand(argv);
     if (rc != 0) {
-        VEMO_LOG("Failed to do '%s', exit status %d", vemo::raid::CommandText(argv).c_str(), rc);
+        VEMO_LOG("Failed to do '%s', exit status %d", vemo::CommandText(argv).c_str(), rc);
         return -1;
     }
     return 0;

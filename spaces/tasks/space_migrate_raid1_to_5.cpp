@@ -145,7 +145,7 @@ try {
     bool deactivated = false, newUuidStage = false;
     const int lock = space_lock(SPACE_LOCK_ACTION_LVM_VG, kLockTimeout);
     if (lock < 0) {
-        VEMO_LOG("lock 'storage manager failed, vemoerr=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("lock 'storage manager failed, vemoerr=");
     } else if (space.pVG && lvm_vg_deactivate(space.pVG->szPath) != 0) {
         VEMO_LOG("Failed to deactivate %s", space.pVG->szPath);
     } else {

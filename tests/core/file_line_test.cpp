@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,37 @@ TEST(FileReadLines, PiecesWithNewlines)
     EXPECT_EQ(VLIBCFileReadLines(kFile, nullptr), -1);
     EXPECT_EQ(VLIBCErrorStateCode(), 0x0D00);
     VLIBCSzListFree(list);
+}
+
+// A reader that cannot open its file names itself in the error state, not
+// the shared line walk it reads through; a folder is no file to read.
+TEST(FileReaders, AFileThatDoesNotOpenIsReportedAtTheReader)
+{
+    MakeDirs("/etc/test/folder");
+    SzHash *hash = VLIBCSzHashAlloc(512);
+    SzList *list = VLIBCSzListAlloc(512);
+    char buf[64];
+    struct Case {
+        const char *reader;
+        std::function<int(const char *)> read;
+    } cases[] = {
+        {"file_get_line.cpp", [&](const char *f) { return VLIBCFileGetLine(f, "x", buf, sizeof buf, 0); }},
+        {"file_get_pair.cpp", [&](const char *f) { return VLIBCFileGetPair(f, &hash); }},
+        {"file_get_keys.cpp", [&](const char *f) { return VLIBCFileGetKeys(f, nullptr, &hash, "="); }},
+        {"file_get_section.cpp", [&](const char *f) { return VLIBCFileGetSection(f, "s", &hash); }},
+        {"file_enum_section.cpp", [&](const char *f) { return VLIBCFileEnumSection(f, &list); }},
+        {"file_read_lines.cpp", [&](const char *f) { return VLIBCFileReadLines(f, &list); }},
+    };
+    for (const Case &c : cases) {
+        for (const char *file : {"/etc/test/missing", "/etc/test/folder"}) {
+            VLIBCErrorStateSetCode(0);
+            EXPECT_EQ(c.read(file), -1) << c.reader << " " << file;
+            EXPECT_EQ(VLIBCErrorStateCode(), 0x0900) << c.reader << " " << file;
+            EXPECT_STREQ(VLIBCErrorStateFile(), c.reader) << file;
+        }
+    }
+    VLIBCSzListFree(list);
+    VLIBCSzHashFree(hash);
 }
 
 TEST(FileEnumDir, KindsAndPatterns)

@@ -322,3 +322,71 @@ TEST(Ebox9705Setters, RegisterWordsPerOperation)
     EXPECT_EQ(h.DeepSleepLedCtl(&h, 1), 0);
     EXPECT_TRUE(Words(1).empty());
 }
+
+// Each chip operation's own answers while its host handles an error and
+// while the host's state cannot be read, with the code it leaves then; no
+// register is read or written in either state.
+TEST(EboxHostGate, AnswersAndCodesPerOperation)
+{
+    struct Case {
+        const char *what;
+        int (*op)(EBOX_HANDLE *);
+        int inError, inErrorCode;
+        int unknown, unknownCode;
+    } cases9705[] =
+        {
+            {"9705 led status", [](EBOX_HANDLE *p) { return ebox_9705_led_disk_status_control(p, 4, 1); }, 1, 0, 0,
+             0x2D00},
+            {"9705 led status all", [](EBOX_HANDLE *p) { return ebox_9705_led_disk_status_all_control(p, 4); }, 1, 0, 0,
+             0},
+            {"9705 lights", [](EBOX_HANDLE *p) { return ebox_9705_led_disk_light(p, 1); }, 0, 0, 0, 0x2A00},
+            {"9705 deep sleep led", [](EBOX_HANDLE *p) { return ebox_9705_deep_sleep_led_ctl(p, 1); }, 0, 0, 0, 0x2A00},
+            {"9705 fan speed", [](EBOX_HANDLE *p) { return ebox_9705_fanspeed_get(p); }, 6, 0, 1, 0},
+            {"9705 fan mode", [](EBOX_HANDLE *p) { return ebox_9705_fan_control(p, 2); }, 1, 0, 0, 0x2A00},
+            {"9705 fan error", [](EBOX_HANDLE *p) { return ebox_9705_which_fan_err(p, nullptr); }, 0, 0, -1, 0x2A00},
+        },
+      cases3826[] = {
+          {"3826 button", [](EBOX_HANDLE *p) { return ebox_3826_power_btn_disable_set(p, 1); }, 1, 0, 0, 0},
+          {"3826 button state", [](EBOX_HANDLE *p) { return ebox_3826_is_powerbtn_disabled(p); }, 0, 0, -1, 0},
+          {"3826 switch", [](EBOX_HANDLE *p) { return ebox_3826_switch_mode_get(p); }, -2, 0x2A00, -1, 0},
+          {"3xxx power", [](EBOX_HANDLE *p) { return ebox_3xxx_is_power_on(p, nullptr); }, 1, 0, -1, 0},
+          {"3xxx fan speed", [](EBOX_HANDLE *p) { return ebox_3xxx_fanspeed_get(p); }, 6, 0, 1, 0},
+          {"3xxx fan error", [](EBOX_HANDLE *p) { return ebox_3xxx_which_fan_err(p, nullptr); }, 0, 0, -1, 0},
+          {"3xxx small fan error", [](EBOX_HANDLE *p) { return ebox_3xxx_small_fan_err(p, nullptr); }, 0, 0, -1, 0},
+          {"3xxx supplies",
+           [](EBOX_HANDLE *p) {
+               int status = -1;
+               const int n = ebox_3xxx_redandant_power_stat_get(p, &status);
+               return n == 2 && status != 3 ? -100 : n;  // in error: both supplies, status 3
+           },
+           2, 0, -1, 0x2A00},
+          {"3xxx led status", [](EBOX_HANDLE *p) { return ebox_3xxx_led_disk_status_control(p, 4, 1); }, 1, 0, 0,
+           0x2A00},
+      };
+    const struct {
+        const char *model;
+        const std::vector<Case> cases;
+    } chips[] = {{"ZK12B", {std::begin(cases9705), std::end(cases9705)}},
+                 {"ZT5B", {std::begin(cases3826), std::end(cases3826)}}};
+    for (const auto &chip : chips) {
+        EBOX_HANDLE h = ChipHandle(chip.model);
+        for (const char *state : {"yes", ""}) {
+            SetInfo(1, "error_handle", state);
+            const bool inError = *state != '\0';
+            // An operation that sets no code of its own leaves the one of the
+            // state's reading.
+            int blInError = 0;
+            VLIBCErrorStateSetCode(0);
+            h.ErrorProcessGet(&h, &blInError);
+            const int readCode = VLIBCErrorStateCode();
+            for (const Case &c : chip.cases) {
+                ClearWords(1);
+                VLIBCErrorStateSetCode(0);
+                EXPECT_EQ(c.op(&h), inError ? c.inError : c.unknown) << c.what << " " << state;
+                const int code = inError ? c.inErrorCode : c.unknownCode;
+                EXPECT_EQ(VLIBCErrorStateCode(), code ? code : readCode) << c.what << " " << state;
+                EXPECT_TRUE(Words(1).empty()) << c.what << " " << state;
+            }
+        }
+    }
+}

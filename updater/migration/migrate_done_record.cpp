@@ -17,7 +17,7 @@ bool DoneValue(const char *szKey, std::string &value)
     char szValue[64] = {};
     int got = VLIBCFileGetKeyValue(kDoneRecord, szKey, szValue, sizeof szValue, 0);
     if (got < 0) {
-        VEMO_LOG("Failed to get key %s from file %s." VEMO_ERR_FMT, szKey, kDoneRecord, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get key %s from file %s.", szKey, kDoneRecord);
         return false;
     }
     if (got > 0) value = szValue;
@@ -27,7 +27,7 @@ bool DoneValue(const char *szKey, std::string &value)
 bool RecordDone(const char *szKey, const char *szValue)
 {
     if (VLIBCFileSetKeyValue(kDoneRecord, szKey, szValue, nullptr) < 0) {
-        VEMO_LOG("Failed to Set key %s to file %s." VEMO_ERR_FMT, szKey, kDoneRecord, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to Set key %s to file %s.", szKey, kDoneRecord);
         return false;
     }
     return true;

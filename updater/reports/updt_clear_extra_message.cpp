@@ -21,7 +21,7 @@ extern "C" int UPDTClearExtraMessage(void)
     }
     fd.reset();
     if (VLIBCFileRemoveKey(UPDT_MESSAGE_FILE, UPDT_MESSAGE_KEY) < 0) {
-        VEMO_LOG("failed to clear the advice of %s " VEMO_ERR_FMT, UPDT_MESSAGE_FILE, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to clear the advice of %s ", UPDT_MESSAGE_FILE);
         return -1;
     }
     return 0;

@@ -32,7 +32,7 @@ extern "C" int UPDTSetExtraMessage(const char *advice)
         return -1;
     }
     if (VLIBCFileSetKeyValue(UPDT_MESSAGE_FILE, UPDT_MESSAGE_KEY, advice, "%s=\"%s\"\n") < 0) {
-        VEMO_LOG("failed to write the advice to %s " VEMO_ERR_FMT, UPDT_MESSAGE_FILE, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to write the advice to %s ", UPDT_MESSAGE_FILE);
         return -1;
     }
     return 0;

@@ -191,7 +191,7 @@ bool ArchiveWhole(const Staging &s)
 {
     std::vector<std::string> test = {kXz, "-t", s.srcTgz};
     if (Run(test) == 0) return true;
-    VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(test).c_str());
+    VEMO_LOG("UPDTExecute(%s) fail.", vemo::CommandText(test).c_str());
     VEMO_LOG("%s is damaged: it is not staged", s.srcTgz.c_str());
     return false;
 }
@@ -258,7 +258,7 @@ bool Decompress(Staging &s, long long extractKB)
     const char *argv[] = {kXz, "-cd", s.srcTgz.c_str(), nullptr};
     pid_t pid = VLIBCProcFork();
     if (pid < 0) {
-        VEMO_LOG("VLIBCProcFork fail" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCProcFork fail");
         return false;
     }
     s.madeTar = true;
@@ -347,7 +347,7 @@ bool ExtractToVolume(const std::string &tar, const std::vector<std::string> &mem
     std::vector<std::string> extract = {"/bin/tar", "-xf", tar, "-C", path};
     extract.insert(extract.end(), members.begin(), members.end());
     bool ok = fresh.valid() && Run(extract) == 0;
-    if (!ok) VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(extract).c_str());
+    if (!ok) VEMO_LOG("UPDTExecute(%s) fail.", vemo::CommandText(extract).c_str());
     for (size_t i = 0; ok && i < members.size(); i++) ok = MoveMember(fresh.get(), volume.get(), members[i]);
     fresh.reset();
     if (vemo::TreeRemoveAt(volume.get(), leaf.c_str()) != 0) VEMO_LOG("fail to remove %s [%m]", path.c_str());
@@ -470,7 +470,7 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
             std::vector<std::string> mv = {"/bin/mv", "-f", s.srcTgz, s.tmpTgz};
             s.movingTgz = true;
             if (Run(mv) != 0) {
-                VEMO_LOG("UPDTExecute(%s) fail.", vemo::updt::CommandText(mv).c_str());
+                VEMO_LOG("UPDTExecute(%s) fail.", vemo::CommandText(mv).c_str());
                 return CleanUp(s);
             }
         }

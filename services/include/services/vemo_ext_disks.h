@@ -5,33 +5,17 @@
 #define VEMO_PRIVATE_EXT_DISKS_H
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "private/vemo_rewrite.h"  // ForEachLine
+
 namespace vemo {
 
 // The non-empty pieces of `text` between any of the characters of `delims`.
 std::vector<std::string_view> SplitTokens(std::string_view text, std::string_view delims);
-
-// Calls fn(line) for every line of the stream (with its newline, when it
-// has one) until fn returns false. False when reading stopped on an error.
-template <class Fn>
-bool ForEachLine(FILE *fp, Fn fn)
-{
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    struct Holder {
-        char **p;
-        ~Holder() { free(*p); }
-    } holder{&line};
-    while ((n = getline(&line, &cap, fp)) > 0)
-        if (!fn(std::string_view(line, static_cast<size_t>(n)))) return true;
-    return !ferror(fp);
-}
 
 // The node name of a /tmp/usbtab or /tmp/satatab line: its first token
 // (blank, '=', tab and newline separate tokens); empty when it has none.

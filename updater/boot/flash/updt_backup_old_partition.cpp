@@ -92,7 +92,7 @@ bool UseEarlierDumps(UpdtBackup *pBackup)
 void RemoveDumpDir(const std::string &dir)
 {
     std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
-    VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(rm).c_str());
+    VEMO_LOG("szCmd=[%s]", vemo::CommandText(rm).c_str());
     vemo::updt::Run(rm);
 }
 
@@ -126,12 +126,12 @@ try {
     std::string dir = DumpDir();
     std::vector<std::string> rm = {"/bin/rm", "-rf", dir};
     std::vector<std::string> mkdir = {"/bin/mkdir", "-p", dir};
-    VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(rm).c_str());
+    VEMO_LOG("szCmd=[%s]", vemo::CommandText(rm).c_str());
     if (vemo::updt::Run(rm) != 0) {
         VEMO_SET_ERR(VLIBERR_REMOVE);
         return -1;
     }
-    VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(mkdir).c_str());
+    VEMO_LOG("szCmd=[%s]", vemo::CommandText(mkdir).c_str());
     if (vemo::updt::Run(mkdir) != 0) {
         VEMO_SET_ERR(VLIBERR_MKDIR);
         return -1;

@@ -90,7 +90,7 @@ const char *FisDevice() { return gszDevMtdPartition[0] ? gszDevMtdPartition : UP
 int Dump(const char *logName, const char *device, const std::string &path, vemo::SourcePos pos)
 {
     std::vector<std::string> dd = {"/bin/dd", std::string("if=") + device, "of=" + path, kDumpBlockSize};
-    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", logName, pos.line, vemo::updt::CommandText(dd).c_str());
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", logName, pos.line, vemo::CommandText(dd).c_str());
     return vemo::updt::Run(dd);
 }
 

@@ -68,7 +68,7 @@ try {
                                        "bs=16384"};
         // A dump is written only up to what fits the partition now.
         if (image[j].empty()) dd.push_back("count=" + std::to_string(Units(row.size)));
-        VEMO_LOG("szCmd=[%s]", vemo::updt::CommandText(dd).c_str());
+        VEMO_LOG("szCmd=[%s]", vemo::CommandText(dd).c_str());
         if (vemo::updt::Run(dd) != 0) {
             VEMO_SET_ERR(VLIBERR_WRITE);
             return -1;

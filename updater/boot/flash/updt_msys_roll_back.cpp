@@ -36,7 +36,7 @@ try {
     for (int i = 0; i < UPDT_MSYS_PARTITIONS; i++) {
         std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(RecordName(pRecords[i]).c_str()),
                                        "of=/dev/mtd" + std::to_string(i), "bs=16384"};
-        VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", __func__, __LINE__, vemo::updt::CommandText(dd).c_str());
+        VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", __func__, __LINE__, vemo::CommandText(dd).c_str());
         if (vemo::updt::Run(dd) != 0) {
             result = -1;
             continue;

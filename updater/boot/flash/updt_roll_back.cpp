@@ -27,7 +27,7 @@ bool RestoreOne(const char *logName, const PATCHINFO &row, const VEMOMTDFISRecor
     std::string name = RecordName(rec);
     std::vector<std::string> dd = {"/bin/dd", "if=" + DumpPath(name.c_str()), std::string("of=") + device,
                                    kRestoreBlockSize};
-    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", logName, __LINE__, vemo::updt::CommandText(dd).c_str());
+    VEMO_LOG_RAW(LOG_ERR, "%s(%d): command=[%s]", logName, __LINE__, vemo::CommandText(dd).c_str());
     if (vemo::updt::Run(dd) != 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to restore [%s]", logName, __LINE__, row.part);
         return false;

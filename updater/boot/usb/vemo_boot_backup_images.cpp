@@ -25,7 +25,7 @@ Saved SaveOne(const char *name, std::string *pCommand)
     struct stat st;
     if (lstat(old.c_str(), &st) != 0 && errno == ENOENT) return Saved::kAbsent;
     std::vector<std::string> cp = {"/bin/cp", "-f", old, BackupFile(name)};
-    *pCommand = vemo::updt::CommandText(cp);
+    *pCommand = vemo::CommandText(cp);
     // The copy must be on the volume before the first image is overwritten.
     if (vemo::updt::Run(cp) != 0 || !SyncPath(BackupFile(name))) return Saved::kUntouched;
     return Saved::kSaved;
@@ -104,7 +104,7 @@ extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
         Saved s = SaveOne(row.file, &command);
         if (row.mandatory && s != Saved::kSaved) {
             if (command.empty())
-                command = vemo::updt::CommandText({"/bin/cp", "-f", BootFile(row.file), BackupFile(row.file)});
+                command = vemo::CommandText({"/bin/cp", "-f", BootFile(row.file), BackupFile(row.file)});
             VEMO_LOG("fail to backup images. %s", command.c_str());
             return -1;
         }

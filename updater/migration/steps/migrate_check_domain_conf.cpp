@@ -20,7 +20,7 @@ int MigrateIsDomainEnabled()
     char szName[256] = {};
     int blInDomain = 0;
     if (WINIQuery1(szName, sizeof szName, &blInDomain, nullptr) < 0) {
-        VEMO_LOG("Failed to WINIQuery1." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to WINIQuery1.");
         return 0;
     }
     return blInDomain ? 1 : 0;
@@ -37,11 +37,10 @@ int MigrateRemoveDomainConf()
     join.szPassword = "";
     int ret = 0;
     if (VEMOWinJoin1(&join) < 0) {
-        VEMO_LOG("Failed to clear domain info, errno=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to clear domain info, errno=");
         ret = -1;
     } else {
-        if (wins_domain_joined_set(join.blJoinDomain) != 0)
-            VEMO_LOG("set domain config fail, errno=" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (wins_domain_joined_set(join.blJoinDomain) != 0) VEMO_LOG_ERRSTATE("set domain config fail, errno=");
         vemo::LockBits lock(FILE_LOCK_VEMOINFO, FILE_LOCK_EXCLUSIVE, 5);
         if (lock.held()) VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "enableduserhome", "no", "%s=\"%s\"\n");
     }

@@ -11,11 +11,9 @@ extern "C" int MigrateCheckInfoMaxLanPort(void)
     char szValue[32] = {};
     int ret = -1;
     if (VLIBCFileGetKeyValue(VLIBC_INFO_DEFAULTS_CONF, "maxlanport", szValue, sizeof szValue, 0) <= 0) {
-        VEMO_LOG("[%s] failed to get maxlanport from /etc.defaults/vemoinfo.conf errno=" VEMO_ERR_FMT, szName,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("[%s] failed to get maxlanport from /etc.defaults/vemoinfo.conf errno=", szName);
     } else if (VLIBCFileSetKeyValue(VLIBC_INFO_CONF, "maxlanport", szValue, "%s=\"%s\"\n") < 0) {
-        VEMO_LOG("[%s] failed to set maxlanport(%s) into /etc/vemoinfo.conf errno=" VEMO_ERR_FMT, szName, szValue,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("[%s] failed to set maxlanport(%s) into /etc/vemoinfo.conf errno=", szName, szValue);
     } else {
         ret = 0;
     }

@@ -13,21 +13,20 @@ int RemoveSmbMaxProtocol(const char *szPath)
 {
     vemo::migrate::HashHolder hash(1024);
     if (!hash.p) {
-        VEMO_LOG("Failed to alloc hash, (%m)" VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to alloc hash, (%m)");
         return -1;
     }
     if (VLIBCFileGetSection(szPath, "global", &hash.p) <= 0) {
-        VEMO_LOG("VLIBCFileGetSection(%s, %s) fail (%m)" VEMO_ERR_FMT, szPath, "global", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCFileGetSection(%s, %s) fail (%m)", szPath, "global");
         return -1;
     }
     if (!VLIBCSzHashGetValue(hash.p, "max protocol")) return 0;
     if (!VLIBCSzHashRemoveKey(hash.p, "max protocol")) {
-        VEMO_LOG("Fail to VLIBCSzHashRemoveKey(%s) for [%s = %s]" VEMO_ERR_FMT, "max protocol", "smb2", szPath,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to VLIBCSzHashRemoveKey(%s) for [%s = %s]", "max protocol", "smb2", szPath);
         return -1;
     }
     if (VLIBCFileSetSection(szPath, "global", "global", hash.p, "\t%s=%s\n") != 1) {
-        VEMO_LOG("VLIBCFileSetSection(%s, %s) fail" VEMO_ERR_FMT, szPath, "global", VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("VLIBCFileSetSection(%s, %s) fail", szPath, "global");
         return -1;
     }
     return 0;

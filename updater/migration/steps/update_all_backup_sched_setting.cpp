@@ -60,7 +60,7 @@ int UpdateBackupSchedSetting(const BackupKind &kind)
         VEMOSchedTaskSetCmd(task.get(), cmd.c_str());
         VEMOSchedTaskSetCanRunAppSameTime(task.get(), 1);
         VEMOSchedTaskSetCanRunTaskSameTime(task.get(), 1);
-        if (VEMOSchedTaskSave(task.get()) < 0) VEMO_LOG("Save task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        if (VEMOSchedTaskSave(task.get()) < 0) VEMO_LOG_ERRSTATE("Save task failed. ");
     }
     return 0;
 }

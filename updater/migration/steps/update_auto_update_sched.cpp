@@ -17,11 +17,11 @@ try {
     // The new line first: a failure keeps the old one.
     snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/sbin/vemoupgrade --fetch-all");
     if (VEMOScheduleSet(&sched, 0) < 0) {
-        VEMO_LOG("Fail to set autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to set autoupdate schedule. ");
         return -1;
     }
     if (VEMOScheduleRemove(szOld) < 0) {
-        VEMO_LOG("Fail to remove autoupdate schedule. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Fail to remove autoupdate schedule. ");
         return -1;
     }
     return 0;

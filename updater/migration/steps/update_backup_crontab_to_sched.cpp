@@ -57,7 +57,7 @@ int UpdateBackupTaskToSched(const char *szCmd, const char *szFile, const char *s
     if (VEMOScheduleGet(szCmd, &sched) == 1) {
         task.reset(VEMOSchedTaskAlloc());
         if (!task) {
-            VEMO_LOG("Failed to new task. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to new task. ");
             return -1;
         }
         VEMO_SCHED_TASK *t = task.get();
@@ -83,12 +83,12 @@ int UpdateBackupTaskToSched(const char *szCmd, const char *szFile, const char *s
         VEMOSchedTaskSetCanEditName(t, 0);
         VEMOSchedTaskSetCanEditOwner(t, 0);
         if (VEMOSchedTaskSave(t) < 0) {
-            VEMO_LOG("Save task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Save task failed. ");
             return -1;
         }
         int32_t newId = -1;
         if (VEMOSchedTaskGetID(&newId, t) < 0) {
-            VEMO_LOG("Get schedule id failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Get schedule id failed. ");
             return -1;
         }
         id = newId;

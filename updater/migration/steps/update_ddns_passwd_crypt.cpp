@@ -92,8 +92,7 @@ bool ScrambleAll(const char *szCopy, const VEMO_DDNS_SECTION *list, bool &change
             continue;
         }
         if (VLIBCFileSetSectionValue(szCopy, s->szName, "passwd", scrambled.c_str(), "\t%s=%s\n") < 0) {
-            VEMO_LOG("Failed to set section value [%s] from %s in %s" VEMO_ERR_FMT, "passwd", s->szName, VEMO_DDNS_CONF,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to set section value [%s] from %s in %s", "passwd", s->szName, VEMO_DDNS_CONF);
             ok = false;
             continue;
         }
@@ -116,14 +115,14 @@ try {
 
     WorkCopy copy;
     if (!copy.Make()) {
-        VEMO_LOG("Failed to copy %s to %s" VEMO_ERR_FMT, VEMO_DDNS_CONF, copy.path.c_str(), VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to copy %s to %s", VEMO_DDNS_CONF, copy.path.c_str());
         return -1;
     }
     bool changed = false;
     const bool ok = ScrambleAll(copy.path.c_str(), list.get(), changed);
     if (changed && vemo::RewriteFile(VEMO_DDNS_CONF,
                                      [&](vemo::RewriteStreams &s) { return CopyFrom(copy.path.c_str(), s); }) != 1) {
-        VEMO_LOG("Failed to write %s" VEMO_ERR_FMT, VEMO_DDNS_CONF, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to write %s", VEMO_DDNS_CONF);
         return -1;  // the file is as it was: the next run converts it
     }
     if (!vemo::migrate::RecordDone(kRecord, ok ? "yes" : kFailed)) return -1;

@@ -32,7 +32,7 @@ extern "C" int UpdateHostname(void)
 try {
     char szName[128] = {};
     if (VLIBCFileGetKeyValue(kNetwork, "HOSTNAME", szName, sizeof szName, 0) <= 0) {
-        VEMO_LOG("failed to get HOSTNAME from %s" VEMO_ERR_FMT, kNetwork, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to get HOSTNAME from %s", kNetwork);
         return -1;
     }
     if (!NameUsable(szName)) {
@@ -49,7 +49,7 @@ try {
     }
     int rc = VLIBCProcExec("/bin/hostname", szName, nullptr);
     if (rc < 0 || rc == 255) {
-        VEMO_LOG("failed to exec /bin/hostname %s" VEMO_ERR_FMT, szName, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("failed to exec /bin/hostname %s", szName);
         return -1;
     }
     if (access("/sbin/initctl", X_OK) == 0 && access("/usr/sbin/syslog-ng", X_OK) == 0)

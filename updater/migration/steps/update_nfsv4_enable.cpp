@@ -13,7 +13,7 @@ extern "C" int UpdateNFSv4Enable(void)
     int rc = VLIBCFileGetKeyValue(szFile, szKey, szValue, sizeof szValue, 0);
     if (rc < 0) {
         // A value that does not fit, or an unreadable file: leave it.
-        VEMO_LOG("Failed to get key %s from file %s." VEMO_ERR_FMT, szKey, szFile, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get key %s from file %s.", szKey, szFile);
         return 0;
     }
     if (rc == 0 && VLIBCFileSetKeyValue(szFile, szKey, "yes", nullptr) < 0)

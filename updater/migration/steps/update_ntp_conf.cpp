@@ -72,12 +72,11 @@ int PutPreferred(const std::string &chosen)
 extern "C" int UpdateNtpConf(void)
 try {
     if (crontab_update_crontab("/usr/sbin/ntpdate", nullptr, 0) < 0)
-        VEMO_LOG("Failed to remove ntpdate in /etc/crontab." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to remove ntpdate in /etc/crontab.");
     if (!VLIBCFileExist(VEMO_NTP_CONF)) return 0;
 
     for (const char *szKey : {"logfile", "fudge", "driftfile"})
-        if (time_update_conf(szKey, nullptr) < 0)
-            VEMO_LOG("Failed to remove %s in /etc/ntp.conf." VEMO_ERR_FMT, szKey, VEMO_ERR_ARGS);
+        if (time_update_conf(szKey, nullptr) < 0) VEMO_LOG_ERRSTATE("Failed to remove %s in /etc/ntp.conf.", szKey);
 
     // The preferred server is read whole, whatever its length; when it
     // cannot be read, the owner's server lines stay as they are.
@@ -85,13 +84,13 @@ try {
     bool known = true;
     int got = GetWholeLine("prefer", chosen);
     if (got < 0) {
-        VEMO_LOG("Failed to get prefer line in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get prefer line in /etc/ntp.conf.");
         known = false;
     } else if (got == 0) {
         std::string server;
         got = GetWholeLine("server", server);
         if (got < 0) {
-            VEMO_LOG("Failed to get server line in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to get server line in /etc/ntp.conf.");
             known = false;
         } else if (got > 0) {
             chosen = server + " prefer";
@@ -99,8 +98,7 @@ try {
             chosen = kLocalClock;  // never leave the file without a server
         }
     }
-    if (known && PutPreferred(chosen) < 0)
-        VEMO_LOG("Failed to insert prefer server in /etc/ntp.conf." VEMO_ERR_FMT, VEMO_ERR_ARGS);
+    if (known && PutPreferred(chosen) < 0) VEMO_LOG_ERRSTATE("Failed to insert prefer server in /etc/ntp.conf.");
 
     if (time_update_conf("includefile /etc/ntp.conf.pool", nullptr) < 0)
         VEMO_LOG("Failed to remove includefile /etc/ntp.conf.pool");

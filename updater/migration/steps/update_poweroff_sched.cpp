@@ -20,7 +20,7 @@ try {
         // The new line first: a failed add keeps the old one.
         snprintf(sched.szCommand, sizeof sched.szCommand, "%s", "/usr/vemo/bin/vemo_poweroff_feasible_check");
         if (VEMOScheduleSetNoHup(&sched, 1) < 0) {
-            VEMO_LOG("Failed to add the poweroff check schedule " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to add the poweroff check schedule ");
             return -1;
         }
         if (VEMOScheduleRemoveNoHup(szOld) < 0) break;

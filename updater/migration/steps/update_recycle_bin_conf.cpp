@@ -8,7 +8,7 @@
 extern "C" int UpdateRecycleBinConf(void)
 try {
     if (VEMOShareRecycleBinConfUpgrade() < 0) {
-        VEMO_LOG("Upgrade recycle bin conf failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Upgrade recycle bin conf failed. ");
         return -1;
     }
     return 0;

@@ -125,7 +125,7 @@ bool SaveTask(VEMO_SCHED_TASK *t, const SmartLine &s)
     VEMOSchedTaskSetAction(t, szAction);
     VEMOSchedTaskSetCmd(t, szCmd);
     if (VEMOSchedTaskSave(t) < 0) {
-        VEMO_LOG("Save task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Save task failed. ");
         return false;
     }
     return true;
@@ -216,7 +216,7 @@ try {
         return -1;
     };
     if (!task) {
-        VEMO_LOG("Failed to new task. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to new task. ");
         return fail();
     }
     std::string line;
@@ -225,7 +225,7 @@ try {
     std::vector<std::string> convertedDisks, skippedDisks;
     for (;;) {
         if (VEMOSchedTaskLoad(-1, task.get()) < 0) {
-            VEMO_LOG("Load default task failed. " VEMO_ERR_FMT, VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Load default task failed. ");
             return fail();
         }
         if (!vemo::ReadLine(fp.get(), line)) break;
@@ -247,11 +247,11 @@ try {
     }
     fp.reset();
     if (!RemoveOldLines(convertedDisks, skippedDisks))
-        VEMO_LOG("Failed to remove %s in /etc/crontab." VEMO_ERR_FMT, kOldSmartCmd, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to remove %s in /etc/crontab.", kOldSmartCmd);
     if (skipped.empty()) {
         unlink(kSmartTasks);
     } else if (!KeepSkippedLines(skipped)) {
-        VEMO_LOG("Failed to keep the skipped lines of %s" VEMO_ERR_FMT, kSmartTasks, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to keep the skipped lines of %s", kSmartTasks);
     }
     return 0;
 }

@@ -12,13 +12,12 @@ try {
     static const char kFile[] = "/usr/vemo/etc/vemosms.conf";
     static const char kSection[] = "vemosms";
     if (VLIBCFileRemoveSection(kFile, "Orange") < 0) {
-        VEMO_LOG("Failed to remove section [%s] from %s" VEMO_ERR_FMT, "Orange", kFile, VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to remove section [%s] from %s", "Orange", kFile);
         return -1;
     }
     char szServer[64] = {};
     if (VLIBCFileGetSectionValue(kFile, kSection, "server", szServer, sizeof szServer) < 0) {
-        VEMO_LOG("Failed to get section value [%s] from %s in %s" VEMO_ERR_FMT, "server", kSection, kFile,
-                 VEMO_ERR_ARGS);
+        VEMO_LOG_ERRSTATE("Failed to get section value [%s] from %s in %s", "server", kSection, kFile);
         return -1;
     }
     if (strcmp(szServer, "Orange") != 0) return 0;
@@ -28,8 +27,7 @@ try {
     } reset[] = {{"sms_enable", "no"}, {"server", "clickatell"}, {"user", ""}, {"passwd", ""}};
     for (auto &r : reset) {
         if (VLIBCFileSetSectionValue(kFile, kSection, r.key, r.value, "\t%s=\"%s\"\n") < 0) {
-            VEMO_LOG("Failed to set section value [%s] from %s in %s" VEMO_ERR_FMT, r.key, kSection, kFile,
-                     VEMO_ERR_ARGS);
+            VEMO_LOG_ERRSTATE("Failed to set section value [%s] from %s in %s", r.key, kSection, kFile);
             return -1;
         }
     }
