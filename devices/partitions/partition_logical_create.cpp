@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "private/vemo_layout_reserve.h"
+#include "devices/vemo_layout_reserve.h"
 #include "private/vemo_log.h"
 #include "vemo_sfdisk.h"
 #include "vemo_disk_info.h"

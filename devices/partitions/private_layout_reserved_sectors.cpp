@@ -1,5 +1,5 @@
 // The system reserve of a layout version, read from the layout table.
-#include "private/vemo_layout_reserve.h"
+#include "devices/vemo_layout_reserve.h"
 
 #include "vemo_partition.h"
 

@@ -1,6 +1,6 @@
 // space_disk_reserved_size_get: the sectors a disk keeps outside its data
 // area.
-#include "private/vemo_layout_reserve.h"
+#include "devices/vemo_layout_reserve.h"
 #include "private/vemo_log.h"
 #include "vemo_partition.h"
 #include "vemo_space_task.h"
