@@ -1,6 +1,6 @@
 # The folders where root works inside trees that other users may write are
 # compiled with include/private/vemo_no_by_name.h forced in first: the C
-# library's calls that take a path do not compile there (see the README,
+# library's calls that take a path do not compile there (see docs/architecture.md,
 # "Folders that act on descriptors only").
 #   shares     share trees and their @eaDir, the index queue and markers in
 #              /tmp, USB copy destinations

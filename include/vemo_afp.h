@@ -7,7 +7,7 @@
  * when it is set; avahi is restarted after each change so that its
  * announcement follows.
  *
- * Threads and processes: the SDK's rule (README); the transports are read
+ * Threads and processes: the SDK's rule (docs/architecture.md); the transports are read
  * under the lock bit FILE_LOCK_APPLE (shared), the Time Machine keys written
  * under the lock bit of /etc/vemoinfo.conf. */
 #ifndef VEMO_AFP_H

@@ -8,7 +8,7 @@
  * times are loaded into the BIOS device in UTC, because the box is off when
  * they fall due; the power-off times become crontab lines elsewhere.
  *
- * Threads and processes: the SDK's rule (README); no lock is taken around the
+ * Threads and processes: the SDK's rule (docs/architecture.md); no lock is taken around the
  * schedule file. */
 #ifndef VEMO_AUTOPOWER_H
 #define VEMO_AUTOPOWER_H

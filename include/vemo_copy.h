@@ -5,7 +5,7 @@
  * Every copy runs with the process umask 0 (restored before return), so new
  * files and directories get exactly the source's permission bits.
  *
- * Threads and processes: the SDK's rule (README); the umask of 0 is the whole
+ * Threads and processes: the SDK's rule (docs/architecture.md); the umask of 0 is the whole
  * process's for the length of a copy. */
 #ifndef VEMO_COPY_H
 #define VEMO_COPY_H

@@ -17,7 +17,7 @@
  * crond rereads the file when it gets SIGHUP: the variants without "NoHup"
  * send it to the pid written in /var/run/crond.pid.
  *
- * Threads and processes: the SDK's rule (README). Every writer of
+ * Threads and processes: the SDK's rule (docs/architecture.md). Every writer of
  * /etc/crontab (these functions and the task scheduler's rewrite of its task
  * lines) holds the crontab's lock bit (FILE_LOCK2_CRONTAB, vlibc_lock.h)
  * exclusive, waiting up to 30 s, and VEMOScheduleGet holds it shared: lines

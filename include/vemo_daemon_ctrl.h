@@ -3,7 +3,7 @@
  * daemon. The switches are the keys "runftpd" and "pppoe_enable" of
  * /etc/vemoinfo.conf ("yes" or "no").
  *
- * Threads and processes: the SDK's rule (README); the switches are read and
+ * Threads and processes: the SDK's rule (docs/architecture.md); the switches are read and
  * written under the lock bit of /etc/vemoinfo.conf (0x800). */
 #ifndef VEMO_DAEMON_CTRL_H
 #define VEMO_DAEMON_CTRL_H

@@ -1,7 +1,7 @@
 /* The sections of the dynamic-DNS settings file (/etc/ddns.conf), one per
  * provider entry, as a linked list.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_DDNS_H
 #define VEMO_DDNS_H
 

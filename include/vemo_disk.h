@@ -9,7 +9,7 @@
  * sdga2); a digit 0 belongs to the name; paths put "/dev/" in front. Names
  * beginning "isd" and "vemoboot" are disks of their own kinds.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_DISK_H
 #define VEMO_DISK_H
 

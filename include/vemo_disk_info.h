@@ -6,7 +6,7 @@
  * Devices are always opened read-only. Sizes of the record are bytes; the
  * other sizes are 512-byte sectors or MiB where stated.
  *
- * Threads and processes: the SDK's rule (README); disk_assign_to_swap writes
+ * Threads and processes: the SDK's rule (docs/architecture.md); disk_assign_to_swap writes
  * /etc/vemoinfo.conf under its lock bit (0x800), and the swap query remembers
  * its first call for the process. */
 #ifndef VEMO_DISK_INFO_H

@@ -10,7 +10,7 @@
  * gives paths relative to the current directory. Every path operation first
  * drops one trailing '/'. Buffers are caller storage (4096 bytes will do).
  *
- * Threads and processes: the SDK's rule (README); VEMOEARemoveKeepEAStream's
+ * Threads and processes: the SDK's rule (docs/architecture.md); VEMOEARemoveKeepEAStream's
  * choice holds for the whole process while it runs. */
 #ifndef VEMO_EA_H
 #define VEMO_EA_H

@@ -21,7 +21,7 @@
  * VEMOEASSearch / reads / VEMOEASWrite, VEMOEASClose, then the caller closes
  * the descriptor.
  *
- * Threads and processes: the SDK's rule (README); the whole-file record lock
+ * Threads and processes: the SDK's rule (docs/architecture.md); the whole-file record lock
  * (fcntl) excludes other processes only: it is the process's, and closing any
  * descriptor of the file drops it. */
 #ifndef VEMO_EAS_H

@@ -6,7 +6,7 @@
  * kind, role and model; an empty slot means the model lacks the feature.
  * EBOX_HOST_INFO: one unit of the list of ebox_host_info_enum.
  *
- * Threads and processes: the SDK's rule (README); the commands of a chip
+ * Threads and processes: the SDK's rule (docs/architecture.md); the commands of a chip
  * exclude other processes through its host's System V semaphore, and a yes to
  * unit support is kept for the process. */
 #ifndef VEMO_EBOX_H

@@ -3,7 +3,7 @@
  * to four values, sent to the local log daemon on /var/run/syslog as one
  * 1024-byte record and, on an HA node, through the HA library.
  *
- * Threads and processes: the SDK's rule (README); the event texts are cached
+ * Threads and processes: the SDK's rule (docs/architecture.md); the event texts are cached
  * for the life of the process, and two answers below are process-wide buffers. */
 #ifndef VEMO_EVENTLOG_H
 #define VEMO_EVENTLOG_H

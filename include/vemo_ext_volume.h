@@ -3,7 +3,7 @@
  * /volumeSATAN/...) and shares them ("usbshare", "sdshare", "satashare",
  * "usbbackup", "satabackup"). Sizes are MiB, rounded up.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_EXT_VOLUME_H
 #define VEMO_EXT_VOLUME_H
 

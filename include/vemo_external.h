@@ -3,7 +3,7 @@
  * internalportcfg, cacheportcfg: bit n stands for "sd" followed by 'a' + n),
  * and the disks of one port kind.
  *
- * Threads and processes: the SDK's rule (README); the port masks are read once
+ * Threads and processes: the SDK's rule (docs/architecture.md); the port masks are read once
  * and kept for the process. */
 #ifndef VEMO_EXTERNAL_H
 #define VEMO_EXTERNAL_H

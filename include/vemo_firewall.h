@@ -5,7 +5,7 @@
  * or a port text. The services rules can name are 25 built-in ones plus
  * every section of the service definition files (vemo_service_conf.h).
  *
- * Threads and processes: the SDK's rule (README); no lock is taken around the
+ * Threads and processes: the SDK's rule (docs/architecture.md); no lock is taken around the
  * rule files. */
 #ifndef VEMO_FIREWALL_H
 #define VEMO_FIREWALL_H

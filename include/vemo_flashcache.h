@@ -6,7 +6,7 @@
  * Texts of the library's records are heap texts (malloc) that the record
  * owns; the library releases them with the record.
  *
- * Threads and processes: the SDK's rule (README); the library, once opened, is
+ * Threads and processes: the SDK's rule (docs/architecture.md); the library, once opened, is
  * the whole process's. */
 #ifndef VEMO_FLASHCACHE_H
 #define VEMO_FLASHCACHE_H

@@ -3,7 +3,7 @@
  * path; progress of mkfs and resize2fs; the GUID behind an external volume;
  * and three directory helpers. Mount entries of type "aufs" are ignored.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_FS_H
 #define VEMO_FS_H
 

@@ -6,7 +6,7 @@
  * domain user). SFTP runs inside the SSH daemon on port 22, or as its own
  * daemon on another port.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_FTP_SETTINGS_H
 #define VEMO_FTP_SETTINGS_H
 

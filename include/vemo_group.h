@@ -3,7 +3,7 @@
  * /etc/group_desc, rebuilt when a source changes, exactly as the user cache
  * (vemo_user.h).
  *
- * Threads and processes: the SDK's rule (README); as with the user cache, a
+ * Threads and processes: the SDK's rule (docs/architecture.md); as with the user cache, a
  * rebuild renames finished files into place, so no process reads a half-built
  * cache. */
 #ifndef VEMO_GROUP_H

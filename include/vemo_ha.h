@@ -3,7 +3,7 @@
  * function. Wrappers called from a storage web handler raise the process's
  * CPU and I/O priority for the length of the call.
  *
- * Threads and processes: the SDK's rule (README); the library's handle and its
+ * Threads and processes: the SDK's rule (docs/architecture.md); the library's handle and its
  * reference count are the whole process's. */
 #ifndef VEMO_HA_H
 #define VEMO_HA_H

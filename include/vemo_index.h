@@ -8,7 +8,7 @@
  * /volume1/@eaDir/photo/VEMO@file_index_queue for the share at
  * /volume1/photo.
  *
- * Threads and processes: the SDK's rule (README); a change queue is appended
+ * Threads and processes: the SDK's rule (docs/architecture.md); a change queue is appended
  * to under its own flock, so several processes may queue changes at once, and
  * the capabilities are remembered for the process. */
 #ifndef VEMO_INDEX_H

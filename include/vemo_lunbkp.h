@@ -1,7 +1,7 @@
 /* Backup tasks of iSCSI LUNs: one [section] per task in
  * /usr/vemo/etc/lunbkp/lunbkptask.conf, read under the lunbkptask lock.
  *
- * Threads and processes: the SDK's rule (README); the task file is read under
+ * Threads and processes: the SDK's rule (docs/architecture.md); the task file is read under
  * the lock bit FILE_LOCK_LUNBKPTASK (exclusive). */
 #ifndef VEMO_LUNBKP_H
 #define VEMO_LUNBKP_H

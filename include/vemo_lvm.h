@@ -1,7 +1,7 @@
 /* LVM volume groups of storage pools, their logical and physical volumes:
  * records, queries of the LVM tools and the commands that change them.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_LVM_H
 #define VEMO_LVM_H
 

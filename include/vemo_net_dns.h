@@ -2,7 +2,7 @@
  * /etc/resolv.conf made from the active source (the static list, PPPoE, or
  * the DHCP client); they reach the DDNS and PPPoE services.
  *
- * Threads and processes: the SDK's rule (README); net_dns_update holds the
+ * Threads and processes: the SDK's rule (docs/architecture.md); net_dns_update holds the
  * lock bit FILE_LOCK_HOST exclusive. */
 #ifndef VEMO_NET_DNS_H
 #define VEMO_NET_DNS_H

@@ -4,7 +4,7 @@
  * host name (DNS first, the NetBIOS name lookup as the fallback) and
  * whether a TCP port of a host can be reached within a time limit.
  *
- * Threads and processes: the SDK's rule (README); VLIBNetGetInterfaceInfo
+ * Threads and processes: the SDK's rule (docs/architecture.md); VLIBNetGetInterfaceInfo
  * keeps process-wide buffers; the host name and DHCP readers hold the lock
  * bit FILE_LOCK_HOST shared (net_dns_update, vemo_net_dns.h, exclusive). */
 #ifndef VEMO_NET_SETTINGS_H

@@ -9,7 +9,7 @@
  * and runs the "service" plug-in scripts before and after. All callers are
  * serialised by the lock file /tmp/lock/lock_srvmgr.
  *
- * Threads and processes: the SDK's rule (README); processes as said above. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); processes as said above. */
 #ifndef VEMO_NETSERVICE_H
 #define VEMO_NETSERVICE_H
 

@@ -5,7 +5,7 @@
  * exports parser library (vemo_exportent.h) and rewritten for one path at a
  * time, every other path's entries kept.
  *
- * Threads and processes: the SDK's rule (README); the parser library stays
+ * Threads and processes: the SDK's rule (docs/architecture.md); the parser library stays
  * loaded in the process, and no lock bit is taken around the exports files. */
 #ifndef VEMO_NFS_H
 #define VEMO_NFS_H

@@ -3,7 +3,7 @@
  * whole blank-separated words. A missing file is first copied from
  * /etc.defaults/nsswitch.conf.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_NSS_H
 #define VEMO_NSS_H
 

@@ -7,7 +7,7 @@
  * one layout version, a row of gPartitionLayoutTable. All starts and sizes
  * count 512-byte sectors.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_PARTITION_H
 #define VEMO_PARTITION_H
 

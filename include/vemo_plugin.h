@@ -16,7 +16,7 @@
  * None of these functions changes the caller's error state: failures show in
  * the return values and in syslog only.
  *
- * Threads and processes: the SDK's rule (README); the scripts run in a child,
+ * Threads and processes: the SDK's rule (docs/architecture.md); the scripts run in a child,
  * so the caller's environment is left as it is. */
 #ifndef VEMO_PLUGIN_H
 #define VEMO_PLUGIN_H

@@ -6,7 +6,7 @@
  * 72: a key field and a value field of 1024 bytes each, NUL-padded. A slot
  * whose key is "@deleted" is free.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_POOL_META_H
 #define VEMO_POOL_META_H
 

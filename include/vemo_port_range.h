@@ -3,7 +3,7 @@
  * firewall's services, the built-in daemons' ports of /etc/vemoinfo.conf
  * and the ports in use.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_PORT_RANGE_H
 #define VEMO_PORT_RANGE_H
 

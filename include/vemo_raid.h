@@ -1,7 +1,7 @@
 /* md RAID arrays: the array record, its members, lists of arrays and the
  * read-only queries over them.
  *
- * Threads and processes: the SDK's rule (README); the mdp major number is read
+ * Threads and processes: the SDK's rule (docs/architecture.md); the mdp major number is read
  * once and kept for the process. */
 #ifndef VEMO_RAID_H
 #define VEMO_RAID_H

@@ -4,7 +4,7 @@
  * admin groups that follow a domain join, the web file manager's cached
  * domain share lists and the join state file /var/log/winlock.state.
  *
- * Threads and processes: the SDK's rule (README); the settings written to
+ * Threads and processes: the SDK's rule (docs/architecture.md); the settings written to
  * /etc/vemoinfo.conf are written under its lock bit (0x800), and
  * group_add_domain_admingrp holds FILE_LOCK_SMB. */
 #ifndef VEMO_SAMBA_STATE_H

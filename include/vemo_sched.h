@@ -8,7 +8,7 @@
  * accessor returns 0, or -1 with 0x0D00 for a missing argument. Texts are
  * copied with "%s" and cut to the field (or buffer) size less one.
  *
- * Threads and processes: the SDK's rule (README); two conversions below return
+ * Threads and processes: the SDK's rule (docs/architecture.md); two conversions below return
  * process-wide buffers, and the random seed is set once per process. The
  * task operations of the schedule back end hold the task store's lock bit
  * (FILE_LOCK2_SCHEDTASK, vlibc_lock.h), exclusive to change the store (a new

@@ -14,7 +14,7 @@
  * lists inside. Lists built by the readers run backwards (each new record
  * is put at the head).
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SERVICE_CONF_H
 #define VEMO_SERVICE_CONF_H
 

@@ -6,7 +6,7 @@
  * users, homes/@DH-<domain>/<n>/<user>-<m>/... for domain users and
  * homes/@LH-<domain>/<n>/<user>-<m>/... for LDAP users.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SERVICE_HOME_H
 #define VEMO_SERVICE_HOME_H
 

@@ -2,7 +2,7 @@
  * /var/services/<name> that point daemons at the folder in use, the choice
  * of a volume for a service's data, and placing, moving and removing it.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SERVICE_SHARE_H
 #define VEMO_SERVICE_SHARE_H
 

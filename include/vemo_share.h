@@ -10,7 +10,7 @@
  * text holds a CR or LF. Whoever receives a record frees it with
  * VEMOShareFree.
  *
- * Threads and processes: the SDK's rule (README); VEMOShareSet and
+ * Threads and processes: the SDK's rule (docs/architecture.md); VEMOShareSet and
  * VEMOShareDelete hold the lock bit FILE_LOCK_SMB, and inside it take
  * FILE_LOCK_VEMOINFO around each change of /etc/vemoinfo.conf; a move's
  * cancel callback is the process's while the move runs. */

@@ -2,7 +2,7 @@
  * the share folder (<parent>/@<name>@), and the share folder is the clear
  * view mounted on it while the share is unlocked.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SHARE_ENC_H
 #define VEMO_SHARE_ENC_H
 

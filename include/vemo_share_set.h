@@ -1,7 +1,7 @@
 /* Creating and changing shares, with the "share" plug-ins of the event
  * "share_set" around the change.
  *
- * Threads and processes: the SDK's rule (README); these steps take no lock
+ * Threads and processes: the SDK's rule (docs/architecture.md); these steps take no lock
  * themselves: VEMOShareSet (vemo_share.h) runs them under the lock bit
  * FILE_LOCK_SMB. */
 #ifndef VEMO_SHARE_SET_H

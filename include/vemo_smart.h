@@ -9,7 +9,7 @@
  * Pages are 512 bytes in the byte order of the ATA standard (16-bit fields
  * little-endian, as on every target of the system).
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SMART_H
 #define VEMO_SMART_H
 

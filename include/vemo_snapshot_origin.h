@@ -2,7 +2,7 @@
  * (/dev/mapper/vol<N>-origin for /volume<N>) over the volume's device, so
  * that snapshots can be taken against it.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SNAPSHOT_ORIGIN_H
 #define VEMO_SNAPSHOT_ORIGIN_H
 

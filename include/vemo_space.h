@@ -1,7 +1,7 @@
 /* Storage spaces: the volumes, iSCSI LUNs, storage pools, SSD caches and
  * unused arrays of the box, and their enumeration.
  *
- * Threads and processes: the SDK's rule (README); space_map_file_dump rewrites
+ * Threads and processes: the SDK's rule (docs/architecture.md); space_map_file_dump rewrites
  * the space map under the lock bit FILE_LOCK_SPACE, and storage actions
  * exclude one another through vemo_space_lock.h. */
 #ifndef VEMO_SPACE_H

@@ -3,7 +3,7 @@
  * space can be recognised from its disks alone. Integers on disk are
  * big-endian; texts are fixed-width fields, NUL-padded.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SPACE_BLOCK_H
 #define VEMO_SPACE_BLOCK_H
 

@@ -2,7 +2,7 @@
  * occupies or its volume group, md arrays and super blocks, and finally the
  * space map is rewritten.
  *
- * Threads and processes: the SDK's rule (README); space_pool_lv_delete holds
+ * Threads and processes: the SDK's rule (docs/architecture.md); space_pool_lv_delete holds
  * the volume group's storage action lock (vemo_space_lock.h). */
 #ifndef VEMO_SPACE_DELETE_H
 #define VEMO_SPACE_DELETE_H

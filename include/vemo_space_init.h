@@ -5,7 +5,7 @@
  * the planned ones created; SSD cache disks taken out of the system arrays
  * and given one partition. Sizes count 512-byte sectors.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SPACE_INIT_H
 #define VEMO_SPACE_INIT_H
 

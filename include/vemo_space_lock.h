@@ -3,7 +3,7 @@
  * different processes exclude one another. The kernel releases a lock whose
  * holder dies (SEM_UNDO).
  *
- * Threads and processes: the SDK's rule (README); processes as said above. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); processes as said above. */
 #ifndef VEMO_SPACE_LOCK_H
 #define VEMO_SPACE_LOCK_H
 

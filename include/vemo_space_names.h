@@ -3,7 +3,7 @@
  * storage pool and the volume or LUN paths they serve, and the removal of
  * one record from a space list.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SPACE_NAMES_H
 #define VEMO_SPACE_NAMES_H
 

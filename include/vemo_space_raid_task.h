@@ -3,7 +3,7 @@
  * space through them, and the progress records that storage tasks
  * hand to their caller's callback.
  *
- * Threads and processes: the SDK's rule (README); space_migrate_raid1_to_5
+ * Threads and processes: the SDK's rule (docs/architecture.md); space_migrate_raid1_to_5
  * holds the volume group's storage action lock (vemo_space_lock.h). */
 #ifndef VEMO_SPACE_RAID_TASK_H
 #define VEMO_SPACE_RAID_TASK_H

@@ -4,7 +4,7 @@
  * and the disk size rules (sectors kept outside the data area, the smallest
  * disk a space can take).
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_SPACE_TASK_H
 #define VEMO_SPACE_TASK_H
 

@@ -2,7 +2,7 @@
  * USB boot device, the files of a system patch, Wake-on-LAN of an
  * interface, and the network backup service.
  *
- * Threads and processes: the SDK's rule (README); netbkp_is_enabled reads
+ * Threads and processes: the SDK's rule (docs/architecture.md); netbkp_is_enabled reads
  * under the lock bit of /etc/vemoinfo.conf (0x800). */
 #ifndef VEMO_SYSTEM_H
 #define VEMO_SYSTEM_H

@@ -6,7 +6,7 @@
  * /etc/vemoinfo.conf, /etc/TZ, /etc/sysconfig/clock, the process's zone and
  * the kernel's.
  *
- * Threads and processes: the SDK's rule (README); VEMOZoneSet holds the lock
+ * Threads and processes: the SDK's rule (docs/architecture.md); VEMOZoneSet holds the lock
  * bit of /etc/vemoinfo.conf (0x800), and the zone it gives the process (tzset)
  * is the whole process's. */
 #ifndef VEMO_TIME_H

@@ -9,7 +9,7 @@
  * /dev. A /tmp/usbtab line is "name=value", the last two '/'-separated
  * parts of the value being the USB bus and device numbers (decimal).
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_USB_H
 #define VEMO_USB_H
 

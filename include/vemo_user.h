@@ -10,7 +10,7 @@
  * ("name@x") accounts, and uids the cache lacks, are answered by the C
  * library's name service. A missing user is told by 0x1D00.
  *
- * Threads and processes: the SDK's rule (README); the local lookups hold the
+ * Threads and processes: the SDK's rule (docs/architecture.md); the local lookups hold the
  * lock bit FILE_LOCK_PW (shared), a rebuild renames finished files into place,
  * and user_check_expired sets the whole process's TZ from /etc/TZ. */
 #ifndef VEMO_USER_H

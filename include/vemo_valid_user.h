@@ -5,7 +5,7 @@
  * result is one heap text of names joined by ',' in the caller's growing
  * buffer (pointer and size by reference, freed by the caller).
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_VALID_USER_H
 #define VEMO_VALID_USER_H
 

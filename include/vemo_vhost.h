@@ -3,7 +3,7 @@
  * "/usr/vemo/etc/httpd-ssl-vhost.conf-user" (https). Nothing here writes
  * them.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_VHOST_H
 #define VEMO_VHOST_H
 

@@ -6,7 +6,7 @@
  * functions list the mounted volumes with their device, free space and
  * whether they can be written (a path's volume root: vemo_volume_path.h).
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_VOLUME_LIST_H
 #define VEMO_VOLUME_LIST_H
 

@@ -2,7 +2,7 @@
  * /volumeXN (snapshots at /volumeN.snap_M), USB disks at /volumeUSBN, eSATA
  * disks at /volumeSATAN.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_VOLUME_PATH_H
 #define VEMO_VOLUME_PATH_H
 

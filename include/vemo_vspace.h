@@ -14,7 +14,7 @@
  * REFERENCE, one item per present layer and, for a line read from the file,
  * UUID holding the line's key.
  *
- * Threads and processes: the SDK's rule (README); processes as said above. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); processes as said above. */
 #ifndef VEMO_VSPACE_H
 #define VEMO_VSPACE_H
 

@@ -1,7 +1,7 @@
 /* The Samba advanced options: the [global] section of
  * /usr/vemo/etc/smbinfo.conf, read into and written from VEMO_WIN_ADVCONF.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VEMO_WIN_ADVCONF_H
 #define VEMO_WIN_ADVCONF_H
 

@@ -8,7 +8,7 @@
  * wins_state1set). Passwords reach the outside tools only through their
  * standard input or the environment of the one child that needs them.
  *
- * Threads and processes: the SDK's rule (README); ErrWINISmbConfModify1 writes
+ * Threads and processes: the SDK's rule (docs/architecture.md); ErrWINISmbConfModify1 writes
  * the [global] section of smb.conf under the lock bit FILE_LOCK_SMB. */
 #ifndef VEMO_WIN_JOIN_H
 #define VEMO_WIN_JOIN_H

@@ -9,7 +9,7 @@
  *
  * Also here: the packed images of SzList kept as database values.
  *
- * Threads and processes: the SDK's rule (README); Berkeley DB 1.85 takes no
+ * Threads and processes: the SDK's rule (docs/architecture.md); Berkeley DB 1.85 takes no
  * locks, so a file is written by one process at a time (the owners rebuild
  * beside and rename), and the scrambler's keys are read once per process. */
 #ifndef VLIBC_BDB_H

@@ -1,7 +1,7 @@
 /* Base64 (RFC 4648 alphabet, '=' padding, no line breaks) and the text
  * scrambler used for passwords kept in configuration files.
  *
- * Threads and processes: the SDK's rule (README); the scrambler's keys are
+ * Threads and processes: the SDK's rule (docs/architecture.md); the scrambler's keys are
  * read once and kept for the process. */
 #ifndef VLIBC_ENCODING_H
 #define VLIBC_ENCODING_H

@@ -2,7 +2,7 @@
  *
  * Threads and processes: the error record is one per process, not one per
  * thread; every SDK function sets it, so the SDK is called from one thread
- * at a time (README, "Threads and processes"). */
+ * at a time (docs/architecture.md, "Threads and processes"). */
 #ifndef VLIBC_ERROR_H
 #define VLIBC_ERROR_H
 

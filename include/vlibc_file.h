@@ -11,7 +11,7 @@
  * No function here takes a lock: callers that share a file with other
  * processes take its lock bit first (vlibc_lock.h).
  *
- * Threads and processes: the SDK's rule (README); processes as said above. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); processes as said above. */
 #ifndef VLIBC_FILE_H
 #define VLIBC_FILE_H
 

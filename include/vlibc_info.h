@@ -3,7 +3,7 @@
  * /etc.defaults/vemoinfo.conf (fixed capabilities, read only), and the
  * one-value cache files /tmp/<key>.
  *
- * Threads and processes: the SDK's rule (README); VLIBCINFOSetKeyValue holds
+ * Threads and processes: the SDK's rule (docs/architecture.md); VLIBCINFOSetKeyValue holds
  * the lock bit 0x800, and the fixed capabilities are read once and kept for
  * the process. */
 #ifndef VLIBC_INFO_H

@@ -3,7 +3,7 @@
  *
  * Threads and processes: the locks exclude other processes; takes are counted
  * within the process, so they never exclude its own threads, and the lock
- * table is the process's (the SDK's rule (README)). */
+ * table is the process's (the SDK's rule (docs/architecture.md)). */
 #ifndef VLIBC_LOCK_H
 #define VLIBC_LOCK_H
 

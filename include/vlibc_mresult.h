@@ -2,7 +2,7 @@
  * scripts around them: one VLIBError code per item and a plug-in error
  * flag, in one heap block that grows in place.
  *
- * Threads and processes: the SDK's rule (README); memory only. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); memory only. */
 #ifndef VLIBC_MRESULT_H
 #define VLIBC_MRESULT_H
 

@@ -1,7 +1,7 @@
 /* Running outside programs without a shell, fork helpers and small process
  * queries (/proc status, process list, pid files, kernel modules).
  *
- * Threads and processes: the SDK's rule (README); VLIBCProcTimedExecWithEnv
+ * Threads and processes: the SDK's rule (docs/architecture.md); VLIBCProcTimedExecWithEnv
  * replaces the process's SIGCHLD handler while it waits. */
 #ifndef VLIBC_PROC_H
 #define VLIBC_PROC_H

@@ -6,7 +6,7 @@
  * A file system that keeps no creation time reports the earliest of the
  * file's access, modification and change times instead.
  *
- * Threads and processes: the SDK's rule (README). */
+ * Threads and processes: the SDK's rule (docs/architecture.md). */
 #ifndef VLIBC_STAT_H
 #define VLIBC_STAT_H
 

@@ -6,7 +6,7 @@
  * owns and passes by reference; the helpers allocate and grow both, and the
  * caller frees the buffer.
  *
- * Threads and processes: the SDK's rule (README); memory only. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); memory only. */
 #ifndef VLIBC_STRING_H
 #define VLIBC_STRING_H
 

@@ -11,7 +11,7 @@
  * Setting a key may grow and move the block, so VLIBCSzHashSetValue takes
  * the caller's pointer by reference. A map is freed with VLIBCSzHashFree.
  *
- * Threads and processes: the SDK's rule (README); memory only. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); memory only. */
 #ifndef VLIBC_SZHASH_H
 #define VLIBC_SZHASH_H
 

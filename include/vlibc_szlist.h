@@ -10,7 +10,7 @@
  * Operations that can grow the block take the caller's pointer by reference
  * and may move the block. A list is freed with VLIBCSzListFree.
  *
- * Threads and processes: the SDK's rule (README); memory only. */
+ * Threads and processes: the SDK's rule (docs/architecture.md); memory only. */
 #ifndef VLIBC_SZLIST_H
 #define VLIBC_SZLIST_H
 

@@ -3,7 +3,7 @@
  * regard to case and the upper-cased database keys of shares and users
  * depend on these results (ICU's root locale).
  *
- * Threads and processes: the SDK's rule (README); the collator is opened once
+ * Threads and processes: the SDK's rule (docs/architecture.md); the collator is opened once
  * and shared by the whole process. */
 #ifndef VLIBC_UNICODE_H
 #define VLIBC_UNICODE_H
