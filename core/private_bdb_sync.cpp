@@ -1,7 +1,6 @@
 // Writes a handle's changed pages out to its file.
 #include <db_185.h>
 #include <errno.h>
-#include <unistd.h>
 
 #include "private/vemo_bdb_sync.h"
 #include "private/vemo_log.h"
@@ -15,9 +14,11 @@ int BdbSync(BdbHandle *pDb)
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
+    // The library writes the changed pages and syncs the file itself (its
+    // fdatasync keeps the data and the size); a handle that never wrote a
+    // page has nothing of its own to sync.
     DB *db = static_cast<DB *>(pDb->db);
-    const int fd = BdbFd(pDb);
-    if (db->sync(db, 0) != 0 || (fd >= 0 && fsync(fd) != 0)) {
+    if (db->sync(db, 0) != 0) {
         int err = errno;
         VEMO_LOG("errno=%d/%m, the database could not be written out.", err);
         VEMO_SET_ERR(BdbErrnoCode(err, VLIBERR_WRITE, true, false));

@@ -123,9 +123,12 @@ public:
         fd_ = -1;
         return ok;
     }
-    // After the rename the name belongs to the new file.
-    void Keep()
+    // After the rename the name belongs to the new file; `placed`, when
+    // given, gets its status from the descriptor still held (st_ino 0 when
+    // none is).
+    void Keep(struct stat *placed)
     {
+        if (placed && (lock_fd_ < 0 || fstat(lock_fd_, placed) != 0)) *placed = {};
         name_.clear();
         if (lock_fd_ >= 0) close(lock_fd_);
         lock_fd_ = -1;
@@ -316,7 +319,7 @@ int Rewrite(const char *path, const RewriteEditor &edit, const RewriteOptions &o
         VEMO_SET_ERR(VLIBERR_RENAME);
         return -1;
     }
-    tmp.Keep();
+    tmp.Keep(options.placed);
     // The new file is in place; the folder's sync makes the rename last
     // through a power cut. Its failure leaves the new text readable, so it
     // is logged rather than reported as a failed rewrite.

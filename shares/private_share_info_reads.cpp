@@ -11,6 +11,8 @@
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
+#include "private/vemo_log.h"
+#include "private/vemo_number.h"
 #include "vemo_share_info_reads.h"
 #include "vlibc_error.h"
 #include "vlibc_file.h"
@@ -129,6 +131,17 @@ int ShareInfoSupportCheck(const char *szKey)
     const int r = ShareInfoKeyGet(VLIBC_INFO_DEFAULTS_CONF, szKey, szValue, sizeof szValue);
     if (r < 1) return 0;
     return strcasecmp(szValue, "yes") == 0 ? 1 : 0;
+}
+
+int ShareInfoMaxDisksGet()
+{
+    if (!g_reads) return VLIBCConfMaxDisksGet();
+    // As VLIBCConfMaxDisksGet reads it.
+    char szValue[64];
+    if (ShareInfoKeyGet(VLIBC_INFO_DEFAULTS_CONF, "maxdisks", szValue, sizeof szValue) > 0)
+        return LeadingDecimalOr0(szValue);
+    VEMO_LOG("Failed to VLIBCFileGetKeyValue(%s,%s)", VLIBC_INFO_DEFAULTS_CONF, "maxdisks");
+    return 0;
 }
 
 }  // namespace vemo

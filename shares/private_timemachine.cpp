@@ -3,6 +3,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_netservice.h"
+#include "vemo_share_info_reads.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_unicode.h"
@@ -12,7 +13,7 @@ namespace vemo::afp {
 int ReadTimeMachineShare(char *buf, size_t size)
 {
     buf[0] = '\0';
-    int ret = VLIBCFileGetKeyValue(VLIBC_INFO_CONF, "time_machine_share", buf, size, 0);
+    int ret = ShareInfoKeyGet(VLIBC_INFO_CONF, "time_machine_share", buf, size);
     if (ret < 0) {
         buf[0] = '\0';
         return -1;

@@ -114,6 +114,10 @@ struct RewriteOptions {
     // leftover of that name is removed first and the new one is made
     // exclusively, never followed through a link.
     const char *temp_path = nullptr;
+    // When set and the new file replaced the old one, the status of the
+    // file now in place, from a descriptor of it (st_ino 0 when none was
+    // held: with temp_path), so that the caller need not look it up again.
+    struct stat *placed = nullptr;
 };
 
 // What an editor works with: the old file and the temporary file.

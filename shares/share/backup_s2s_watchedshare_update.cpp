@@ -10,6 +10,7 @@
 #include "private/vemo_log.h"
 #include "vemo_share.h"
 #include "vemo_share_enc_path.h"
+#include "vemo_share_info_reads.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 #include "vlibc_proc.h"
@@ -30,7 +31,7 @@ const char *EncFlag(const VEMOSHARE &share) { return (share.status & VEMO_SHARE_
 extern "C" int backup_s2s_watchedshare_update(const VEMOSHARE *pOld, const VEMOSHARE *pNew)
 try {
     if (!VEMO_ARG_OK(NULL != pOld && NULL != pNew, 0)) return -1;
-    if (!VLIBCConfSupportCheck("support_s2s") || !pOld->szName || !pOld->szName[0]) return 0;
+    if (!vemo::ShareInfoSupportCheck("support_s2s") || !pOld->szName || !pOld->szName[0]) return 0;
     if (!VLIBCFileExist(VEMO_S2S_RM_WATCHED) || !VLIBCFileExist(VEMO_S2S_ADD_WATCHED) ||
         !VLIBCFileExist(VEMO_S2S_SYNC_REALTIME))
         return 0;

@@ -239,12 +239,12 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
         failed = 0;
     } else {
         // The records in turn, until the first that fails; with
-        // many changes the settings keys each reads are read once.
+        // many changes the settings keys each reads (and each follow-up
+        // reads) are read once.
         std::unique_ptr<ShareInfoReadsOnce> once;
         if (changes.size() > 1) once = std::make_unique<ShareInfoReadsOnce>();
         for (; stored < changes.size(); stored++)
             if (StoreOne(pShareDb, *changes[stored]) != 0) break;
-        once.reset();
         failed = stored;
         // smb.conf once for all of them.
         if (stored > 0 && VEMOShareDBDump(pShareDb) != 0) {
@@ -265,6 +265,7 @@ size_t ShareSetStore(std::vector<ShareSetChange *> &changes)
         // With many changes the sections of smb.conf are read once.
         SmbConfSections conf(VEMO_SHARE_SMB_CONF);
         for (size_t i = 0; i < stored; i++) Follow(*changes[i], stored > 1 ? &conf : nullptr);
+        once.reset();
         VEMOShareDBClose(pShareDb);
         if (lock.Release() != 0) VEMO_SET_ERR(VLIBERR_UNLOCK);
     }

@@ -11,6 +11,7 @@
 #include "private/vemo_rewrite.h"
 #include "vemo_share.h"
 #include "vemo_share_conf.h"
+#include "vemo_share_info_reads.h"
 #include "vlibc_file.h"
 #include "vlibc_string.h"
 
@@ -59,6 +60,9 @@ try {
         return -1;
     }
     vemo::ShareCaches caches;
+    // Every section asks the same settings keys: each is read once while
+    // its file stays the one read.
+    vemo::ShareInfoReadsOnce once;
     Section cur = Section::None;
     char szSection[495] = "";
 

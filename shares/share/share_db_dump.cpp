@@ -295,6 +295,8 @@ try {
     options.create_missing = true;
     options.create_mode = 0644;
     options.create_apply_umask = false;
+    struct stat st = {};
+    options.placed = &st;
     int ret = vemo::RewriteFile(
         VEMO_SHARE_SMB_CONF,
         [&](vemo::RewriteStreams &s) { return s.Write(text) ? vemo::REWRITE_COMMIT : vemo::REWRITE_FAIL; }, options);
@@ -303,8 +305,7 @@ try {
         return -1;
     }
     // The sync time is the time of the file now in place.
-    struct stat st;
-    if (vemo::EntryStat(VEMO_SHARE_SMB_CONF, &st) != 0) {
+    if (st.st_ino == 0 && vemo::EntryStat(VEMO_SHARE_SMB_CONF, &st) != 0) {
         VEMO_LOG("stat() [%s] failed, errno=%d/%m", VEMO_SHARE_SMB_CONF, errno);
         VEMO_SET_ERR(VLIBERR_STAT);
     } else if (vemo::BdbSourceStampSet(pShareDb->pDb, st) < 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vemo_share.h"
+#include "vemo_share_info_reads.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 
@@ -48,7 +49,7 @@ extern "C" int VEMOShareNameClassGet(const char *szName)
         return VEMO_SHARE_NAME_ESATA | VEMO_SHARE_NAME_RESERVED;
     if (std::strncmp(szName, "usbshare", 8) == 0 || std::strcmp(szName, "usbbackup") == 0)
         return VEMO_SHARE_NAME_EXTERNAL | VEMO_SHARE_NAME_RESERVED;
-    if (VLIBCConfMaxDisksGet() == 0) return VEMO_SHARE_NAME_EXTERNAL;
+    if (vemo::ShareInfoMaxDisksGet() == 0) return VEMO_SHARE_NAME_EXTERNAL;
     for (const char *reserved : {"home", "homes", "printers", "global"})
         if (std::strcmp(szName, reserved) == 0) return VEMO_SHARE_NAME_RESERVED;
     size_t len = std::strlen(szName);

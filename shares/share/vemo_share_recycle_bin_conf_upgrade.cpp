@@ -6,6 +6,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_share_info_reads.h"
 #include "vemo_share_read.h"
 #include "vemo_share_set_pass.h"
 #include "vlibc_error.h"
@@ -70,7 +71,11 @@ int SwitchOnAll(const SzList *pList)
     // each share that got so far.
     const size_t stored = set.empty() ? 0 : vemo::ShareSetStore(set);
     if (stored < set.size()) code = set[stored]->code;
-    for (size_t i = 0; i < before + (before < usable ? 1 : 0); i++) vemo::ShareSetFinish(changes[i]);
+    {
+        // The settings keys each share's follow-up asks are read once.
+        vemo::ShareInfoReadsOnce once;
+        for (size_t i = 0; i < before + (before < usable ? 1 : 0); i++) vemo::ShareSetFinish(changes[i]);
+    }
     if (stored == n) return 0;
     VLIBCErrorStateSetCode(code);
     return -1;

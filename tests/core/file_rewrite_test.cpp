@@ -392,6 +392,45 @@ TEST(FileRewrite, SharedRoutine)
     EXPECT_EQ(ListDir("/etc/r"), (std::vector<std::string>{"a.conf", "b.conf"}));
 }
 
+// A writer that records the status of what it wrote (a database stamped
+// with its source file) gets the status of the file now at the name, the
+// times the rename gave it included.
+TEST(FileRewrite, ThePlacedStatusIsThatOfTheFileNowAtTheName)
+{
+    WriteFile("/etc/r/p.conf", "old\n");
+    struct Case {
+        const char *what;
+        const char *temp_path;
+        bool known;
+    } cases[] = {
+        {"a temporary of its own name", nullptr, true},
+        {"a temporary of a fixed name", "/etc/r/p.conf.fixed", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vemo::RewriteOptions options;
+        options.temp_path = c.temp_path;
+        struct stat placed;
+        memset(&placed, 0xA5, sizeof placed);
+        options.placed = &placed;
+        ASSERT_EQ(vemo::RewriteFileContent("/etc/r/p.conf", std::string(70000, 'x') + "\n", options), 1);
+        const struct stat now = StatOf("/etc/r/p.conf");
+        if (!c.known) {
+            EXPECT_EQ(placed.st_ino, 0u);
+            continue;
+        }
+        EXPECT_EQ(placed.st_dev, now.st_dev);
+        EXPECT_EQ(placed.st_ino, now.st_ino);
+        EXPECT_EQ(placed.st_size, now.st_size);
+        EXPECT_EQ(placed.st_mode, now.st_mode);
+        EXPECT_EQ(placed.st_mtim.tv_sec, now.st_mtim.tv_sec);
+        EXPECT_EQ(placed.st_mtim.tv_nsec, now.st_mtim.tv_nsec);
+        EXPECT_EQ(placed.st_ctim.tv_sec, now.st_ctim.tv_sec);
+        EXPECT_EQ(placed.st_ctim.tv_nsec, now.st_ctim.tv_nsec);
+    }
+    EXPECT_EQ(ListDir("/etc/r"), std::vector<std::string>{"p.conf"});
+}
+
 TEST(FileRewrite, ModeAndOwnerOptionsOverrideTheOldFile)
 {
     // The old file is 1234:5678 0640 (or missing); each option replaces

@@ -411,6 +411,16 @@ TEST_F(ShareSet, ARunOfChangesWritesWhatAFreshRenderWrites)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_EQ(step.run(), 0);
+        // The database is stamped with the smb.conf it wrote: another
+        // process's open finds them in step and builds nothing.
+        const ino_t db = Inode(VEMO_SHARE_DB_PATH);
+        int st = RunInChild([] {
+            VEMO_SHARE_DB *pDb = VEMOShareDBOpen();
+            VEMOShareDBClose(pDb);
+            return pDb ? 0 : 1;
+        });
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        EXPECT_EQ(Inode(VEMO_SHARE_DB_PATH), db);
         const std::string ours = ReadFile(VEMO_SHARE_SMB_CONF).value_or("<none>");
         EXPECT_EQ(ours, freshRender());
     }
@@ -422,4 +432,33 @@ TEST_F(ShareSet, ARunOfChangesWritesWhatAFreshRenderWrites)
     EXPECT_NE(conf.find("[Other2]"), std::string::npos);
     EXPECT_EQ(conf.find("[share4]"), std::string::npos);
     EXPECT_NE(conf.find("comment=\"rebuilt\""), std::string::npos);
+}
+
+// A build reads the settings keys that every section asks once while their
+// file stays the one it read: each record gets the bits its name implies
+// with the settings as the file holds them at that build.
+TEST_F(ShareSet, ABuildGivesEveryRecordTheSettingsOfItsTime)
+{
+    const std::vector<std::string> names = {"docs", "music", "photo", "web", "plain1", "plain2"};
+    std::string conf;
+    for (const std::string &name : names) {
+        MakeDirs(kVol1 + "/" + name);
+        conf += Section(name, kVol1 + "/" + name);
+    }
+    WriteSmbConf(conf);
+    const std::string defaults = ReadFile(VLIBC_INFO_DEFAULTS_CONF).value_or("");
+    const int nameBits = VEMO_SHARE_STATUS_SERVICE | VEMO_SHARE_STATUS_EDIT_ACL | VEMO_SHARE_STATUS_MEDIAINDEX;
+    for (const char *usb : {"yes", "no", "yes"}) {
+        SCOPED_TRACE(usb);
+        WriteFile(VLIBC_INFO_DEFAULTS_CONF, defaults + "support_usb_volume=\"" + usb + "\"\n");
+        ASSERT_EQ(VEMOShareDBRebuild(), 0);
+        for (const std::string &name : names) {
+            SCOPED_TRACE(name);
+            const int want = VEMOShareNameStatusGet(name.c_str()) & nameBits;
+            EXPECT_EQ(want & VEMO_SHARE_STATUS_EDIT_ACL, strcmp(usb, "yes") == 0 ? VEMO_SHARE_STATUS_EDIT_ACL : 0);
+            const int status = StatusOf(name.c_str());
+            ASSERT_GE(status, 0);
+            EXPECT_EQ(status & want, want);
+        }
+    }
 }
