@@ -191,8 +191,37 @@ void MigrateConfiguration()
         VEMO_LOG("faile to do config update");
 }
 
+// Whether the run stages a set for the next boot.
+bool StagesNextBoot(const UpdtOptions &opt) { return !opt.blBootOnly && !opt.blGroup; }
+
+// The flash's road: plan, staging, writes. The set the new images boot
+// into is staged whole and synced before the first erase: the old ramdisk
+// leaves a set of another build where it is and the new one installs it,
+// so a power cut from there on boots the old build or the new one, except
+// within the erase and write of a partition. A failure before a partition
+// is written takes the set back; one after the first write is the rollback
+// check's.
+int FlashImages(UpdtRun &run)
+{
+    int code = UPDTPlanFlashImages(run);
+    if (code != UPDT_OK) return code;
+    if (StagesNextBoot(run.opt)) {
+        code = UPDTStageNextBoot(run, true);
+        if (code != UPDT_OK) {
+            // The flash is as it was: there is nothing to roll back, and the
+            // run ends in the staging's stage, as on every model.
+            run.failed = UpdtFailedStep::kFlashStaging;
+            run.stage = UPDT_STAGE_CONFIG;
+            return code;
+        }
+    }
+    code = UPDTStageFlashImages(run);
+    if (code != UPDT_OK && run.failed == UpdtFailedStep::kBootImages) UPDTUnstageNextBoot(run);
+    return code;
+}
+
 // The boot images of the model: the USB boot device or the flash.
-int BootImages(UpdtRun &run) { return run.opt.blUsbBoot ? UPDTStageUsbBootImages(run) : UPDTStageFlashImages(run); }
+int BootImages(UpdtRun &run) { return run.opt.blUsbBoot ? UPDTStageUsbBootImages(run) : FlashImages(run); }
 
 // Plain update from entering the patch directory to the congratulation.
 // run.code holds the result; run.failed the step that failed, if any.
@@ -242,19 +271,21 @@ void InstallAndConfigure(UpdtRun &run, const char *argv0)
 
     run.stage = UPDT_STAGE_CONFIG;
     UPDTSetProgress(run.stage, 0);
-    if (!opt.blBootOnly && !opt.blGroup) {
+    if (StagesNextBoot(opt) && opt.blUsbBoot) {
         run.code = UPDTStageNextBoot(run);
         // On a USB-boot model the boot partition is still held: a failed
         // staging puts the old images back before it is released.
-        if (opt.blUsbBoot) {
-            int released = UPDTStageUsbBootRelease(run, run.code != UPDT_OK);
-            if (run.code == UPDT_OK && released != UPDT_OK) {
-                VEMO_LOG("failed to install images");
-                run.code = released;
-                run.failed = UpdtFailedStep::kBootImages;
-            }
+        int released = UPDTStageUsbBootRelease(run, run.code != UPDT_OK);
+        if (run.code == UPDT_OK && released != UPDT_OK) {
+            VEMO_LOG("failed to install images");
+            run.code = released;
+            run.failed = UpdtFailedStep::kBootImages;
         }
         if (run.code != UPDT_OK) return;
+        UPDTStageSystemMigrationCopy();
+    } else if (StagesNextBoot(opt)) {
+        // The flash's set was staged before its first erase.
+        if (run.staged.blRoot) UPDTSetProgress(run.stage, 70);
         UPDTStageSystemMigrationCopy();
     } else if (opt.blUsbBoot) {
         UPDTStageUsbBootRelease(run, false);
@@ -287,6 +318,7 @@ bool RollbackCheckFollows(const UpdtRun &run)
     case UpdtFailedStep::kStaging:
         return true;
     case UpdtFailedStep::kBootImages:
+    case UpdtFailedStep::kFlashStaging:
         break;
     }
     return false;
@@ -294,7 +326,9 @@ bool RollbackCheckFollows(const UpdtRun &run)
 
 // Rollback check and removal of the flash backup folder. The flash
 // partitions go back to their dumps after a failure (not in a group
-// update); the USB boot device has put its images back in its own stage.
+// update), and once they hold the old system again the set staged for the
+// new one goes too; the USB boot device has put its images back in its own
+// stage.
 // The folder goes only when the flash is whole, every planned partition new
 // or every one old again: otherwise its dumps are what a rerun restores
 // from, and the advice names it.
@@ -315,6 +349,9 @@ void RollbackCheck(UpdtRun &run)
             UPDTSetExtraMessage("The flash holds the old system: the update was not applied. Please upgrade again.");
             whole = true;
         }
+        // A flash neither old nor new keeps the set, as it keeps the dumps:
+        // the new ramdisk it may hold boots into it, and a rerun needs both.
+        if (whole) UPDTUnstageNextBoot(run);
     }
     char backup[UPDT_PATCH_DIR_SIZE + sizeof kFlashDumpDir + 1];
     snprintf(backup, sizeof backup, "%s/%s", gszPatchDir, kFlashDumpDir);

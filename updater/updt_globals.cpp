@@ -5,5 +5,4 @@ extern "C" {
 char gszVolume[UPDT_VOLUME_SIZE] = UPDT_DEFAULT_VOLUME;
 char gszPatchDir[UPDT_PATCH_DIR_SIZE] = "";
 char gszDevMtdPartition[UPDT_MTD_DEVICE_SIZE] = "";
-unsigned int gEraseBlockSize = 0;
 }

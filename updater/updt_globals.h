@@ -19,8 +19,6 @@ extern char gszVolume[UPDT_VOLUME_SIZE];
 extern char gszPatchDir[UPDT_PATCH_DIR_SIZE];
 // The flash device that holds the FIS directory (flash models).
 extern char gszDevMtdPartition[UPDT_MTD_DEVICE_SIZE];
-// The erase-block size of the flash (flash models).
-extern unsigned int gEraseBlockSize;
 
 #ifdef __cplusplus
 }

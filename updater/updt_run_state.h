@@ -54,6 +54,17 @@ struct UpdtProgress {
     uint64_t ullAllBytes = 0;
 };
 
+// What the staging for the next boot of this run left on the volume, so
+// that a flash model whose images stay old can take it back.
+struct UpdtStaged {
+    bool blDone = false;           // the set is staged, whole and synced
+    bool blRoot = false;           // with a root archive from this patch
+    bool blMadeTar = false;        // decompressed to VemoUpgrade.tar
+    bool blMovedTgz = false;       // hda1.tgz moved as VemoUpgrade.tar.gz
+    bool blMovedPackages = false;  // the packages moved out of the patch
+    bool blMovedIndexdb = false;   // indexdb.tgz moved out of the patch
+};
+
 // The step of the plain update that failed.
 enum class UpdtFailedStep {
     kNone,
@@ -61,6 +72,9 @@ enum class UpdtFailedStep {
     kUsbVerify,   // the verification of the images on the USB boot device
     kFlashWrite,  // the write of the flash partitions
     kStaging,     // the staging for the next boot
+    // The staging of a flash model, before any partition was touched:
+    // there is nothing to roll back.
+    kFlashStaging,
 };
 
 struct UpdtRun {
@@ -70,6 +84,7 @@ struct UpdtRun {
     std::vector<VEMOMTDFISRecord> fis;  // the FIS directory records (flash models)
     UpdtBackup backup;
     UpdtProgress progress;
+    UpdtStaged staged;
     UPDTProgressStage stage = UPDT_STAGE_ANALYSE;
     int code = UPDT_OK;
     UpdtFailedStep failed = UpdtFailedStep::kNone;

@@ -29,16 +29,25 @@ int UPDTStageUsbBootImages(UpdtRun &run);
 // could not be switched (the old images stay).
 int UPDTStageUsbBootRelease(UpdtRun &run, bool blRestore);
 
-// Flash partitions of a flash model on the plan `run.plan`, from reading
-// the FIS directory (into `run.fis`) to the last partition written
-// (progress P 10 to P 100).
+// The plan of the flash partitions of a flash model in `run.plan`, from
+// reading the FIS directory (into `run.fis`) and checking the patch's
+// images (progress P 10 and P 20); nothing is written.
+int UPDTPlanFlashImages(UpdtRun &run);
+
+// Writes the flash partitions that UPDTPlanFlashImages planned, after
+// dumping them into the backup folder: progress P 60 to P 100.
 int UPDTStageFlashImages(UpdtRun &run);
 
 // Staging of hda1.tgz, the packages and the index database on gszVolume
-// for the next boot (progress C 0 to C 70), after removing what earlier
-// runs left there. 0, or 26 after a failed staging (what was made on the
-// volume is removed, what was moved there goes back to the patch).
-int UPDTStageNextBoot(UpdtRun &run);
+// for the next boot (progress C 0 to C 70, none with `blQuiet`), after
+// removing what earlier runs left there; `run.staged` records what was
+// done. 0, or 26 after a failed staging (what was made on the volume is
+// removed, what was moved there goes back to the patch).
+int UPDTStageNextBoot(UpdtRun &run, bool blQuiet = false);
+
+// Takes back what `run.staged` records (the archive made goes, what was
+// moved goes back into the patch); what an earlier run staged stays.
+void UPDTUnstageNextBoot(UpdtRun &run);
 
 // Copy of the System-Migration files to the system partition; failures are
 // only logged.

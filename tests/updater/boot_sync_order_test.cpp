@@ -8,7 +8,9 @@
 // volume (each item synced, renamed, the volume's folder synced) before the
 // first image gets its name, and the list and the file system before the
 // run reports C 100; the backup before the first write to the boot
-// partition.
+// partition. On a flash box the staged set is on the volume before the
+// first partition is erased.
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -177,4 +179,73 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
         calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/volume1"; }, lastStagedRename);
     EXPECT_GT(volumeSync, lastStagedRename);
     EXPECT_GT(firstImageRename, volumeSync);
+}
+
+// On the flash the set for the next boot is staged (each item synced,
+// renamed, the volume's folder synced) before the first partition is
+// erased, while the progress lines keep their order: A, P up to P 100,
+// then C and R.
+TEST(BootSyncOrder, FlashStagedSetBeforeTheFirstErase)
+{
+    vemo::test::AddLoopDevices();
+    std::string out;
+    vemo::RunOptions opt;
+    opt.output = &out;
+    opt.merge_stderr = true;
+    ASSERT_EQ(vemo::RunCommand({"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
+                                vemo::test::BinaryDir(), "--quiet", "--setup-only", "--model", "flash"},
+                               opt),
+              0)
+        << out;
+
+    const std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    vemo::RunOptions run;
+    run.env = &env;
+    std::string runOut;
+    run.output = &runOut;
+    run.merge_stderr = true;
+    int status = vemo::RunCommand({"/usr/bin/strace", "-f", "-y", "-qq", "-s", "16", "-o", "/tmp/trace", "-e",
+                                   "trace=write,pwrite64,writev,copy_file_range,sendfile,fsync,fdatasync,syncfs,"
+                                   "rename,renameat,renameat2",
+                                   "/volume1/upd@te/updater"},
+                                  run);
+    ASSERT_EQ(status, 0) << runOut << vemo::test::ReadFile("/tmp/simbox/syslog").value_or("");
+    std::vector<Call> calls = ParseTrace(vemo::test::ReadFile("/tmp/trace").value_or(""));
+    ASSERT_FALSE(calls.empty());
+
+    static const std::regex partition(R"(^/dev/mtd\d+$)");
+    int firstErase = First(calls, [&](const Call &c) { return IsWrite(c) && std::regex_match(c.path, partition); });
+    ASSERT_GE(firstErase, 0);
+    int lastStagedRename = -1;
+    for (const char *name : {"VemoUpgrade.tar", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"}) {
+        SCOPED_TRACE(name);
+        std::string temp = std::string("/volume1/.") + name + ".tmp", target = std::string("/volume1/") + name;
+        int f = Last(calls, [&](const Call &c) { return c.name == "fsync" && c.path == temp; });
+        int r = Last(calls, [&](const Call &c) { return c.name == "rename" && c.path == temp && c.path2 == target; });
+        EXPECT_GE(f, 0);
+        EXPECT_GT(r, f);
+        lastStagedRename = std::max(lastStagedRename, r);
+    }
+    int volumeSync = First(
+        calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/volume1"; }, lastStagedRename);
+    EXPECT_GT(volumeSync, lastStagedRename);
+    EXPECT_GT(firstErase, volumeSync);
+
+    // The progress lines, in the order written.
+    static const std::regex line(R"re("([APCR]):(-?\d+):)re");
+    std::vector<std::string> progress;
+    for (const Call &c : calls) {
+        std::smatch m;
+        if (IsWrite(c) && c.path == "/tmp/update.progress" && std::regex_search(c.text, m, line))
+            progress.push_back(m[1].str() + " " + m[2].str());
+    }
+    auto at = [&](const std::string &p) {
+        return static_cast<int>(std::find(progress.begin(), progress.end(), p) - progress.begin());
+    };
+    std::string order = "APCR";
+    for (size_t i = 1; i < progress.size(); i++)
+        EXPECT_LE(order.find(progress[i - 1][0]), order.find(progress[i][0])) << progress[i - 1] << ", " << progress[i];
+    for (const char *p : {"P 20", "P 60", "P 100", "C 0", "C 70", "C 100", "R 0"})
+        EXPECT_LT(at(p), static_cast<int>(progress.size())) << p;
+    EXPECT_LT(at("P 100"), at("C 0"));
 }

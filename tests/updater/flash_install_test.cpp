@@ -93,7 +93,7 @@ TEST_F(FlashInstall, PlanFromDirectoryAndPatch)
     std::vector<VEMOMTDFISRecord> recs = Records();
     SyslogCapture log;
     ASSERT_EQ(UPDTInitPatchInfo(&plan_, recs.data(), static_cast<int>(recs.size())), 0);
-    EXPECT_EQ(gEraseBlockSize, kBlock);
+    EXPECT_EQ(plan_.eraseBlockSize, kBlock);
     EXPECT_TRUE(HasText(log, "flashsize = 0x00110000, eraseblock = 0x00010000")) << log.Joined();
 
     const Part &rb = box_["RedBoot"], &z = box_["zImage"], &rd = box_["rd.gz"], &v = box_["vendor"];
@@ -129,7 +129,7 @@ TEST_F(FlashInstall, BlocksOfNoPartitionBetweenMovablePartitionsCountAsFree)
     EXPECT_FALSE(log.Contains("behind [rd.gz]")) << log.Joined();
 
     // The two blocks and one of zImage's own take rd.gz to its new size.
-    ASSERT_EQ(ErrUPDTAdjustPartitionSize(plan_.rows, plan_.nRows), 0);
+    ASSERT_EQ(ErrUPDTAdjustPartitionSize(plan_.rows, plan_.nRows, plan_.eraseBlockSize), 0);
     EXPECT_EQ(Row("zImage").size, 3 * kBlock);
     EXPECT_EQ(Row("rd.gz").start, z.start + 3 * kBlock);
     EXPECT_EQ(Row("rd.gz").size, 8 * kBlock);
@@ -305,7 +305,6 @@ TEST_F(FlashInstall, ImagesThatMustNotBeWrittenFailThePlan)
 
 TEST(FlashBlockShifting, DonorsAndShifts)
 {
-    gEraseBlockSize = 0x10000;
     const uint32_t B = 0x10000;
     auto rows = [](std::vector<int32_t> balance) {
         std::vector<PATCHINFO> r(gUPDTFlashTable, gUPDTFlashTable + UPDT_FLASH_ROWS);
@@ -348,7 +347,7 @@ TEST(FlashBlockShifting, DonorsAndShifts)
         SCOPED_TRACE(c.what);
         std::vector<PATCHINFO> r = rows(c.balance);
         SyslogCapture log;
-        ASSERT_EQ(ErrUPDTAdjustPartitionSize(r.data(), UPDT_FLASH_ROWS), c.result);
+        ASSERT_EQ(ErrUPDTAdjustPartitionSize(r.data(), UPDT_FLASH_ROWS, B), c.result);
         if (c.result != 0) {
             EXPECT_TRUE(log.Contains("negative balance")) << log.Joined();
             continue;

@@ -63,6 +63,17 @@ void Restore(const Snapshot &s, const std::string &faulty = "", uint32_t erases 
     ASSERT_TRUE(vemo::platform::MtdEmuSave("/dev", flash));
 }
 
+const char *const kStagedNames[] = {"VemoUpgrade.tar", "VemoUpgrade.tar.gz", "VemoUpgradePackages",
+                                    "VemoUpgradeIndexdb.tgz"};
+
+// What a run staged before the flash was written went again with the old
+// images: nothing is staged on the volume and the patch holds its sources.
+void ExpectStagingTakenBack()
+{
+    for (const char *name : kStagedNames) EXPECT_FALSE(Exists(std::string("/volume1/") + name)) << name;
+    for (const char *name : {"hda1.tgz", "packages", "indexdb.tgz"}) EXPECT_TRUE(Exists(kPatch + "/" + name)) << name;
+}
+
 // The kernel's layout agrees with the FIS directory.
 void ExpectLayoutIsDirectory()
 {
@@ -184,6 +195,8 @@ TEST(FlashRoad, FailedWritesRollEverythingBack)
         EXPECT_EQ(after.layout, before.layout);
         EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
         EXPECT_EQ(UpdateLogEvents().back(), "Failed to accomplish the update! (errno = 20)");
+        EXPECT_TRUE(log.Contains("the set staged on /volume1 is taken back")) << log.Joined();
+        ExpectStagingTakenBack();
     }
 
     // No partition can give the blocks: nothing is written, the planned
@@ -199,8 +212,8 @@ TEST(FlashRoad, FailedWritesRollEverythingBack)
         EXPECT_TRUE(Take() == before);
     }
 
-    // A staging that fails after the partitions were written (a corrupt
-    // hda1.tgz) rolls them back as well.
+    // A staging that fails (a corrupt hda1.tgz) fails before a partition
+    // is touched: the set is staged before the first erase.
     Restore(before);
     WriteFile(kPatch + "/rd.bin", Pattern(7 * kBlock + 100, 4));
     std::string hda1 = ReadFile(kPatch + "/hda1.tgz").value_or("");
@@ -208,9 +221,12 @@ TEST(FlashRoad, FailedWritesRollEverythingBack)
     {
         SyslogCapture log;
         EXPECT_EQ(Update().status, 26);
-        EXPECT_TRUE(log.Contains("UPDTDoPatch: Finish updating [vendor]")) << log.Joined();
+        EXPECT_EQ(Progress(), "C:-26:      ");
+        EXPECT_FALSE(log.Contains("Try to Erase")) << log.Joined();
+        EXPECT_FALSE(log.Contains("UPDTRollBack")) << log.Joined();
         EXPECT_TRUE(Take() == before);
         EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
+        ExpectStagingTakenBack();
     }
     WriteFile(kPatch + "/hda1.tgz", hda1);
 
@@ -469,6 +485,10 @@ TEST(FlashRoad, ABackupIsKeptUntilTheFlashIsWhole)
             << names[i];
     EXPECT_EQ(Advice(), "extramsg=\"The flash holds neither the old nor the new system. Its backup is kept in " +
                             kPatch + "/b@ckup: please upgrade again before the system restarts.\"\n");
+    // The staged set stays with the dumps: the new ramdisk such a flash may
+    // hold boots into it.
+    EXPECT_TRUE(Exists("/volume1/VemoUpgrade.tar"));
+    EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
     ASSERT_EQ(vemo::RunCommand({"/bin/cp", "/tmp/real-dd", "/bin/dd"}), 0);
 
     // A rerun that fails again restores the flash from the kept dumps, as
@@ -483,6 +503,9 @@ TEST(FlashRoad, ABackupIsKeptUntilTheFlashIsWhole)
     EXPECT_EQ(ReadFile("/dev/mtd2").value(), Holding(New("rd.bin"), 6 * kBlock));
     EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
     EXPECT_EQ(Advice().find("extramsg="), std::string::npos) << Advice();
+    EXPECT_TRUE(Exists("/volume1/VemoUpgrade.tar"));
+    EXPECT_FALSE(vemo::test::ListDir("/volume1/VemoUpgradePackages").empty());
+    EXPECT_TRUE(Exists("/volume1/VemoUpgradeIndexdb.tgz"));
 }
 
 TEST(FlashRoad, ADamagedRootArchiveIsNotMovedAndTheFlashGoesBack)
@@ -499,9 +522,25 @@ TEST(FlashRoad, ADamagedRootArchiveIsNotMovedAndTheFlashGoesBack)
     EXPECT_TRUE(log.Contains("/volume1/upd@te/hda1.tgz is damaged: it is not staged")) << log.Joined();
     EXPECT_TRUE(Take() == before);
     EXPECT_FALSE(Exists(kPatch + "/b@ckup"));
-    for (const char *name : {"VemoUpgrade.tar", "VemoUpgrade.tar.gz", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"})
-        EXPECT_FALSE(Exists(std::string("/volume1/") + name)) << name;
-    for (const char *name : {"hda1.tgz", "packages", "indexdb.tgz"}) EXPECT_TRUE(Exists(kPatch + "/" + name)) << name;
+    ExpectStagingTakenBack();
+
+    // A whole archive is moved before the first erase; a write that fails
+    // puts it back into the patch with the old images.
+    WriteFile(kPatch + "/hda1.tgz", hda1);
+    Restore(before, "mtd2", 0, 3);
+    {
+        SyslogCapture log2;
+        EXPECT_EQ(Update().status, 20);
+        EXPECT_TRUE(log2.Contains("Move hda1.tgz to VemoUpgrade.tar.gz")) << log2.Joined();
+        EXPECT_TRUE(Take() == before);
+        ExpectStagingTakenBack();
+        EXPECT_EQ(ReadFile(kPatch + "/hda1.tgz").value_or(""), hda1);
+    }
+    // Without the fault: the moved archive and the new images.
+    Restore(before);
+    ASSERT_EQ(Update().status, 0);
+    EXPECT_EQ(ReadFile("/volume1/VemoUpgrade.tar.gz").value_or(""), hda1);
+    EXPECT_FALSE(Exists(kPatch + "/hda1.tgz"));
 }
 
 TEST(FlashRoad, OneUpdaterAtATime)
@@ -536,8 +575,9 @@ TEST(FlashRoad, FisWriteFaultsThatLeaveTheOldFlashSaySo)
         EXPECT_TRUE(log.Contains("UPDTRollBack() fail")) << log.Joined();
         EXPECT_TRUE(log.Contains("the flash reads as its backup: it holds the old system")) << log.Joined();
         EXPECT_FALSE(log.Contains("the flash is neither old nor new")) << log.Joined();
-        EXPECT_EQ(Advice(), "extramsg=\"The flash holds the old system: the update was not applied. Please upgrade "
-                            "again.\"\n");
+        EXPECT_EQ(Advice(),
+                  "extramsg=\"The flash holds the old system: the update was not applied. Please upgrade "
+                  "again.\"\n");
         Snapshot after = Take();
         EXPECT_TRUE(after.files == before.files);
         EXPECT_EQ(after.layout, before.layout);

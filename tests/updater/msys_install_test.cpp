@@ -116,7 +116,6 @@ TEST_F(MSysInstall, LayoutPlanAndWritesInPlace)
     std::vector<std::string> before = Contents();
     SyslogCapture log;
     ASSERT_EQ(UPDTMSysInitPatchInfo(plan_, recs.data(), UPDT_MSYS_PARTITIONS), 0);
-    EXPECT_EQ(gEraseBlockSize, kUnit);
     EXPECT_TRUE(log.Contains("Available flash units = 967 blocks, eraseblock = 16384 bytes"));
     EXPECT_EQ(plan_[1].balance, 2);
     EXPECT_EQ(plan_[5].balance, 0);

@@ -32,9 +32,9 @@
 #
 # The exit status is 1 when a power cut leaves new images without the whole
 # staged set they boot into (outside the window where the images are new
-# before the set is: on the flash from P 60 to C 70, on USB from P 40 to C
-# 70 of a run without the room to keep the new images under a second name
-# until the staging is done), when a point leaves the medium broken (on the flash:
+# before the set is: on USB from P 40 to C 70 of a run without the room to
+# keep the new images under a second name until the staging is done; on
+# the flash the set is staged before the first erase), when a point leaves the medium broken (on the flash:
 # outside the write window of a partition, P 60 to P 99, where an image is
 # erased and written in place and a power cut leaves it broken by design;
 # on USB: outside P 40 of a run that writes its images in place, for want
@@ -552,19 +552,16 @@ kill_at() {
 }
 
 # Whether the progress WHERE lies in the window where the images are new
-# before the staged set is: on the flash from P 60 (the first erase) to
-# C 70; on USB from P 40 to C 70 of a run that installs the images before
-# the staging for want of room to keep them under a second name.
+# before the staged set is: on USB from P 40 to C 70 of a run that installs
+# the images before the staging for want of room to keep them under a
+# second name. The flash has none: its set is staged before the first
+# erase.
 staging_window() {
     local where=$1 letter value
-    [[ "$where" =~ ^([PC]):([0-9]+): ]] || return 1
+    [[ "$MODEL" == usb && "$where" =~ ^([PC]):([0-9]+): ]] || return 1
     letter=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
-    if [[ "$MODEL" == usb ]]; then
-        grep -q 'they are installed before the staging' "$BOX_DIR/syslog" || return 1
-        [[ "$letter" == C && "$value" -le 70 ]] || [[ "$letter" == P && "$value" -ge 40 ]]
-        return
-    fi
-    [[ "$letter" == C && "$value" -le 70 ]] || [[ "$letter" == P && "$value" -ge 60 ]]
+    grep -q 'they are installed before the staging' "$BOX_DIR/syslog" || return 1
+    [[ "$letter" == C && "$value" -le 70 ]] || [[ "$letter" == P && "$value" -ge 40 ]]
 }
 
 FAILED=0

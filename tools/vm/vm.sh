@@ -860,8 +860,9 @@ run_point() { # POINT LABEL
     boot_and_wait "$dir" check 300
     b2=$(word_of "$(booted_build "$CONSOLE")")
     BOOT_NOTE=$note1${note1:+${BOOT_NOTE:+; }}$BOOT_NOTE
-    # bad: no build booted after the cut (allowed only in the flash's named
-    # window, see killtest), or a build booted and its rerun did not end new.
+    # bad: no build booted after the cut (allowed only in a flash image's
+    # erase/write window, see killtest), or a build booted and its rerun did
+    # not end new.
     local bad=0 none=0
     [[ "$b1" == none ]] && none=1
     [[ "$b2" != new || ("$rc" != "-" && "$rc" != 0) ]] && bad=1
@@ -887,19 +888,16 @@ killtest() {
         labels+=("${line#* }")
     done
     local total=${#points[@]}
-    # On the flash, two windows. Where a boot image is broken on any flash:
+    # On the flash, the window where a boot image is broken on any flash:
     # from the erase of the zImage or rd.gz partition to its last write
-    # (the updater's close writes it back), window 2. And the window the
-    # README names (what the system does not do): the new images are
-    # written before the staging, so from the first erase until the staged
-    # set is synced (the run's last change) new images can stand over the
-    # old root, window 1. A cut in either may leave a box that boots no
-    # build; one that boots a build must still end new.
+    # (the updater's close writes it back), window 2. A cut there may leave
+    # a box that boots no build; one that boots a build must still end new.
+    # Everywhere else (the staged set is whole before the first erase) a
+    # cut boots the old build or the new one.
     local window=() win=""
     for ((i = 0; i < total; i++)); do
         window[i]=0
         [[ "$MODEL" == flash ]] || continue
-        window[i]=1
         if [[ "${labels[i]}" =~ ^ioctl\((mtd[12])\)$ ]]; then
             win=${BASH_REMATCH[1]}
         elif [[ -z "$win" || "${labels[i]}" != "write($win)" ]]; then
@@ -970,8 +968,6 @@ killtest() {
         note="" w=${window[i]:-0}
         if ((none && w == 2)); then
             note="  (none: erase/write window)"
-        elif ((none && w == 1)); then
-            note="  (none: new images before the staging, the named window)"
         fi
         # No build booted: allowed only in a window; a build booted: it ends new.
         if ((none)); then isbad=$((w ? 0 : 1)); fi
@@ -984,7 +980,7 @@ killtest() {
         bad=$((bad + isbad))
     done
     echo "model $MODEL: $cuts power cuts, $unclean left a file system that e2fsck -fn finds errors in"
-    ((inwin == 0)) || echo "model $MODEL: $inwin power cuts in the flash's windows booted no build (allowed there: README)"
+    ((inwin == 0)) || echo "model $MODEL: $inwin power cuts in an image's erase/write window booted no build (allowed there: README)"
     echo "$bad of $cuts power cuts left a box that booted no whole build or a rerun that did not end new"
     ((bad == 0))
 }

@@ -29,6 +29,9 @@ typedef struct {
 typedef struct {
     PATCHINFO rows[UPDT_PATCH_INFO_MAX_ROWS];
     int nRows;
+    // The flash's erase-block size in bytes, the unit of `balance` and
+    // `delta` (flash models; 0 until UPDTInitPatchInfo has read it).
+    uint32_t eraseBlockSize;
 } UpdtPlan;
 
 // Copies `nRows` rows of `pTable` into the working table `pPlan`. 0, or -1

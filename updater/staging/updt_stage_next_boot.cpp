@@ -24,6 +24,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
+#include "updater/staging/staging_files.h"
 #include "updater/updt_globals.h"
 #include "updater/reports/updt_report.h"
 #include "updater/updt_run.h"
@@ -35,6 +36,7 @@ namespace {
 
 using vemo::updt::PathIn;
 using vemo::updt::Run;
+using namespace vemo::staging;
 
 const char kXz[] = "/usr/bin/xz";
 const char kGroupInstallMarker[] = "/tmp/lock.grinst";
@@ -42,39 +44,15 @@ const char kGroupInstallMarker[] = "/tmp/lock.grinst";
 const long long kReserveKB = 10240;
 
 // The files of one staging and what this run did with them on the volume.
-struct Staging {
-    std::string tar, tgz, packages, indexdb;  // on the volume
-    // Where each item is written or moved before it is whole and synced:
-    // no partial item ever has its final name.
-    std::string tmpTar, tmpTgz, tmpPackages, tmpIndexdb;
-    std::string srcTgz, srcPackages, srcIndexdb;  // in the patch directory
+struct Staging : vemo::staging::Names {
     // A move was started: whatever the command said, the item may be on
     // the volume now, in the patch, or (cut short) in both.
     bool movingTgz = false, movingPackages = false, movingIndexdb = false;
     bool madeTar = false;  // the decompression created VemoUpgrade.tar
     // The staged items this run replaces (the patch holds their sources).
     bool replacesRoot = false, replacesPackages = false, replacesIndexdb = false;
+    bool report = true;  // the progress C 0 to C 70
 };
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-// Removes a file, or a folder with everything in it. true when it is gone.
-bool Remove(const std::string &path, bool folder)
-{
-    if (!Exists(path)) return true;
-    if (folder) {
-        if (Run({"/bin/rm", "-rf", path}) == 0 && !Exists(path)) return true;
-        VEMO_LOG("remove %s fail [%m]", path.c_str());
-        return false;
-    }
-    if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-    VEMO_LOG("unlink %s fail [%m]", path.c_str());
-    return false;
-}
 
 // What an earlier run staged is removed only where this run stages its
 // replacement: a stale archive beside a new one, or packages moved into an
@@ -91,60 +69,6 @@ bool RemoveReplaced(const Staging &s)
     if (s.replacesPackages) ok = Remove(s.packages, true) && ok;
     if (s.replacesIndexdb) ok = Remove(s.indexdb, false) && ok;
     return ok;
-}
-
-bool Move(const std::string &from, const std::string &to) { return Run({"/bin/mv", "-f", from, to}) == 0; }
-
-// Collects the entries under the folder `staged` (paths relative to it,
-// from `rel` on) that the folder `source` lacks; a missing folder counts as
-// one entry. false when a folder cannot be read.
-bool MissingInSource(const std::string &staged, const std::string &source, const std::string &rel,
-                     std::vector<std::string> *pMissing)
-{
-    struct DirClose {
-        void operator()(DIR *d) const { closedir(d); }
-    };
-    std::unique_ptr<DIR, DirClose> dir(opendir((staged + rel).c_str()));
-    if (!dir) return false;
-    while (struct dirent *e = readdir(dir.get())) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = rel + "/" + name;
-        struct stat inPatch, onVolume;
-        if (lstat((source + path).c_str(), &inPatch) != 0) {
-            pMissing->push_back(path);
-        } else if (S_ISDIR(inPatch.st_mode) && lstat((staged + path).c_str(), &onVolume) == 0 &&
-                   S_ISDIR(onVolume.st_mode) && !MissingInSource(staged, source, path, pMissing)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Puts back an item whose move was started. Only in the patch: it never
-// left. Only on the volume: it was moved, it goes back. In both (a move
-// across file systems cut short): a file in the patch is whole (the source
-// goes only after the copy is done); a folder gets back what it lacks from
-// the volume's copy, whose files are whole wherever the patch's are gone.
-// The volume's copy then goes: this run made it.
-void PutBack(const std::string &staged, const std::string &source, bool folder)
-{
-    if (!Exists(staged)) return;
-    if (!Exists(source)) {
-        if (!Move(staged, source)) VEMO_LOG("fail to move %s back to %s", staged.c_str(), source.c_str());
-        return;
-    }
-    if (folder) {
-        std::vector<std::string> missing;
-        bool ok = MissingInSource(staged, source, "", &missing);
-        for (size_t i = 0; ok && i < missing.size(); i++)
-            ok = Run({"/bin/cp", "-a", staged + missing[i], source + missing[i]}) == 0;
-        if (!ok) {
-            VEMO_LOG("fail to copy %s back to %s: both are kept", staged.c_str(), source.c_str());
-            return;
-        }
-    }
-    Remove(staged, folder);
 }
 
 // After a failure: what this run moved goes back into the patch (a later
@@ -281,7 +205,7 @@ bool Decompress(Staging &s, long long extractKB)
     for (;;) {
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == 0) {
-            ReportGrowth(s.tmpTar, extractKB);
+            if (s.report) ReportGrowth(s.tmpTar, extractKB);
             AwaitExitUpToASecond(pid, pidfd);
             continue;
         }
@@ -437,20 +361,11 @@ bool RecoverTemps(const Staging &s)
     return !Exists(s.tmpTgz) && !Exists(s.tmpPackages) && !Exists(s.tmpIndexdb) && !Exists(s.tmpTar);
 }
 
-int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
+int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch, bool report, UpdtStaged *pStaged)
 {
     Staging s;
-    s.tar = PathIn(gszVolume, "VemoUpgrade.tar");
-    s.tgz = PathIn(gszVolume, "VemoUpgrade.tar.gz");
-    s.packages = PathIn(gszVolume, "VemoUpgradePackages");
-    s.indexdb = PathIn(gszVolume, "VemoUpgradeIndexdb.tgz");
-    s.srcTgz = PathIn(gszPatchDir, "hda1.tgz");
-    s.srcPackages = PathIn(gszPatchDir, "packages");
-    s.srcIndexdb = PathIn(gszPatchDir, "indexdb.tgz");
-    s.tmpTar = PathIn(gszVolume, ".VemoUpgrade.tar.tmp");
-    s.tmpTgz = PathIn(gszVolume, ".VemoUpgrade.tar.gz.tmp");
-    s.tmpPackages = PathIn(gszVolume, ".VemoUpgradePackages.tmp");
-    s.tmpIndexdb = PathIn(gszVolume, ".VemoUpgradeIndexdb.tgz.tmp");
+    static_cast<Names &>(s) = NamesNow();
+    s.report = report;
 
     if (!SourceUsable(s.srcTgz, false) || !SourceUsable(s.srcPackages, true) || !SourceUsable(s.srcIndexdb, false))
         return CleanUp(s);
@@ -474,7 +389,7 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
                 return CleanUp(s);
             }
         }
-        UPDTSetProgress(UPDT_STAGE_CONFIG, 70);
+        if (report) UPDTSetProgress(UPDT_STAGE_CONFIG, 70);
     }
 
     // A next boot with a new root and without its packages or index
@@ -496,15 +411,22 @@ int StageNextBoot(const UpdtOptions &opt, const UPDTPatchVersion &patch)
     // The next boot finds the whole set or (after a power cut before this
     // point) the earlier one: the new boot images wait for it.
     if (!Commit(s)) return CleanUp(s);
+    pStaged->blDone = true;
+    pStaged->blRoot = s.replacesRoot;
+    pStaged->blMadeTar = s.madeTar;
+    pStaged->blMovedTgz = s.movingTgz;
+    pStaged->blMovedPackages = s.movingPackages;
+    pStaged->blMovedIndexdb = s.movingIndexdb;
     return UPDT_OK;
 }
 
 }  // namespace
 
-int UPDTStageNextBoot(UpdtRun &run)
+int UPDTStageNextBoot(UpdtRun &run, bool blQuiet)
 {
     run.failed = UpdtFailedStep::kStaging;
-    int code = StageNextBoot(run.opt, run.patch);
+    run.staged = UpdtStaged{};
+    int code = StageNextBoot(run.opt, run.patch, !blQuiet, &run.staged);
     if (code == UPDT_OK) run.failed = UpdtFailedStep::kNone;
     return code;
 }

@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include "updater/boot/flash/updt_flash_internal.h"
-#include "updater/updt_globals.h"
 
 namespace {
 
@@ -16,14 +15,14 @@ bool CanDonate(const PATCHINFO &row)
 
 }  // namespace
 
-extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows)
+extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows, uint32_t eraseBlockSize)
 {
     if (!pRows || nRows <= 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): parameter error ", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    if (gEraseBlockSize == 0) {
+    if (eraseBlockSize == 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
@@ -58,8 +57,8 @@ extern "C" int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows)
         if (UPDTIsFixedPartition(row.part)) continue;
         if (shift == 0 && row.delta == 0) continue;
         row.fneedupdate = 1;
-        row.start = static_cast<uint32_t>(row.start + shift * gEraseBlockSize);
-        row.size = static_cast<uint32_t>(row.size + static_cast<int64_t>(row.delta) * gEraseBlockSize);
+        row.start = static_cast<uint32_t>(row.start + shift * eraseBlockSize);
+        row.size = static_cast<uint32_t>(row.size + static_cast<int64_t>(row.delta) * eraseBlockSize);
         shift += row.delta;
     }
     return 0;

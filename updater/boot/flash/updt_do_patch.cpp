@@ -85,7 +85,7 @@ try {
     }
     if (negative) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): NEED RESIZE THE PARTITION", __func__, __LINE__);
-        if (ErrUPDTAdjustPartitionSize(rows, nRows) != 0) {
+        if (ErrUPDTAdjustPartitionSize(rows, nRows, pPlan->eraseBlockSize) != 0) {
             VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", __func__, __LINE__);
             return -1;
         }

@@ -42,14 +42,16 @@ int GetIdxByName(const char *szName, const VEMOMTDFISRecord *pRecords, int nReco
 // "vendor", "RedBoot Config", "FIS Directory"), else 0.
 int UPDTIsFixedPartition(const char *szName);
 
-// Plans the rows of `pPlan` from the FIS records and the patch files; sets
-// gEraseBlockSize. 0 or -1.
+// Plans the rows of `pPlan` from the FIS records and the patch files;
+// `pPlan->eraseBlockSize` becomes the erase-block size of the FIS
+// directory's device. 0 or -1.
 int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords);
 
-// Gives every row with a negative balance erase blocks of the movable rows
-// with the most to spare, then shifts the movable partitions behind a
-// change. 0, or -1 when the blocks cannot be found.
-int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows);
+// Gives every row with a negative balance erase blocks (of eraseBlockSize
+// bytes) of the movable rows with the most to spare, then shifts the
+// movable partitions behind a change. 0, or -1 when the blocks cannot be
+// found.
+int ErrUPDTAdjustPartitionSize(PATCHINFO *pRows, int nRows, uint32_t eraseBlockSize);
 
 // Dumps every partition of the FIS directory into the backup folder
 // (made afresh); `pBackup->blFlashDumps` tells whether it holds them all.

@@ -15,7 +15,7 @@ const char kSystemVersionFile[] = "/etc.defaults/VERSION";
 // Running builds up to this one still take the patch's boot loader.
 constexpr long kLastBootLoaderBuild = 3798;
 
-uint32_t BlocksOf(uint64_t bytes) { return static_cast<uint32_t>((bytes + gEraseBlockSize - 1) / gEraseBlockSize); }
+uint32_t BlocksOf(uint64_t bytes, uint32_t block) { return static_cast<uint32_t>((bytes + block - 1) / block); }
 
 // Whether the running build still takes the boot loader of the patch.
 bool BootLoaderWanted(const char *file)
@@ -47,8 +47,9 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to get device info", __func__, __LINE__);
         return -1;
     }
-    gEraseBlockSize = info.erasesize;
-    if (gEraseBlockSize == 0) {
+    pPlan->eraseBlockSize = info.erasesize;
+    const uint32_t block = pPlan->eraseBlockSize;
+    if (block == 0) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): gEraseBlockSize == 0", __func__, __LINE__);
         VEMO_SET_ERR(VLIBERR_BAD_DATA);
         return -1;
@@ -72,7 +73,7 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         return -1;
     }
     uint64_t flashSize = dirBase + dirSize - bootBase;
-    VEMO_LOG("flashsize = 0x%08X, eraseblock = 0x%08X", (unsigned)flashSize, gEraseBlockSize);
+    VEMO_LOG("flashsize = 0x%08X, eraseblock = 0x%08X", (unsigned)flashSize, block);
 
     uint64_t total = 0;
     for (int r = 0; r < pPlan->nRows; r++) {
@@ -116,14 +117,13 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         uint32_t nblock = 0;
         if (update) {
             row.datalen = length;
-            nblock = BlocksOf(row.datalen);
-            row.balance = static_cast<int32_t>(row.size / gEraseBlockSize) - static_cast<int32_t>(nblock);
+            nblock = BlocksOf(row.datalen, block);
+            row.balance = static_cast<int32_t>(row.size / block) - static_cast<int32_t>(nblock);
             row.fneedupdate = 1;
             total += nblock;
         } else {
             row.datalen = VEMOMTDFISValue(rec.data_length);
-            row.balance =
-                static_cast<int32_t>(row.size / gEraseBlockSize) - static_cast<int32_t>(BlocksOf(row.datalen));
+            row.balance = static_cast<int32_t>(row.size / block) - static_cast<int32_t>(BlocksOf(row.datalen, block));
             row.fneedupdate = 0;
         }
         VEMO_LOG(
@@ -141,15 +141,15 @@ extern "C" int UPDTInitPatchInfo(UpdtPlan *pPlan, const VEMOMTDFISRecord *pRecor
         if (!row.part || !next.part || UPDTIsFixedPartition(row.part) || UPDTIsFixedPartition(next.part)) continue;
         uint64_t end = static_cast<uint64_t>(row.start) + row.size;
         if (next.start <= end) continue;
-        uint32_t blocks = static_cast<uint32_t>((next.start - end) / gEraseBlockSize);
+        uint32_t blocks = static_cast<uint32_t>((next.start - end) / block);
         if (blocks == 0) continue;
-        row.size += blocks * gEraseBlockSize;
+        row.size += blocks * block;
         row.balance += static_cast<int32_t>(blocks);
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): %u free blocks behind [%s] count to it: size[0x%08X] balance[%d]", __func__,
                      __LINE__, blocks, row.part, row.size, row.balance);
     }
 
-    if (total > flashSize / gEraseBlockSize) {
+    if (total > flashSize / block) {
         VEMO_LOG_RAW(LOG_ERR, "%s(%d): the binary size exceeds flash size limit(total = %d)", __func__, __LINE__,
                      static_cast<int>(total));
         return -1;

@@ -30,8 +30,8 @@ extern "C" {
 // 0 or -1.
 int UPDTMSysGetPartitionInfo(const PATCHINFO *pPlan, VEMOMTDFISRecord *pRecords);
 
-// Plans the eight rows from the eight records and the patch files; sets
-// gEraseBlockSize to the unit size. 0 or -1.
+// Plans the eight rows from the eight records and the patch files, in
+// units of UPDT_MSYS_UNIT_SIZE. 0 or -1.
 int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *pRecords, int nRecords);
 
 // Formats the flash into 967 units and lays out the eight partitions with

@@ -49,7 +49,7 @@ try {
             return -1;
         }
         uint32_t units[UPDT_MSYS_PARTITIONS];
-        bool ok = ErrUPDTAdjustPartitionSize(pPlan, UPDT_MSYS_PARTITIONS) == 0;
+        bool ok = ErrUPDTAdjustPartitionSize(pPlan, UPDT_MSYS_PARTITIONS, UPDT_MSYS_UNIT_SIZE) == 0;
         for (int i = 0; ok && i < UPDT_MSYS_PARTITIONS; i++) units[i] = Units(pPlan[i].size);
         if (!ok || UPDTMSysFormat(units, UPDT_MSYS_PARTITIONS) != 0) {
             VEMO_LOG_RAW(LOG_ERR, "%s(%d): fail to resize", __func__, __LINE__);

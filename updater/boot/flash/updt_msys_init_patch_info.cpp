@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "updater/boot/flash/updt_flash_internal.h"
-#include "updater/updt_globals.h"
 #include "updater/boot/flash/updt_msys.h"
 
 namespace {
@@ -24,7 +23,6 @@ extern "C" int UPDTMSysInitPatchInfo(PATCHINFO *pPlan, const VEMOMTDFISRecord *p
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);
         return -1;
     }
-    gEraseBlockSize = UPDT_MSYS_UNIT_SIZE;
     VEMO_LOG("Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_UNITS, UPDT_MSYS_UNIT_SIZE);
 
     uint64_t total = 0;
