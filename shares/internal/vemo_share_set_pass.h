@@ -31,7 +31,7 @@ struct ShareSetChange {
     bool wantIndex = false, hadIndex = false, undoOff = false, undoStop = false;
     VEMO_SHARE_SET_PLUGIN *pRecord = nullptr;  // the plug-ins, once set up
     int ret = -1;
-    int code = 0;  // the error code of a failed change
+    int code = 0;           // the error code of a failed change
     std::string movedFrom;  // the old folder of a move to another volume, kept until smb.conf names the new one
     const char *OldName() const { return create ? nullptr : oldName.c_str(); }
 };

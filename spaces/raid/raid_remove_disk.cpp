@@ -46,7 +46,8 @@ try {
     // A member whose disk is gone has no node left to name it by: mdadm
     // takes it as one of the array's detached members.
     struct stat st;
-    const std::string target = vemo::spaces::DeviceStat(szDevPath, &st) != 0 && errno == ENOENT ? "detached" : szDevPath;
+    const std::string target =
+        vemo::spaces::DeviceStat(szDevPath, &st) != 0 && errno == ENOENT ? "detached" : szDevPath;
     std::string cmd;
     if (faultFirst) {
         const int err = vemo::raid::RunMdadm({szMdPath, "-f", target}, &cmd);
