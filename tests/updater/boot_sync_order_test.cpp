@@ -9,6 +9,8 @@
 // first image gets its name, and the list and the file system before the
 // run reports C 100; the backup before the first write to the boot
 // partition.
+#include <stdlib.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -94,7 +96,14 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
               0)
         << out;
 
-    const std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized build's programs keep their options; LeakSanitizer
+    // cannot run under a tracer and would end each of them.
+    const char *asan = getenv("ASAN_OPTIONS"), *ubsan = getenv("UBSAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    if (ubsan) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+#endif
     vemo::RunOptions run;
     run.env = &env;
     std::string runOut;
