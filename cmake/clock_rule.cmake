@@ -5,7 +5,9 @@
 # one without the rule.
 set(VEMO_CLOCK_HEADER ${CMAKE_SOURCE_DIR}/include/private/vemo_no_bare_clock.h)
 set(VEMO_CLOCK_ALLOWED_SOURCES core/private_clock.cpp)
-set(VEMO_CLOCK_OPTIONS -include ${VEMO_CLOCK_HEADER})
+# One argument (gcc and clang take the joined form): CMake would fold a
+# second "-include" of the by-name rule into this one.
+set(VEMO_CLOCK_OPTIONS -include${VEMO_CLOCK_HEADER})
 foreach(src IN LISTS VEMO_CLOCK_ALLOWED_SOURCES)
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/${src} APPEND PROPERTY COMPILE_DEFINITIONS VEMO_CLOCK_ALLOWED)
 endforeach()

@@ -78,7 +78,7 @@ is_allowed() {
 names_re=$(IFS='|'; echo "${names[*]}")
 for r in "${rules[@]}"; do
     folder=${r%%=*} opts=${r#*=}
-    if [[ "|$opts|" == *"|-include|$header|"* ]]; then
+    if [[ "|$opts|" == *"|-include$header|"* || "|$opts|" == *"|-include|$header|"* ]]; then
         row OK "$folder: compiled with $(basename "$header") forced in"
     else
         row BAD "$folder: not compiled with $(basename "$header") forced in"

@@ -7,7 +7,9 @@
  * may lie past 2038; without the file the real clock runs. Built for both
  * architectures ("$LIB" in its preload entry picks one), so that the 64-bit
  * programs a test starts load it too: there it holds nothing. */
+#ifndef _GNU_SOURCE
 #define _GNU_SOURCE
+#endif
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdint.h>
