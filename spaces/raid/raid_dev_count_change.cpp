@@ -29,7 +29,8 @@ std::string BackupOption(int mdNum)
     }
     struct tm tmNow;
     char stamp[32];
-    if (!vemo::LocalTime(vemo::NowSeconds(), &tmNow) || strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tmNow) == 0) return "";
+    if (!vemo::LocalTime(vemo::NowSeconds(), &tmNow) || strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tmNow) == 0)
+        return "";
     return std::string("--backup-file=") + kBackupDir + "/md" + std::to_string(mdNum) + "_" + stamp;
 }
 
