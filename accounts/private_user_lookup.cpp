@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
 #include "vemo_accounts.h"
@@ -267,7 +268,7 @@ int UserGetNss(const char *szUserName, uint32_t uid, VEMOUSER **ppUser)
     if (shadow) {
         hash = shadow->sp_pwdp;
         expire = static_cast<int>(shadow->sp_expire);
-        long today = static_cast<long>(time(nullptr) / 86400);
+        long today = static_cast<long>(vemo::NowSeconds() / 86400);
         noChange = today - shadow->sp_lstchg < shadow->sp_min ? 1 : 0;
     }
     return user_alloc(ppUser, name.c_str(), hash, pw.pw_uid, pw.pw_gid, pw.pw_gecos, pw.pw_dir, pw.pw_shell, expire,

@@ -15,12 +15,12 @@ namespace vemo {
 
 int64_t NowSeconds()
 {
-    // time() first: a fixed clock of the tests replaces that one.
-    time_t now = time(nullptr);
 #ifdef VEMO_TIME64_CALLS
-    if (now == static_cast<time_t>(-1)) return __time64(nullptr);
+    // time() fails past 2038 (-1, EOVERFLOW) where time_t has 32 bits.
+    return __time64(nullptr);
+#else
+    return time(nullptr);
 #endif
-    return now;
 }
 
 bool LocalTime(int64_t t, struct tm *out)

@@ -1,8 +1,8 @@
 // wins_domain_info_dc_get: the controller that answered the last join and
 // whether that answer is fresh (under 31 seconds old).
 #include <stdlib.h>
-#include <time.h>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_log.h"
 #include "vemo_domain.h"
 
@@ -19,6 +19,6 @@ extern "C" int wins_domain_info_dc_get(const char *szServerKey, const char *szTi
     if (got < 0) return -1;
     if (got == 0) return 1;
     long long then = strtoll(when, nullptr, 10);
-    long long now = time(nullptr);
+    long long now = vemo::NowSeconds();
     return now - then < 31 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "platform/bios_device.h"
+#include "private/vemo_clock.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -17,9 +18,8 @@ namespace {
 long LocalOffsetWest()
 {
     tzset();
-    const time_t now = time(nullptr);
     struct tm local {};
-    localtime_r(&now, &local);
+    vemo::LocalTime(vemo::NowSeconds(), &local);
     return -local.tm_gmtoff;
 }
 

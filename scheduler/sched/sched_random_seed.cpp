@@ -1,8 +1,8 @@
 // VEMOSchedRandomSeed: seeds the C library's random generator once per process.
 #include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "private/vemo_clock.h"
 #include "vemo_sched.h"
 
 namespace {
@@ -12,6 +12,6 @@ bool g_seeded = false;
 extern "C" void VEMOSchedRandomSeed(void)
 {
     if (g_seeded) return;
-    srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(getpid()));
+    srand(static_cast<unsigned>(vemo::NowSeconds()) + static_cast<unsigned>(getpid()));
     g_seeded = true;
 }

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_log.h"
 #include "vemo_eventlog.h"
 
@@ -40,9 +41,8 @@ extern "C" int log_syslog_send(int category, int severity, const char *szEventTe
     }
     char szTime[1024] = "";
     char szCategory[1024] = "";
-    time_t now = time(nullptr);
     struct tm tm;
-    if (localtime_r(&now, &tm)) strftime(szTime, sizeof szTime, "%Y-%m-%dT%H:%M:%S", &tm);
+    if (vemo::LocalTime(vemo::NowSeconds(), &tm)) strftime(szTime, sizeof szTime, "%Y-%m-%dT%H:%M:%S", &tm);
     if (category >= 1 && category <= 7) snprintf(szCategory, sizeof szCategory, "%s", kCategories[category - 1]);
 
     const char *szUser = log_user_name_get();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_log.h"
 #include "vemo_share_db_file.h"
 
@@ -43,8 +44,8 @@ Process &Self()
         self.pid = pid;
         if (getrandom(&self.next, sizeof self.next, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof self.next)) {
             struct timespec ts;
-            clock_gettime(CLOCK_REALTIME, &ts);
-            self.next = (static_cast<uint64_t>(ts.tv_sec) << 32) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            self.next = (static_cast<uint64_t>(vemo::NowSeconds()) << 32) ^ static_cast<uint64_t>(ts.tv_nsec) ^
                         (static_cast<uint64_t>(pid) << 40);
         }
     }

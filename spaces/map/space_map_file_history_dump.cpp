@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
@@ -67,10 +68,9 @@ void Prune()
 
 int Write(const SPACE_INFO *list)
 {
-    const time_t now = time(nullptr);
     struct tm local;
     char stamp[32];
-    if (!localtime_r(&now, &local) || strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local) == 0) {
+    if (!vemo::LocalTime(vemo::NowSeconds(), &local) || strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local) == 0) {
         VEMO_LOG("Failed to get local time, errno=%m");
         return -1;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "private/vemo_clock.h"
 #include "private/vemo_dir_fd.h"
 #include "platform/scaled_sleep.h"
 #include "private/vemo_guarded.h"
@@ -26,10 +27,10 @@ std::string BackupOption(int mdNum)
         VEMO_LOG("Failed to create %s, errno=%m", kBackupDir);
         return "";
     }
-    const time_t now = time(nullptr);
     struct tm tmNow;
     char stamp[32];
-    if (!localtime_r(&now, &tmNow) || strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tmNow) == 0) return "";
+    if (!vemo::LocalTime(vemo::NowSeconds(), &tmNow) || strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tmNow) == 0)
+        return "";
     return std::string("--backup-file=") + kBackupDir + "/md" + std::to_string(mdNum) + "_" + stamp;
 }
 

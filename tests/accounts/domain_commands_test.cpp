@@ -173,19 +173,24 @@ TEST(KdcAndPdcAddresses, FilesOfTheLookups)
 
 TEST(DomainInfo, ControllerFreshness)
 {
-    FreezeClock(1700000000);
     struct Case {
+        long long now;
         const char *file;
         int ret;
     } cases[] = {
-        {"ads:dc_name=dc1\n", 1},
-        {"ads:dc_name=dc1\nads:mtime=1699999970\n", 1},
-        {"ads:dc_name=dc1\nads:mtime=1699999969\n", 0},
-        {"ads:dc_name=dc1\nads:mtime=1700000100\n", 1},
-        {"ads:mtime=1700000000\n", 0},
+        {1700000000, "ads:dc_name=dc1\n", 1},
+        {1700000000, "ads:dc_name=dc1\nads:mtime=1699999970\n", 1},
+        {1700000000, "ads:dc_name=dc1\nads:mtime=1699999969\n", 0},
+        {1700000000, "ads:dc_name=dc1\nads:mtime=1700000100\n", 1},
+        {1700000000, "ads:mtime=1700000000\n", 0},
+        // Past what a 32-bit time_t holds (2040-01-01 00:00:00 UTC).
+        {2208988800, "ads:dc_name=dc1\nads:mtime=2208988770\n", 1},
+        {2208988800, "ads:dc_name=dc1\nads:mtime=2208988769\n", 0},
+        {2208988800, "ads:dc_name=dc1\nads:mtime=1700000000\n", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        FreezeClock(c.now);
         WriteFile("/usr/vemo/etc/private/domain_info", c.file);
         char dc[64] = "";
         EXPECT_EQ(wins_domain_info_dc_get("ads:dc_name", "ads:mtime", dc, sizeof dc), c.ret);
@@ -193,6 +198,7 @@ TEST(DomainInfo, ControllerFreshness)
             EXPECT_STREQ(dc, "dc1");
         }
     }
+    FreezeClock(1700000000);
     ASSERT_EQ(wins_domain_info_set("rpc:mtime", "%lld", 1700000000LL), 0);
     char value[32];
     EXPECT_EQ(wins_domain_info_get("rpc:mtime", value, sizeof value), 10);

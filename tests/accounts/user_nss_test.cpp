@@ -70,6 +70,37 @@ TEST(UserNss, DomainAndLdapUsersWithTheirShadowRecords)
     user_free(user);
 }
 
+// The minimum age counts from today's day number, also past 2038.
+TEST(UserNss, NoChangeFlagByTheDayOfTheClock)
+{
+    Sources s;
+    s.passwd += "DOM\\alice:x:200001:200000:Alice A:/home/dom:/bin/sh\n";
+    const struct {
+        long long today;  // days since 1970
+        long long changed;
+        int noChange;
+    } cases[] = {
+        // 2026-01-01
+        {kDay, kDay, 1},
+        {kDay, kDay - 1, 0},
+        // 2040-01-01, past what a 32-bit time_t holds
+        {25567, 25567, 1},
+        {25567, 25566, 0},
+        {25567, kDay, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.today) + " " + std::to_string(c.changed));
+        FreezeClock(c.today * 86400 + 3600);
+        Sources day = s;
+        day.shadow += "DOM\\alice:$6$d$h:" + std::to_string(c.changed) + ":1:99999::::\n";
+        WriteSources(day);
+        VEMOUSER *user = nullptr;
+        ASSERT_EQ(user_get("DOM\\alice", &user), 0) << std::hex << VLIBCErrorStateCode();
+        EXPECT_EQ(user->blNoChange, c.noChange);
+        user_free(user);
+    }
+}
+
 TEST(UserExpiry, EndsAtTheLocalMidnightOfTheZone)
 {
     WriteFile("/etc/TZ", "CST-8\n");

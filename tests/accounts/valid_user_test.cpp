@@ -19,6 +19,8 @@ using namespace accounts_test;
 static ::testing::Environment *const g_shipped_config =
     ::testing::AddGlobalTestEnvironment(new vemo::test::ShippedConfigEnvironment);
 
+VEMO_TEST_FIXED_CLOCK();
+
 namespace {
 
 void InDomain(bool joined)
@@ -140,6 +142,34 @@ TEST(ValidUserList, DomainUsersWhileJoined)
     {
         Caches c(false);
         EXPECT_EQ(Normalised("DOM\\ghost", c), "DOM\\ghost");
+    }
+}
+
+// A cache's domain data is fresh for 300 seconds after its stored time by
+// the clock, also past what a 32-bit time_t holds; a time ahead is stale.
+TEST(DomainCacheAge, FreshForFiveMinutesByTheClock)
+{
+    WriteSources();
+    {
+        Caches built(false);
+    }
+    const struct {
+        long long now;
+        uint32_t stored;
+        int stale;
+    } cases[] = {
+        {1700000000, 1700000000u, 0}, {1700000000, 1699999700u, 0}, {1700000000, 1699999699u, 1},
+        {1700000000, 1700000001u, 1}, {2208988800, 2208988800u, 0}, {2208988800, 2208988500u, 0},
+        {2208988800, 2208988499u, 1}, {2208988800, 1700000000u, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.stored));
+        FreezeClock(c.now);
+        ExpireTime(c.stored);
+        BdbHandle *db = VLIBCBdbOpen(UserCacheFile("name").c_str(), O_RDONLY, 0);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(wins_bdb_is_need_to_rebuild(db), c.stale);
+        VLIBCBdbClose(db);
     }
 }
 

@@ -156,12 +156,6 @@ TEST(AutoPowerLoad, EnabledPowerOnTimesGoToTheBiosInUtc)
 {
     ASSERT_TRUE(SandboxReady());
     WriteFile("/etc.defaults/vemoinfo.conf", "maxlanport=\"1\"\n");
-    struct tm july {};
-    july.tm_year = 2026 - 1900;
-    july.tm_mon = 6;
-    july.tm_mday = 15;
-    july.tm_hour = 10;
-    FreezeClock(timegm(&july));
     struct Case {
         const char *tz;
         std::vector<AUTO_POWER_SCHED_ENTRY> entries;
@@ -176,27 +170,34 @@ TEST(AutoPowerLoad, EnabledPowerOnTimesGoToTheBiosInUtc)
         {"Europe/Berlin", {{1, 0x7F, 7, 30}}, 1, 1, {{30, 5, 0x7F}}, 0x5700},
         {"UTC0", {{0, 0x7F, 7, 30}, {0, 0x01, 1, 0}}, 0, 0, {}, 0x5701},
     };
-    for (const Case &c : cases) {
-        SetTz(c.tz);
-        ResetBios("eup 2\n");
-        ASSERT_GE(VEMOAutoPowerConfSet(VEMO_AUTO_POWER_ON, static_cast<int>(c.entries.size()), c.entries.data()), 0);
-        ASSERT_EQ(external_auto_power_on_set(), 0) << c.tz;
-        const Loaded got = PowerOnTable();
-        EXPECT_EQ(got.count, c.count) << c.tz;
-        EXPECT_EQ(got.enabled, c.enabled) << c.tz;
-        EXPECT_TRUE(got.restZero) << c.tz;
-        ASSERT_EQ(got.items.size(), c.items.size()) << c.tz;
-        for (size_t i = 0; i < c.items.size(); i++) {
-            EXPECT_EQ(got.items[i].minute, c.items[i].minute) << c.tz << " " << i;
-            EXPECT_EQ(got.items[i].hour, c.items[i].hour) << c.tz << " " << i;
-            EXPECT_EQ(got.items[i].weekdays, c.items[i].weekdays) << c.tz << " " << i;
+    // Summer time in Berlin on both days; the second lies past what a 32-bit
+    // time_t holds.
+    for (long long now : {1784109600LL /* 2026-07-15 10:00 UTC */, 2225959200LL /* 2040-07-15 10:00 UTC */}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(now);
+            FreezeClock(now);
+            SetTz(c.tz);
+            ResetBios("eup 2\n");
+            ASSERT_GE(VEMOAutoPowerConfSet(VEMO_AUTO_POWER_ON, static_cast<int>(c.entries.size()), c.entries.data()),
+                      0);
+            ASSERT_EQ(external_auto_power_on_set(), 0) << c.tz;
+            const Loaded got = PowerOnTable();
+            EXPECT_EQ(got.count, c.count) << c.tz;
+            EXPECT_EQ(got.enabled, c.enabled) << c.tz;
+            EXPECT_TRUE(got.restZero) << c.tz;
+            ASSERT_EQ(got.items.size(), c.items.size()) << c.tz;
+            for (size_t i = 0; i < c.items.size(); i++) {
+                EXPECT_EQ(got.items[i].minute, c.items[i].minute) << c.tz << " " << i;
+                EXPECT_EQ(got.items[i].hour, c.items[i].hour) << c.tz << " " << i;
+                EXPECT_EQ(got.items[i].weekdays, c.items[i].weekdays) << c.tz << " " << i;
+            }
+            // The EuP check, the load, then the event with no text.
+            const std::vector<std::string> log = BiosLog();
+            ASSERT_EQ(log.size(), 3u) << c.tz;
+            EXPECT_EQ(log[0], "0xc0044bda ");
+            EXPECT_EQ(log[1].rfind("0xc1344b13 ", 0), 0u);
+            EXPECT_EQ(log[2], "0xc0884b01 " + Hex32(c.event) + Hex32(0) + std::string(256, '0')) << c.tz;
         }
-        // The EuP check, the load, then the event with no text.
-        const std::vector<std::string> log = BiosLog();
-        ASSERT_EQ(log.size(), 3u) << c.tz;
-        EXPECT_EQ(log[0], "0xc0044bda ");
-        EXPECT_EQ(log[1].rfind("0xc1344b13 ", 0), 0u);
-        EXPECT_EQ(log[2], "0xc0884b01 " + Hex32(c.event) + Hex32(0) + std::string(256, '0')) << c.tz;
     }
 }
 

@@ -106,6 +106,28 @@ TEST(EventLog, RecordAtTheDaemonByteForByte)
     EXPECT_EQ(got[1][1023], '\0');
 }
 
+// The record's time is the local time of the clock, also past what a
+// 32-bit time_t holds.
+TEST(EventLog, RecordTimeFromTheClock)
+{
+    Prepare();
+    const struct {
+        long long now;
+        const char *time;
+    } cases[] = {
+        {kNow, kTime},
+        {2208988800, "2040-01-01T00:00:00"},
+        {2214218096, "2040-03-01T12:34:56"},
+    };
+    for (const auto &c : cases) {
+        FreezeClock(c.now);
+        LogDaemon daemon;
+        EXPECT_EQ(log_set1(1, 3, 0x11100A05, "x", nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(daemon.Records(),
+                  std::vector<std::string>{Record(std::string("<11>") + c.time + " System SYSTEM:\txx")});
+    }
+}
+
 TEST(EventLog, PriorityAndCategoryTable)
 {
     Prepare();

@@ -119,9 +119,11 @@ TEST_F(CopyPlanted, AFolderSwappedForALinkDuringTheCopyGetsNoFilesOfRoots)
             renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, sub.c_str(), RENAME_EXCHANGE);
         });
         ASSERT_TRUE(user.Ready());
-        const double end = Now() + 1.0;
+        // A second, and at least 11 rounds on a slow build (the sanitized
+        // one), within 30 seconds.
+        const double end = Now() + 1.0, limit = Now() + 30.0;
         int rounds = 0;
-        while (Now() < end && RootDirUntouched()) {
+        while ((Now() < end || rounds <= 10) && Now() < limit && RootDirUntouched()) {
             if (move) {
                 RemoveTree("/volume2/tree");
                 WriteTree("/volume2/tree", files);

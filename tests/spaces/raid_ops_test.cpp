@@ -15,6 +15,8 @@
 using namespace vemo::test;
 using namespace md_fixtures;
 
+VEMO_TEST_FIXED_CLOCK();
+
 namespace {
 
 SzList *List(const std::vector<std::string> &items)
@@ -277,6 +279,33 @@ TEST(RaidDevCountChange, GrowWithBackupForParity)
     InstallFakeTool("/sbin/mdadm", Status(1));
     EXPECT_EQ(raid_dev_count_change("/dev/md3", 1), -1);
     EXPECT_TRUE(log.Contains("mdadm failed to [/sbin/mdadm --grow /dev/md3 -n3 --force], errno=1"));
+}
+
+// The reshape's backup file is named by the local time of the clock, also
+// past what a 32-bit time_t holds.
+TEST(RaidDevCountChange, BackupNamedByTheClock)
+{
+    FastWaits();
+    WriteFile("/etc/TZ", "UTC0\n");
+    setenv("TZ", "UTC0", 1);
+    WriteArray(Fixture(2, "raid5", 3, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}, {"sdc3", "in_sync", "2"}}));
+    const struct {
+        long long now;
+        const char *stamp;
+    } cases[] = {
+        {1767225600, "20260101_000000"},
+        {2208988800, "20400101_000000"},
+        {2214218096, "20400301_123456"},
+    };
+    for (const auto &c : cases) {
+        FreezeClock(c.now);
+        FakeTool mdadm = InstallFakeTool("/sbin/mdadm");
+        EXPECT_EQ(raid_dev_count_change("/dev/md2", 1), 0) << c.stamp;
+        EXPECT_EQ(mdadm.CommandLines(), std::vector<std::string>{std::string("--grow /dev/md2 -n4 --backup-file="
+                                                                             "/etc/raid/bkp_reshape/md2_") +
+                                                                 c.stamp});
+    }
+    ReleaseClock();
 }
 
 TEST(RaidAssemble, CommandAndExitStatus)

@@ -446,6 +446,29 @@ TEST(SpaceMapDump, HistoryKeepsTheNewest20Copies)
     EXPECT_EQ(Mode("/etc/space"), 0755u);  // an existing folder is taken as it is
 }
 
+// The copies are named by the local time of the clock, also past what a
+// 32-bit time_t holds: each dump keeps a copy of its own.
+TEST(SpaceMapDump, HistoryCopiesAreNamedByTheClock)
+{
+    WriteFile("/etc/TZ", "UTC0\n");
+    MakeDirs("/etc/space", 0755);
+    const struct {
+        long long now;
+        const char *name;
+    } cases[] = {
+        {1767225600, "space_history_20260101_000000.xml"},
+        {2208988800, "space_history_20400101_000000.xml"},
+        {2214218096, "space_history_20400301_123456.xml"},
+    };
+    std::vector<std::string> expected;
+    for (const auto &c : cases) {
+        FreezeClock(c.now);
+        ASSERT_EQ(space_map_file_history_dump(nullptr), 0) << c.name;
+        expected.emplace_back(c.name);
+        EXPECT_EQ(HistoryCopies(), expected);
+    }
+}
+
 // A map that cannot be written fails the dump and leaves the old one; a
 // history copy that cannot be written fails it too.
 TEST(SpaceMapDump, WriteFailuresFailTheDump)

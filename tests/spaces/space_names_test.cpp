@@ -13,6 +13,7 @@
 #include "md_fixtures.h"
 #include "space_fixtures.h"
 #include "testkit.h"
+#include "vemo_flashcache.h"
 #include "vemo_pool_meta.h"
 #include "vemo_space_names.h"
 #include "vemo_vspace.h"
@@ -159,11 +160,22 @@ TEST(SpaceNames, ReuseIdsFromTheMetaFile)
 namespace {
 
 int gConfGets = 0, gConfFrees = 0;
-int dummyConf = 0;
+// The flash cache layer's configuration: a list of two caches.
+FLASH_CACHE_ENTRY gThirdCache = [] {
+    FLASH_CACHE_ENTRY e{};
+    e.szName = const_cast<char *>("ssd_3");
+    return e;
+}();
+FLASH_CACHE_ENTRY gFirstCache = [] {
+    FLASH_CACHE_ENTRY e{};
+    e.szName = const_cast<char *>("ssd_1");
+    e.next = &gThirdCache;
+    return e;
+}();
 void *RecordingConfGet()
 {
     ++gConfGets;
-    return &dummyConf;
+    return &gFirstCache;
 }
 void RecordingConfFree(void *) { ++gConfFrees; }
 
@@ -177,7 +189,7 @@ TEST(SpaceNames, SsdCacheIdsReadTheLayerConfigurations)
     rows[0].ConfGet = RecordingConfGet;
     rows[0].ConfFree = RecordingConfFree;
     vemo::vspace::ReplaceRows(rows);
-    EXPECT_EQ(Unused(SPACE_PATH_SSD_CACHE_ID, 2), (Names{"ssd_1", "ssd_2"}));
+    EXPECT_EQ(Unused(SPACE_PATH_SSD_CACHE_ID, 2), (Names{"ssd_2", "ssd_4"}));
     EXPECT_EQ(gConfGets, 1);
     EXPECT_EQ(gConfFrees, 1);
     vemo::vspace::ReplaceRows(nullptr);

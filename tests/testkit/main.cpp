@@ -23,14 +23,16 @@ public:
 };
 
 // A program that wants the fixed clock starts itself again with libfaketime
-// preloaded; the clock runs free until a test freezes it.
+// preloaded (on the i386 build with the kit's library of the 64-bit clock
+// calls beside it); the clock runs free until a test freezes it.
 void PreloadFixedClock(char **argv)
 {
     if (!vemo::test::FixedClockWanted() || vemo::test::FixedClockAvailable() || !*VEMO_FAKETIME_LIBRARY) return;
     // Behind what is preloaded already (the i386 build's exec hand-over).
     const char *preload = getenv("LD_PRELOAD");
-    std::string wanted =
-        preload && *preload ? std::string(preload) + ":" + VEMO_FAKETIME_LIBRARY : VEMO_FAKETIME_LIBRARY;
+    std::string wanted = VEMO_FAKETIME_LIBRARY;
+    if (*VEMO_CLOCK64_LIBRARY) wanted += std::string(":") + VEMO_CLOCK64_LIBRARY;
+    if (preload && *preload) wanted = std::string(preload) + ":" + wanted;
     setenv("LD_PRELOAD", wanted.c_str(), 1);
     setenv("FAKETIME_TIMESTAMP_FILE", "/run/vemo_faketime", 1);
     setenv("FAKETIME_FMT", "%s", 1);

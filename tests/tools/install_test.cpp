@@ -58,10 +58,15 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
     ASSERT_EQ(RunTool({"/usr/bin/env", "DESTDIR=" + kImage, "cmake", "--install", BinaryDir()}, &out), 0) << out;
 #if defined(__i386__)
     const std::string arch = "i386-linux-gnu";
-    const std::vector<std::string> cc = {"gcc", "-m32", "-march=i686"};
+    std::vector<std::string> cc = {"gcc", "-m32", "-march=i686"};
 #else
     const std::string arch = "x86_64-linux-gnu";
-    const std::vector<std::string> cc = {"gcc"};
+    std::vector<std::string> cc = {"gcc"};
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized build's archives need the sanitizers' run-time in the
+    // caller too.
+    cc.push_back("-fsanitize=address,undefined");
 #endif
     // Where the build's prefix put the library folder (lib, or lib/<arch>
     // under /usr).

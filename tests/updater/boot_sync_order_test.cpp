@@ -10,6 +10,8 @@
 // run reports C 100; the backup before the first write to the boot
 // partition. On a flash box the staged set is on the volume before the
 // first partition is erased.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <regex>
 #include <string>
@@ -96,7 +98,14 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
               0)
         << out;
 
-    const std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized build's programs keep their options; LeakSanitizer
+    // cannot run under a tracer and would end each of them.
+    const char *asan = getenv("ASAN_OPTIONS"), *ubsan = getenv("UBSAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    if (ubsan) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+#endif
     vemo::RunOptions run;
     run.env = &env;
     std::string runOut;

@@ -13,6 +13,8 @@
 using namespace updt_test;
 using vemo::test::SyslogCapture;
 
+VEMO_TEST_FIXED_CLOCK();
+
 namespace {
 
 const char kProgress[] = "/tmp/update.progress";
@@ -130,6 +132,30 @@ TEST(UpdtLog, TimeStampedLinesAndTheLimit)
     vemo::test::RemoveTree(file);
     UPDTLogRotate();
     EXPECT_FALSE(vemo::test::Exists(file));
+}
+
+// Each line carries the local time of the clock, also past what a 32-bit
+// time_t holds.
+TEST(UpdtLog, LinesStampedByTheClock)
+{
+    const char *file = "/var/log/vemoupdate.log";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    const struct {
+        long long now;
+        const char *line;
+    } cases[] = {
+        {1700000000, "2023/11/14 22:13:20\tnow"},
+        {2208988800, "2040/01/01 00:00:00\tnow"},
+        {2214218096, "2040/03/01 12:34:56\tnow"},
+    };
+    for (const auto &c : cases) {
+        vemo::test::RemoveTree(file);
+        vemo::test::FreezeClock(c.now);
+        UPDTLogAppend("now");
+        EXPECT_EQ(vemo::test::ReadFile(file).value_or(""), std::string(c.line) + "\n");
+    }
+    vemo::test::ReleaseClock();
 }
 
 TEST(UpdtExitCode, MessageKeysOfEveryCode)

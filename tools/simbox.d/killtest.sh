@@ -194,8 +194,13 @@ restore_box() {
 
 # The updater as the update service starts it, in a session of its own so
 # that the kill takes whatever it started too. Its pid goes to $WORK/pid.
+# A sanitized build's updater keeps the caller's sanitizer options, without
+# the leak check, which cannot run under strace.
 start_updater() { # [WRAPPER...]
-    (cd / && exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin setsid "$@" "$PATCH/updater") \
+    local san=()
+    [[ -z ${ASAN_OPTIONS:-} ]] || san+=("ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0")
+    [[ -z ${UBSAN_OPTIONS:-} ]] || san+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
+    (cd / && exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "${san[@]}" setsid "$@" "$PATCH/updater") \
         >"$WORK/updater.out" 2>&1 &
     echo $! >"$WORK/pid"
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "private/vemo_clock.h"
 #include "updater/reports/updt_report.h"
 #include "vlibc_error.h"
 
@@ -11,9 +12,8 @@ extern "C" void UPDTLogAppend(const char *text)
     if (!text) return;
     try {
         char stamp[32] = "";
-        time_t now = time(nullptr);
         struct tm tmNow;
-        if (localtime_r(&now, &tmNow)) strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tmNow);
+        if (vemo::LocalTime(vemo::NowSeconds(), &tmNow)) strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tmNow);
         std::string line = std::string(stamp) + "\t" + text;
         VLIBCErrorLogSet(UPDT_LOG_FILE, line.c_str());
     } catch (...) {

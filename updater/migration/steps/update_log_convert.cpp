@@ -130,7 +130,8 @@ int LogConvertRecord(FILE *out, const unsigned char *body, size_t cbBody)
 {
     if (cbBody < 22) return 0;
     const unsigned level = U16(body);
-    const time_t t = static_cast<time_t>(U32(body + 2));
+    // The old record's time: unsigned 32-bit seconds (to 2106).
+    const int64_t t = U32(body + 2);
     const uint32_t eventId = U32(body + 10);
     const size_t lens[6] = {U16(body + 6),  U16(body + 8),  U16(body + 14),
                             U16(body + 16), U16(body + 18), U16(body + 20)};
