@@ -94,6 +94,19 @@ for t in mke2fs sfdisk cpio gzip xz; do command -v $t >/dev/null || die "no $t o
 # ---------------------------------------------------------------- packages
 # Debian's i386 packages of the box, unpacked (dpkg -x) into one tree.
 KVER=6.1.0-58-686
+# The guest kernel's command line (both models, the installer's boot too).
+# slub_debug=F keeps the kernel's slab allocator off its lockless path,
+# which meets a fault of this qemu's TCG (7.2): the flags of a cmpxchg8b
+# are computed from a stale flags state when its translated block began
+# right after an IRET or a POPF and an add and a load come before it, so
+# that the EFLAGS pushed at the next interrupt hold a pointer (TF, NT, DF
+# set). The allocator's fast path (this_cpu_cmpxchg_double, a cmpxchg8b on
+# 32-bit) is such a block, entered after an interrupt under I/O load: a
+# single-step trap, a double fault from an IRET with NT set, or a slab list
+# overwritten, in the ramdisk's first ext4 mount. With a debug flag on every
+# cache the allocator takes its locked path, interrupts off, without
+# cmpxchg8b (F: its consistency checks only; no poisoning, no red zones).
+KERNEL_CMDLINE="console=ttyS0,115200 quiet panic=-1 slub_debug=F"
 PKGS_KERNEL=(linux-image-$KVER:i386)
 PKGS_BOOT=(extlinux:i386 syslinux-common)
 PKGS_USER=(busybox-static:i386 libc6:i386 libgcc-s1:i386 libstdc++6:i386 libicu72:i386 libxml2:i386
@@ -350,14 +363,14 @@ make_disks() {
     make_ramdisk "$OLD" "$bt/rd.bin"
     printf 'vendor data of build %s\n' "$OLD" >"$bt/vendor"
     checksum_list "$bt" zImage rd.bin vendor >"$bt/checksum.vemo"
-    cat >"$bt/extlinux.conf" <<'CONF'
+    cat >"$bt/extlinux.conf" <<CONF
 DEFAULT box
 PROMPT 0
 TIMEOUT 0
 LABEL box
   KERNEL zImage
   INITRD rd.bin
-  APPEND console=ttyS0,115200 quiet panic=-1
+  APPEND $KERNEL_CMDLINE
 CONF
     part_image "$VM/boot-p2.img" ext2 48 "$bt"
     # The boot device: partition 1 left empty, 2 the boot partition.
@@ -409,7 +422,7 @@ INIT
     chmod 0755 "$dir/init"
     (cd "$dir" && find . | LC_ALL=C sort | cpio -o -H newc --quiet -R 0:0) | gzip -1 >"$VM/inst.cpio.gz"
     qemu-system-i386 -machine pc -accel tcg -m 256 -nographic -no-reboot -nodefaults -serial "file:$VM/inst.log" \
-        -kernel "$VM/pkg-kernel/boot/vmlinuz-$KVER" -initrd "$VM/inst.cpio.gz" -append "console=ttyS0 quiet panic=-1" \
+        -kernel "$VM/pkg-kernel/boot/vmlinuz-$KVER" -initrd "$VM/inst.cpio.gz" -append "$KERNEL_CMDLINE" \
         -drive "file=$VM/boot0.img,format=raw,if=virtio,cache=writethrough" </dev/null >/dev/null 2>"$VM/inst.err" ||
         die "qemu cannot start: $(head -c 400 "$VM/inst.err")"
     grep -q 'vemo-install: extlinux installed' "$VM/inst.log" || die "extlinux was not installed (see $VM/inst.log)"
@@ -427,7 +440,7 @@ FLASH_BLOCK=65536
 make_flash() { # OUT BOOT-TREE
     local out=$1 bt=$2
     printf 'RedBoot of build %s\n' "$OLD" >"$VM/flash-redboot"
-    printf 'fis load zImage\nfis load rd.gz\nexec -c "console=ttyS0,115200 quiet panic=-1 vemo_flash"\n' >"$VM/flash-config"
+    printf 'fis load zImage\nfis load rd.gz\nexec -c "%s vemo_flash"\n' "$KERNEL_CMDLINE" >"$VM/flash-config"
     perl -e '
         my ($out, $block, @spec) = @ARGV;
         my (@parts, $start);
@@ -504,7 +517,7 @@ make_flashparts() {
 
 # The whole box of both models, made again when an input changed
 # (IMAGE_FORMAT: the way this file makes it).
-IMAGE_FORMAT=2
+IMAGE_FORMAT=3
 image() {
     local inputs sum
     fetch_packages
@@ -563,7 +576,7 @@ start_box() { # DIR CMD
             return
         fi
         printf '%s\n' "$why" >"$CONSOLE"
-        boot=(-kernel "$dir/rom-kernel" -initrd "$dir/rom-initrd" -append "console=ttyS0,115200 quiet panic=-1 vemo_flash"
+        boot=(-kernel "$dir/rom-kernel" -initrd "$dir/rom-initrd" -append "$KERNEL_CMDLINE vemo_flash"
             -drive "file=$dir/flash.img,format=raw,if=virtio,cache=writethrough")
     else
         boot=(-drive "file=$dir/boot.img,format=raw,if=virtio,cache=writethrough")
