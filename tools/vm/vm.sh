@@ -993,7 +993,7 @@ killtest() {
         bad=$((bad + isbad))
     done
     echo "model $MODEL: $cuts power cuts, $unclean left a file system that e2fsck -fn finds errors in"
-    ((inwin == 0)) || echo "model $MODEL: $inwin power cuts in an image's erase/write window booted no build (allowed there: README)"
+    ((inwin == 0)) || echo "model $MODEL: $inwin power cuts in an image's erase/write window booted no build (allowed there: docs/limits.md)"
     echo "$bad of $cuts power cuts left a box that booted no whole build or a rerun that did not end new"
     ((bad == 0))
 }
