@@ -22,6 +22,20 @@
 
 namespace {
 
+// The environment of the traced updater: a plain PATH; the sanitized build's
+// programs keep their options, without LeakSanitizer, which cannot run under
+// a tracer and would end each of them.
+std::vector<std::string> TracedEnv()
+{
+    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+#if defined(__SANITIZE_ADDRESS__)
+    const char *asan = getenv("ASAN_OPTIONS"), *ubsan = getenv("UBSAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    if (ubsan) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+#endif
+    return env;
+}
+
 struct Call {
     std::string name;   // the system call
     std::string path;   // its file (descriptor annotation, or the first path argument)
@@ -98,14 +112,7 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
               0)
         << out;
 
-    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitized build's programs keep their options; LeakSanitizer
-    // cannot run under a tracer and would end each of them.
-    const char *asan = getenv("ASAN_OPTIONS"), *ubsan = getenv("UBSAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-    if (ubsan) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
-#endif
+    const std::vector<std::string> env = TracedEnv();
     vemo::RunOptions run;
     run.env = &env;
     std::string runOut;
@@ -207,7 +214,7 @@ TEST(BootSyncOrder, FlashStagedSetBeforeTheFirstErase)
               0)
         << out;
 
-    const std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    const std::vector<std::string> env = TracedEnv();
     vemo::RunOptions run;
     run.env = &env;
     std::string runOut;
