@@ -2,7 +2,7 @@
 # floors_check.sh [--headers DIR --split FILE] [--uses FLOOR=FLOOR,...]...
 #                 [--layers DIR=LEVEL,...]... NM ARCHIVE...
 # The archives are the SDK's floors, bottom first (libvemo_<floor>.a or
-# libvemo<floor>.a). Three rules, each break printed and the check failing:
+# libvemo<floor>.a). Four rules, each break printed and the check failing:
 # - an object calls no floor above its own: every symbol it needs that one of
 #   the archives defines is defined in its own archive or one below;
 # - with --uses, a floor calls only the floors it declares: FLOOR=A,B names
@@ -10,10 +10,10 @@
 #   floor below it);
 # - with --headers, every function a public header of DIR declares is defined
 #   in one floor; the headers FILE names ("header: why" lines) are the known
-#   exceptions, and one of them found in one floor is named too (drop it).
-# With --layers, a floor's sub-folders stand in layers: DIR is the floor's
-# source folder (named after it), the LEVELs its sub-folders bottom first,
-# "a+b" two of one level (subfolders_check.sh).
+#   exceptions, and one of them found in one floor is named too (drop it);
+# - with --layers, a floor's sub-folders stand in layers: DIR is the floor's
+#   source folder (named after it), the LEVELs its sub-folders bottom first,
+#   "a+b" two of one level (subfolders_check.sh).
 set -euo pipefail
 headers="" split="" uses=() layers=()
 while (($#)) && [[ $1 == --* ]]; do
