@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# floors_check.sh [--headers DIR --split FILE] [--uses FLOOR=FLOOR,...]... NM ARCHIVE...
+# floors_check.sh [--headers DIR --split FILE] [--uses FLOOR=FLOOR,...]...
+#                 [--layers DIR=LEVEL,...]... NM ARCHIVE...
 # The archives are the SDK's floors, bottom first (libvemo_<floor>.a or
-# libvemo<floor>.a). Three rules, each break printed and the check failing:
+# libvemo<floor>.a). Four rules, each break printed and the check failing:
 # - an object calls no floor above its own: every symbol it needs that one of
 #   the archives defines is defined in its own archive or one below;
 # - with --uses, a floor calls only the floors it declares: FLOOR=A,B names
@@ -9,19 +10,23 @@
 #   floor below it);
 # - with --headers, every function a public header of DIR declares is defined
 #   in one floor; the headers FILE names ("header: why" lines) are the known
-#   exceptions, and one of them found in one floor is named too (drop it).
+#   exceptions, and one of them found in one floor is named too (drop it);
+# - with --layers, a floor's sub-folders stand in layers: DIR is the floor's
+#   source folder (named after it), the LEVELs its sub-folders bottom first,
+#   "a+b" two of one level (subfolders_check.sh).
 set -euo pipefail
-headers="" split="" uses=()
+headers="" split="" uses=() layers=()
 while (($#)) && [[ $1 == --* ]]; do
     case $1 in
     --headers) headers=$2; shift 2 ;;
     --split) split=$2; shift 2 ;;
     --uses) uses+=("$2"); shift 2 ;;
+    --layers) layers+=("$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
 nm=${1:-}
-(($# >= 2)) || { echo "usage: $0 [--headers DIR --split FILE] [--uses FLOOR=FLOOR,...]... NM ARCHIVE..." >&2; exit 2; }
+(($# >= 2)) || { echo "usage: $0 [--headers DIR --split FILE] [--uses FLOOR=FLOOR,...]... [--layers DIR=LEVEL,...]... NM ARCHIVE..." >&2; exit 2; }
 shift
 floor_name() { local n; n=$(basename "$1" .a); n=${n#lib}; n=${n#vemo}; echo "${n#_}"; }
 {
@@ -96,4 +101,12 @@ floor_name() { local n; n=$(basename "$1" .a); n=${n#lib}; n=${n#vemo}; echo "${
             if (k == 1 && (h in known)) { printf "%s: listed as split but defined in%s alone\n", h, names; bad++ }
         }
         if (bad) { printf "%d breaks of the floor plan\n", bad; exit 1 }
-    }'
+    }' || status=$?
+for l in "${layers[@]}"; do
+    dir=${l%%=*} archive=""
+    for a in "$@"; do [[ $(floor_name "$a") == "$(basename "$dir")" ]] && archive=$a; done
+    [[ -n $archive ]] || { echo "no archive of the floor $dir" >&2; exit 2; }
+    IFS=, read -r -a levels <<<"${l#*=}"
+    "$(dirname "$0")/subfolders_check.sh" "$nm" "$archive" "$dir" "${levels[@]}" || status=${status:-1}
+done
+exit "${status:-0}"

@@ -74,4 +74,43 @@ expect stale 1 "vemo_share.h: listed as split but defined in shares alone" $(hea
 { good; echo "core lists.o lists T"; } | tree comment
 expect comment 0 "" $(headers comment)
 
+# The layers of a floor's sub-folders: network's root helper, then links/
+# below names/ and dns/; dns/ and names/ of one layer may call each other.
+{
+    good
+    echo "network text.cpp.o net_text T"
+    echo "network link_up.cpp.o link_up T"
+    echo "network link_up.cpp.o net_text U"
+    echo "network host_set.cpp.o host_set T"
+    echo "network host_set.cpp.o link_up U"
+    echo "network host_set.cpp.o dns_set U"
+    echo "network dns_set.cpp.o dns_set T"
+    echo "network dns_set.cpp.o host_set U"
+} | tree layers
+layered() {
+    rm -rf "${work:?}/$1/network"
+    mkdir -p "$work/$1/network/links" "$work/$1/network/names" "$work/$1/network/dns"
+    touch "$work/$1/network/text.cpp" "$work/$1/network/links/link_up.cpp" \
+        "$work/$1/network/names/host_set.cpp" "$work/$1/network/dns/dns_set.cpp"
+}
+layered layers
+expect layers 0 "" --layers "$work/layers/network=links,names+dns"
+# A call to a sub-folder of a layer above, a sub-folder in two layers or in
+# none, and a layer without sources are named.
+expect layers 1 "network/names: host_set.cpp calls dns_set, defined in dns above it" \
+    --layers "$work/layers/network=links,names,dns"
+expect layers 1 "network/links: a sub-folder in two levels" --layers "$work/layers/network=links,names+dns,links"
+expect layers 1 "network/dns: a sub-folder in no level" --layers "$work/layers/network=links,names"
+expect layers 1 "network/hosts: a level names a sub-folder without sources" \
+    --layers "$work/layers/network=links,names+dns,hosts"
+# A call from a lower sub-folder up, and from the root helpers into a sub-folder.
+{ good; echo "network link_up.cpp.o link_up T"; echo "network link_up.cpp.o host_set U"
+  echo "network host_set.cpp.o host_set T"; echo "network dns_set.cpp.o dns_set T"
+  echo "network text.cpp.o link_up U"; } | tree up_layer
+layered up_layer
+expect up_layer 1 "network/links: link_up.cpp calls host_set, defined in names above it" \
+    --layers "$work/up_layer/network=links,names+dns"
+expect up_layer 1 "network: text.cpp calls link_up, defined in links above it" \
+    --layers "$work/up_layer/network=links,names+dns"
+
 ((fails == 0)) || { echo "$fails cases failed"; exit 1; }
