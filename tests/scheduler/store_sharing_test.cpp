@@ -202,8 +202,10 @@ TEST(SchedStoreSharing, AKilledSaveIsFinishedByTheNextReaderOrWriter)
     std::mt19937 random(12345);
     std::uniform_int_distribution<long> at(0, saveMicros * 3 / 2 + 1);
 
+    // At least 60 rounds, and more while fewer than 11 were cut short: on a
+    // loaded machine a save can take longer than the one timed above.
     int cutShort = 0;
-    for (int round = 0; round < 60; round++) {
+    for (int round = 0; round < 60 || (cutShort <= 10 && round < 600); round++) {
         const std::string tag = "round-" + std::to_string(round);
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
