@@ -97,20 +97,20 @@ int Last(const std::vector<Call> &calls, P pred)
     return -1;
 }
 
-}  // namespace
-
-TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
+// A simulated box made with BOX_ARGS and its plain update run under strace:
+// the writes, flushes and renames of the updater and its children.
+void TracedUpdate(const std::vector<std::string> &boxArgs, std::vector<Call> *calls)
 {
     vemo::test::AddLoopDevices();
     std::string out;
     vemo::RunOptions opt;
     opt.output = &out;
     opt.merge_stderr = true;
-    ASSERT_EQ(vemo::RunCommand({"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
-                                vemo::test::BinaryDir(), "--quiet", "--setup-only"},
-                               opt),
-              0)
-        << out;
+    std::vector<std::string> box = {"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh",
+                                    "--build",   vemo::test::BinaryDir(),
+                                    "--quiet",   "--setup-only"};
+    box.insert(box.end(), boxArgs.begin(), boxArgs.end());
+    ASSERT_EQ(vemo::RunCommand(box, opt), 0) << out;
 
     const std::vector<std::string> env = TracedEnv();
     vemo::RunOptions run;
@@ -124,8 +124,16 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
                                    "/volume1/upd@te/updater"},
                                   run);
     ASSERT_EQ(status, 0) << runOut << vemo::test::ReadFile("/tmp/simbox/syslog").value_or("");
-    std::vector<Call> calls = ParseTrace(vemo::test::ReadFile("/tmp/trace").value_or(""));
-    ASSERT_FALSE(calls.empty());
+    *calls = ParseTrace(vemo::test::ReadFile("/tmp/trace").value_or(""));
+    ASSERT_FALSE(calls->empty());
+}
+
+}  // namespace
+
+TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
+{
+    std::vector<Call> calls;
+    ASSERT_NO_FATAL_FAILURE(TracedUpdate({}, &calls));
 
     const std::string boot = "/tmp/bootmnt/";
     auto onBoot = [&](const Call &c) { return c.path.rfind(boot, 0) == 0 || c.path2.rfind(boot, 0) == 0; };
@@ -203,31 +211,8 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
 // then C and R.
 TEST(BootSyncOrder, FlashStagedSetBeforeTheFirstErase)
 {
-    vemo::test::AddLoopDevices();
-    std::string out;
-    vemo::RunOptions opt;
-    opt.output = &out;
-    opt.merge_stderr = true;
-    ASSERT_EQ(vemo::RunCommand({"/bin/bash", vemo::test::SourceDir() + "/tools/simbox.d/box.sh", "--build",
-                                vemo::test::BinaryDir(), "--quiet", "--setup-only", "--model", "flash"},
-                               opt),
-              0)
-        << out;
-
-    const std::vector<std::string> env = TracedEnv();
-    vemo::RunOptions run;
-    run.env = &env;
-    std::string runOut;
-    run.output = &runOut;
-    run.merge_stderr = true;
-    int status = vemo::RunCommand({"/usr/bin/strace", "-f", "-y", "-qq", "-s", "16", "-o", "/tmp/trace", "-e",
-                                   "trace=write,pwrite64,writev,copy_file_range,sendfile,fsync,fdatasync,syncfs,"
-                                   "rename,renameat,renameat2",
-                                   "/volume1/upd@te/updater"},
-                                  run);
-    ASSERT_EQ(status, 0) << runOut << vemo::test::ReadFile("/tmp/simbox/syslog").value_or("");
-    std::vector<Call> calls = ParseTrace(vemo::test::ReadFile("/tmp/trace").value_or(""));
-    ASSERT_FALSE(calls.empty());
+    std::vector<Call> calls;
+    ASSERT_NO_FATAL_FAILURE(TracedUpdate({"--model", "flash"}, &calls));
 
     static const std::regex partition(R"(^/dev/mtd\d+$)");
     int firstErase = First(calls, [&](const Call &c) { return IsWrite(c) && std::regex_match(c.path, partition); });
