@@ -97,6 +97,26 @@ int Last(const std::vector<Call> &calls, P pred)
     return -1;
 }
 
+// The staged set in CALLS: each item synced under its temporary name, then
+// renamed, then the volume's folder synced; the index of that sync.
+int StagedSetSynced(const std::vector<Call> &calls)
+{
+    int lastStagedRename = -1;
+    for (const char *name : {"VemoUpgrade.tar", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"}) {
+        SCOPED_TRACE(name);
+        std::string temp = std::string("/volume1/.") + name + ".tmp", target = std::string("/volume1/") + name;
+        int f = Last(calls, [&](const Call &c) { return c.name == "fsync" && c.path == temp; });
+        int r = Last(calls, [&](const Call &c) { return c.name == "rename" && c.path == temp && c.path2 == target; });
+        EXPECT_GE(f, 0);
+        EXPECT_GT(r, f);
+        lastStagedRename = std::max(lastStagedRename, r);
+    }
+    int volumeSync = First(
+        calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/volume1"; }, lastStagedRename);
+    EXPECT_GT(volumeSync, lastStagedRename);
+    return volumeSync;
+}
+
 // A simulated box made with BOX_ARGS and its plain update run under strace:
 // the writes, flushes and renames of the updater and its children.
 void TracedUpdate(const std::vector<std::string> &boxArgs, std::vector<Call> *calls)
@@ -189,19 +209,7 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
         return c.name == "rename" && c.path2.rfind(boot, 0) == 0 &&
                c.path2.find("/.", boot.size() - 1) == std::string::npos;
     });
-    int lastStagedRename = -1;
-    for (const char *name : {"VemoUpgrade.tar", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"}) {
-        SCOPED_TRACE(name);
-        std::string temp = std::string("/volume1/.") + name + ".tmp", target = std::string("/volume1/") + name;
-        int f = Last(calls, [&](const Call &c) { return c.name == "fsync" && c.path == temp; });
-        int r = Last(calls, [&](const Call &c) { return c.name == "rename" && c.path == temp && c.path2 == target; });
-        EXPECT_GE(f, 0);
-        EXPECT_GT(r, f);
-        lastStagedRename = std::max(lastStagedRename, r);
-    }
-    int volumeSync = First(
-        calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/volume1"; }, lastStagedRename);
-    EXPECT_GT(volumeSync, lastStagedRename);
+    int volumeSync = StagedSetSynced(calls);
     EXPECT_GT(firstImageRename, volumeSync);
 }
 
@@ -217,19 +225,7 @@ TEST(BootSyncOrder, FlashStagedSetBeforeTheFirstErase)
     static const std::regex partition(R"(^/dev/mtd\d+$)");
     int firstErase = First(calls, [&](const Call &c) { return IsWrite(c) && std::regex_match(c.path, partition); });
     ASSERT_GE(firstErase, 0);
-    int lastStagedRename = -1;
-    for (const char *name : {"VemoUpgrade.tar", "VemoUpgradePackages", "VemoUpgradeIndexdb.tgz"}) {
-        SCOPED_TRACE(name);
-        std::string temp = std::string("/volume1/.") + name + ".tmp", target = std::string("/volume1/") + name;
-        int f = Last(calls, [&](const Call &c) { return c.name == "fsync" && c.path == temp; });
-        int r = Last(calls, [&](const Call &c) { return c.name == "rename" && c.path == temp && c.path2 == target; });
-        EXPECT_GE(f, 0);
-        EXPECT_GT(r, f);
-        lastStagedRename = std::max(lastStagedRename, r);
-    }
-    int volumeSync = First(
-        calls, [&](const Call &c) { return c.name == "fsync" && c.path == "/volume1"; }, lastStagedRename);
-    EXPECT_GT(volumeSync, lastStagedRename);
+    int volumeSync = StagedSetSynced(calls);
     EXPECT_GT(firstErase, volumeSync);
 
     // The progress lines, in the order written.
