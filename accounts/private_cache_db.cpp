@@ -18,6 +18,7 @@
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_fixed_file.h"
+#include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
 #include "private/vemo_stopped_rebuilds.h"
 #include "vemo_accounts.h"
@@ -66,6 +67,41 @@ size_t LiveCacheBytes(int fd)
     constexpr long long kDefault = 256ll << 10, kLargest = 256ll << 20;
     if (fstat(fd, &st) != 0 || st.st_size <= kDefault) return 0;
     return static_cast<size_t>(std::min<long long>(st.st_size, kLargest)) + (256u << 10);
+}
+
+// How often a rebuild builds before it keeps its sources' writers out for
+// the whole build, and how long it waits for their locks.
+constexpr int kBuildTries = 3;
+constexpr int kSourceLockSeconds = 10;
+
+// Whether every compared source is still the file whose status the built
+// set records (a source that cannot be stat'ed is taken as changed).
+bool SourcesAsBuilt(const CacheKind &kind, BdbHandle **handles)
+{
+    for (const CacheSource &src : kind.sources) {
+        struct stat st;
+        if (AccountFileStat(src.path, &st) != 0 || BdbSourceChanged(handles[src.slot], st) != 0) return false;
+    }
+    return true;
+}
+
+// Renames the built files under `base` over the live ones, in the kind's
+// order. 0, or -1 at the first that fails.
+int RenameIntoPlace(const CacheKind &kind, const std::string &base)
+{
+    std::optional<RootEuid> root;
+    if (kind.root_euid_rename) root.emplace(VEMO_HERE);
+    for (size_t idx : kind.rename_order) {
+        const char *suffix = kind.open_order[idx].suffix;
+        std::string from = base + suffix, to = std::string(kind.live_base) + suffix;
+        if (EntryRename(from.c_str(), to.c_str()) != 0) {
+            int err = errno;
+            VEMO_LOG("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
+            VEMO_SET_ERR(err == EACCES || err == EPERM ? VLIBERR_PERMISSION : VLIBERR_RENAME);
+            return -1;
+        }
+    }
+    return 0;
 }
 
 int SourceStatCode(int err)
@@ -209,27 +245,44 @@ int Rebuild(const CacheKind &kind)
     }
     UniqueFd busy(HoldRebuildFolder(dir.c_str()));
     std::string base = dir + "/" + kind.tmp_name + "." + std::to_string(getpid());
-    BdbHandle **handles = nullptr;
-    int ret = 0;
-    if (OpenFiles(kind, &handles, base.c_str()) < 0) {
-        VEMO_SET_ERR(VLIBERR_OPEN);
-        ret = -1;
-    } else {
-        std::optional<RootEuid> root;
-        if (kind.root_euid_rename) root.emplace(VEMO_HERE);
-        for (size_t idx : kind.rename_order) {
-            const char *suffix = kind.open_order[idx].suffix;
-            std::string from = base + suffix, to = std::string(kind.live_base) + suffix;
-            if (EntryRename(from.c_str(), to.c_str()) != 0) {
-                int err = errno;
-                VEMO_LOG("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
-                VEMO_SET_ERR(err == EACCES || err == EPERM ? VLIBERR_PERMISSION : VLIBERR_RENAME);
-                ret = -1;
-                break;
-            }
+    int ret = -1;
+    // A source changed by its writer after the build read it must not be
+    // hidden by renaming that build over a newer one: the files are renamed
+    // holding the sources' locks shared, and only while the sources are
+    // still those the build recorded. A build that a change overtook is
+    // done again, the last time holding the locks from before it reads.
+    for (int attempt = 1; attempt <= kBuildTries; ++attempt) {
+        const bool last = attempt == kBuildTries;
+        std::optional<LockBits> throughout;
+        if (last) throughout.emplace(kind.source_locks, FILE_LOCK_SHARED, kSourceLockSeconds);
+        if (throughout && !throughout->held()) {
+            VEMO_LOG("the %s cache's source lock was not taken", kind.what);
+            VEMO_SET_ERR(VLIBERR_LOCK_TIMEOUT);
+            break;
         }
+        BdbHandle **handles = nullptr;
+        if (OpenFiles(kind, &handles, base.c_str()) < 0) {
+            VEMO_SET_ERR(VLIBERR_OPEN);
+            break;
+        }
+        LockBits publish(kind.source_locks, FILE_LOCK_SHARED, kSourceLockSeconds);
+        if (!publish.held()) {
+            VEMO_LOG("the %s cache's source lock was not taken", kind.what);
+            VEMO_SET_ERR(VLIBERR_LOCK_TIMEOUT);
+            CloseSet(kind, handles);
+            break;
+        }
+        // Under the locks held throughout, only a writer that takes none
+        // can have changed a source: the next check rebuilds after it.
+        if (!last && !SourcesAsBuilt(kind, handles)) {
+            CloseSet(kind, handles);
+            RemoveFiles(kind, base);
+            continue;
+        }
+        ret = RenameIntoPlace(kind, base);
+        CloseSet(kind, handles);
+        break;
     }
-    CloseSet(kind, handles);
     RemoveFiles(kind, base);
     EntryRemove(dir.c_str(), AT_REMOVEDIR);
     return ret;

@@ -5,7 +5,9 @@
  *
  * Threads and processes: the SDK's rule (docs/architecture.md); as with the user cache, a
  * rebuild renames finished files into place, so no process reads a half-built
- * cache. */
+ * cache. A writer of /etc/group takes FILE_LOCK_GR exclusive; a rebuild renames
+ * its files holding FILE_LOCK_PW and FILE_LOCK_GR shared, and only a build of
+ * the sources as they are then. */
 #ifndef VEMO_GROUP_H
 #define VEMO_GROUP_H
 

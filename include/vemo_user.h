@@ -11,7 +11,8 @@
  * library's name service. A missing user is told by 0x1D00.
  *
  * Threads and processes: the SDK's rule (docs/architecture.md); the local lookups hold the
- * lock bit FILE_LOCK_PW (shared), a rebuild renames finished files into place,
+ * lock bit FILE_LOCK_PW (shared), a rebuild renames finished files into place
+ * (holding FILE_LOCK_PW shared, and only a build of the sources as they are then),
  * and user_check_expired sets the whole process's TZ from /etc/TZ. */
 #ifndef VEMO_USER_H
 #define VEMO_USER_H

@@ -16,6 +16,7 @@
 #include "vemo_by_name_allowed.h"
 #include "vemo_group.h"
 #include "vemo_valid_user.h"
+#include "vlibc_lock.h"
 
 namespace vemo::accounts {
 
@@ -191,6 +192,9 @@ const CacheKind &GroupCacheKind()
         "VEMOGroupDBRebuild",
         "group_db_open_file",
         false,
+        // Its build reads the user cache, whose rebuild takes FILE_LOCK_PW:
+        // both are taken together, in the table's order.
+        FILE_LOCK_PW | FILE_LOCK_GR,
     };
     return kind;
 }

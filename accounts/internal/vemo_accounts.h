@@ -166,6 +166,9 @@ struct CacheKind {
     const char *rebuild_name;     // "VEMOUserDBRebuild"
     const char *open_files_name;  // "VEMOUserDBOpenFile"
     bool log_reopen_failure;
+    // The lock bits (vlibc_lock.h) that writers of the sources take
+    // exclusive; a rebuild renames its files into place holding them shared.
+    int source_locks;
 };
 
 // The set's handles as an array (the set structs hold only handles).

@@ -15,6 +15,7 @@
 #include "vemo_user.h"
 #include "vlibc_string.h"
 #include "vlibc_szlist.h"
+#include "vlibc_lock.h"
 
 namespace vemo::accounts {
 
@@ -225,6 +226,7 @@ const CacheKind &UserCacheKind()
         "VEMOUserDBRebuild",
         "VEMOUserDBOpenFile",
         true,
+        FILE_LOCK_PW,
     };
     return kind;
 }

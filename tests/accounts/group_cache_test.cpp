@@ -2,14 +2,19 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "accounts_fixture.h"
 #include "testkit.h"
 #include "vemo_group.h"
+#include "vemo_valid_user.h"
 #include "vlibc_bdb.h"
 #include "vlibc_error.h"
+#include "vlibc_file.h"
+#include "vlibc_lock.h"
 
 using namespace vemo::test;
 using namespace accounts_test;
@@ -32,6 +37,18 @@ std::string Value(BdbHandle *db, const std::string &keyWithNul)
 
 std::string Key(const char *text) { return std::string(text, strlen(text) + 1); }
 
+// Whether process `pid` holds `file` open (by device and inode).
+bool HoldsOpen(pid_t pid, const struct stat &file)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string &fd : ListDir(dir)) {
+        struct stat st;
+        if (stat((dir + "/" + fd).c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
 uint32_t CurrentGid(VEMO_GROUP_DB *db)
 {
     void *data = nullptr;
@@ -43,6 +60,57 @@ uint32_t CurrentGid(VEMO_GROUP_DB *db)
 }
 
 }  // namespace
+
+// A rebuild that read /etc/group before a group was added, and reaches its
+// rename after the adder's own rebuild put the group in, renames no cache
+// without it. The build reads the file service's state under
+// FILE_LOCK_VEMOINFO once it has /etc/group open: the test holds that lock
+// to keep the rebuild between its read and its rename.
+TEST(GroupCache, ARebuildOvertakenByAnAddLeavesTheGroupIn)
+{
+    WriteSources();
+    WriteFile("/usr/vemo/etc/smb.conf", "[global]\n\tsecurity = user\n\tworkgroup = WG\n");
+    VEMO_GROUP_DB *db = group_db_open();
+    ASSERT_NE(db, nullptr) << std::hex << VLIBCErrorStateCode();
+    group_db_close(db);
+    struct stat old;
+    ASSERT_EQ(stat("/etc/group", &old), 0);
+
+    ASSERT_EQ(VLIBCFileLock(FILE_LOCK_VEMOINFO | FILE_LOCK_EXCLUSIVE, 0), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        VLIBCFileLockCloseAll();
+        _exit(VEMOGroupDBRebuild() == 0 ? 0 : 1);
+    }
+    bool reading = false;
+    for (int i = 0; i < 500 && !(reading = HoldsOpen(pid, old)); i++) usleep(10000);
+    EXPECT_TRUE(reading);
+
+    // As a tool adds a group, after a line: /etc/group is written anew, the
+    // rebuild goes on reading the file it has open. The adder's lookup
+    // rebuilds and finds it.
+    ASSERT_EQ(VLIBCFileLock(FILE_LOCK_GR | FILE_LOCK_EXCLUSIVE, 10), 0);
+    EXPECT_EQ(VLIBCFileAddLine("/etc/group", "users:", "added:x:30000:alice", FILE_INSERT_AFTER | FILE_MATCH_START), 1);
+    VLIBCFileUnlock(FILE_LOCK_GR);
+    db = group_db_open();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(group_db_check_exists(db, "ADDED", 5, nullptr, 0), 1);
+    group_db_close(db);
+
+    VLIBCFileUnlock(FILE_LOCK_VEMOINFO);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // What is in place now, read as stored.
+    for (const char *kind : {"name", "id"}) {
+        BdbHandle *live = VLIBCBdbOpen(GroupCacheFile(kind).c_str(), O_RDONLY, strcmp(kind, "id") == 0);
+        ASSERT_NE(live, nullptr) << kind;
+        const std::string key = strcmp(kind, "id") == 0 ? std::string("0000000000030000", 17) : Key("ADDED");
+        EXPECT_NE(Value(live, key), "<missing>") << kind;
+        VLIBCBdbClose(live);
+    }
+}
 
 TEST(GroupCache, MembersInTheirStoredSpelling)
 {
