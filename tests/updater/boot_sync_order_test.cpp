@@ -160,15 +160,24 @@ TEST(BootSyncOrder, StagedSetThenImagesThenListThenFileSystem)
     int firstBootWrite = First(calls, [&](const Call &c) { return IsWrite(c) && onBoot(c); });
     ASSERT_GE(firstBootWrite, 0);
 
-    // The backup is on the volume before the boot partition is written.
+    // The backup is on the volume before the boot partition is written: a
+    // copy written at its name, or under a temporary one and renamed.
     for (const char *name : {"zImage", "rd.bin", "vendor", "checksum.vemo"}) {
         SCOPED_TRACE(name);
         std::string saved = std::string("/volume1/vemob@ckup/") + name;
-        int w = Last(calls, [&](const Call &c) { return IsWrite(c) && c.path == saved; });
+        std::string temp = std::string("/volume1/vemob@ckup/.") + name + ".copy.";
+        int w =
+            Last(calls, [&](const Call &c) { return IsWrite(c) && (c.path == saved || c.path.rfind(temp, 0) == 0); });
         int f = Last(calls, [&](const Call &c) { return c.name == "fsync" && c.path == saved; });
         EXPECT_GE(w, 0);
         EXPECT_GT(f, w);
         EXPECT_LT(f, firstBootWrite);
+        if (w >= 0 && calls[w].path != saved) {
+            int r = First(
+                calls, [&](const Call &c) { return c.name == "rename" && c.path2 == name; }, w);
+            EXPECT_GT(r, w);
+            EXPECT_LT(r, f);
+        }
     }
 
     // Each file is flushed under its temporary name, then renamed; the

@@ -113,6 +113,41 @@ TEST_F(UsbBootInstaller, BackupOfOptionalImageMayFailAndIsThenLeftAlone)
         << log.Joined();
 }
 
+// The list is copied in the process: its bytes, its permission bits under
+// the umask and the caller as owner, as cp -f gives a new file. An earlier
+// backup goes whole, a link in it removed itself, never followed.
+TEST_F(UsbBootInstaller, BackupOfTheListAndRemovalOfAnEarlierBackup)
+{
+    struct Case {
+        mode_t list, mask, expected;
+    };
+    const Case cases[] = {{0644, 022, 0644}, {0600, 022, 0600}, {0664, 022, 0644}, {0644, 077, 0600}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        SCOPED_TRACE(c.mask);
+        Files({"zImage", "rd.bin"}, {"zImage", "rd.bin"});
+        WriteFile(kBoot + "/checksum.vemo", std::string("old list\n\0with a zero byte\n", 27));
+        ASSERT_EQ(chmod((kBoot + "/checksum.vemo").c_str(), c.list), 0);
+        WriteFile("/tmp/kept/inside", "kept\n");
+        vemo::test::RemoveTree(kBackup);
+        WriteFile(kBackup + "/deeper/stale", "from an earlier run\n");
+        ASSERT_EQ(symlink("/tmp/kept", (kBackup + "/outside").c_str()), 0);
+        ASSERT_EQ(VEMOBootInitPatch(&plan_), 0);
+        const mode_t was = umask(c.mask);
+        const int rc = VEMOBootBackupImages(&plan_, &backup_);
+        umask(was);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(ListDir(kBackup), (std::vector<std::string>{"checksum.vemo", "rd.bin", "zImage"}));
+        EXPECT_EQ(ReadFile(kBackup + "/checksum.vemo"), std::string("old list\n\0with a zero byte\n", 27));
+        struct stat st;
+        ASSERT_EQ(lstat((kBackup + "/checksum.vemo").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(ReadFile("/tmp/kept/inside"), "kept\n");
+    }
+}
+
 TEST_F(UsbBootInstaller, InstallTakesTheLinesThatNameEachImage)
 {
     Files({"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin"});

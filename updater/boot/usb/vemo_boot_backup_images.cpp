@@ -2,10 +2,13 @@
 // install replaces, with the partition's checksum list, into the backup
 // folder of the update volume.
 #include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <sstream>
 
+#include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
 #include "updater/boot/checksum/checksum_verify.h"
 #include "updater/boot/usb/vemo_boot.h"
@@ -16,8 +19,26 @@ namespace {
 
 using Saved = UpdtSaved;
 
-// Saves one file of the boot partition. kAbsent when the partition has no
-// such file; kUntouched when the copy failed (*pCommand holds it).
+// Copies the boot partition's file `name` into the backup folder in the
+// process, as cp -f makes a new file: the bytes, the permission bits under
+// the umask, the caller as owner. The source is opened without following a
+// link.
+bool CopyInProcess(const char *name)
+{
+    using namespace vemo::bootimg;
+    vemo::UniqueFd from = vemo::DirOpenNoFollow(VEMO_BOOT_MOUNT);
+    vemo::UniqueFd to = vemo::DirOpenNoFollow(BackupDir().c_str());
+    if (!from.valid() || !to.valid()) return false;
+    struct stat st;
+    if (fstatat(from.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return vemo::FileCopyAt(from.get(), name, to.get(), name, st.st_mode & 07777 & ~mask) == 0;
+}
+
+// Saves one file of the boot partition, the images through cp and the
+// checksum list in the process. kAbsent when the partition has no such
+// file; kUntouched when the copy failed (*pCommand holds it).
 Saved SaveOne(const char *name, std::string *pCommand)
 {
     using namespace vemo::bootimg;
@@ -26,8 +47,9 @@ Saved SaveOne(const char *name, std::string *pCommand)
     if (lstat(old.c_str(), &st) != 0 && errno == ENOENT) return Saved::kAbsent;
     std::vector<std::string> cp = {"/bin/cp", "-f", old, BackupFile(name)};
     *pCommand = vemo::CommandText(cp);
+    const bool copied = strcmp(name, VEMO_BOOT_CHECKSUM_FILE) == 0 ? CopyInProcess(name) : vemo::updt::Run(cp) == 0;
     // The copy must be on the volume before the first image is overwritten.
-    if (vemo::updt::Run(cp) != 0 || !SyncPath(BackupFile(name))) return Saved::kUntouched;
+    if (!copied || !SyncPath(BackupFile(name))) return Saved::kUntouched;
     return Saved::kSaved;
 }
 
@@ -92,7 +114,7 @@ extern "C" int VEMOBootBackupImages(const UpdtPlan *pPlan, UpdtBackup *pBackup)
 
     // Files of an earlier run must not pass for this run's predecessors.
     std::string dir = BackupDir();
-    if (vemo::updt::Run({"/bin/rm", "-rf", dir}) != 0 || vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0) {
+    if (vemo::EntryRemoveTree(dir.c_str()) != 0 || vemo::updt::Run({"/bin/mkdir", "-p", dir}) != 0) {
         VEMO_LOG("fail to create %s.", VEMO_BOOT_BACKUP_DIR);
         return -1;
     }
