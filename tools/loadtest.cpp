@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -143,10 +144,26 @@ long Debris(const std::string &dir)
     if (!d) return 0;
     while (struct dirent *e = readdir(d))
         if (strstr(e->d_name, ".vemotmp.") || strncmp(e->d_name, ".db.vemoshare.tmp.", 18) == 0 ||
-            strncmp(e->d_name, ".db.user.tmp.", 13) == 0 || strncmp(e->d_name, ".db.group.tmp.", 14) == 0)
+            strncmp(e->d_name, ".db.user.tmp.", 13) == 0 || strncmp(e->d_name, ".db.group.tmp.", 14) == 0) {
+            fprintf(stderr, "debris: %s/%s\n", dir.c_str(), e->d_name);
             n++;
+        }
     closedir(d);
     return n;
+}
+
+// Counts a fault of the damaged column and says what it was, so that a bad
+// row of the table can be followed up.
+__attribute__((format(printf, 2, 3))) long Damaged(bool bad, const char *fmt, ...)
+{
+    if (!bad) return 0;
+    va_list ap;
+    va_start(ap, fmt);
+    fputs("damaged: ", stderr);
+    vfprintf(stderr, fmt, ap);
+    fputs("\n", stderr);
+    va_end(ap);
+    return 1;
 }
 
 std::string KeyValue(const std::string &file, const std::string &key)
@@ -422,7 +439,8 @@ Row Kills(const Options &o)
         want.insert(next);
         const std::set<std::string> after = SmbSections();
         row.lost += after != want;
-        for (const std::string &name : after) row.damaged += !ShareThere(name);
+        for (const std::string &name : after)
+            row.damaged += Damaged(!ShareThere(name), "share %s in smb.conf, not in the share database", name.c_str());
     }
     for (int i = 0; i < o.kills / 2; i++) {
         row.tried++;
@@ -430,7 +448,14 @@ Row Kills(const Options &o)
             for (;;) VEMOShareDBRebuild();
         });
     }
-    row.damaged += VEMOShareDBRebuild() != 0;
+    row.damaged +=
+        Damaged(VEMOShareDBRebuild() != 0, "share database rebuild failed, error 0x%04X", VLIBCErrorStateCode());
+    // A killed create may have been rebuilding the user or group cache, which
+    // a share's lists read: killed after its renames, its folder is the next
+    // rebuild's to remove, and nothing above changed the caches' sources.
+    row.damaged += Damaged(VEMOUserDBRebuild() != 0, "user cache rebuild failed, error 0x%04X", VLIBCErrorStateCode());
+    row.damaged +=
+        Damaged(VEMOGroupDBRebuild() != 0, "group cache rebuild failed, error 0x%04X", VLIBCErrorStateCode());
     row.damaged += Debris("/tmp") + Debris("/usr/vemo/etc");
     return row;
 }
