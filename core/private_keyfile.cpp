@@ -39,6 +39,17 @@ bool SplitPair(std::string_view text, std::string &key, std::string &value)
     return true;
 }
 
+bool PutPairLine(std::string_view line, SzHash **ppHash)
+{
+    std::string key, value;
+    if (!SplitPair(line, key, value)) return true;
+    if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+        VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 bool FormatPair(const char *format, const char *key, const char *value, std::string &out)
 {
     if (!format) format = VLIBC_FILE_DEFAULT_FORMAT;

@@ -24,13 +24,7 @@ try {
                 return vemo::LINE_NEXT;
             }
             if (line[0] == '[') return vemo::LINE_STOP;  // the next section, or a broken header, ends the body
-            std::string key, value;
-            if (!vemo::SplitPair(line, key, value)) return vemo::LINE_NEXT;
-            if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-                VEMO_SET_ERR(VLIBERR_OUT_OF_MEMORY);
-                return vemo::LINE_FAIL;
-            }
-            return vemo::LINE_NEXT;
+            return vemo::PutPairLine(line, ppHash) ? vemo::LINE_NEXT : vemo::LINE_FAIL;
         },
         VEMO_HERE);
     if (rc < 0) return -1;

@@ -9,6 +9,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
+#include "vlibc_szhash.h"
 
 namespace vemo {
 
@@ -40,6 +41,10 @@ std::string LineKey(std::string_view line);
 // trimmed value after it. False (key and value untouched) when the text has
 // no '=' or its key trims to nothing.
 bool SplitPair(std::string_view text, std::string &key, std::string &value);
+
+// Puts the pair of a key=value line into the map (a line that is no pair is
+// passed over). False, with the error state set, when the map cannot take it.
+bool PutPairLine(std::string_view line, SzHash **ppHash);
 
 // The pair line made by a writer's format (NULL: "%s=%s\n"), key first and
 // value second. False when the format cannot be expanded.
