@@ -1,77 +1,10 @@
-/* Volume roots of paths and the mounted volumes of the box.
- *
- * Data lives under volume roots: internal volumes at /volumeN and
- * /volumeXN (snapshots at /volumeN.snap_M), USB disks at
- * /volumeUSBN/usbshare..., eSATA disks at /volumeSATAN/satashare... . These
- * functions list the mounted volumes with their device, free space and
- * whether they can be written (a path's volume root: vemo_volume_path.h).
- *
- * Threads and processes: the SDK's rule (docs/architecture.md). */
+/* The mounted volumes of the box: the record and the internal volumes
+ * (vemo_volume_internal.h), the USB and eSATA volumes and the listing of
+ * every kind (vemo_volume_external.h). */
 #ifndef VEMO_VOLUME_LIST_H
 #define VEMO_VOLUME_LIST_H
 
-#include "vemo_volume_path.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-/* Container types of volume nodes: those of the storage space of an
- * internal volume (mixed, internal disks only, expansion units only), and
- * the one of a USB or eSATA volume from volume_mount_vol_info_get. */
-#define VOLUME_CONTAINER_MIXED 1
-#define VOLUME_CONTAINER_INTERNAL 2
-#define VOLUME_CONTAINER_EUNIT 4
-#define VOLUME_CONTAINER_EXTERNAL 8
-
-/* One mounted volume; every node is one zeroed heap block, the list is
- * freed with volume_mount_vol_info_free. Sizes in bytes. */
-typedef struct _tag_VEMOVOLINFOLIST_ {
-    int volNum;                      /* N of the root (0 for a whole-disk eSATA volume) */
-    int volType;                     /* VOLUME_TYPE bit */
-    int containerType;               /* VOLUME_CONTAINER_* (0 for external volumes of the
-                                        all-volume enumeration) */
-    int fsType;                      /* FS_TYPE code (vemo_fs.h), -1 when not mounted */
-    char szDevice[32];               /* the device */
-    int mounted;                     /* 1 mounted, 0 not */
-    char szMountPath[32];            /* the volume root */
-    unsigned long long ullAvailable; /* bytes available (0 when not mounted) */
-    unsigned long long ullTotal;     /* bytes of the file system (0 when not mounted) */
-    int usable;                      /* 1 when mounted read-write and healthy */
-    struct _tag_VEMOVOLINFOLIST_ *next;
-} VEMOVOLINFOLIST;
-
-/* The mounted internal volumes, sorted by number (only the first one with
- * `blOnlyFirst`). NULL when there is none or on failure. */
-VEMOVOLINFOLIST *volume_mount_vol_info_enum(int blOnlyFirst);
-
-/* The volumes of the kinds in `typeMask` (VOLUME_TYPE bits, 0 means 1):
- * internal ones sorted, USB and eSATA ones in front of them. With
- * `blOnlyFirst` the first volume found alone. NULL when none. */
-VEMOVOLINFOLIST *volume_mount_vol_all_enum(int blOnlyFirst, int typeMask);
-
-/* Fills `pInfo` (caller storage; may be NULL for internal volumes) with the
- * mounted volume that holds the absolute path `szPath`; its `next` is left
- * alone. 0; -1 with 0x0D00 (bad path), 0x0200 or 0x0600 (no such mounted
- * volume). */
-int volume_mount_vol_info_get(const char *szPath, VEMOVOLINFOLIST *pInfo);
-
-/* 1 when the volume that holds the path is mounted read-write and healthy;
- * 0 when not, or when it cannot be told (0x0D00, 0xBE00, or the code of the
- * failed lookup). */
-int volume_is_writable(const char *szPath);
-
-/* Frees every node of the list; NULL is accepted. */
-void volume_mount_vol_info_free(VEMOVOLINFOLIST *pList);
-
-/* The volumes of USB disks and of eSATA disks, put in front of `pList`
- * (with `blOnlyFirst`, nothing is added to a list that holds a volume, and
- * at most one volume is added). The new head of the list. */
-VEMOVOLINFOLIST *volume_mount_vol_usb_enum(int blOnlyFirst, VEMOVOLINFOLIST *pList);
-VEMOVOLINFOLIST *volume_mount_vol_sata_enum(int blOnlyFirst, VEMOVOLINFOLIST *pList);
-
-#ifdef __cplusplus
-}
-#endif
+#include "vemo_volume_external.h"
+#include "vemo_volume_internal.h"
 
 #endif

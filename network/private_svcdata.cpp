@@ -13,7 +13,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "devices/vemo_volume_folder.h"
-#include "vemo_service_share.h"
+#include "vemo_service_link.h"
 #include "network/vemo_svcdata.h"
 
 namespace vemo::svcdata {

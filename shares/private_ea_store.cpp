@@ -12,7 +12,7 @@
 #include "private/vemo_fixed_file.h"
 #include "private/vemo_log.h"
 #include "vemo_ea.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_index.h"
 #include "vlibc_proc.h"
 

@@ -6,6 +6,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_share.h"
+#include "vemo_volume_path.h"
 #include "vlibc_file.h"
 #include "vlibc_info.h"
 

@@ -21,7 +21,7 @@
 #include "updater/analyse/updt_version.h"
 #include "updater/boot/usb/vemo_boot.h"
 #include "vemo_disk.h"
-#include "vemo_system.h"
+#include "vemo_system_boot.h"
 #include "vlibc_proc.h"
 
 namespace {

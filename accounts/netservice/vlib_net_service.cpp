@@ -5,13 +5,13 @@
 
 #include <initializer_list>
 
-#include "vemo_afp.h"
+#include "vemo_afp_settings.h"
 #include "vemo_daemon_ctrl.h"
 #include "vemo_ftp_settings.h"
 #include "vemo_netservice.h"
 #include "vemo_plugin.h"
 #include "vemo_samba_state.h"
-#include "vemo_system.h"
+#include "vemo_netbkp.h"
 #include "vlibc_file.h"
 #include "vlibc_lock.h"
 #include "vlibc_proc.h"

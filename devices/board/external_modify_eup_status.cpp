@@ -8,7 +8,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_autopower_conf.h"
-#include "vemo_system.h"
+#include "vemo_wol.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "vemo_system.h"
+#include "vemo_wol.h"
 #include "vlibc_file.h"
 
 extern "C" int net_wol_is_enabled(const char *interface)

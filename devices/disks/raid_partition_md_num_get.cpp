@@ -2,7 +2,7 @@
 #include <stdio.h>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_superblock.h"
 
 extern "C" int raid_partition_md_num_get(const char *szDevPath, int *pMdNum)
 {

@@ -11,7 +11,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
 #include "private/vemo_run.h"
-#include "vemo_raid.h"
+#include "vemo_raid_superblock.h"
 #include "devices/vemo_raid_create.h"
 #include "vlibc_string.h"
 

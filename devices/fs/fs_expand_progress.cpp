@@ -1,5 +1,5 @@
 // The percentage of a running file-system expansion (resize2fs).
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <stdio.h>
 #include <stdlib.h>

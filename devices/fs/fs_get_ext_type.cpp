@@ -1,5 +1,5 @@
 // ext3 or ext4, from a device's super block.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 extern "C" int fs_get_ext_type(const char *szDevPath)
 {

@@ -1,5 +1,5 @@
 // ext3 or ext4 of the device mounted at a volume path.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include "private/vemo_log.h"
 

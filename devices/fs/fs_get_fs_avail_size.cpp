@@ -1,5 +1,5 @@
 // Bytes available to users on the file system holding a path.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <sys/statfs.h>
 

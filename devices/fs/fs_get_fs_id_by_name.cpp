@@ -1,5 +1,5 @@
 // The FS_TYPE code of a file-system type name, and the name table.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <string.h>
 

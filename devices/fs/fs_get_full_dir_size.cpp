@@ -4,7 +4,7 @@
 // the process's directory and without following symbolic links; a
 // directory met again below itself (a bind mount of an ancestor) is
 // skipped, so the walk always ends.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Whether a mount point lies at a path or below it.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // Frees a file-system record.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <stdlib.h>
 

@@ -1,5 +1,5 @@
 // The file system mounted at one mount point.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <stdlib.h>
 

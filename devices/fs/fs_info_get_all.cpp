@@ -1,5 +1,5 @@
 // The file systems mounted at a list of mount points.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <stdio.h>
 #include <stdlib.h>

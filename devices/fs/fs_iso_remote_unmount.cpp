@@ -1,5 +1,5 @@
 // Unmounts the ISO, UDF and CIFS mounts at a path (and below it).
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <string.h>
 

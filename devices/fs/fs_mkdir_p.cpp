@@ -3,7 +3,7 @@
 // The path is walked one component at a time from an open directory
 // (lstat and openat, never following a link), so a symbolic link planted in
 // a share cannot make the walk create or chown anything outside it.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Blocks done and total of a running mkfs.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <errno.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
 // The mount points of the mount table, optionally filtered.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // Whether a device carries the system's own reiserfs tag.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The file-system type from a device's super block.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The FS_TYPE bit of a file-system type name.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The device mounted at the volume that holds a path.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <limits.h>
 #include <stdlib.h>

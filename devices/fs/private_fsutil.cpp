@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 namespace vemo {
 

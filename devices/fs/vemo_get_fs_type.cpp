@@ -1,5 +1,5 @@
 // The type of the file system holding a path.
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 #include <errno.h>
 #include <unistd.h>

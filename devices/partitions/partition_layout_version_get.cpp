@@ -6,7 +6,7 @@
 
 #include "vemo_external.h"
 #include "vemo_partition.h"
-#include "vemo_raid.h"
+#include "vemo_raid_superblock.h"
 #include "vlibc_info.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
 #include "vemo_partition.h"
-#include "vemo_raid.h"
+#include "vemo_raid_superblock.h"
 #include "vlibc_info.h"
 
 extern "C" int raid_disk_is_used_by_raid(const char *szDiskPath, int *pMdNum)

@@ -6,7 +6,7 @@
 
 #include "private/vemo_log.h"
 #include "services/vemo_ext_disks.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 extern "C" VEMOVOLINFOLIST *volume_mount_vol_parts_append(int blOnlyFirst, VEMOVOLINFOLIST *pList,
                                                           const VOLUME_PARTS_INFO *pInfo, const char *szDevName)

@@ -15,7 +15,7 @@
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
 #include "services/vemo_ext_disks.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "private/vemo_mounts.h"
 #include "vemo_usb.h"
 

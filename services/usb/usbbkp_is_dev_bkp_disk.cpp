@@ -7,7 +7,7 @@
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vlibc_file.h"
 
 namespace {

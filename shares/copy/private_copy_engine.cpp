@@ -18,7 +18,7 @@
 #include "private/vemo_run.h"
 #include "vemo_copy_engine.h"
 #include "vemo_ea_store.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vlibc_error.h"
 
 namespace vemo::copy {

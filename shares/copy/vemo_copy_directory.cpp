@@ -19,7 +19,7 @@
 #include "vemo_copy.h"
 #include "vemo_copy_engine.h"
 #include "vemo_ea.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vlibc_error.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "vemo_copy.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_index.h"
 #include "vlibc_error.h"
 

@@ -7,7 +7,7 @@
 #include "private/vemo_guarded.h"
 #include "vemo_ea.h"
 #include "vemo_ea_store.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_index.h"
 
 namespace {

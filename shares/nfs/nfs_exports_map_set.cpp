@@ -3,7 +3,7 @@
 #include <stdio.h>
 
 #include "private/vemo_log.h"
-#include "vemo_fs.h"
+#include "vemo_fs_ext_dev.h"
 #include "vemo_nfs.h"
 
 extern "C" int nfs_exports_map_set(const char *szPath, const VEMO_NFS_EXT_RULE_LIST *pRules)

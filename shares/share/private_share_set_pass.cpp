@@ -14,7 +14,7 @@
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_lock_bits.h"
 #include "private/vemo_log.h"
-#include "vemo_afp.h"
+#include "vemo_afp_time_machine.h"
 #include "vemo_ea.h"
 #include "vemo_index.h"
 #include "vemo_share_info_reads.h"

@@ -1,7 +1,7 @@
 // VEMOShareNameStatusGet: the status bits a share name implies.
 #include <strings.h>
 
-#include "vemo_service_share.h"
+#include "vemo_service_link.h"
 #include "vemo_share.h"
 #include "vemo_share_info_reads.h"
 #include "vlibc_info.h"

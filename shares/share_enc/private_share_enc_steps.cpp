@@ -23,7 +23,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "vemo_eventlog.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_share.h"
 #include "vemo_share_enc_steps.h"
 #include "vemo_share_move.h"

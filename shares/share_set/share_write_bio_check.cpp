@@ -10,7 +10,7 @@
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_share_set.h"
 #include "vemo_space.h"
 #include "vlibc_info.h"

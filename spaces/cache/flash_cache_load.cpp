@@ -8,7 +8,7 @@
 #include "private/vemo_guarded.h"
 #include "vemo_disk.h"
 #include "vemo_flashcache_lib.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

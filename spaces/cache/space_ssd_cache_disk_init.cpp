@@ -9,7 +9,7 @@
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
 #include "vemo_partition.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space_init.h"
 #include "vlibc_info.h"
 

@@ -2,7 +2,7 @@
 // caches. A cache needs memory for its index in proportion to its size.
 #include "private/vemo_guarded.h"
 #include "vemo_flashcache_lib.h"
-#include "vemo_system.h"
+#include "vemo_system_mem.h"
 
 namespace {
 

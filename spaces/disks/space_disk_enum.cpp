@@ -3,7 +3,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "vemo_disk_info.h"
 #include "vemo_ha.h"
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space_block.h"
 #include "vemo_space_delete.h"
 #include "vemo_vspace.h"

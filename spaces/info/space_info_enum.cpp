@@ -12,7 +12,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_space_enum.h"
 #include "vemo_space_lists.h"
 #include "vemo_vspace.h"

@@ -8,7 +8,7 @@
 #include "private/vemo_guarded.h"
 #include "vemo_ebox.h"
 #include "vemo_flashcache.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space_names.h"
 #include "vemo_vspace.h"
 #include "vlibc_info.h"

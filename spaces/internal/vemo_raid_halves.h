@@ -2,7 +2,7 @@
 #ifndef VEMO_RAID_HALVES_H
 #define VEMO_RAID_HALVES_H
 
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace vemo::raid {
 

@@ -2,7 +2,7 @@
 #ifndef VEMO_RAID_LEVEL_H
 #define VEMO_RAID_LEVEL_H
 
-#include "vemo_raid.h"
+#include "vemo_raid_superblock.h"
 
 namespace vemo::raid {
 

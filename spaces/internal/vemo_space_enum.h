@@ -5,7 +5,7 @@
 #define VEMO_SPACE_ENUM_H
 
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space.h"
 
 namespace vemo::space {

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 namespace vemo::space {

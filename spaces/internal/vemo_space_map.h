@@ -6,7 +6,7 @@
 #include <string>
 
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space.h"
 
 namespace vemo::space {

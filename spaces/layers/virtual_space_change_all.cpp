@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_vspace_table.h"
 
 namespace {

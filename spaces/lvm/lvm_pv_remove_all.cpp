@@ -10,7 +10,7 @@
 #include "private/vemo_log.h"
 #include "vemo_external.h"
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

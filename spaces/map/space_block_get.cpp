@@ -1,6 +1,6 @@
 // space_block_get: the space super block of a space.
 #include "private/vemo_guarded.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space_block.h"
 
 extern "C" int space_block_get(SPACE_INFO *pSpace, VEMO_BLOCK *pBlock)

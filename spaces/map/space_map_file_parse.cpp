@@ -17,7 +17,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space.h"
 #include "vemo_space_lists.h"
 

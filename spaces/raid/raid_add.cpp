@@ -11,7 +11,7 @@
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
 #include "vemo_mdadm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
 #include "vemo_mdadm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_assemble(const RAID_ASSEMBLE_INFO *pAssemble)
 try {

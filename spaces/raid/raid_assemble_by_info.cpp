@@ -3,7 +3,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_assemble_by_info(const RAID_INFO *pInfo)
 {

@@ -10,7 +10,7 @@
 #include "private/vemo_fd.h"
 #include "private/vemo_io.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_bad_sector_remap(const char *szMdPath, int on)
 {

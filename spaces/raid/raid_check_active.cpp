@@ -4,7 +4,7 @@
 #include <string>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_sysfs.h"
 #include "vlibc_error.h"
 

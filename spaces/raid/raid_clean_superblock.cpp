@@ -7,7 +7,7 @@
 #include <string>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_clean_superblock(const RAID_INFO *pInfo, const char *szUUID)
 {

@@ -11,7 +11,7 @@
 
 #include "platform/md_device.h"
 #include "private/vemo_number.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
 #include "vemo_mdadm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "devices/vemo_raid_create.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // raid_decide_status: normal, degraded or crashed from the member states.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_level.h"
 
 extern "C" int raid_decide_status(const RAID_ARRAY_INFO *pArrayInfo, const RAID_DISK *pList, int *pStatus)

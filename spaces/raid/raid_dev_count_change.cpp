@@ -11,9 +11,9 @@
 #include "platform/scaled_sleep.h"
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_mdadm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // raid_disk_count: the members whose state has a bit of the mask.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_disk_count(const RAID_DISK *pList, int stateMask)
 {

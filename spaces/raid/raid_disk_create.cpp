@@ -7,7 +7,7 @@
 
 #include "private/vemo_log.h"
 #include "private/vemo_number.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_sysfs.h"
 #include "vlibc_error.h"
 

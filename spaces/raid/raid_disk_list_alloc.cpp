@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" RAID_DISK *raid_disk_list_alloc(void)
 {

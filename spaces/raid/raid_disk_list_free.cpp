@@ -1,7 +1,7 @@
 // raid_disk_list_free: frees every record of a member list.
 #include <stdlib.h>
 
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" void raid_disk_list_free(RAID_DISK *pList)
 {

@@ -5,7 +5,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_gen_data_scrubbing_file_path(const char *szVolPath, char *szBuf, size_t cbBuf)

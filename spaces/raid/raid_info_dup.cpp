@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" RAID_INFO *raid_info_dup(const RAID_INFO *pInfo)
 {

@@ -1,6 +1,6 @@
 // raid_info_enum: reads every md array into a RAID list.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_info_enum(RAID_LIST **ppList)

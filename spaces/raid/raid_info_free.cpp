@@ -1,7 +1,7 @@
 // raid_info_free: frees an array record with its members.
 #include <stdlib.h>
 
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" void raid_info_free(RAID_INFO *pInfo)
 {

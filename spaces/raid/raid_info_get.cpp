@@ -6,7 +6,7 @@
 #include "platform/md_device.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_level.h"
 #include "vemo_raid_sysfs.h"
 #include "vlibc_error.h"

@@ -3,7 +3,7 @@
 
 #include "platform/md_device.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_ioctl_status(int fd, int *pStatus)

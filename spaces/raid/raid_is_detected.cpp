@@ -4,7 +4,7 @@
 #include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_is_detected(const char *szMdPath)

@@ -4,7 +4,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_is_disk_belong_to(RAID_INFO *pInfo, int partNum, const char *szDiskPath)
 {

@@ -1,6 +1,6 @@
 // raid_list_count: the number of records in a RAID list.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_list_count(const RAID_LIST *pList)
 {

@@ -2,7 +2,7 @@
 // frees every node and record.
 #include <stdlib.h>
 
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" void raid_list_free(RAID_LIST *pList)
 {

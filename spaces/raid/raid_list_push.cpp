@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_list_push(RAID_LIST **ppList, RAID_INFO *pInfo)

@@ -3,7 +3,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_list_search(RAID_LIST *pList, const RAID_SEARCH *pSearch, RAID_INFO **ppInfo)
 {

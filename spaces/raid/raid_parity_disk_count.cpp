@@ -1,6 +1,6 @@
 // raid_parity_disk_count: how many members a level can lose.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_parity_disk_count(int level, int raidDisks)
 {

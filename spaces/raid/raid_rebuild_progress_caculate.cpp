@@ -5,7 +5,7 @@
 #include "vemo_by_name_allowed.h"
 #include "private/vemo_fd.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_rebuild_progress_caculate(const SzList *pPaths, uint64_t *pullDone, uint64_t *pullTotal)

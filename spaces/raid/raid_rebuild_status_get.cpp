@@ -4,7 +4,7 @@
 
 #include "platform/md_device.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_rebuild_status_get(int fd, RAID_SYNC_STATUS *pSync)

@@ -2,7 +2,7 @@
 // judges the status it ends in.
 #include "platform/scaled_sleep.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // raid_remove: stops an array and wipes the superblocks of its members.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_remove(const RAID_INFO *pInfo)
 {

@@ -4,7 +4,7 @@
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_remove_data_scrubbing(const char *szVolPath)

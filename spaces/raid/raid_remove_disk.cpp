@@ -11,7 +11,7 @@
 #include "private/vemo_log.h"
 #include "vemo_by_name_allowed.h"
 #include "vemo_mdadm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 namespace {

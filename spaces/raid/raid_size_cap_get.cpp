@@ -7,7 +7,7 @@
 
 #include "private/vemo_dir_fd.h"
 #include "private/vemo_guarded.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_superblock_zero(const char *szDevPath)
 {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_sysfs.h"
 
 extern "C" int raid_sync_action_get(int mdNum, int *pAction)

@@ -2,7 +2,7 @@
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_system_add(const char *szDiskPath)
 {

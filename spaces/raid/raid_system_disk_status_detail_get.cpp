@@ -2,7 +2,7 @@
 // swap arrays (32 when it has no member there).
 #include "private/vemo_log.h"
 #include "vemo_disk.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" int raid_system_disk_status_detail_get(const RAID_SYSTEM *pSystem, const char *szDiskPath, int *pRootState,
                                                   int *pSwapState)

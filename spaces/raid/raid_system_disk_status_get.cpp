@@ -2,7 +2,7 @@
 // repair (2) or are sound (1); 0 when it is in neither system array.
 #include "private/vemo_log.h"
 #include "vemo_disk_info.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace {
 

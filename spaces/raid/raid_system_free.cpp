@@ -1,5 +1,5 @@
 // raid_system_free: frees both system array records and clears the pair.
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 extern "C" void raid_system_free(RAID_SYSTEM *pSystem)
 {

@@ -1,6 +1,6 @@
 // raid_system_get: the root (/dev/md0) and swap (/dev/md1) arrays.
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_system_get(RAID_SYSTEM *pSystem)

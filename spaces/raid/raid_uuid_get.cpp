@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vlibc_error.h"
 
 extern "C" int raid_uuid_get(const char *szMdPath, char *szUUID, int cbUUID)

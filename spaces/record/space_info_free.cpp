@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space.h"
 
 extern "C" void space_info_free(SPACE_INFO *pList)

@@ -5,7 +5,7 @@
 
 #include "private/vemo_log.h"
 #include "vemo_lvm.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space.h"
 #include "vlibc_error.h"
 

@@ -4,7 +4,7 @@
 
 #include "private/vemo_guarded.h"
 #include "vemo_disk.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_halves.h"
 #include "vemo_space_names.h"
 #include "vemo_space_task.h"

@@ -1,7 +1,7 @@
 // space_raid_add_disk: adds partitions to an array of a space and records
 // the new disks in the space's super blocks.
 #include "private/vemo_guarded.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_space_block.h"
 #include "vemo_space_task.h"
 

@@ -8,7 +8,7 @@
 
 #include "private/vemo_guarded.h"
 #include "private/vemo_log.h"
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 #include "vemo_raid_halves.h"
 #include "vemo_space.h"
 #include "vemo_space_names.h"

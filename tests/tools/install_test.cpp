@@ -1,6 +1,7 @@
 // The SDK as the box's image takes it: `cmake --install` into a staging
 // tree, then a caller of the SDK (a C program of the box, of this build's
-// target) built against that tree through pkg-config and run.
+// target) built against that tree through pkg-config and run, and each
+// installed header compiled alone with the same flags.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,16 +94,45 @@ TEST(Install, ACallerBuildsAgainstTheInstalledSdk)
               0)
         << flags;
     EXPECT_NE(flags.find("-lvemosdk"), std::string::npos) << flags;
+    auto add_words = [](std::vector<std::string> *argv, const std::string &words) {
+        size_t at = 0;
+        while ((at = words.find_first_not_of(" \n", at)) != std::string::npos) {
+            size_t end = words.find_first_of(" \n", at);
+            argv->push_back(words.substr(at, end - at));
+            at = end;
+        }
+    };
     WriteFile("/tmp/caller.c", kCaller);
     std::vector<std::string> argv = cc;
     argv.insert(argv.end(), {"-Wall", "-Werror", "-o", "/tmp/caller", "/tmp/caller.c"});
-    size_t at = 0;
-    while ((at = flags.find_first_not_of(" \n", at)) != std::string::npos) {
-        size_t end = flags.find_first_of(" \n", at);
-        argv.push_back(flags.substr(at, end - at));
-        at = end;
-    }
+    add_words(&argv, flags);
     ASSERT_EQ(RunTool(argv, &out), 0) << out;
+
+    // Every installed header compiles alone in a C caller with the SDK's
+    // flags: a header made of parts finds each part installed, and each part
+    // includes what its declarations need.
+    std::string cflags;
+    ASSERT_EQ(RunTool({"/usr/bin/env", "PKG_CONFIG_PATH=" + lib + "/pkgconfig",
+                       "PKG_CONFIG_LIBDIR=/usr/lib/" + arch + "/pkgconfig:/usr/share/pkgconfig", "pkg-config",
+                       "--cflags", "vemosdk"},
+                      &cflags),
+              0)
+        << cflags;
+    std::vector<std::string> headers = cc;
+    headers.insert(headers.end(), {"-Wall", "-Werror", "-fsyntax-only"});
+    add_words(&headers, cflags);
+    std::filesystem::create_directories("/tmp/headers");
+    size_t units = 0;
+    for (const auto &e : std::filesystem::directory_iterator(prefix + "/include/vemo")) {
+        if (e.path().extension() != ".h") continue;
+        const std::string unit = "/tmp/headers/" + e.path().stem().string() + ".c";
+        WriteFile(unit, "#include \"" + e.path().filename().string() + "\"\n");
+        headers.push_back(unit);
+        units++;
+    }
+    ASSERT_GT(units, 1u);
+    out.clear();
+    EXPECT_EQ(RunTool(headers, &out), 0) << out;
 
     // A file past 4 GiB with a creation time older than its other times.
     WriteFile("/tmp/data", "");

@@ -11,7 +11,7 @@
 #include "updater/reports/updt_report.h"
 #include "updater/analyse/updt_version.h"
 #include "vemo_disk.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_volume.h"
 #include "vlibc_szlist.h"
 

@@ -6,7 +6,7 @@
 
 #include "private/vemo_log.h"
 #include "updater/analyse/updt_version.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vemo_volume.h"
 #include "vlibc_szlist.h"
 

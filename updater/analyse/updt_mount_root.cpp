@@ -5,7 +5,7 @@
 
 #include "private/vemo_log.h"
 #include "updater/analyse/updt_version.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 #include "vlibc_proc.h"
 
 extern "C" int UPDTMountRoot(const char *szDevice)

@@ -13,7 +13,7 @@
 #include "updater/updt_stages.h"
 #include "updater/analyse/updt_version.h"
 #include "vemo_disk.h"
-#include "vemo_system.h"
+#include "vemo_system_boot.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "vemo_raid.h"
+#include "vemo_raid_array.h"
 
 namespace vemo::raid {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "vemo_service_share.h"
+#include "vemo_service_link.h"
 
 namespace vemo::servtable {
 

@@ -9,7 +9,7 @@
 #include "private/vemo_log.h"
 #include "private/vemo_run.h"
 #include "updater/boot/lock/boot_fs_check.h"
-#include "vemo_fs.h"
+#include "vemo_fs_info.h"
 
 namespace vemo::bootlock {
 

@@ -15,7 +15,7 @@
 #include "updater/boot/lock/boot_lock.h"
 #include "updater/boot/lock/boot_lock_holder.h"
 #include "updater/boot/lock/boot_lock_state.h"
-#include "vemo_system.h"
+#include "vemo_system_boot.h"
 
 namespace {
 
