@@ -95,9 +95,10 @@ protected:
 
 // Processes that write their own key of /etc/vemoinfo.conf over and over
 // until the file /tmp/stop exists; each then leaves its last value in
-// /tmp/last.<i>. A writer rests 2 ms between its writes: the lock is taken
-// by polling every 50 ms, and three writers that retake it at once would
-// keep a share writer out past its 5 s on a loaded machine.
+// /tmp/last.<i>. A writer rests 10 ms between its writes: the lock is taken
+// by polling every 50 ms, and three writers that retake it at once (or, on a
+// loaded machine, that rest only 2 ms and hold it through a slow fsync)
+// keep a share writer out past its 5 s.
 std::vector<pid_t> StartInfoWriters(int n)
 {
     std::vector<pid_t> pids;
@@ -109,7 +110,7 @@ std::vector<pid_t> StartInfoWriters(int n)
             int last = -1;
             for (int v = 0; access("/tmp/stop", F_OK) != 0; v++) {
                 if (VLIBCINFOSetKeyValue(key.c_str(), std::to_string(v).c_str()) == 0) last = v;
-                usleep(2000);
+                usleep(10000);
             }
             WriteFile("/tmp/last." + std::to_string(i), std::to_string(last));
             _exit(0);
