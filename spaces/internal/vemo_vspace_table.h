@@ -23,14 +23,27 @@ inline constexpr unsigned kLockPauseMs = 50;
 inline constexpr size_t kMaxKey = 511;
 inline constexpr size_t kMaxEntry = 1023;
 
-// The rows in use, bottom up, ended by a row whose type is 0.
+// The layer kinds in use, bottom up, ended by a row whose type is 0: only
+// their type and szName are read from these rows, so the code that finds a
+// layer by its name links none of the drivers (private_vspace_names.cpp).
+const VSPACE_LAYER_IMPL *Names();
+// The number of kinds before the end row.
+int NameCount();
+// The row of a layer type with its name, or NULL (nothing logged).
+const VSPACE_LAYER_IMPL *NameOf(int type);
+// What Names() reads from: `rows` (ended by a type-0 row), or the box's own
+// kinds for NULL. Only ReplaceRows calls it, so that both views stay one.
+void ReplaceNames(const VSPACE_LAYER_IMPL *rows);
+
+// The rows in use with their driver slots, in the order of Names()
+// (private_vspace_table.cpp).
 const VSPACE_LAYER_IMPL *Rows();
 // The number of rows before the end row.
 int RowCount();
 // The row of a layer type, or NULL (nothing logged).
 const VSPACE_LAYER_IMPL *RowOf(int type);
-// Replaces the table by `rows` (ended by a type-0 row), for tests of the
-// generic layer code; NULL puts the box's own table back.
+// Replaces the table by `rows` (ended by a type-0 row), names and slots, for
+// tests of the generic layer code; NULL puts the box's own table back.
 void ReplaceRows(const VSPACE_LAYER_IMPL *rows);
 
 // The value of an item, or NULL when the hash lacks it.

@@ -6,8 +6,8 @@ extern "C" int virtual_space_impl_under_path_get(int type, const SzHash *pHash, 
     if (!VEMO_ARG_OK(NULL != pHash && NULL != szBuf && 0 < cbBuf, cbBuf)) return -1;
     // Top down: below the row of the type, the first layer present.
     bool passed = false;
-    for (int i = vemo::vspace::RowCount() - 1; i >= 0; i--) {
-        const VSPACE_LAYER_IMPL &row = vemo::vspace::Rows()[i];
+    for (int i = vemo::vspace::NameCount() - 1; i >= 0; i--) {
+        const VSPACE_LAYER_IMPL &row = vemo::vspace::Names()[i];
         if (passed && vemo::vspace::HasLayerItem(pHash, row.szName))
             return vemo::vspace::CopyOut(vemo::vspace::Item(pHash, row.szName), szBuf, cbBuf) ? 0 : -1;
         if (row.type == type) passed = true;

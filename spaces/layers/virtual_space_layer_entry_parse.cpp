@@ -23,7 +23,7 @@ VSPACE_LAYER_ITEM *NewItem(std::string_view name, std::string_view value)
     item->szValue = texts + name.size() + 1;
     memcpy(item->szValue, value.data(), value.size());
     const VSPACE_LAYER_IMPL *row = nullptr;
-    for (const VSPACE_LAYER_IMPL *r = vemo::vspace::Rows(); r->type != 0; r++) {
+    for (const VSPACE_LAYER_IMPL *r = vemo::vspace::Names(); r->type != 0; r++) {
         if (r->szName && name == r->szName) {
             row = r;
             break;

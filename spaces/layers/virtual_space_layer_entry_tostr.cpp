@@ -22,7 +22,7 @@ try {
         text += value;
     };
     add(VSPACE_ITEM_SPACE, true);
-    for (const VSPACE_LAYER_IMPL *row = vemo::vspace::Rows(); row->type != 0; row++) {
+    for (const VSPACE_LAYER_IMPL *row = vemo::vspace::Names(); row->type != 0; row++) {
         if (row->szName) add(row->szName, false);
     }
     add(VSPACE_ITEM_REFERENCE, false);

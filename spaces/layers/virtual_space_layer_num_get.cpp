@@ -10,8 +10,8 @@ extern "C" int virtual_space_layer_num_get(const SPACE_INFO *pSpace, int *pMask)
         return -1;
     }
     int mask = 0;
-    for (int i = vemo::vspace::RowCount() - 1; i >= 0; i--) {
-        const VSPACE_LAYER_IMPL &row = vemo::vspace::Rows()[i];
+    for (int i = vemo::vspace::NameCount() - 1; i >= 0; i--) {
+        const VSPACE_LAYER_IMPL &row = vemo::vspace::Names()[i];
         if (vemo::vspace::HasLayerItem(hash, row.szName)) mask |= row.type;
     }
     VLIBCSzHashFree(hash);

@@ -8,7 +8,7 @@ extern "C" int virtual_space_layer_path_get(int layerType, const VSPACE_LAYER_PA
                                             size_t cbBuf)
 {
     if (!VEMO_ARG_OK(NULL != szBuf && NULL != pQuery && 0 < cbBuf, cbBuf)) return -1;
-    const VSPACE_LAYER_IMPL *row = vemo::vspace::RowOf(layerType);
+    const VSPACE_LAYER_IMPL *row = vemo::vspace::NameOf(layerType);
     if (!row || !row->szName) {
         VEMO_LOG("Unknown vspace type: %d ", layerType);
         VEMO_SET_ERR(VLIBERR_BAD_PARAMETER);

@@ -12,7 +12,7 @@ namespace {
 // True when the hash names no layer: the space's line must go.
 bool WithoutLayers(const SzHash *pHash)
 {
-    for (const VSPACE_LAYER_IMPL *row = vemo::vspace::Rows(); row->type != 0; row++) {
+    for (const VSPACE_LAYER_IMPL *row = vemo::vspace::Names(); row->type != 0; row++) {
         if (row->szName && VLIBCSzHashGetValue(pHash, row->szName)) return false;
     }
     return true;

@@ -390,9 +390,13 @@ TEST(LayerTable, RowsAndDevicesBeneath)
         const char *name;
     } rows[] = {{VSPACE_LAYER_HA, "HA"}, {VSPACE_LAYER_SNAPSHOT_ORG, "SNAPSHOT_ORG"}, {VSPACE_LAYER_FCACHE, "FCACHE"}};
     ASSERT_EQ(vemo::vspace::RowCount(), 3);
+    // The names the lookups by name read are those of the driver rows.
+    ASSERT_EQ(vemo::vspace::NameCount(), 3);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(vemo::vspace::Rows()[i].type, rows[i].type);
         EXPECT_STREQ(virtual_space_impl_name_get(rows[i].type), rows[i].name);
+        EXPECT_EQ(vemo::vspace::Names()[i].type, rows[i].type);
+        EXPECT_STREQ(vemo::vspace::Names()[i].szName, rows[i].name);
     }
     SyslogCapture log;
     EXPECT_EQ(virtual_space_impl_find(3), nullptr);
@@ -412,7 +416,9 @@ TEST(LayerTable, RowsAndDevicesBeneath)
                                           {}};
         vemo::vspace::ReplaceRows(bare);
         EXPECT_EQ(virtual_space_impl_conf_free(VSPACE_LAYER_HA, &conf), &conf) << "no ConfFree: still the caller's";
+        EXPECT_EQ(vemo::vspace::NameCount(), 1) << "the names follow the rows replaced";
         vemo::vspace::ReplaceRows(nullptr);
+        EXPECT_EQ(vemo::vspace::NameOf(VSPACE_LAYER_FCACHE), vemo::vspace::Names() + 2);
     }
 
     Hash h;

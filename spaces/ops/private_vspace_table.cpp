@@ -1,6 +1,5 @@
-// The layer table of the box: one row per layer kind, bottom up.
-#include <string.h>
-
+// The layer table of the box: one row per layer kind, bottom up, with the
+// slots of its driver.
 #include "vemo_flashcache_lib.h"
 #include "vemo_vspace_ha.h"
 #include "vemo_vspace_snapshot_origin.h"
@@ -45,27 +44,10 @@ const VSPACE_LAYER_IMPL *RowOf(int type)
     return nullptr;
 }
 
-void ReplaceRows(const VSPACE_LAYER_IMPL *rows) { g_rows = rows ? rows : kBoxRows; }
-
-const char *Item(const SzHash *pHash, const char *szName)
+void ReplaceRows(const VSPACE_LAYER_IMPL *rows)
 {
-    return pHash && szName ? VLIBCSzHashGetValue(pHash, szName) : nullptr;
-}
-
-bool HasLayerItem(const SzHash *pHash, const char *szName)
-{
-    const char *v = Item(pHash, szName);
-    return v && *v;
-}
-
-bool CopyOut(const std::string &text, char *szBuf, size_t cbBuf)
-{
-    if (!szBuf || text.size() >= cbBuf) {
-        VEMO_SET_ERR(VLIBERR_BUFFER_TOO_SMALL);
-        return false;
-    }
-    memcpy(szBuf, text.c_str(), text.size() + 1);
-    return true;
+    g_rows = rows ? rows : kBoxRows;
+    ReplaceNames(rows);
 }
 
 const VSPACE_LAYER_IMPL *DriverRow(bool argsOk, int type, SourcePos where)
@@ -78,23 +60,6 @@ const VSPACE_LAYER_IMPL *DriverRow(bool argsOk, int type, SourcePos where)
     const VSPACE_LAYER_IMPL *row = virtual_space_impl_find(type);
     if (!row) VLIBCErrorStateSet(VLIBERR_NO_IMPLEMENTATION, where.file, where.line);
     return row;
-}
-
-int RecordLayerDevice(SzHash **ppHash, const SPACE_INFO *pSpace, const VSPACE_LAYER_IMPL &row, char *device,
-                      char *szDevice, size_t cbDevice)
-{
-    device[VSPACE_DEVICE_SIZE - 1] = '\0';
-    if (VLIBCSzHashSetValue(ppHash, VSPACE_ITEM_REFERENCE, pSpace->szReference) < 0 ||
-        VLIBCSzHashSetValue(ppHash, VSPACE_ITEM_SPACE, pSpace->szPath) < 0 ||
-        VLIBCSzHashSetValue(ppHash, row.szName, device) < 0)
-        return -1;
-    return CopyOut(device, szDevice, cbDevice) ? 0 : -1;
-}
-
-int DropLayerDevice(SzHash *pHash, const VSPACE_LAYER_IMPL &row, const char *szUnder, char *szDevice, size_t cbDevice)
-{
-    VLIBCSzHashRemoveKey(pHash, row.szName);
-    return CopyOut(szUnder, szDevice, cbDevice) ? 0 : -1;
 }
 
 }  // namespace vemo::vspace
