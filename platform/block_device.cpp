@@ -17,6 +17,15 @@ int BlockDeviceSize64(int fd, uint64_t *bytes)
     }
     struct stat st;
     if (fstat(fd, &st) != 0) return -1;
+    return BlockDeviceSize64(fd, st, bytes);
+}
+
+int BlockDeviceSize64(int fd, const struct stat &st, uint64_t *bytes)
+{
+    if (!bytes) {
+        errno = EINVAL;
+        return -1;
+    }
     if (S_ISREG(st.st_mode)) {
         *bytes = static_cast<uint64_t>(st.st_size);
         return 0;

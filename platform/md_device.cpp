@@ -1,7 +1,9 @@
 #include "platform/md_device.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <glob.h>
 #include <linux/fs.h>
 #include <linux/major.h>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_device.h"
 #include "private/vemo_number.h"
 
 namespace vemo::platform {
@@ -45,13 +48,28 @@ struct Reading {
     struct Folder {
         std::string path;
         bool found;
+        int fd;  // the open folder, or -1
+        bool listed;
     };
-    std::vector<File> files;
+    std::vector<File> files;  // an array's record reads about ten
     std::vector<Listing> listings;
     std::vector<Folder> folders;
     // The descriptor the answers were asked on and its status.
     int nodeFd = -1;
     struct stat node {};
+    // The descriptor opened under a name known not to be a link, and the
+    // sysfs folder that name gives.
+    int namedFd = -1;
+    std::string namedDir;
+
+    Reading() = default;
+    Reading(const Reading &) = delete;
+    Reading &operator=(const Reading &) = delete;
+    ~Reading()
+    {
+        for (const Folder &f : folders)
+            if (f.fd >= 0) close(f.fd);
+    }
 };
 
 thread_local Reading *t_reading = nullptr;
@@ -67,16 +85,93 @@ void Remember(std::vector<T> &list, E &&entry)
     }
 }
 
+// The folder as the reading alive on this thread found it, looked for
+// once: within a reading it is opened (and stays open), and only a folder
+// that cannot be opened is looked for by name. NULL without a reading, or
+// when the reading cannot keep it.
+Reading::Folder *KeptFolder(const std::string &path)
+{
+    if (!t_reading) return nullptr;
+    for (Reading::Folder &f : t_reading->folders)
+        if (f.path == path) return &f;
+    Reading::Folder fresh{path, true, open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), false};
+    if (fresh.fd < 0) {
+        struct stat st;
+        fresh.found = errno != ENOENT && stat(path.c_str(), &st) == 0;
+    }
+    const size_t before = t_reading->folders.size();
+    try {
+        t_reading->folders.push_back(fresh);
+    } catch (...) {
+    }
+    if (t_reading->folders.size() == before) {
+        if (fresh.fd >= 0) close(fresh.fd);
+        return nullptr;
+    }
+    return &t_reading->folders.back();
+}
+
 // Whether the folder exists, looked for once per reading.
 bool FolderFound(const std::string &path)
 {
-    if (t_reading)
-        for (const Reading::Folder &f : t_reading->folders)
-            if (f.path == path) return f.found;
+    if (const Reading::Folder *f = KeptFolder(path)) return f->found;
     struct stat st;
-    const bool found = stat(path.c_str(), &st) == 0;
-    if (t_reading) Remember(t_reading->folders, Reading::Folder{path, found});
-    return found;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A sysfs file opened for reading: from an open folder of the reading when
+// it lies below one.
+int OpenSysfsFile(const char *path)
+{
+    if (t_reading) {
+        const size_t len = strlen(path);
+        for (const Reading::Folder &f : t_reading->folders) {
+            const size_t n = f.path.size();
+            if (f.fd >= 0 && len > n + 1 && path[n] == '/' && f.path.compare(0, n, path, n) == 0)
+                return openat(f.fd, path + n + 1, O_RDONLY | O_CLOEXEC);
+        }
+    }
+    return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+// glob(3) of a pattern "FOLDER/NAME-PATTERN" whose folder has no pattern
+// characters (nor "//"), answered from the folder the reading keeps open: the entries
+// fnmatch takes as glob takes them (a leading dot only matched by a dot),
+// as paths sorted by strcoll as glob sorts them. False when that does not
+// apply (no reading, another kind of pattern, the folder not open), for
+// glob(3) to answer.
+bool ListKeptFolder(const std::string &pattern, int *rc, std::vector<std::string> &paths)
+{
+    const size_t slash = pattern.rfind('/');
+    if (!t_reading || slash == std::string::npos || slash == 0 || slash + 1 == pattern.size() ||
+        pattern[slash - 1] == '/' || pattern.find_first_of("*?[\\") < slash)
+        return false;
+    const std::string dir = pattern.substr(0, slash), name = pattern.substr(slash + 1);
+    Reading::Folder *kept = KeptFolder(dir);
+    if (!kept || kept->fd < 0) return false;
+    Reading::Folder &f = *kept;
+    if (f.listed && lseek(f.fd, 0, SEEK_SET) != 0) return false;
+    f.listed = true;
+    paths.clear();
+    alignas(struct dirent64) char buf[8192];
+    for (;;) {
+        const ssize_t got = getdents64(f.fd, buf, sizeof buf);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *e = reinterpret_cast<const struct dirent64 *>(buf + at);
+            at += e->d_reclen;
+            // A pattern that begins with a plain character takes only
+            // names that begin with it.
+            if (!strchr("*?[\\", name[0]) && e->d_name[0] != name[0]) continue;
+            if (fnmatch(name.c_str(), e->d_name, FNM_PERIOD) == 0) paths.push_back(dir + "/" + e->d_name);
+        }
+    }
+    // glob's sort keeps the order of the folder between names strcoll
+    // finds equal.
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const std::string &a, const std::string &b) { return strcoll(a.c_str(), b.c_str()) < 0; });
+    *rc = paths.empty() ? GLOB_NOMATCH : 0;
+    return true;
 }
 
 constexpr unsigned long kMdArrayStatus = _IOR(9, 0x61, int32_t);
@@ -84,9 +179,9 @@ constexpr unsigned long kMdSyncStatus = _IOR(9, 0x60, uint64_t[3]);
 static_assert(kMdArrayStatus == 0x80040961UL && kMdSyncStatus == 0x80180960UL);
 static_assert(sizeof(mdu_array_info_t) == sizeof(MdArrayInfo));
 
-// Whether the descriptor is an md node; its status in *st (zeroed when
-// fstat fails).
-bool IsMdNode(int fd, struct stat *st)
+// The status of the descriptor the answers are asked on, taken once per
+// reading; false (and *st zeroed) when fstat fails.
+bool NodeStatus(int fd, struct stat *st)
 {
     if (t_reading && t_reading->nodeFd == fd && fd >= 0) {
         *st = t_reading->node;
@@ -97,7 +192,33 @@ bool IsMdNode(int fd, struct stat *st)
         t_reading->nodeFd = fd;
         t_reading->node = *st;
     }
-    return S_ISBLK(st->st_mode) && major(st->st_rdev) == MD_MAJOR;
+    return true;
+}
+
+// Whether the descriptor is an md node; its status in *st (zeroed when
+// fstat fails).
+bool IsMdNode(int fd, struct stat *st)
+{
+    return NodeStatus(fd, st) && S_ISBLK(st->st_mode) && major(st->st_rdev) == MD_MAJOR;
+}
+
+// "/sys/block/mdN" for a node name ending in "mdN", or "".
+std::string SysDirOf(const char *path)
+{
+    const char *base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    int num = -1;
+    // "md" and up to nine digits read directly, anything else by sscanf.
+    size_t digits = 0;
+    if (base[0] == 'm' && base[1] == 'd')
+        while (digits <= 9 && base[2 + digits] >= '0' && base[2 + digits] <= '9') ++digits;
+    if (digits >= 1 && digits <= 9 && base[2 + digits] == '\0') {
+        num = vemo::LeadingSignedInt(base + 2);
+    } else {
+        char tail = 0;
+        if (sscanf(base, "md%d%c", &num, &tail) != 1 || num < 0) return "";
+    }
+    return "/sys/block/md" + std::to_string(num);
 }
 
 // "/sys/block/mdN" for the name the descriptor was opened under, or "".
@@ -113,6 +234,7 @@ std::string SysDir(int fd, const struct stat &node)
         struct timespec ctime {};
         std::string dir;
     };
+    if (t_reading && t_reading->namedFd == fd && fd >= 0) return t_reading->namedDir;
     thread_local Last last;
     if (node.st_ino != 0 && last.fd == fd && last.dev == node.st_dev && last.ino == node.st_ino &&
         last.ctime.tv_sec == node.st_ctim.tv_sec && last.ctime.tv_nsec == node.st_ctim.tv_nsec)
@@ -122,12 +244,9 @@ std::string SysDir(int fd, const struct stat &node)
     ssize_t n = readlink(link, path, sizeof path - 1);
     if (n <= 0) return "";
     path[n] = '\0';
-    const char *base = strrchr(path, '/');
-    base = base ? base + 1 : path;
-    int num = -1;
-    char tail = 0;
-    if (sscanf(base, "md%d%c", &num, &tail) != 1 || num < 0) return "";
-    last = Last{fd, node.st_dev, node.st_ino, node.st_ctim, "/sys/block/md" + std::to_string(num)};
+    std::string dir = SysDirOf(path);
+    if (dir.empty()) return "";
+    last = Last{fd, node.st_dev, node.st_ino, node.st_ctim, std::move(dir)};
     return last.dir;
 }
 
@@ -176,6 +295,31 @@ MdSysfsReading::MdSysfsReading() : owner_(false)
     if (t_reading) return;
     t_reading = new (std::nothrow) Reading;
     owner_ = t_reading != nullptr;
+    try {
+        if (t_reading) t_reading->files.reserve(10);
+    } catch (...) {
+    }
+}
+
+void MdSysfsNodeOpened(int fd, const char *path)
+{
+    if (!t_reading || fd < 0 || !path) return;
+    // A name that does not end in "mdN" (".", "..", a trailing slash) is
+    // left to the kernel's answer.
+    try {
+        std::string dir = SysDirOf(path);
+        if (dir.empty()) return;
+        t_reading->namedDir = std::move(dir);
+        t_reading->namedFd = fd;
+    } catch (...) {
+    }
+}
+
+int MdNodeSize64(int fd, uint64_t *bytes)
+{
+    struct stat st;
+    if (!NodeStatus(fd, &st)) return -1;
+    return BlockDeviceSize64(fd, st, bytes);
 }
 
 MdSysfsReading::~MdSysfsReading()
@@ -199,7 +343,7 @@ int MdSysfsRead(const char *path, char *buf, size_t max, ssize_t *got)
     Reading::File fresh{};
     if (!seen) {
         char text[kSysfsTextMax];
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        const int fd = OpenSysfsFile(path);
         if (fd < 0) {
             fresh.openErr = errno;
         } else {
@@ -250,6 +394,20 @@ int MdSysfsGlob(const std::string &pattern, std::vector<std::string> &paths)
                 return l.rc;
             }
     Reading::Listing fresh{pattern, 0, 0, {}};
+    try {
+        if (ListKeptFolder(pattern, &fresh.rc, fresh.paths)) {
+            fresh.err = errno;
+            paths = fresh.paths;
+            const int rc = fresh.rc, err = fresh.err;
+            Remember(t_reading->listings, std::move(fresh));
+            errno = err;
+            return rc;
+        }
+    } catch (...) {
+        paths.clear();
+        errno = ENOMEM;
+        return GLOB_NOSPACE;
+    }
     glob_t g{};
     fresh.rc = glob(pattern.c_str(), 0, nullptr, &g);
     fresh.err = errno;

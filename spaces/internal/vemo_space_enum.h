@@ -17,8 +17,11 @@ namespace vemo::space {
 SPACE_INFO *space_info_clone(const SPACE_INFO *src, bool refresh);
 
 // The arrays of the list read again (those that read), in the list's order,
-// each keeping the UUID the list had; NULL when none reads.
-RAID_LIST *space_raid_list_refresh(const RAID_LIST *list);
+// each keeping the UUID the list had; NULL when none reads. With `sizeOf`,
+// the size of the device at that path is read with the array of that path
+// into *size (*measured true), as space_device_size_get reads it.
+RAID_LIST *space_raid_list_refresh(const RAID_LIST *list, const char *sizeOf = nullptr, uint64_t *size = nullptr,
+                                   bool *measured = nullptr);
 
 // A deep copy of an array list (count 1), in the same order; NULL on failure.
 RAID_LIST *space_raid_list_dup(const RAID_LIST *list);

@@ -273,7 +273,9 @@ try {
     }
     struct stat st;
     if (vemo::EntryStat(szFile, &st) != 0 && errno == ENOENT) return 0;
-    xmlDoc *doc = xmlReadFile(szFile, nullptr, 0);
+    // Only elements and their attributes are read: the blank text between
+    // them is not kept, and the tree is never changed.
+    xmlDoc *doc = xmlReadFile(szFile, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
     if (!doc) {
         VEMO_LOG("Failed to parse %s\n", szFile);
         return -1;

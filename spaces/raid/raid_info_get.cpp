@@ -1,4 +1,5 @@
 // raid_info_get: reads one md array into a new record.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 
@@ -49,8 +50,11 @@ int Fill(int fd, const RAID_ARRAY_INFO &ai, RAID_INFO *info)
 
 }  // namespace
 
-extern "C" int raid_info_get(const char *szMdPath, RAID_INFO **ppInfo)
+namespace vemo::raid {
+
+int ArrayRead(const char *szMdPath, RAID_INFO **ppInfo, uint64_t *nodeBytes, bool *measured)
 {
+    if (measured) *measured = false;
     if (!VEMO_ARG_OK(NULL != szMdPath && NULL != ppInfo, 0)) return -1;
     const int md = vemo::raid::MdNumber(szMdPath);
     if (md < 0) {
@@ -74,7 +78,11 @@ extern "C" int raid_info_get(const char *szMdPath, RAID_INFO **ppInfo)
         raid_info_free(info);
         return -1;
     }
-    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(szMdPath, O_RDONLY));
+    // A node that is no link names its array's sysfs folder itself; a link
+    // is followed as before, and the kernel tells the name it leads to.
+    vemo::UniqueFd fd(vemo::spaces::DeviceOpen(szMdPath, O_RDONLY | O_NOFOLLOW));
+    if (fd.valid()) vemo::platform::MdSysfsNodeOpened(fd.get(), szMdPath);
+    else if (errno == ELOOP) fd.reset(vemo::spaces::DeviceOpen(szMdPath, O_RDONLY));
     if (fd.get() < 0) {
         VEMO_LOG("Failed to open %s, errno=%m", szMdPath);
         VEMO_SET_ERR(VLIBERR_OPEN);
@@ -100,6 +108,14 @@ extern "C" int raid_info_get(const char *szMdPath, RAID_INFO **ppInfo)
         raid_info_free(info);
         return -1;
     }
+    if (nodeBytes && measured) *measured = vemo::platform::MdNodeSize64(fd.get(), nodeBytes) == 0;
     *ppInfo = info;
     return 1;
+}
+
+}  // namespace vemo::raid
+
+extern "C" int raid_info_get(const char *szMdPath, RAID_INFO **ppInfo)
+{
+    return vemo::raid::ArrayRead(szMdPath, ppInfo, nullptr, nullptr);
 }

@@ -9,18 +9,25 @@
 #include "vemo_disk.h"
 #include "vemo_disk_info.h"
 #include "vemo_external.h"
+#include "vemo_raid_sysfs.h"
 #include "vemo_space_enum.h"
 #include "vemo_space_lists.h"
 
 namespace vemo::space {
 
-RAID_LIST *space_raid_list_refresh(const RAID_LIST *list)
+RAID_LIST *space_raid_list_refresh(const RAID_LIST *list, const char *sizeOf, uint64_t *size, bool *measured)
 {
+    if (measured) *measured = false;
     RAID_LIST *fresh = nullptr;
     for (const RAID_LIST *node = list; node; node = node->next) {
         if (!node->pInfo) continue;
         RAID_INFO *info = nullptr;
-        if (raid_info_get(node->pInfo->szPath, &info) != 1 || !info) continue;
+        // The device under the space is often the array itself: its size
+        // is read on the array's open node.
+        const bool measure = sizeOf && size && measured && !*measured && strcmp(node->pInfo->szPath, sizeOf) == 0;
+        const int got = measure ? raid::ArrayRead(node->pInfo->szPath, &info, size, measured)
+                                : raid_info_get(node->pInfo->szPath, &info);
+        if (got != 1 || !info) continue;
         CopyText(info->szUUID, node->pInfo->szUUID);
         if (RaidListAppend(&fresh, info) != 0) {
             raid_info_free(info);
@@ -103,7 +110,7 @@ void SetDeviceType(SPACE_INFO *s)
     bool high = false, low = false;
     for (const RAID_LIST *node = s->pRaidList; node; node = node->next) {
         int num = -1;
-        if (!node->pInfo || sscanf(node->pInfo->szPath, "/dev/md%d", &num) != 1) continue;
+        if (!node->pInfo || !raid::ScanMdNumber(node->pInfo->szPath, &num)) continue;
         (num > 100 ? high : low) = true;
     }
     const RAID_INFO *first = s->pRaidList ? s->pRaidList->pInfo : nullptr;
@@ -200,7 +207,8 @@ void SetContainerType(SPACE_INFO *s)
     VLIBCSzListFree(disks);
 }
 
-void SetSize(SPACE_INFO *s)
+// `measured`: the size of the space's device, read with its array.
+void SetSize(SPACE_INFO *s, const uint64_t *measured)
 {
     switch (s->type) {
     case SPACE_TYPE_VOLUME:
@@ -209,6 +217,8 @@ void SetSize(SPACE_INFO *s)
     case SPACE_TYPE_UNUSED:
         if (s->pVG) {
             s->ullSize = s->pVG->ullTotalSize;
+        } else if (measured) {
+            s->ullSize = *measured;
         } else {
             uint64_t size = 0;
             if (space_device_size_get(s->szPath, &size) == 0) s->ullSize = size;
@@ -234,7 +244,10 @@ SPACE_INFO *space_info_clone(const SPACE_INFO *src, bool refresh)
     s->pVG = nullptr;
     s->pRaidList = nullptr;
     if (refresh) {
-        s->pRaidList = space_raid_list_refresh(src->pRaidList);
+        uint64_t size = 0;
+        bool measured = false;
+        s->pRaidList = src->pVG ? space_raid_list_refresh(src->pRaidList)
+                                : space_raid_list_refresh(src->pRaidList, s->szPath, &size, &measured);
         if (src->pVG) {
             s->pVG = space_vg_info_dup(src->pVG, true);
             if (!s->pVG) {
@@ -242,7 +255,7 @@ SPACE_INFO *space_info_clone(const SPACE_INFO *src, bool refresh)
                 return nullptr;
             }
         }
-        SetSize(s);
+        SetSize(s, measured ? &size : nullptr);
         SetDeviceType(s);
         SetStatus(s);
         SetContainerType(s);

@@ -2,7 +2,11 @@
 // member size, list order and search, system-disk status.
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "md_fixtures.h"
 #include "platform/md_device.h"
@@ -308,6 +312,64 @@ TEST(RaidInfo, EachRecordReadsItsFolderAnew)
     EXPECT_EQ(info->spareDisks, 1);
     EXPECT_EQ(raid_disk_count(info->pDisks, 0x1F), 3);
     raid_info_free(info);
+}
+
+TEST(RaidInfo, AReadingListsAndReadsAsPlainCallsDo)
+{
+    // Within a reading the folders it looks in stay open and answer the
+    // listings and reads below them: every answer is the one glob(3) and a
+    // plain read give, listing one folder again and again, and nothing
+    // stays open after the reading.
+    WriteArray(Raid1(9, {{"sdb3", "in_sync", "1"}, {"sda10", "in_sync", "0"}, {"sda9", "spare", "none"}}));
+    WriteFile("/sys/block/md9/md/.dev-hidden", "x\n");
+    WriteFile("/sys/block/md9/md/rd0/state", "in_sync\n");
+    const std::vector<std::string> patterns = {
+        "/sys/block/md9/md/dev-*",  "/sys/block/md9/md/*",        "/sys/block/md9/md/.*",
+        "/sys/block/md9/md/[dr]*",  "/sys/block/md9/md/dev-sd?3", "/sys/block/md9/md/nothing*",
+        "/sys/block/md9/md/dev-*",  "/sys/block/md99/md/dev-*",   "/sys/block/md9/md/dev-sdb3",
+        "/sys/block/md9/md*/dev-*", "/sys/block/md9/md/",
+    };
+    const std::vector<std::string> files = {"/sys/block/md9/md/level", "/sys/block/md9/md/dev-sda9/slot",
+                                            "/sys/block/md9/size", "/sys/block/md9/md/dev-none/state"};
+    struct Answer {
+        int rc;
+        std::vector<std::string> paths;
+        bool operator==(const Answer &o) const { return rc == o.rc && paths == o.paths; }
+    };
+    auto list = [](const std::string &pattern) {
+        Answer a{0, {}};
+        a.rc = vemo::platform::MdSysfsGlob(pattern, a.paths);
+        return a;
+    };
+    auto read = [](const std::string &path) {
+        char buf[64];
+        ssize_t n = 0;
+        if (vemo::platform::MdSysfsRead(path.c_str(), buf, sizeof buf, &n) != 0)
+            return std::string("error ") + strerror(errno);
+        return std::string(buf, static_cast<size_t>(n));
+    };
+    std::vector<Answer> plainLists;
+    std::vector<std::string> plainReads;
+    for (const std::string &p : patterns) plainLists.push_back(list(p));
+    for (const std::string &f : files) plainReads.push_back(read(f));
+    ASSERT_EQ(plainLists[0].paths,
+              (std::vector<std::string>{"/sys/block/md9/md/dev-sda10", "/sys/block/md9/md/dev-sda9",
+                                        "/sys/block/md9/md/dev-sdb3"}));
+
+    const size_t openBefore = ListDir("/proc/self/fd").size();
+    {
+        const vemo::platform::MdSysfsReading reading;
+        // The folder is opened by the answers' look for it, or by a listing.
+        int fd = open("/dev/md9", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint64_t bytes = 0;
+        ASSERT_EQ(vemo::platform::MdGetSize64(fd, &bytes), 0);
+        EXPECT_EQ(bytes, 2048u * 512);
+        for (size_t i = 0; i < patterns.size(); ++i) EXPECT_TRUE(list(patterns[i]) == plainLists[i]) << patterns[i];
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(read(files[i]), plainReads[i]) << files[i];
+        close(fd);
+    }
+    EXPECT_EQ(ListDir("/proc/self/fd").size(), openBefore);
 }
 
 TEST(RaidInfo, ListSearch)

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vemo::platform {
@@ -13,6 +14,8 @@ namespace vemo::platform {
 // BLKGETSIZE64: the size in bytes of the device open on `fd` into *bytes.
 // 0, or -1 with errno set.
 int BlockDeviceSize64(int fd, uint64_t *bytes);
+// The same for a descriptor whose status `st` the caller has taken.
+int BlockDeviceSize64(int fd, const struct stat &st, uint64_t *bytes);
 
 // Reads up to `len` bytes at byte offset `offset` (64-bit). The number of
 // bytes read, or -1 with errno set.

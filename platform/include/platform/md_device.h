@@ -38,11 +38,12 @@ int MdDeviceNumbers(int fd, unsigned *maj, unsigned *min);
 // through MdSysfsGlob and every folder the answers look for is read once,
 // and what that read found answers the later asks. The array's information
 // and its member list, which both read the member folders, then come from
-// one reading and agree. A reading is for one open array: the status of
-// the descriptor the answers are asked on is taken once, so that
-// descriptor stays open while the reading lives. A reading made while one
-// is alive shares it; its end ends nothing. Without a reading every ask
-// reads anew.
+// one reading and agree. A folder the reading looked for or listed stays
+// open while it lives, and the files below it are opened from it. A
+// reading is for one open array: the status of the descriptor the answers
+// are asked on is taken once, so that descriptor stays open while the
+// reading lives. A reading made while one is alive shares it; its end ends
+// nothing. Without a reading every ask reads anew.
 class MdSysfsReading {
 public:
     MdSysfsReading();
@@ -53,6 +54,18 @@ public:
 private:
     bool owner_;
 };
+
+// Within a reading: the descriptor the answers are asked on was opened
+// under `path`, whose last component is no link (it was opened with
+// O_NOFOLLOW), so the array's sysfs folder is found from that name
+// without asking the kernel for the name. Without a reading it does
+// nothing.
+void MdSysfsNodeOpened(int fd, const char *path);
+
+// The size of the node open on `fd` as BlockDeviceSize64
+// (platform/block_device.h) tells it; within a reading from the status the
+// reading took of it. 0, or -1 with errno.
+int MdNodeSize64(int fd, uint64_t *bytes);
 
 // The first `max` bytes (at most 4096) of a sysfs file, read with one call.
 // 0 with the count in *got (-1 with errno when the read failed), or -1 with
