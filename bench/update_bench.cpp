@@ -2,17 +2,22 @@
 // decompressed, unpacked, copied and synced by the tools alone, measured in
 // the same sandbox on a box made the same way. Each run gets a fresh box
 // (made untimed by tools/simbox.d/box.sh --setup-only); the update runs as
-// the update service starts it. A last run under strace counts the child
-// commands the update starts.
+// the update service starts it. A first run under strace lists the child
+// commands the update starts on the default box; they are then run alone,
+// in its order, on fresh default boxes: what the programs cost without the
+// updater around them, against the raw work and the update. Last runs under
+// strace count the child commands on each box.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -175,13 +180,118 @@ int CountChildCommands(const char *log)
     return n - 1;  // the start of the updater itself
 }
 
+using ProgramLine = std::vector<std::string>;
+
+// The argument lists of the execve calls of the run that succeeded, in
+// their order, the updater's own start left out (the lines
+// CountChildCommands counts).
+std::vector<ProgramLine> ProgramLines(const char *log)
+{
+    std::ifstream in(log);
+    std::string line;
+    std::vector<ProgramLine> lines;
+    const std::regex word("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    while (std::getline(in, line)) {
+        if (line.find("execve(") == std::string::npos || line.find(") = 0") == std::string::npos) continue;
+        const size_t open = line.find('['), close = line.find(']', open);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string list = line.substr(open, close - open);
+        ProgramLine argv;
+        for (std::sregex_iterator it(list.begin(), list.end(), word), end; it != end; ++it) {
+            std::string arg, quoted = (*it)[1];
+            for (size_t k = 0; k < quoted.size(); k++)
+                arg += quoted[k] == '\\' && k + 1 < quoted.size() ? quoted[++k] : quoted[k];
+            argv.push_back(arg);
+        }
+        if (!argv.empty()) lines.push_back(argv);
+    }
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+}
+
+bool NamesBootMount(const ProgramLine &argv)
+{
+    for (const std::string &a : argv)
+        if (a.rfind("/tmp/bootmnt/", 0) == 0) return true;
+    return false;
+}
+
+// Untimed, on a fresh box: what the update has made before its programs
+// use it (the mount points, the new images it checks on the boot
+// partition under their temporary names).
+bool PrepareProgramsAlone(const std::vector<ProgramLine> &lines)
+{
+    mkdir("/tmp/bootmnt", 0755);
+    mkdir("/tmpRoot", 0755);
+    if (mount("/dev/vemoboot2", "/tmp/bootmnt", "ext2", MS_SILENT, nullptr) != 0) return false;
+    mkdir("/tmp/bootmnt/.new", 0755);
+    const std::regex temporary("^/tmp/bootmnt/\\.(.+)\\.tmp$");
+    int rc = 0;
+    for (const ProgramLine &argv : lines)
+        for (const std::string &a : argv) {
+            std::smatch m;
+            if (std::regex_match(a, m, temporary))
+                rc |= RunProgram({"/bin/cp", "-f", std::string(kPatch) + "/" + m[1].str(), a});
+        }
+    SyncFs("/tmp/bootmnt");
+    return umount2("/tmp/bootmnt", 0) == 0 && rc == 0;
+}
+
+// The update's programs alone, in its order, with the one piece of the raw
+// work that none of them does (the new images written to the boot
+// partition): the boot partition mounted for the lines that use it, xz's
+// output in the update's file on the volume.
+int ProgramsAlone(const std::vector<ProgramLine> &lines)
+{
+    size_t first = lines.size(), last = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (NamesBootMount(lines[i])) {
+            first = std::min(first, i);
+            last = i;
+        }
+    const std::string tar = std::string(kVolume) + "/.VemoUpgrade.tar.tmp";
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i == first) {
+            if (mount("/dev/vemoboot2", "/tmp/bootmnt", "ext2", MS_SILENT, nullptr) != 0) return 1;
+            // The images written to the boot partition, as the raw work
+            // writes them (the update does it in the process).
+            const std::string p = kPatch;
+            if (RunProgram({"/bin/cp", "-f", p + "/zImage", p + "/rd.bin", p + "/vendor", p + "/checksum.vemo",
+                            "/tmp/bootmnt/.new"}) != 0)
+                return 1;
+        }
+        // A line that fails here failed in the update as well or lacks
+        // what the update made for it: shown, so that the row is read with it.
+        const int rc = RunProgram(lines[i], lines[i][0] == "/usr/bin/xz" ? tar.c_str() : nullptr);
+        if (rc != 0) fprintf(stderr, "update case: alone, %s exited with %d\n", lines[i][0].c_str(), rc);
+        if (i == last && first < lines.size()) {
+            SyncFs("/tmp/bootmnt");
+            if (umount2("/tmp/bootmnt", 0) != 0) return 1;
+        }
+    }
+    SyncFs(kVolume);
+    return 0;
+}
+
 int Cases(int repeats, const std::string &boxBuild)
 {
     const Box boxes[] = {{"default box", 0, nullptr, nullptr},
                          {"80 MiB root archive", 80, "400M", "160M"},
                          {"200 MiB root archive", 200, "800M", "400M"}};
+    // The default box's programs, from one counted run.
+    std::vector<ProgramLine> lines;
+    if (access("/usr/bin/strace", X_OK) == 0) {
+        const char log[] = "/tmp/update-bench/execve-lines.log";
+        mkdir("/tmp/update-bench", 0755);
+        if (!MakeBox(boxBuild, boxes[0]) || RunBoxUpdater(log) != 0) {
+            fprintf(stderr, "update case: the run that lists the programs failed\n");
+            return 1;
+        }
+        lines = ProgramLines(log);
+    }
     for (const Box &box : boxes) {
-        std::vector<double> a, b, fa, fb;
+        std::vector<double> a, b, c, fa, fb, fc;
+        const bool alone = !box.payloadMiB && !lines.empty();
         for (int i = 0; i < repeats; i++) {
             if (!MakeBox(boxBuild, box)) return 1;
             Measure ours = InChild([] { return RunBoxUpdater(nullptr) == 0 ? 0 : 1; });
@@ -196,9 +306,24 @@ int Cases(int repeats, const std::string &boxBuild)
             fa.push_back(ours.faults);
             b.push_back(peer.seconds);
             fb.push_back(peer.faults);
+            if (!alone) continue;
+            if (!MakeBox(boxBuild, box) || !PrepareProgramsAlone(lines)) return 1;
+            Measure programs = InChild([&lines] { return ProgramsAlone(lines); });
+            if (programs.seconds < 0) {
+                fprintf(stderr, "update case (%s): the programs alone failed\n", box.label);
+                return 1;
+            }
+            c.push_back(programs.seconds);
+            fc.push_back(programs.faults);
         }
         bench::PrintRow(std::string("update, ") + box.label + " (vs raw work)", bench::Median(a), bench::Median(b),
                         bench::Median(fa), bench::Median(fb));
+        if (!alone) continue;
+        bench::PrintRow("update's " + std::to_string(lines.size()) + " programs and image copy alone, " + box.label +
+                            " (vs raw work)",
+                        bench::Median(c), bench::Median(b), bench::Median(fc), bench::Median(fb));
+        bench::PrintRow(std::string("update, ") + box.label + " (vs its programs alone)", bench::Median(a),
+                        bench::Median(c), bench::Median(fa), bench::Median(fc));
     }
     for (const Box &box : boxes) {
         const char log[] = "/tmp/update-bench/execve.log";

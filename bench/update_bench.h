@@ -6,7 +6,9 @@
 
 // The plain update of a simulated box made from the build in boxBuild (its
 // updater, sandbox and stand-in tools), on the default box and on ones with
-// 80 and 200 MiB root archives, against the raw work it stands for.
+// 80 and 200 MiB root archives, against the raw work it stands for; on the
+// default box also the programs the update starts, run alone in its order
+// (where strace is there to list them), against both.
 void UpdateCases(int repeats, const std::string &boxBuild);
 
 // The box's updater of /volume1/upd@te run from / with its output to

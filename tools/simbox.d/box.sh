@@ -397,6 +397,14 @@ setup_system_files() {
     if ((NETWORK_INSTALL)); then rm -rf /initrd; else mkdir -p /initrd; fi
     if ((GROUP_INSTALL)); then : >/tmp/lock.grinst; fi
     mkdir -p /var/log /proc/sys/kernel
+    # The sandbox's /sys is an empty tmpfs; a box's kernel lists its online
+    # processors, which the C library reads for each count of them (the
+    # database library asks at every open) and otherwise works out from
+    # /proc/stat at many times the cost.
+    if [[ ! -e /sys/devices/system/cpu/online ]]; then
+        mkdir -p /sys/devices/system/cpu
+        echo "0-$(($(nproc) - 1))" >/sys/devices/system/cpu/online
+    fi
     # The vendor kernel files live on a tmpfs over the kernel's own ones.
     mount -t tmpfs -o size=1M,mode=0755 simbox-kernel /proc/sys/kernel
 }
