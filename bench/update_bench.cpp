@@ -307,7 +307,12 @@ int Cases(int repeats, const std::string &boxBuild)
             b.push_back(peer.seconds);
             fb.push_back(peer.faults);
             if (!alone) continue;
-            if (!MakeBox(boxBuild, box) || !PrepareProgramsAlone(lines)) return 1;
+            if (!MakeBox(boxBuild, box)) return 1;
+            if (!PrepareProgramsAlone(lines)) {
+                fprintf(stderr, "update case (%s): the box could not be made ready for the programs alone\n",
+                        box.label);
+                return 1;
+            }
             Measure programs = InChild([&lines] { return ProgramsAlone(lines); });
             if (programs.seconds < 0) {
                 fprintf(stderr, "update case (%s): the programs alone failed\n", box.label);
