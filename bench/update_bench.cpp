@@ -169,22 +169,10 @@ int RawWork()
     return 0;
 }
 
-// The execve calls of the run that succeeded, the updater's own excluded.
-int CountChildCommands(const char *log)
-{
-    std::ifstream in(log);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line))
-        if (line.find("execve(") != std::string::npos && line.find(") = 0") != std::string::npos) n++;
-    return n - 1;  // the start of the updater itself
-}
-
 using ProgramLine = std::vector<std::string>;
 
 // The argument lists of the execve calls of the run that succeeded, in
-// their order, the updater's own start left out (the lines
-// CountChildCommands counts).
+// their order, the updater's own start left out.
 std::vector<ProgramLine> ProgramLines(const char *log)
 {
     std::ifstream in(log);
@@ -342,7 +330,7 @@ int Cases(int repeats, const std::string &boxBuild)
             fprintf(stderr, "update case (%s): the counted run failed\n", box.label);
             return 1;
         }
-        printf("update child commands, %s: %d\n", box.label, CountChildCommands(log));
+        printf("update child commands, %s: %d\n", box.label, static_cast<int>(ProgramLines(log).size()));
     }
     return 0;
 }
